@@ -1,0 +1,2 @@
+// Placeholder translation unit; the host services live beside it.
+namespace host {}
