@@ -1,2 +1,0 @@
-// Placeholder translation unit; the host services live beside it.
-namespace host {}
