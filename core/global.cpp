@@ -1,47 +1,169 @@
 #include "core/global.h"
 
-#include <cstdio>
+#include "core/mono_screen.h"
+#include "host/clock.h"
+#include "host/debug_output.h"
+
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-// TODO: the whole closing order (mono line, keyboard, screen, 4 s wait, sound,
-// network) once those services exist.
-void fatal_stop(const char* text) {
-    std::fprintf(stderr, "%s", text);
+float g_zero = 0.0f;
+float g_one = 0.0f;
+float g_minus_one = 0.0f;
+float g_two = 0.0f;
+float g_three = 0.0f;
+float g_four = 0.0f;
+float g_five = 0.0f;
+vec3 g_x_axis;
+vec3 g_y_axis;
+vec3 g_z_axis;
+vec3 g_zero_vector;
+int32_t g_in_game_drawing = 0;
+
+namespace {
+
+// The closing steps that fatal_error and fatal_stop share.
+[[noreturn]] void close_and_exit(const char* text) {
+    // TODO(wire): keyboard_device::release() of the DirectInput keyboard.
+    // TODO(wire): screen::close() of g_screen (restores the desktop mode).
+    host::sleep_ms(4000);
+    host::debug_output(text);
+    // TODO(wire): stop_sound_system().
+    // TODO(wire): close the network transport's session when one exists.
     std::exit(-1);
 }
 
-void fatal_error(const char* text) {
-    fatal_stop(text);
+}  // namespace
+
+void fatal_stop(const char* text) {
+    close_and_exit(text != nullptr ? text : "");
 }
 
+void fatal_error(const char* text) {
+    if (text == nullptr) text = "";
+    g_mono.write("\n").write(text).write("\n");
+    close_and_exit(text);
+}
+
+// Every heap block comes zero-filled: code throughout relies on new objects
+// being zero. A size of 0 still gets a real block.
 namespace {
+
+void* zeroed_block(std::size_t size) {
+    if (size == 0) size = 1;
+    void* block = std::malloc(size);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, size);
+    return block;
+}
+
+void* zeroed_aligned_block(std::size_t size, std::align_val_t align) {
+    const auto alignment = static_cast<std::size_t>(align);
+    if (size == 0) size = 1;
+    // aligned_alloc wants a multiple of the alignment.
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    if (rounded < size) return nullptr;
+    void* block = std::aligned_alloc(alignment, rounded);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, rounded);
+    return block;
+}
+
+void* zeroed_or_stop(void* block) {
+    if (block == nullptr) fatal_stop("\nOut of memory.\n");
+    return block;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return zeroed_or_stop(zeroed_block(size)); }
+void* operator new[](std::size_t size) { return zeroed_or_stop(zeroed_block(size)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return zeroed_block(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return zeroed_block(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    return zeroed_or_stop(zeroed_aligned_block(size, align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return zeroed_or_stop(zeroed_aligned_block(size, align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return zeroed_aligned_block(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return zeroed_aligned_block(size, align);
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+
+namespace {
+
 struct random_stream {
     int32_t seed = 0;
-    bool seeded = false;
+    int32_t seeded = 0;
 };
-random_stream g_streams[4]{};
+std::array<random_stream, 4> g_streams{};
+
+// The runtime generator keeps its state like the C library's: seed 1 until seeded.
+uint32_t g_runtime_seed = 1;
+
 }  // namespace
 
 int32_t safe_random(int stream) {
-    random_stream& s = g_streams[stream & 3];
+    random_stream& s = g_streams[static_cast<std::size_t>(stream & 3)];
     if (!s.seeded) {
         s.seed = 1763;
-        s.seeded = true;
+        s.seeded = 1;
     }
-    s.seed = (s.seed * 131) % 32761;
+    // Signed 32-bit arithmetic: a product past 2^31 wraps instead of overflowing.
+    const auto product = static_cast<int32_t>(static_cast<uint32_t>(s.seed) * 131u);
+    s.seed = product % 32761;
     return (s.seed - 1) % 16834;
 }
 
 void seed_safe_random(int32_t seed, int stream) {
-    random_stream& s = g_streams[stream & 3];
+    random_stream& s = g_streams[static_cast<std::size_t>(stream & 3)];
     s.seed = seed;
-    s.seeded = true;
+    s.seeded = 1;
 }
+
+void reset_safe_random() { g_streams.fill(random_stream{}); }
+
+int32_t runtime_rand() {
+    g_runtime_seed = g_runtime_seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((g_runtime_seed / 65536u) % 32768u);
+}
+
+void seed_runtime_rand(uint32_t seed) { g_runtime_seed = seed; }
 
 const char* article_for(const char* word) {
     if (word == nullptr || word[0] == '\0' || std::strchr("aeiouAEIOU", word[0]) != nullptr) return "an";
     return "a";
 }
 
-void init_math_constants() {}
+void init_math_constants() {
+    g_zero = 0.0f;
+    g_one = 1.0f;
+    g_minus_one = -1.0f;
+    g_two = 2.0f;
+    g_three = 3.0f;
+    g_four = 4.0f;
+    g_five = 5.0f;
+    g_x_axis = {1.0f, 0.0f, 0.0f};
+    g_y_axis = {0.0f, 1.0f, 0.0f};
+    g_z_axis = {0.0f, 0.0f, 1.0f};
+    g_zero_vector = {0.0f, 0.0f, 0.0f};
+    g_in_game_drawing = 0;
+}

@@ -8,7 +8,11 @@ public:
     mono_screen& write(const char* text);
     mono_screen& write_int(int32_t value);
     mono_screen& write_float(float value);
+    // Attribute 7, home, every cell a space, home.
     void clear();
+
+    void put_char(char c);
+    void new_line();
 
     // Callers position the output by setting these directly.
     int32_t column = 0;
