@@ -1,0 +1,129 @@
+#include "frontend/slide_pages.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/ui/arrow_cursor.h"
+#include "game/game_config.h"
+#include "host/clock.h"
+#include "platform/screen.h"
+#include "render/bitmap.h"
+#include "render/palette_manager.h"
+
+namespace {
+
+constexpr int32_t k_escape = 27;
+// The main menu is not built yet: the chains end the program there.
+// TODO(wire): the main menu page.
+page* const k_main_menu = nullptr;
+
+// Shows the slide's picture with its palette.
+// TODO(wire): page::open loads the background and its palette, page::draw
+// draws it and the arrow presents; this goes once they do.
+void show_background(const page& slide) {
+    if (slide.name.empty() || !g_screen.pixel_buffer) return;
+    try {
+        bitmap_imp background(slide.name.c_str(), -1);
+        palette_manager_object.set_from_bitmap(background);
+        g_screen.blit(background.pixels, background.stride, 0, 0, 0, 0, background.width(),
+                      background.height());
+        g_palette_pending = 1;
+    } catch (const file_error&) {
+        // A missing picture leaves the screen black; the slide still runs.
+    }
+}
+
+}  // namespace
+
+slide_page::slide_page(const char* background, page* next_page) : page(background) {
+    next = next_page;
+    flags |= keep_tables;
+}
+
+int32_t slide_page::mouse_pressed(int32_t, int32_t) {
+    go_to(next);
+    return 1;
+}
+
+int32_t slide_page::typed_char(int32_t) {
+    go_to(next);
+    return 0;
+}
+
+fading_slide::fading_slide(const char* background, int32_t show_seconds, page* next_page, page* escape,
+                           int32_t fade, int32_t track)
+    : slide_page(background, next_page) {
+    seconds = show_seconds;
+    escape_page = escape;
+    fade_mode = fade;
+    music_track = track;
+}
+
+void fading_slide::open() {
+    g_arrow_cursor.set_visible(0);
+    page::open();
+    g_screen.set_mode(640, 480, 1, game_config_object.windowed != 0 ? screen::windowed : 0);
+    start_time = 0;
+    if (text[0] != '\0') {
+        // TODO(wire): message box with `text` at (text_x, text_y) on this page, brought to the front
+    }
+    if (music_track != 0) {
+        // TODO(wire): play_music_track(music_track), once, not looping
+    }
+    show_background(*this);
+}
+
+void fading_slide::close() {
+    page::close();
+    g_arrow_cursor.set_visible(1);
+}
+
+int32_t fading_slide::typed_char(int32_t key) {
+    go_to(key == k_escape ? escape_page : next);
+    return 1;
+}
+
+int32_t fade_level(int32_t mode, int32_t show_seconds, int32_t t) {
+    const int32_t in = (mode == 1 || mode == 2) ? t * 100 / 500 : 100;
+    const int32_t out = (mode == 1 || mode == 3) ? (show_seconds * 1000 - t) * 100 / 500 : 100;
+    return std::min(in, out);
+}
+
+void fading_slide::update() {
+    if (start_time == 0) start_time = host::time_ms();
+    const auto t = static_cast<int32_t>(host::time_ms() - start_time);
+    if (fade_mode != 0) {
+        g_palette_pending = 0;
+        const int32_t level = fade_level(fade_mode, seconds, t);
+        if (level <= 100) palette_manager_object.shown.tint(std::max(level, 0), 0, 256, 0, 0, 0);
+    }
+    // TODO(wire): the arrow's present shows the frame; drop this then.
+    g_screen.present();
+    if (t / 1000 >= seconds) go_to(next);
+}
+
+fading_slide publisher_logo_slide("mainmenu\\qvlogo.bmp", 2, &developer_logo_slide, k_main_menu, 1, 9);
+fading_slide developer_logo_slide("mainmenu\\quillogo.bmp", 2, &scheme_logo_slide, k_main_menu, 1, 0);
+fading_slide scheme_logo_slide("mainmenu\\qelmlogo.bmp", 2, &big_logo_slide, k_main_menu, 1, 0);
+fading_slide big_logo_slide("mainmenu\\biglogo.bmp", 4, k_main_menu, k_main_menu, 1, 0);
+
+namespace {
+extern fading_slide exit_splash_1, exit_splash_2, exit_splash_3, exit_splash_4, exit_upsell;
+extern fading_slide menu_splash_1, menu_splash_2, menu_splash_3, menu_splash_4;
+}  // namespace
+
+// Escape on the exit chain goes on as any key does.
+fading_slide exit_splash_chain("mainmenu\\splash00.bmp", 20, &exit_splash_1, &exit_splash_1, 0, 0);
+fading_slide menu_splash_chain("mainmenu\\splash00.bmp", 20, &menu_splash_1, k_main_menu, 0, 0);
+
+namespace {
+fading_slide exit_splash_1("mainmenu\\splash01.bmp", 20, &exit_splash_2, &exit_splash_2, 0, 0);
+fading_slide exit_splash_2("mainmenu\\splash02.bmp", 20, &exit_splash_3, &exit_splash_3, 0, 0);
+fading_slide exit_splash_3("mainmenu\\splash03.bmp", 20, &exit_splash_4, &exit_splash_4, 0, 0);
+fading_slide exit_splash_4("mainmenu\\splash04.bmp", 20, &exit_upsell, &exit_upsell, 0, 0);
+fading_slide exit_upsell("mainmenu\\upsell.bmp", 20, nullptr, nullptr, 0, 0);
+fading_slide menu_splash_1("mainmenu\\splash01.bmp", 20, &menu_splash_2, k_main_menu, 0, 0);
+fading_slide menu_splash_2("mainmenu\\splash02.bmp", 20, &menu_splash_3, k_main_menu, 0, 0);
+fading_slide menu_splash_3("mainmenu\\splash03.bmp", 20, &menu_splash_4, k_main_menu, 0, 0);
+fading_slide menu_splash_4("mainmenu\\splash04.bmp", 20, k_main_menu, k_main_menu, 0, 0);
+}  // namespace

@@ -1,0 +1,194 @@
+#include "platform/pixel_buffer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/global.h"
+#include "host/debug_output.h"
+#include "host/video.h"
+#include "platform/display.h"
+
+pixel_buffer::~pixel_buffer() = default;
+
+void pixel_buffer::unlock() {}
+
+memory_bitmap::memory_bitmap(int32_t w, int32_t h, int32_t bpp) {
+    width = w;
+    height = h;
+    bytes_per_pixel = bpp;
+    pitch = w * bpp;
+    kind = 0;
+    storage_ = std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(0, w * bpp)) *
+                                           static_cast<size_t>(std::max(0, h)));
+    pixels = storage_.get();
+    owns = 1;
+}
+
+memory_bitmap::memory_bitmap(int32_t w, int32_t h, int32_t bpp, uint8_t* foreign) {
+    width = w;
+    height = h;
+    bytes_per_pixel = bpp;
+    pitch = w * bpp;
+    kind = 0;
+    pixels = foreign;
+    owns = 0;
+}
+
+dd_surface::dd_surface(host::video_surface* s) : surface(s) {
+    kind = 2;
+    if (surface == nullptr) report_direct_draw_failure("GetSurfaceDesc", host::video_result::invalid_object);
+    width = surface->width();
+    height = surface->height();
+    bytes_per_pixel = surface->bytes_per_pixel();
+    // The device's own row pitch: it need not be width * bytes.
+    pitch = surface->pitch();
+}
+
+uint8_t* dd_surface::lock() {
+    if (surface->is_lost()) {
+        if (surface->is_back_buffer()) {
+            host::video_surface* primary = primary_surface();
+            host::video_result r = primary != nullptr ? primary->restore() : host::video_result::invalid_object;
+            if (r != host::video_result::ok) report_direct_draw_failure("Front surface restore", r);
+        } else {
+            host::video_result r = surface->restore();
+            if (r != host::video_result::ok) report_direct_draw_failure("Restore", r);
+        }
+    }
+    uint8_t* address = nullptr;
+    host::video_result r = surface->lock(&address);
+    if (r != host::video_result::ok) report_direct_draw_failure("Lock failed", r);
+    return address;
+}
+
+void dd_surface::unlock() {
+    host::video_result r = surface->unlock();
+    if (r != host::video_result::ok) report_direct_draw_failure("Unlock failed", r);
+}
+
+dib_surface::dib_surface(int32_t w, int32_t h, int32_t bpp) {
+    width = w;
+    height = h;
+    bytes_per_pixel = bpp;
+    pitch = -(w * bpp);
+    kind = 1;
+    auto put32 = [this](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) info_header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, static_cast<uint32_t>(w));
+    put32(8, static_cast<uint32_t>(h));
+    info_header[12] = 1;
+    info_header[14] = static_cast<uint8_t>(8 * bpp);
+    put32(32, 256);
+    put32(36, 256);
+    // A scattered placeholder until the first palette is set.
+    for (size_t i = 0; i < 256; ++i) {
+        colour_table[4 * i] = static_cast<uint8_t>((33 * i) % 256);
+        colour_table[4 * i + 1] = static_cast<uint8_t>((77 * i) % 256);
+        colour_table[4 * i + 2] = static_cast<uint8_t>((55 * i) % 256);
+    }
+    const size_t size = static_cast<size_t>(std::max(0, w * bpp)) * static_cast<size_t>(std::max(0, h));
+    storage_.reset(new (std::nothrow) uint8_t[size]());
+    if (!storage_ || size == 0) {
+        host::debug_output("Err: 8\n");
+        // Drawing into a section without memory would write anywhere.
+        fatal_error("The windowed display could not get its picture memory");
+    }
+    bits = storage_.get();
+}
+
+uint8_t* dib_surface::lock() { return bits + static_cast<size_t>(row_bytes()) * static_cast<size_t>(height - 1); }
+
+bitmap_3d_target::bitmap_3d_target(int32_t w, int32_t h) {
+    set_size(w, h);
+    owns_pixels = 0;
+    reset_clip();
+}
+
+void bitmap_3d_target::blit(const bitmap_imp& source, int32_t x, int32_t y, int32_t sx, int32_t sy,
+                            int32_t w, int32_t h) {
+    if (x < clip.x0) {
+        sx += clip.x0 - x;
+        x = clip.x0;
+    }
+    if (y < clip.y0) {
+        sy += clip.y0 - y;
+        y = clip.y0;
+    }
+    if (sx < 0) {
+        x -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        sy = 0;
+    }
+    const int32_t columns = std::min(clip.x1 - x, w - sx);
+    const int32_t rows = std::min(clip.y1 - y, h - sy);
+    if (columns < 1 || rows < 1) return;
+    const int32_t saved_key = g_key_colour;
+    if (source.transparent < 0) g_key_colour = -1;
+    // TODO(wire): draw_bitmap_3d(source pixel (sx, sy), x, y, columns, rows, source.stride, g_key_colour)
+    g_key_colour = saved_key;
+}
+
+void bitmap_3d_target::blit_recoloured(const bitmap_imp& source, int32_t x, int32_t y, int32_t sx,
+                                       int32_t sy, int32_t w, int32_t h, int32_t colour) {
+    if (x < 0) {
+        sx -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        sy -= y;
+        y = 0;
+    }
+    if (sx < 0) {
+        x -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        sy = 0;
+    }
+    const int32_t columns = std::min(width() - x, w - sx);
+    const int32_t rows = std::min(height() - y, h - sy);
+    if (columns < 1 || rows < 1) return;
+    (void)source;
+    (void)colour;
+    // TODO(wire): draw_bitmap_recolored_3d(source byte (sx, sy), x, y, columns, rows,
+    // source.stride, g_key_colour, source.recolour_index, colour)
+}
+
+void bitmap_3d_target::remap_rect(const rect& area, const uint8_t*) {
+    const int32_t x0 = std::max(area.x0, clip.x0), y0 = std::max(area.y0, clip.y0);
+    const int32_t x1 = std::min(area.x1, clip.x1), y1 = std::min(area.y1, clip.y1);
+    if (x1 <= x0 || y1 <= y0) return;
+    // TODO(wire): fill_rect_3d(x0, y0, x1, y1, 0x80000000, keep_blend 0, z 1.0)
+}
+
+void bitmap_3d_target::blit_remapped(const bitmap_imp& source, int32_t x, int32_t y, int32_t sx,
+                                     int32_t sy, int32_t w, int32_t h, const uint8_t*) {
+    if (x < clip.x0) {
+        sx += clip.x0 - x;
+        x = clip.x0;
+    }
+    if (y < clip.y0) {
+        sy += clip.y0 - y;
+        y = clip.y0;
+    }
+    if (sx < 0) {
+        x -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        sy = 0;
+    }
+    const int32_t columns = std::min(clip.x1 - x, w - sx);
+    const int32_t rows = std::min(clip.y1 - y, h - sy);
+    if (columns < 1 || rows < 1) return;
+    (void)source;
+    // TODO(wire): draw_bitmap_recolored_3d(source byte (sx, sy), x, y, columns, rows,
+    // source.stride, source.transparent, 0, 0)
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/options.h"
+#include "host/clock.h"
+#include "host/video.h"
+#include "platform/display.h"
+#include "platform/flip_event.h"
+#include "platform/screen.h"
+
+namespace {
+
+TEST(flip_event, auto_reset_lets_one_waiter_through_per_set) {
+    flip_event e(flip_event::reset_mode::automatic, false);
+    EXPECT_FALSE(e.wait(0));
+    e.set();
+    EXPECT_TRUE(e.wait(0));
+    EXPECT_FALSE(e.wait(0));
+    flip_event m(flip_event::reset_mode::manual, true);
+    EXPECT_TRUE(m.wait(0));
+    EXPECT_TRUE(m.wait(0));
+    m.reset();
+    EXPECT_FALSE(m.wait(10));
+}
+
+TEST(flip_event, set_from_another_thread_wakes_the_waiter) {
+    flip_event e(flip_event::reset_mode::automatic, false);
+    std::thread t([&] { e.set(); });
+    EXPECT_TRUE(e.wait(5000));
+    t.join();
+}
+
+class flip_thread_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::use_virtual_clock(1000);
+        host::use_memory_video();
+        host::set_memory_video_modes({{320, 200, 8}, {640, 480, 8}});
+        double_low_res = 0;  // "modex"
+        threaded_flip = 1;
+        g_capture_ring_size = 0;
+    }
+    void TearDown() override {
+        g_screen.close();
+        threaded_flip = 1;
+        double_low_res = 1;
+        host::use_real_clock();
+    }
+};
+
+TEST_F(flip_thread_test, true_low_mode_flips_on_its_thread_and_stops_cleanly) {
+    g_screen.set_mode(320, 200, 1, screen::direct);
+    ASSERT_TRUE(flip_thread_running());
+    g_screen.wait_retrace();
+    const int32_t before = host::video_call_count(host::video_call::flip);
+    for (int i = 0; i < 5; ++i) {
+        uint8_t* p = g_screen.pixel_buffer->lock();
+        p[0] = static_cast<uint8_t>(10 + i);
+        g_screen.pixel_buffer->unlock();
+        g_screen.present();
+    }
+    g_screen.wait_retrace();  // waits for the last hand-over
+    EXPECT_EQ(host::video_call_count(host::video_call::flip) - before, 5);
+    EXPECT_EQ(host::last_shown_frame().pixels[0], 14);
+    g_screen.close();
+    EXPECT_FALSE(flip_thread_running());
+    EXPECT_EQ(flip_thread_exit_code(), 0);
+}
+
+TEST_F(flip_thread_test, stop_while_idle_ends_with_zero_and_no_flip) {
+    g_screen.set_mode(320, 200, 1, screen::direct);
+    g_screen.wait_retrace();
+    const int32_t flips = host::video_call_count(host::video_call::flip);
+    g_screen.display->release_surface(std::move(g_screen.pixel_buffer));
+    g_screen.display.reset();
+    EXPECT_EQ(flip_thread_exit_code(), 0);
+    EXPECT_EQ(host::video_call_count(host::video_call::flip), flips);
+}
+
+TEST_F(flip_thread_test, singlethread_flips_on_the_caller) {
+    threaded_flip = 0;
+    g_screen.set_mode(320, 200, 1, screen::direct);
+    EXPECT_FALSE(flip_thread_running());
+    const int32_t before = host::last_shown_frame().count;
+    g_screen.present();
+    EXPECT_EQ(host::last_shown_frame().count, before + 1);
+}
+
+}  // namespace
