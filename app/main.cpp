@@ -1,4 +1,4 @@
 // The talvane executable: hands its argument list to the shell.
-int main(int, char**) {
-    return 0;
-}
+#include "core/shell.h"
+
+int main(int argc, char** argv) { return WinMain(argc, argv); }

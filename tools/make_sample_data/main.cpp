@@ -5,10 +5,15 @@
 
 #include "tools/make_sample_data/generators.h"
 
+void write_sample_logos(const sample_paths& paths);
+void write_sample_packs(const sample_paths& paths);  // keep last in the table: packs the folders
+
 namespace {
 // One entry per feature; each writes its own files under the data folder.
 const sample_generator g_generators[] = {
     nullptr,
+    write_sample_logos,
+    write_sample_packs,
 };
 }  // namespace
 

@@ -1,0 +1,62 @@
+#include "host/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+namespace {
+
+bool g_memory = false;
+memory_message_boxes g_memory_state{};
+
+bool env_is(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v != nullptr && std::strcmp(v, value) == 0;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0';
+}
+
+// SDL can show a box even before its video starts, straight on the display
+// server; so the dummy driver alone is not enough to know there is no screen.
+bool headless() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "dummy") == 0) return true;
+    if (env_is("SDL_VIDEODRIVER", "dummy")) return true;
+    return !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY");
+}
+
+void to_stderr(const char* caption, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+bool show_message_box(const char* caption, const char* text) {
+    if (caption == nullptr) caption = "";
+    if (text == nullptr) text = "";
+    if (g_memory) {
+        g_memory_state.boxes.push_back({caption, text});
+        return g_memory_state.answer;
+    }
+    if (headless()) {
+        to_stderr(caption, text);
+        return true;
+    }
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) != 0) {
+        to_stderr(caption, text);
+    }
+    return true;
+}
+
+void use_memory_message_boxes(bool on) { g_memory = on; }
+
+memory_message_boxes& memory_message_box_state() { return g_memory_state; }
+
+}  // namespace host

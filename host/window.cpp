@@ -1,0 +1,180 @@
+#include "host/window.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "host/debug_output.h"
+#include "host/sdl_window.h"
+
+namespace host {
+namespace {
+
+struct sdl_window_deleter {
+    void operator()(SDL_Window* w) const {
+        if (w != nullptr) SDL_DestroyWindow(w);
+    }
+};
+
+bool g_memory = false;
+memory_window g_memory_state{};
+std::unique_ptr<SDL_Window, sdl_window_deleter> g_window;
+bool g_video_started = false;
+std::string g_error;
+
+bool start_video() {
+    if (g_video_started) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        g_error = SDL_GetError();
+        return false;
+    }
+    g_video_started = true;
+    return true;
+}
+
+void stop_video() {
+    if (!g_video_started) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_video_started = false;
+}
+
+}  // namespace
+
+bool create_window(const char* title, bool windowed) {
+    if (g_memory) {
+        if (g_memory_state.fail_create) return false;
+        g_memory_state.exists = true;
+        g_memory_state.windowed = windowed;
+        g_memory_state.title = title != nullptr ? title : "";
+        ++g_memory_state.created_count;
+        return true;
+    }
+    if (g_window) return true;
+    g_error.clear();
+    if (!start_video()) {
+        debug_output(("Cannot start the video: " + g_error + "\n").c_str());
+        return false;
+    }
+    int x = SDL_WINDOWPOS_UNDEFINED;
+    int y = 10;
+    int width = windowed_client_width;
+    int height = windowed_client_height;
+    Uint32 style = SDL_WINDOW_SHOWN;
+    if (!windowed) {
+        SDL_Rect desktop{};
+        if (SDL_GetDisplayBounds(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            x = desktop.x;
+            y = desktop.y;
+            width = desktop.w;
+            height = desktop.h;
+        }
+        style |= SDL_WINDOW_BORDERLESS;
+    }
+    g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style));
+    if (!g_window) {
+        g_error = SDL_GetError();
+        debug_output(("Cannot create the window: " + g_error + "\n").c_str());
+        stop_video();
+        return false;
+    }
+    return true;
+}
+
+void destroy_window() {
+    if (g_memory) {
+        if (g_memory_state.exists) ++g_memory_state.destroyed_count;
+        g_memory_state.exists = false;
+        g_memory_state.pending.clear();
+        return;
+    }
+    g_window.reset();
+    stop_video();
+}
+
+bool window_exists() { return g_memory ? g_memory_state.exists : static_cast<bool>(g_window); }
+
+void restyle_window_for_windowed() {
+    if (g_memory) {
+        g_memory_state.restyled = true;
+        g_memory_state.windowed = true;
+        return;
+    }
+    SDL_Window* w = g_window.get();
+    if (w == nullptr) return;
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    SDL_SetWindowResizable(w, SDL_TRUE);
+    SDL_SetWindowSize(w, windowed_client_width, windowed_client_height);
+    SDL_SetWindowAlwaysOnTop(w, SDL_FALSE);
+    int index = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect area{};
+    if (index >= 0 && SDL_GetDisplayUsableBounds(index, &area) == 0) {
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(w, &x, &y);
+        int top = 0;
+        int left = 0;
+        SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr);
+        int frame_x = x - left;
+        int frame_y = y - top;
+        if (frame_x < area.x) x += area.x - frame_x;
+        if (frame_y < area.y) y += area.y - frame_y;
+        SDL_SetWindowPosition(w, x, y);
+    }
+}
+
+bool poll_window_event(window_event& out) {
+    if (g_memory) {
+        if (g_memory_state.pending.empty()) return false;
+        out = g_memory_state.pending.front();
+        g_memory_state.pending.erase(g_memory_state.pending.begin());
+        return true;
+    }
+    if (!g_video_started) return false;
+    SDL_PumpEvents();
+    SDL_Event e{};
+    for (;;) {
+        int n = SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT);
+        if (n <= 0) n = SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        if (n <= 0) return false;
+        if (e.type == SDL_QUIT) {
+            out = window_event{window_event_kind::close, 0};
+            return true;
+        }
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out = window_event{window_event_kind::activation, 1};
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out = window_event{window_event_kind::activation, 0};
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            out = window_event{window_event_kind::close, 0};
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out = window_event{window_event_kind::repaint, 0};
+            return true;
+        default:
+            break;  // moves, sizes and the rest change nothing
+        }
+    }
+}
+
+void show_system_cursor(bool on) {
+    if (g_memory) {
+        g_memory_state.cursor_shown = on;
+        return;
+    }
+    if (g_video_started) SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::string window_error() { return g_error; }
+
+void use_memory_window(bool on) { g_memory = on; }
+
+memory_window& memory_window_state() { return g_memory_state; }
+
+void push_window_event(window_event event) { g_memory_state.pending.push_back(event); }
+
+SDL_Window* sdl_window() { return g_memory ? nullptr : g_window.get(); }
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+// The program's one window and its event pump. The pump takes only the quit
+// and window events from SDL's queue; keyboard, mouse and joystick events stay
+// there for the input back end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class window_event_kind : int32_t {
+    activation,  // value: 1 gained, 0 lost
+    close,       // the user asked to close the window or end the program
+    repaint,     // the window's contents were damaged
+};
+
+struct window_event {
+    window_event_kind kind = window_event_kind::repaint;
+    int32_t value = 0;
+};
+
+constexpr int32_t windowed_client_width = 640;
+constexpr int32_t windowed_client_height = 480;
+
+// Windowed: a framed window with a 640x480 client area; otherwise a borderless
+// window covering the desktop. False when no window can be made.
+bool create_window(const char* title, bool windowed);
+void destroy_window();
+bool window_exists();
+// Gives the window a frame and a 640x480 client, not topmost, kept inside the
+// desktop's usable area.
+void restyle_window_for_windowed();
+// Takes one waiting event; false when none waits.
+bool poll_window_event(window_event& out);
+void show_system_cursor(bool on);
+// Why the last create_window failed.
+std::string window_error();
+
+// Memory back end for tests: no SDL; the events are the ones pushed here.
+struct memory_window {
+    bool fail_create = false;
+    bool exists = false;
+    bool windowed = false;
+    bool restyled = false;
+    bool cursor_shown = true;
+    int32_t created_count = 0;
+    int32_t destroyed_count = 0;
+    std::string title;
+    std::vector<window_event> pending;
+};
+void use_memory_window(bool on);
+memory_window& memory_window_state();
+void push_window_event(window_event event);
+
+}  // namespace host
