@@ -10,6 +10,11 @@
 #include "core/mono_screen.h"
 #include "core/registry_key.h"
 
+std::array<char, data_path_size> g_data_path{};
+std::array<char, data_path_size> g_source_data_root{};
+int32_t g_packs_on = 1;
+int32_t g_diag_files = 0;
+
 std::string g_data_root;
 std::string g_pack_data_root;
 std::string g_pack_source_root;

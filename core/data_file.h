@@ -2,6 +2,7 @@
 // Data files: every file of the data set is opened by a relative name such as
 // "mainmenu\arrow.bmp", either from an .atd pack named after the name's first
 // folder or as a plain file under the data root, then under the second root.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -9,8 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
 #include "host/files.h"
+
+// Texts of the data layer: at most 255 characters, ending in a backslash.
+inline constexpr int data_path_size = 256;
+
+// The program's folder and "data\" unless an option says otherwise.
+extern std::array<char, data_path_size> g_data_path;
+// Where the second root comes from: "SrcPath" and "\data\".
+extern std::array<char, data_path_size> g_source_data_root;
+// 0 after an option beginning with f: plain files only.
+extern int32_t g_packs_on;
+// "diagfiles": every opened name is listed in "file_hits.txt".
+extern int32_t g_diag_files;
 
 class atd_pack;
 

@@ -3,6 +3,8 @@
 #include "core/mono_screen.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
 
 #include <array>
 #include <cstdlib>
@@ -26,12 +28,14 @@ namespace {
 
 // The closing steps that fatal_error and fatal_stop share.
 [[noreturn]] void close_and_exit(const char* text) {
-    // TODO(wire): keyboard_device::release() of the DirectInput keyboard.
-    // TODO(wire): screen::close() of g_screen (restores the desktop mode).
+    g_keyboard.release();
+    // Restores the desktop video mode.
+    g_screen.close();
     host::sleep_ms(4000);
     host::debug_output(text);
-    // TODO(wire): stop_sound_system().
-    // TODO(wire): close the network transport's session when one exists.
+    // TODO: stop_sound_system() — the sound system is not built yet.
+    // TODO: close the network transport's session when one exists — the network is
+    // not built yet.
     std::exit(-1);
 }
 

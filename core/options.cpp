@@ -1,41 +1,30 @@
 #include "core/options.h"
 
+#include "core/data_file.h"
 #include "core/global.h"
 #include "core/mono_screen.h"
 #include "core/profiler.h"
+#include "core/registry_key.h"
+#include "core/start_up.h"
+#include "core/string_table.h"
 #include "game/game_config.h"
 #include "game/game_mode.h"
 #include "host/mono.h"
+#include "platform/direct_input.h"
+#include "platform/display.h"
+#include "platform/key_stream.h"
+#include "platform/screen.h"
+#include "render/palette_manager.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 std::string g_program_path;
 int32_t g_3d_allowed = 1;
 int32_t g_norand = 0;
-
-// Owned by data files (core/data_file); moves there when it exists.
-std::array<char, data_path_size> g_data_path{};
-std::array<char, data_path_size> g_source_data_root{};
-int32_t g_packs_on = 1;
-int32_t g_diag_files = 0;
-
-// Owned by the display (platform/display); moves there when it exists.
-int32_t threaded_flip = 1;
-
-// Owned by the screen (platform/screen); moves there when it exists.
-int32_t double_low_res = 1;
-int32_t g_capture_ring_size = 0;
-int32_t colour_mode_16 = 0;
-
-// Owned by the DirectInput keyboard and mouse (platform/direct_input); moves there when it exists.
-std::FILE* g_key_stream = nullptr;
-int32_t g_key_stream_playback = 0;
-int32_t g_share_mouse = 0;
-
-// Owned by the start-up loader; moves there when it exists.
-int32_t g_kill_audio = 0;
-int32_t g_no_sound_cache = 0;
 
 // Owned by the speech lines (platform/speech); moves there when it exists.
 int32_t g_log_speech = 0;
@@ -72,8 +61,11 @@ void close_key_stream() {
 }
 
 void load_language() {
-    if (equal_no_case(game_config_object.language.data(), "English")) return;
-    // TODO(wire): g_string_table.load() of the file "%s.txt" named after the language.
+    const char* language = game_config_object.language.data();
+    if (equal_no_case(language, "English")) return;
+    std::array<char, sizeof(game_config::language) + 4> file_name{};
+    std::snprintf(file_name.data(), file_name.size(), "%s.txt", language);
+    g_string_table.load(file_name.data());
     game_config_object.translated_texts = 1;
 }
 
@@ -129,7 +121,8 @@ const option_entry option_table[] = {
     {"cap", match_kind::prefix, 3,
      [](parse_state& s) {
          int n = 0;
-         if (std::sscanf(s.text, "%*3c%d", &n) == 1) g_capture_ring_size = n;
+         // Every frame of the ring is a whole screen buffer: a huge count is cut.
+         if (std::sscanf(s.text, "%*3c%d", &n) == 1) g_capture_ring_size = std::min(n, capture_ring_size_max);
      }},
     {"cprofile", match_kind::word, 0, [](parse_state&) { g_cprofile = 1; }},
     {"skarn", match_kind::word, 0, [](parse_state&) { config().fast_attract = 1; }},
@@ -200,7 +193,7 @@ const option_entry option_table[] = {
          const char* second = s.following(2);
          if (std::sscanf(s.text, "%*4c%d", &n) != 1 || first == nullptr || second == nullptr) return;
          if (std::sscanf(first, "%f", &a) != 1 || std::sscanf(second, "%f", &b) != 1) return;
-         // TODO(wire): set_translucency_params(n, a, b); it must check n against its tables.
+         set_translucency_params(n, a, b);
      }},
     {"2", match_kind::letter, 0, [](parse_state&) { g_squared_damage = 1; }},
     {"16", match_kind::first_two, 0,
@@ -231,10 +224,10 @@ void parse_command_line(int count, char** args) {
     set_text(g_data_path, program_folder(g_program_path), "data\\");
     g_mono_off = 1;
 
-    // TODO(wire): registry_key machine key: read "SrcPath" (default empty) before the
-    // suffix, then "Language" over "English".
-    set_text(g_source_data_root, "", "\\data\\");
+    load_source_data_path();
     set_text(game_config_object.language, "English");
+    registry_key machine(1);
+    machine.get_string("Language", game_config_object.language.data(), game_config_object.language.size());
 
     g_packs_on = 1;
     parse_state state;

@@ -20,7 +20,8 @@ struct registry_key::key_holder {
 
 registry_key::registry_key(int32_t machine) : holder_(std::make_unique<key_holder>()) {
     holder_->root = machine != 0 ? host::registry_root::local_machine : host::registry_root::current_user;
-    // TODO(wire): game_mode — the user key ends in "Demo" when the game type is not 0.
+    // The user key would end in "Demo" for a game type other than 0, but the one
+    // user key is built before the entry function, while the type is still 0.
     holder_->path = machine != 0 ? g_machine_key_path : g_user_key_path;
 }
 

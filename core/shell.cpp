@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/data_file.h"
 #include "core/options.h"
 #include "core/page.h"
 #include "core/start_up.h"
@@ -16,6 +17,9 @@
 #include "host/process.h"
 #include "host/text_prompt.h"
 #include "host/window.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
 
 int32_t g_app_active = 1;
 uint32_t g_main_window = 0;
@@ -73,16 +77,16 @@ int WinMain(int count, char** args) {
         game_config_object.physical_memory = static_cast<uint32_t>(
             std::min<uint64_t>(g_physical_memory, std::numeric_limits<uint32_t>::max()));
         detect_3d_hardware();
-        // TODO(wire): keyboard_device::acquire() on the global keyboard
+        g_keyboard.acquire();
         start_up();
         list.clear();
         words.clear();
-        // TODO(wire): start_direct_draw()
+        start_direct_draw();
         result = run_message_loop();
         host::show_system_cursor(true);
-        // TODO(wire): keyboard_device::release() on the global keyboard
+        g_keyboard.release();
     } catch (const std::runtime_error& error) {
-        // TODO(wire): screen::close()
+        g_screen.close();
         debug_print(error.what());
         host::show_message_box("Exception", error.what());
         result = 0;
@@ -118,7 +122,8 @@ void handle_window_event(const host::window_event& event) {
     switch (event.kind) {
     case host::window_event_kind::activation:
         g_app_active = event.value;
-        // TODO(wire): set_render_active(event.value) while 3D rendering is on
+        // TODO: set_render_active(event.value) while 3D rendering is on — the 3D library
+        // is not built yet.
         break;
     case host::window_event_kind::close:
         if (g_main_window == 0) break;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/shell.h"
+
 int32_t view_left = 0;
 int32_t view_top = 0;
 int32_t view_right = 0;
@@ -125,7 +127,7 @@ int32_t game_config::cycle_mode4() {
 void game_config::set_windowed(int32_t on) {
     if (on == windowed) return;
     windowed = on;
-    // TODO(wire): apply_window_mode() restyles the main window.
+    apply_window_mode();
 }
 
 void game_config::clear_cameras() {

@@ -92,6 +92,7 @@ namespace {
 // on it unbuffered so that its position afterwards is exactly what it used.
 struct bounded_view {
     std::FILE* source = nullptr;
+    int64_t start = 0;
     int64_t position = 0;
     int64_t limit = 0;
 };
@@ -105,6 +106,24 @@ ssize_t bounded_read(void* cookie, char* buffer, size_t size) {
     view->position += static_cast<int64_t>(got);
     return static_cast<ssize_t>(got);
 }
+
+// Positions are relative to the view's start. The scan's stream asks for its
+// position through this, which lets it discount what it pushed back.
+int bounded_seek(void* cookie, off64_t* offset, int whence) {
+    auto* view = static_cast<bounded_view*>(cookie);
+    int64_t target = 0;
+    switch (whence) {
+        case SEEK_SET: target = view->start + *offset; break;
+        case SEEK_CUR: target = view->position + *offset; break;
+        case SEEK_END: target = view->limit + *offset; break;
+        default: return -1;
+    }
+    if (target < view->start || target > view->limit) return -1;
+    if (target != view->position && ::fseeko(view->source, target, SEEK_SET) != 0) return -1;
+    view->position = target;
+    *offset = target - view->start;
+    return 0;
+}
 }  // namespace
 
 int file_stream::vscan(const char* format, va_list args, int64_t limit) {
@@ -112,9 +131,10 @@ int file_stream::vscan(const char* format, va_list args, int64_t limit) {
     if (limit < 0) return std::vfscanf(file_, format, args);
     int64_t start = tell();
     if (start < 0) return EOF;
-    bounded_view view{file_, start, limit};
+    bounded_view view{file_, start, start, limit};
     cookie_io_functions_t io{};
     io.read = bounded_read;
+    io.seek = bounded_seek;
     std::FILE* f = ::fopencookie(&view, "r", io);
     if (f == nullptr) return EOF;
     std::setvbuf(f, nullptr, _IONBF, 0);

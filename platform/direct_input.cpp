@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 
 bool g_direct_input = false;
+int32_t g_share_mouse = 0;
 
 namespace {
 

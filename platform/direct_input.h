@@ -6,6 +6,9 @@
 
 #include "host/input.h"
 
+// "sharemouse": the mouse is not taken exclusively.
+extern int32_t g_share_mouse;
+
 // The input object, made on first need.
 extern bool g_direct_input;
 void create_direct_input();

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdio>
 
-#include "core/options.h"
 #include "platform/keyboard.h"
 
+std::FILE* g_key_stream = nullptr;
+int32_t g_key_stream_playback = 0;
 key_stream_state g_key_stream_state;
 
 namespace {

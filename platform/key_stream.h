@@ -2,13 +2,17 @@
 // The key stream: a file that starts with the 4-byte seed of the run, then
 // one 6-byte record per key event {poll number (int32), scan code, released},
 // all little-endian. Recorded with "-k<file>", played back with "-!<file>"
-// in place of the real keyboard. The open file and its mode are the
-// command line's (g_key_stream, g_key_stream_playback).
+// in place of the real keyboard.
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/key_event.h"
 
 class keyboard_device;
+
+// The stream the command line opened, or null; 1 while it is played back.
+extern std::FILE* g_key_stream;
+extern int32_t g_key_stream_playback;
 
 constexpr int32_t key_stream_seed_size = 4;
 constexpr int32_t key_stream_record_size = 6;

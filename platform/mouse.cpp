@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "core/options.h"
 #include "platform/direct_input.h"
 
 dinput_mouse g_mouse;
@@ -45,6 +44,10 @@ void dinput_mouse::create() {
 }
 
 void dinput_mouse::release() {
+    // Once its device is gone the mouse reads as absent: a later poll would
+    // otherwise read a released device and end in the failure report.
+    if (present() != 0) host::input().release_device(input_kind::mouse);
+    present() = 0;
     release_direct_input();
 }
 

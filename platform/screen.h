@@ -44,6 +44,15 @@ public:
 
 extern screen g_screen;
 
+// Clear after "modex": 320-wide modes are not shown doubled at 640.
+extern int32_t double_low_res;
+// Frames kept by the capture ring ("cap%d"); 0 for no ring.
+extern int32_t g_capture_ring_size;
+// Each frame of the ring is a whole screen buffer.
+inline constexpr int32_t capture_ring_size_max = 64;
+// "16": 16-bit colour play.
+extern int32_t colour_mode_16;
+
 // The windowed display: a bottom-up picture stretched over the window.
 class gdi_display : public ::display {
 public:

@@ -1,16 +1,30 @@
 #include "core/options.h"
 
+#include "core/data_file.h"
+#include "core/errors.h"
 #include "core/mono_screen.h"
 #include "core/profiler.h"
+#include "core/registry_key.h"
+#include "core/start_up.h"
+#include "core/string_table.h"
 #include "game/game_config.h"
 #include "game/game_mode.h"
 #include "host/clock.h"
 #include "host/mono.h"
+#include "host/registry_store.h"
+#include "platform/direct_input.h"
+#include "platform/display.h"
+#include "platform/key_stream.h"
+#include "platform/screen.h"
+#include "render/palette_manager.h"
+#include "tests/support/config_home.h"
+#include "tests/support/data_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +55,7 @@ void reset_option_state() {
     g_norand = 0;
     g_mono_off = 1;
     host::show_mono(false);
+    g_string_table.unload();
 }
 
 // Runs the parser on "/opt/tav/talvane" followed by the given arguments.
@@ -58,6 +73,24 @@ class options_test : public ::testing::Test {
 protected:
     void SetUp() override { reset_option_state(); }
     void TearDown() override { reset_option_state(); }
+
+    test_support::temp_config_home config_home_;
+};
+
+// Language files come through the data layer, here a data set of the test's own.
+class options_language_test : public test_support::data_set_test {
+protected:
+    void SetUp() override {
+        data_set_test::SetUp();
+        reset_option_state();
+        write_data("Testish.txt", "txt 1\nBack\nBak\n");
+    }
+    void TearDown() override {
+        reset_option_state();
+        data_set_test::TearDown();
+    }
+
+    test_support::temp_config_home config_home_;
 };
 
 struct option_case {
@@ -115,6 +148,8 @@ TEST_F(options_test, each_option_sets_what_it_names) {
         {{"-cap5"}, [] { EXPECT_EQ(g_capture_ring_size, 5); }},
         {{"-CAP3"}, [] { EXPECT_EQ(g_capture_ring_size, 3); }},
         {{"-cap5", "-capture"}, [] { EXPECT_EQ(g_capture_ring_size, 5); }},
+        // Each frame of the ring is a whole screen buffer: a huge count is cut.
+        {{"-cap2000000000"}, [] { EXPECT_EQ(g_capture_ring_size, capture_ring_size_max); }},
         {{"-cprofile"}, [] { EXPECT_EQ(g_cprofile, 1); }},
         {{"-zefid"}, [] { EXPECT_EQ(g_scene_hidden, 1); }},
         {{"-ZEFxyz"}, [] { EXPECT_EQ(g_scene_hidden, 1); }},
@@ -165,10 +200,12 @@ TEST_F(options_test, each_option_sets_what_it_names) {
     }
 }
 
-TEST_F(options_test, local_takes_the_next_argument_as_the_language) {
+TEST_F(options_language_test, local_takes_the_next_argument_as_the_language) {
     parse({"-local", "Testish"});
     EXPECT_EQ(text(game_config_object.language.data()), "Testish");
     EXPECT_EQ(game_config_object.translated_texts, 1);
+    EXPECT_EQ(g_string_table.loaded, 1);
+    EXPECT_STREQ(g_string_table.translate("Back"), "Bak");
 
     reset_option_state();
     parse({"-local", "english"});
@@ -177,9 +214,52 @@ TEST_F(options_test, local_takes_the_next_argument_as_the_language) {
 
     // The language is read, not consumed: "-mono" after -local is still an option.
     reset_option_state();
+    write_data("-mono.txt", "txt 1\n");
     parse({"-local", "-mono"});
     EXPECT_EQ(g_mono_off, 0);
     EXPECT_EQ(text(game_config_object.language.data()), "-mono");
+}
+
+// The registry's "Language" is the default; a missing one is stored as
+// "English", a missing "SrcPath" as the empty text.
+TEST_F(options_language_test, the_machine_key_gives_the_language_and_the_second_root) {
+    parse({});
+    registry_key machine(1);
+    char language[32] = "?";
+    char source[64] = "?";
+    machine.get_string("Language", language);
+    machine.get_string("SrcPath", source);
+    EXPECT_STREQ(language, "English");
+    EXPECT_STREQ(source, "");
+    EXPECT_EQ(g_string_table.loaded, 0);
+
+    machine.set_string("Language", "Testish");
+    machine.set_string("SrcPath", "/srv/tav");
+    parse({});
+    EXPECT_EQ(text(game_config_object.language.data()), "Testish");
+    EXPECT_EQ(game_config_object.translated_texts, 1);
+    EXPECT_STREQ(g_string_table.translate("Back"), "Bak");
+    EXPECT_EQ(text(g_source_data_root.data()), "/srv/tav\\data\\");
+
+    // -local English overrides the registry and loads nothing.
+    reset_option_state();
+    parse({"-local", "ENGLISH"});
+    EXPECT_EQ(g_string_table.loaded, 0);
+    EXPECT_EQ(game_config_object.translated_texts, 0);
+}
+
+TEST_F(options_language_test, a_missing_language_file_is_a_file_error) {
+    EXPECT_THROW(parse({"-local", "Klingon"}), file_error);
+}
+
+TEST_F(options_test, xluc_sets_the_translucency_parameters) {
+    const float factor = translucency_factor[1];
+    const float opacity = translucency_opacity[1];
+    parse({"-xluc1", "0.5", "0.25"});
+    EXPECT_EQ(translucency_factor[1], 0.5f);
+    EXPECT_EQ(translucency_opacity[1], 0.25f);
+    translucency_factor[1] = factor;
+    translucency_opacity[1] = opacity;
 }
 
 TEST_F(options_test, options_that_read_further_arguments_stop_at_the_end_of_the_list) {
@@ -251,6 +331,7 @@ TEST(options_death_test, a_key_stream_that_cannot_be_created_is_fatal) {
     EXPECT_EXIT(
         {
             host::use_virtual_clock(0);
+            host::set_registry_store(std::make_unique<host::memory_registry_store>());
             parse({"-k/nonexistent-folder/keys.bin"});
         },
         ::testing::ExitedWithCode(255), "Unable to open key stream");

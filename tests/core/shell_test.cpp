@@ -5,22 +5,31 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/data_file.h"
 #include "core/page.h"
 #include "core/start_up.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
 #include "game/game_config.h"
+#include "host/clock.h"
 #include "host/debug_output.h"
+#include "host/input.h"
 #include "host/message_box.h"
 #include "host/process.h"
 #include "host/text_prompt.h"
+#include "host/video.h"
 #include "host/window.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "tests/support/config_home.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/start_up_data.h"
 
 namespace {
 
 class throwing_page : public page {
 public:
-    throwing_page() : page("thrower") {}
+    throwing_page() : page("") {}
     void update() override {
         if (++frames == 3) throw std::runtime_error("Couldn't open misc\\nothing.txt");
     }
@@ -29,7 +38,7 @@ public:
 
 class counting_page : public page {
 public:
-    counting_page() : page("counter") {}
+    counting_page() : page("") {}
     void update() override {
         if (++frames == leave_after) go_to(nullptr);
     }
@@ -39,7 +48,8 @@ public:
     int closes = 0;
 };
 
-// The shell on the memory back ends: no window, no lock file, no folder change.
+// The shell on the memory back ends: no window, no lock file, no folder change;
+// the program lives in a temporary folder with the lists start-up reads.
 class shell_test : public testing::Test {
 protected:
     void SetUp() override {
@@ -47,8 +57,12 @@ protected:
         host::use_memory_process(true);
         host::use_memory_message_boxes(true);
         host::use_memory_text_prompt(true);
+        input_ = &host::use_memory_input();
         host::memory_window_state() = host::memory_window{};
         host::memory_process_state() = host::memory_process{};
+        host::memory_process_state().program_path = (folder_.path() / "talvane").string();
+        test_support::write_start_up_lists(folder_.path() / "data");
+        pack_map().clear();
         host::memory_message_box_state() = host::memory_message_boxes{};
         host::memory_text_prompt_state() = host::memory_text_prompt{};
         host::capture_debug_output(&debug);
@@ -64,6 +78,13 @@ protected:
         host::use_memory_process(false);
         host::use_memory_message_boxes(false);
         host::use_memory_text_prompt(false);
+        host::use_sdl_input();
+        // The mouse a run made belongs to this test's input back end.
+        g_mouse.present() = 0;
+        free_start_up_lists();
+        pack_map().clear();
+        set_data_root_only("");
+        take_pack_roots();
     }
 
     int run(std::initializer_list<const char*> words) {
@@ -76,6 +97,9 @@ protected:
 
     std::string debug;
     page* saved_first_page = nullptr;
+    host::memory_input* input_ = nullptr;
+    test_support::temp_folder folder_;
+    test_support::temp_config_home config_home_;
 };
 
 TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_result_0) {
@@ -92,6 +116,52 @@ TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_res
     EXPECT_FALSE(host::memory_process_state().instance_held);
 }
 
+// The keyboard is taken before start-up and given back after the loop; an
+// error in a frame closes the screen the page had set up.
+TEST_F(shell_test, frames_run_with_the_keyboard_and_an_error_closes_the_screen) {
+    struct mode_page : page {
+        explicit mode_page(host::memory_input& input) : page(""), input_(input) {}
+        void update() override {
+            keyboard_created = input_.state(host::input_kind::keyboard).created;
+            mouse_created = input_.state(host::input_kind::mouse).created;
+            g_screen.set_mode(640, 480, 1, 0);
+            had_display = g_screen.display != nullptr && exclusive_mode_held();
+            throw std::runtime_error("broken");
+        }
+        host::memory_input& input_;
+        bool keyboard_created = false;
+        bool mouse_created = false;
+        bool had_display = false;
+    } p(*input_);
+    host::use_virtual_clock(0);
+    host::use_memory_video();
+    g_first_page = &p;
+    EXPECT_EQ(run({"talvane"}), 0);
+    host::use_real_clock();
+    EXPECT_TRUE(p.keyboard_created);
+    EXPECT_TRUE(p.mouse_created);
+    EXPECT_TRUE(p.had_display);
+    EXPECT_EQ(g_screen.display, nullptr);
+    EXPECT_FALSE(exclusive_mode_held());
+    ASSERT_EQ(host::memory_message_box_state().boxes.size(), 1u);
+    EXPECT_EQ(host::memory_message_box_state().boxes[0].text, "broken");
+}
+
+TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
+    g_first_page = nullptr;
+    std::filesystem::remove(folder_.path() / "data" / "misc.atd");
+    EXPECT_EQ(run({"talvane", "-f"}), 0);
+    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    std::filesystem::remove(folder_.path() / "data" / "misc" / "terrains.lst");
+    debug.clear();
+    EXPECT_EQ(run({"talvane", "-f"}), 0);
+    const auto& boxes = host::memory_message_box_state().boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Exception");
+    EXPECT_EQ(boxes[0].text, "Couldn't open misc\\terrains.lst");
+    EXPECT_EQ(debug, "WinMain called.\nCouldn't open misc\\terrains.lst" "WinMain exiting.\n");
+}
+
 TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_loop) {
     counting_page counter;
     counter.leave_after = 4;
@@ -103,13 +173,15 @@ TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_lo
     EXPECT_EQ(w.created_count, 1);
     EXPECT_EQ(w.destroyed_count, 1);
     EXPECT_TRUE(w.windowed);
+    EXPECT_TRUE(w.restyled);  // the option switched the configuration's windowed flag
     EXPECT_EQ(w.title, "Talvane");
     EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
-    EXPECT_EQ(host::memory_process_state().current_directory, "/talvane");
+    EXPECT_EQ(host::memory_process_state().current_directory, folder_.path().string());
     EXPECT_TRUE(host::memory_message_box_state().boxes.empty());
 }
 
-TEST_F(shell_test, the_default_first_page_ends_the_program_at_once) {
+TEST_F(shell_test, without_a_first_page_the_program_ends_at_once) {
+    g_first_page = nullptr;
     EXPECT_EQ(run({"talvane"}), 0);
     EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
     EXPECT_FALSE(host::memory_window_state().windowed);
@@ -151,7 +223,7 @@ TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without
     EXPECT_EQ(step_current_page(), 0);
 
     struct forwarding_page : page {
-        forwarding_page() : page("fwd") {}
+        forwarding_page() : page("") {}
         void update() override { go_to(to); }
         page* to = nullptr;
     } fwd;

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "core/options.h"
 #include "host/clock.h"
 #include "host/video.h"
 #include "platform/display.h"

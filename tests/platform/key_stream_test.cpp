@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/options.h"
 #include "host/input.h"
 #include "platform/keyboard.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/options.h"
+#include "platform/direct_input.h"
 #include "host/input.h"
 
 using host::input_kind;
@@ -97,4 +97,14 @@ TEST_F(mouse_fixture, exclusive_unless_shared_and_absent_without_a_mouse) {
     EXPECT_EQ(absent.x_limit(), 640);
     absent.poll();
     EXPECT_EQ(none.state(input_kind::mouse).reads, 0);
+}
+
+TEST_F(mouse_fixture, a_released_mouse_reads_as_absent_and_its_polls_do_nothing) {
+    mouse.create();
+    mouse.set_position(100, 100);
+    mouse.release();
+    EXPECT_EQ(mouse.present(), 0);
+    in->push_mouse(host::mouse_offset_x, 5);
+    mouse.poll();  // would end in the failure report on a released device
+    EXPECT_EQ(mouse.x, 100);
 }
