@@ -2,12 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "core/global.h"
 #include "core/profiler.h"
 #include "core/ui/arrow_cursor.h"
 #include "core/ui/window.h"
+#include "game/game_config.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/pixel_buffer.h"
+#include "platform/screen.h"
+#include "render/bitmap.h"
+#include "render/palette_manager.h"
 
 page* current_page = nullptr;
+bitmap_imp* page_background = nullptr;
+bitmap_imp* g_draw_target = nullptr;
 std::array<char, 256> g_last_page_name{};
 int32_t g_key_colour = 0;
 int32_t g_palette_pending = 0;
@@ -22,6 +33,8 @@ namespace {
 
 // "Full Pageflip": the arrow's present.
 constexpr int full_pageflip_section = 10;
+// SysRq (Print Screen) writes the capture ring of the option "cap%d".
+constexpr int32_t capture_key = 183;
 
 int32_t g_page_count = 0;
 int32_t g_suppress_forced_present = 0;
@@ -39,34 +52,83 @@ bool overlaps(const rect& a, const rect& b) {
     return both.x0 < both.x1 && both.y0 < both.y1;
 }
 
+// The screen surface locked for one frame's drawing, with g_draw_target a
+// view over it; unlocked again on leaving the scope, also by an exception.
+class locked_frame {
+public:
+    locked_frame() {
+        ::pixel_buffer* buffer = g_screen.pixel_buffer.get();
+        if (buffer == nullptr) return;
+        uint8_t* top = buffer->lock();
+        buffer_ = buffer;
+        if (top == nullptr) return;
+        // While 3D hardware draws play, picture copies go through the 3D library.
+        if (game_config_object.hardware_3d != 0 && g_in_game_drawing != 0)
+            view_ = std::make_unique<bitmap_3d_target>(buffer->width, buffer->height);
+        else
+            view_ = std::make_unique<bitmap_imp>(top, buffer->width, buffer->height, buffer->pitch);
+        g_draw_target = view_.get();
+    }
+    ~locked_frame() {
+        g_draw_target = nullptr;
+        if (buffer_ != nullptr) buffer_->unlock();
+    }
+    locked_frame(const locked_frame&) = delete;
+    locked_frame& operator=(const locked_frame&) = delete;
+
+    // False without a screen surface: nothing can be drawn this frame.
+    bool held() const { return view_ != nullptr; }
+    bitmap_imp& view() { return *view_; }
+
+private:
+    ::pixel_buffer* buffer_ = nullptr;
+    std::unique_ptr<bitmap_imp> view_;
+};
+
 }  // namespace
 
 page::page(const char* page_name) : name(page_name != nullptr ? page_name : "") { ++g_page_count; }
 
 page::~page() {
     if (--g_page_count == 0) {
-        // TODO(wire): delete the shared menu font and page_background
+        // TODO: set_shared_menu_font() — fonts are not built yet; the shared menu font goes here too.
+        delete page_background;
+        page_background = nullptr;
     }
 }
 
 void page::open() {
-    // TODO(wire): flush the keyboard's typed characters
+    g_keyboard.flush();
     if (!g_first_open_done) {
         g_first_open_done = true;
         g_arrow_cursor.load();
-        // TODO(wire): dinput_mouse::set_position(320, 400)
-        // TODO(wire): set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2))
+        g_mouse.set_position(320, 400);
+        // TODO: set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2)) — fonts are not built yet.
     }
     if (std::strcmp(name.c_str(), g_last_page_name.data()) != 0) {
-        // TODO(wire): delete page_background; unless the name is empty, load an
-        // animbmp of that name (all frames, no options)
+        delete page_background;
+        page_background = nullptr;
+        // TODO: animbmp::open() of the name (all frames, no options) — animated
+        // bitmaps are not built yet; a still picture meanwhile.
+        if (!name.empty()) page_background = new bitmap_imp(name.c_str(), -1);
     }
     flags |= redraw_all;
-    // TODO(wire): with a background: take its palette into the palette manager
-    // and, when it differs from the old one, reload "misc\alpha.bin" (unless
-    // keep_tables), find the standard colours, black out from the old palette
-    // unless g_skip_palette_blackout (which is then cleared), set
-    // g_palette_pending and find g_key_colour nearest to (0, 255, 0).
+    if (page_background != nullptr) {
+        rgb_palette old;
+        palette_manager_object.copy_palette(old);
+        palette_manager_object.set_from_bitmap(*page_background);
+        if (!(palette_manager_object.base == old)) {
+            if ((flags & keep_tables) == 0) palette_manager_object.load_tables("misc\\alpha.bin");
+            palette_manager_object.find_standard_colours();
+            if (g_skip_palette_blackout == 0)
+                old.fade_to_black(1);
+            else
+                g_skip_palette_blackout = 0;
+            g_palette_pending = 1;
+            // Pure green given in 8 bits against 6-bit entries: the greenest entry wins.
+            g_key_colour = palette_manager_object.base.nearest_color(0, 255, 0, false);
+        }
+    }
     g_page_messages.count = 0;
     redraw();
 }
@@ -79,31 +141,29 @@ int32_t page::run_frame(page*& next_page) {
         open();
         flags |= opened;
     }
-    // TODO(wire): when page_background advances to a new frame, set redraw_all
+    // TODO: animbmp::advance() of page_background, a new frame setting redraw_all — animated bitmaps are not built yet.
     bool windows_changed = idle_page_windows();
     update();
     if (g_page_run_count % 32 == 0) {
-        // TODO(wire): cd_audio_play_from()
+        // TODO: cd_audio_play_from() — CD audio is not built yet.
     }
     ++g_page_run_count;
 
     bool drawn = false;
-    if ((flags & leaving) == 0) {
-        if ((flags & redraw_all) != 0) {
-            // TODO(wire): lock the screen surface; g_draw_target over its pixels
-            // (through the 3D library while 3D hardware draws play)
-            draw();
-            draw_page_windows();
-            // TODO(wire): unlock the screen surface
-            drawn = true;
-        } else if (g_dirty_rects.count > 0) {
-            // TODO(wire): lock the screen surface and choose g_draw_target
-            for (int32_t i = 0; i < g_dirty_rects.count && i < dirty_rect_capacity; ++i) {
-                // TODO(wire): reset the draw target's clip, clip to g_dirty_rects.rects[i]
+    if ((flags & leaving) == 0 && ((flags & redraw_all) != 0 || g_dirty_rects.count > 0)) {
+        locked_frame frame;
+        if (frame.held()) {
+            if ((flags & redraw_all) != 0) {
                 draw();
                 draw_page_windows();
+            } else {
+                for (int32_t i = 0; i < g_dirty_rects.count && i < dirty_rect_capacity; ++i) {
+                    frame.view().reset_clip();
+                    frame.view().set_clip(g_dirty_rects.rects[static_cast<size_t>(i)]);
+                    draw();
+                    draw_page_windows();
+                }
             }
-            // TODO(wire): unlock the screen surface
             drawn = true;
         }
     }
@@ -117,9 +177,13 @@ int32_t page::run_frame(page*& next_page) {
     g_suppress_forced_present = 0;
     profiler::stop(full_pageflip_section);
     profile_frame_sums[full_pageflip_section] += profile_timer_sums[full_pageflip_section];
+    // Here the capture ring's newest frame is the one just shown, and the
+    // display still holds the palette it was shown with.
+    if ((g_keyboard.control_state(capture_key) & 1) != 0) g_screen.write_captures();
 
     if (g_palette_pending != 0) {
-        // TODO(wire): wait for the vertical blank; palette_manager::upload(0, 256)
+        g_screen.wait_retrace();
+        palette_manager_object.upload(0, 256);
         g_palette_pending = 0;
     }
     if (g_pending_repaint_window != nullptr) {
@@ -128,12 +192,14 @@ int32_t page::run_frame(page*& next_page) {
         w->repaint();
     }
     if (g_keys_to_page_off == 0) {
-        int32_t key = 0;  // TODO(wire): the keyboard's next typed character
+        // Pages and windows get the typed character (Escape 27, Enter 13, the
+        // arrows 0x148..0x150), not the scan code.
+        const int32_t key = g_keyboard.read_line_char();
         if (key != 0 && !windows_changed && !key_to_focused_window(key)) typed_char(key);
-        // TODO(wire): let the keyboard device process its input
+        g_keyboard.process();
     }
     dispatch_message();
-    // TODO(wire): poll the keyboard device
+    g_keyboard.poll();
 
     if ((flags & leaving) != 0) {
         active_text_entry = nullptr;
@@ -190,7 +256,7 @@ void page::add_dirty_rect(const rect& r) {
 }
 
 void page::draw() {
-    // TODO(wire): draw the current frame of page_background at (0, 0) into g_draw_target
+    if (g_draw_target != nullptr && page_background != nullptr) g_draw_target->draw(*page_background, 0, 0, 0, 0);
 }
 
 void page::update() {}
@@ -206,11 +272,17 @@ void page::redraw() { flags |= redraw_all; }
 
 void page::set_background_name(const char* new_name) { name = new_name != nullptr ? new_name : ""; }
 
-// TODO(wire): the size of page_background, else of the screen surface, else 0;
-// until those exist the menu screen's 640x480.
-int32_t page::background_width() { return 640; }
+int32_t page::background_width() {
+    if (page_background != nullptr) return page_background->width();
+    if (g_screen.pixel_buffer) return g_screen.pixel_buffer->width;
+    return 0;
+}
 
-int32_t page::background_height() { return 480; }
+int32_t page::background_height() {
+    if (page_background != nullptr) return page_background->height();
+    if (g_screen.pixel_buffer) return g_screen.pixel_buffer->height;
+    return 0;
+}
 
 page* get_current_page() { return current_page; }
 

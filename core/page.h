@@ -9,6 +9,7 @@
 #include "core/name_string.h"
 #include "core/rect.h"
 
+class bitmap_imp;
 class window;
 
 class page {
@@ -65,6 +66,13 @@ struct dirty_rect_list {
 };
 
 extern page* current_page;
+// The current page's background, or none. Owned here; a plain pointer because
+// the static pages are destroyed at exit in no order with other statics.
+// TODO: animbmp — animated bitmaps are not built yet; a still picture meanwhile.
+extern bitmap_imp* page_background;
+// What page and window draws go to during a frame: a view over the locked
+// screen surface, none between frames.
+extern bitmap_imp* g_draw_target;
 extern std::array<char, 256> g_last_page_name;
 extern int32_t g_key_colour;
 extern int32_t g_palette_pending;

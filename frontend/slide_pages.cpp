@@ -2,36 +2,18 @@
 
 #include <algorithm>
 
-#include "core/errors.h"
 #include "core/ui/arrow_cursor.h"
 #include "game/game_config.h"
 #include "host/clock.h"
 #include "platform/screen.h"
-#include "render/bitmap.h"
 #include "render/palette_manager.h"
 
 namespace {
 
 constexpr int32_t k_escape = 27;
 // The main menu is not built yet: the chains end the program there.
-// TODO(wire): the main menu page.
+// TODO: main_menu_page — the main menu is not built yet.
 page* const k_main_menu = nullptr;
-
-// Shows the slide's picture with its palette.
-// TODO(wire): page::open loads the background and its palette, page::draw
-// draws it and the arrow presents; this goes once they do.
-void show_background(const page& slide) {
-    if (slide.name.empty() || !g_screen.pixel_buffer) return;
-    try {
-        bitmap_imp background(slide.name.c_str(), -1);
-        palette_manager_object.set_from_bitmap(background);
-        g_screen.blit(background.pixels, background.stride, 0, 0, 0, 0, background.width(),
-                      background.height());
-        g_palette_pending = 1;
-    } catch (const file_error&) {
-        // A missing picture leaves the screen black; the slide still runs.
-    }
-}
 
 }  // namespace
 
@@ -65,12 +47,11 @@ void fading_slide::open() {
     g_screen.set_mode(640, 480, 1, game_config_object.windowed != 0 ? screen::windowed : 0);
     start_time = 0;
     if (text[0] != '\0') {
-        // TODO(wire): message box with `text` at (text_x, text_y) on this page, brought to the front
+        // TODO: message_box::create() with `text` at (text_x, text_y), brought to the front — message boxes are not built yet.
     }
     if (music_track != 0) {
-        // TODO(wire): play_music_track(music_track), once, not looping
+        // TODO: play_music_track(music_track), once, not looping — music is not built yet.
     }
-    show_background(*this);
 }
 
 void fading_slide::close() {
@@ -97,8 +78,6 @@ void fading_slide::update() {
         const int32_t level = fade_level(fade_mode, seconds, t);
         if (level <= 100) palette_manager_object.shown.tint(std::max(level, 0), 0, 256, 0, 0, 0);
     }
-    // TODO(wire): the arrow's present shows the frame; drop this then.
-    g_screen.present();
     if (t / 1000 >= seconds) go_to(next);
 }
 

@@ -8,10 +8,28 @@
 #include <thread>
 
 #include "core/global.h"
-#include "core/options.h"
+#include "core/profiler.h"
+#include "core/shell.h"
+#include "host/message_box.h"
 #include "platform/flip_event.h"
 
+int32_t threaded_flip = 1;
+
 namespace {
+
+// "  Pageflip: blt" and "  Pageflip: flip", timed for the frame.
+constexpr int pageflip_blt_section = 11;
+constexpr int pageflip_flip_section = 12;
+
+void start_section(int section) {
+    profile_timer_sums[static_cast<size_t>(section)] = 0;
+    profiler::start(section);
+}
+
+void end_section(int section) {
+    profiler::stop(section);
+    profile_frame_sums[static_cast<size_t>(section)] += profile_timer_sums[static_cast<size_t>(section)];
+}
 
 host::video_device* g_direct_draw = nullptr;
 bool g_exclusive = false;
@@ -117,11 +135,9 @@ void enter_exclusive_mode() {
     if (g_exclusive) return;
     if (g_direct_draw == nullptr) start_direct_draw();
     const host::video_caps caps = g_direct_draw->caps();
-    if (!caps.hardware) {
-        // TODO(wire): message box owned by the main window: "Talvane will perform
-        // better if you install video drivers that exploit DirectDraw." caption
-        // "DirectDraw not found"
-    }
+    if (!caps.hardware)
+        host::show_message_box("DirectDraw not found",
+                               "Talvane will perform better if you install video drivers that exploit DirectDraw.");
     if (caps.colour_key) {
         if (caps.source_key) std::fputs("Can do Src colorkey in hardware", stderr);
         if (caps.dest_key) std::fputs("Can do Dest colorkey in hardware", stderr);
@@ -217,10 +233,10 @@ void fullscreen_display::release_surface(std::unique_ptr<pixel_buffer> surface) 
 }
 
 void fullscreen_display::present(pixel_buffer* source) {
-    // TODO(wire): nothing while the application is not active (g_app_active).
-    // TODO(wire): profiler section 11 "  Pageflip: blt" around the blits.
+    if (g_app_active == 0) return;
     if (source == nullptr || g_primary == nullptr) return;
     host::video_device& dd = host::video();
+    start_section(pageflip_blt_section);
     wait_done_flipping();
     if (g_primary->is_lost()) {
         check(g_primary->restore(), "Restore");
@@ -243,13 +259,15 @@ void fullscreen_display::present(pixel_buffer* source) {
             }
         }
     }
-    // TODO(wire): profiler section 12 "  Pageflip: flip" around the hand-over.
+    end_section(pageflip_blt_section);
+    start_section(pageflip_flip_section);
     if (g_flip_running.load()) {
         g_done_flipping->reset();
         g_flip_now->set();
     } else {
         check(until_drawn([&] { return dd.flip(*g_primary); }), "Flip");
     }
+    end_section(pageflip_flip_section);
     // Pages redraw only dirty rectangles, so the back buffer must hold the
     // frame just shown.
     if ((flags & whole_frames) == 0 && is_back)
@@ -272,6 +290,14 @@ void fullscreen_display::set_palette(const uint8_t* rgb, int32_t first, int32_t 
     std::array<uint8_t, 768> wide{};
     for (int32_t i = 3 * first; i < 3 * last; ++i) wide[static_cast<size_t>(i)] = static_cast<uint8_t>(rgb[i] * 4);
     check(host::video().set_palette(first, last - first, wide.data() + 3 * first), "SetEntries");
+    // An 8-bit mode's palette recolours the screen at once, but the device
+    // applies colours only to frames it is shown: show the primary's frame again.
+    uint8_t* on_screen = nullptr;
+    if (g_primary != nullptr && g_primary->lock(&on_screen) == host::video_result::ok) {
+        host::video().present_window(on_screen, g_primary->width(), g_primary->height(), g_primary->pitch(),
+                                     g_primary->bytes_per_pixel());
+        g_primary->unlock();
+    }
 }
 
 void fullscreen_display::get_palette(uint8_t* rgb, int32_t first, int32_t last) {

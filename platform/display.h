@@ -68,6 +68,9 @@ struct display_mode_list {
     std::vector<host::video_mode> modes;
 };
 
+// Cleared by "singlethread": frames are flipped on the main thread.
+extern int32_t threaded_flip;
+
 void start_direct_draw();
 void enter_exclusive_mode();
 void leave_exclusive_mode();

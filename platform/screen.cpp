@@ -7,7 +7,6 @@
 
 #include "core/global.h"
 #include "core/mono_screen.h"
-#include "core/options.h"
 #include "game/game_config.h"
 #include "host/clock.h"
 #include "render/bitmap.h"
@@ -15,6 +14,10 @@
 
 screen g_screen;
 capture_ring g_capture_ring;
+
+int32_t double_low_res = 1;
+int32_t g_capture_ring_size = 0;
+int32_t colour_mode_16 = 0;
 
 namespace {
 

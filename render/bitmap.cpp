@@ -7,12 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "core/data_file.h"
 #include "core/errors.h"
 #include "render/bitmap_file.h"
 
-
-
 namespace {
+
+// "diagfiles": every picture opened is listed in "bitmaps.txt", made anew by
+// the first open of the run and appended to afterwards.
+void list_opened_bitmap(const char* name) {
+    static bool first_of_run = true;
+    std::FILE* file = std::fopen("bitmaps.txt", first_of_run ? "w" : "a");
+    first_of_run = false;
+    if (file == nullptr) return;
+    std::fprintf(file, "%s\n", name);
+    std::fclose(file);
+}
 
 constexpr size_t k_width_at = 18;
 constexpr size_t k_height_at = 22;
@@ -186,8 +196,8 @@ void bitmap_imp::adopt_pixels(std::unique_ptr<uint8_t[]> block) {
 }
 
 void bitmap_imp::open(const char* name, const rgb_palette* palette) {
-    // TODO(wire): the diagnostic-files option's "bitmaps.txt" line.
     const std::string full = name != nullptr ? name : "";
+    if (g_diag_files != 0) list_opened_bitmap(full.c_str());
     const size_t slash = full.find_last_of("\\/:");
     const size_t dot = full.find_last_of('.');
     std::string ext = (dot == std::string::npos || (slash != std::string::npos && dot < slash))

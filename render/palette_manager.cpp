@@ -8,6 +8,7 @@
 #include "core/data_file.h"
 #include "core/errors.h"
 #include "core/global.h"
+#include "core/profiler.h"
 #include "game/game_config.h"
 #include "render/bitmap.h"
 
@@ -157,7 +158,7 @@ void palette_manager::find_standard_colours() {
 }
 
 void palette_manager::build_shade_tables() {
-    // TODO(wire): the profiler's "palette" mark before the build.
+    add_profile_mark("palette", __LINE__);
     for (int32_t k = 0; k < 32; ++k) {
         const float f = static_cast<float>(k + 1) * 0.03125f;
         auto& row = shade_table[static_cast<size_t>(k)];

@@ -16,3 +16,7 @@ public:
 };
 
 extern arrow_cursor g_arrow_cursor;
+
+// Set while the key-configuration screen waits for a key: the arrow then
+// delivers no clicks.
+extern int32_t mouse_clicks_suspended;

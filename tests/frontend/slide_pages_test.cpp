@@ -2,9 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_file.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ui/arrow_cursor.h"
+#include "frontend/tavmenus.h"
+#include "game/game_config.h"
 #include "host/clock.h"
+#include "host/input.h"
 #include "host/video.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/screen.h"
+#include "render/bitmap.h"
+#include "render/palette.h"
+#include "render/palette_manager.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/memory_devices.h"
+#include "tools/writers/bmp_writer.h"
 
 namespace {
 
@@ -17,36 +36,149 @@ TEST(fade_level, fades_last_500_ms_at_each_end) {
     }
 }
 
-class slide_test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host::use_virtual_clock(10000);
-        host::use_memory_video();
-    }
-    void TearDown() override {
-        g_screen.close();
-        host::use_real_clock();
-    }
-    // Runs frames 10 ms apart until the page leaves; returns the ms it took.
-    int32_t run_until_left(page& p, page*& next, int32_t limit_ms) {
-        const uint32_t start = host::time_ms();
-        while (p.run_frame(next) == 0) {
-            host::advance_virtual_clock(10);
-            if (static_cast<int32_t>(host::time_ms() - start) > limit_ms) return -1;
-        }
-        return static_cast<int32_t>(host::time_ms() - start);
-    }
+struct logo_case {
+    fading_slide* slide;
+    const char* file;  // under the data root
+    int32_t seconds;
+    page* next;
 };
 
-TEST_F(slide_test, logo_chain_timing_and_fade) {
-    page* next = nullptr;
-    // open sets the mode (a second's settle on the clock); time starts at the first update.
-    const int32_t took = run_until_left(publisher_logo_slide, next, 5000);
-    EXPECT_GE(took, 2000);
-    EXPECT_LE(took, 3100);
-    EXPECT_EQ(next, &developer_logo_slide);
-    EXPECT_EQ(run_until_left(big_logo_slide, next, 9000) >= 4000, true);
-    EXPECT_EQ(next, nullptr);  // the main menu is not there yet: the program ends
+const std::array<logo_case, 4> k_logos = {{
+    {&publisher_logo_slide, "mainmenu/qvlogo.bmp", 2, &developer_logo_slide},
+    {&developer_logo_slide, "mainmenu/quillogo.bmp", 2, &scheme_logo_slide},
+    {&scheme_logo_slide, "mainmenu/qelmlogo.bmp", 2, &big_logo_slide},
+    {&big_logo_slide, "mainmenu/biglogo.bmp", 4, nullptr},  // no main menu yet: the program ends
+}};
+
+// The logo slides over a data folder holding small logos: logo i has pixels
+// 1 + i and entry 1 + i of its palette at (63, 40, 20).
+class slide_test : public test_support::data_set_test {
+protected:
+    void SetUp() override {
+        data_set_test::SetUp();
+        g_packs_on = 0;  // plain files, no packs
+        init_color_matching();
+        palette_manager_object.base.clear();
+        host::use_virtual_clock(10000);
+        host::use_memory_video();
+        for (size_t i = 0; i < k_logos.size(); ++i) {
+            writers::bmp_picture p;
+            p.width = 64;
+            p.height = 48;
+            p.pixels.assign(64 * 48, static_cast<uint8_t>(1 + i));
+            p.palette[3 * (1 + i)] = 63;
+            p.palette[3 * (1 + i) + 1] = 40;
+            p.palette[3 * (1 + i) + 2] = 20;
+            const std::vector<uint8_t> bytes = writers::bmp_bytes(p);
+            write_data(k_logos[i].file, std::string(bytes.begin(), bytes.end()));
+        }
+        g_last_page_name.fill('\0');
+        delete page_background;
+        page_background = nullptr;
+    }
+    void TearDown() override {
+        // The slides are static: a test that stops inside one leaves it opened.
+        for (const logo_case& c : k_logos) c.slide->flags &= ~page::opened;
+        devices_.reset();
+        current_page = nullptr;
+        game_config_object.windowed = 0;
+        g_screen.close();
+        host::use_real_clock();
+        data_set_test::TearDown();
+    }
+
+    host::memory_input& devices() { return devices_.emplace().input(); }
+
+    static int32_t frame(page& p, page*& next) {
+        current_page = &p;
+        return p.run_frame(next);
+    }
+
+    // Runs frames 10 ms apart until the page leaves; the ms from its first
+    // update, or -1 past the limit.
+    static int32_t run_until_left(fading_slide& p, page*& next, int32_t limit_ms) {
+        if (frame(p, next) != 0) return 0;
+        const uint32_t start = p.start_time;
+        do {
+            host::advance_virtual_clock(10);
+            if (static_cast<int32_t>(host::time_ms() - start) > limit_ms) return -1;
+        } while (frame(p, next) == 0);
+        return static_cast<int32_t>(host::time_ms() - start);
+    }
+
+    // Entry i of what the display shows, 8-bit red.
+    static int32_t shown_red(size_t i) { return host::last_shown_frame().palette[3 * i]; }
+
+private:
+    std::optional<test_support::memory_devices> devices_;
+};
+
+TEST_F(slide_test, the_first_page_is_the_publisher_logo) { EXPECT_EQ(g_first_page, &publisher_logo_slide); }
+
+TEST_F(slide_test, each_logo_shows_for_its_seconds_then_goes_to_the_next) {
+    for (const logo_case& c : k_logos) {
+        SCOPED_TRACE(c.file);
+        page* next = &publisher_logo_slide;
+        const int32_t took = run_until_left(*c.slide, next, 10000);
+        EXPECT_EQ(took, c.seconds * 1000);
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(g_screen.pixel_buffer->width, 640);
+        EXPECT_EQ(g_screen.pixel_buffer->height, 480);
+    }
+}
+
+TEST_F(slide_test, the_picture_fades_in_and_out_over_500_ms_windowed_and_full_screen) {
+    for (int32_t windowed : {0, 1}) {
+        SCOPED_TRACE(windowed);
+        game_config_object.windowed = windowed;
+        g_last_page_name.fill('\0');
+        page* next = nullptr;
+        ASSERT_EQ(frame(big_logo_slide, next), 0);
+        EXPECT_EQ(host::last_shown_frame().pixels[0], 4);
+        EXPECT_EQ(host::last_shown_frame().pixels[64], 0);
+        EXPECT_EQ(shown_red(4), 0);  // black at the start
+        // The red of entry 4 (63, after the brightness adjustment r) at p
+        // percent is trunc(r p / 100), shown times 4.
+        const int32_t r = palette_manager_object.shown.red(4);
+        EXPECT_GE(r, 62);
+        struct step { int32_t at_ms, percent; };
+        for (const step& s : {step{250, 50}, step{500, 100}, step{2000, 100}, step{3750, 50}, step{3990, 2}}) {
+            host::advance_virtual_clock(static_cast<uint32_t>(big_logo_slide.start_time + s.at_ms - host::time_ms()));
+            ASSERT_EQ(frame(big_logo_slide, next), 0) << s.at_ms;
+            EXPECT_EQ(shown_red(4), r * s.percent / 100 * 4) << s.at_ms;
+        }
+        host::advance_virtual_clock(10);
+        EXPECT_EQ(frame(big_logo_slide, next), 1);
+        EXPECT_EQ(next, nullptr);
+    }
+}
+
+TEST_F(slide_test, a_key_or_a_click_goes_to_the_next_logo_and_escape_leaves_the_chain) {
+    host::memory_input& in = devices();
+    struct input_case {
+        const char* label;
+        uint8_t scan;  // 0: a left click
+        page* expected;
+    };
+    for (const input_case& c : {input_case{"space", 57, &developer_logo_slide},
+                                input_case{"click", 0, &developer_logo_slide},
+                                input_case{"escape", 1, nullptr}}) {
+        SCOPED_TRACE(c.label);
+        page* next = &big_logo_slide;
+        ASSERT_EQ(frame(publisher_logo_slide, next), 0);
+        if (c.scan != 0) {
+            in.push_key(c.scan, true);
+            in.push_key(c.scan, false);
+        } else {
+            in.push_mouse(host::mouse_offset_button0, 0x80);
+        }
+        int32_t frames = 0;
+        while (frame(publisher_logo_slide, next) == 0 && frames < 5) ++frames;
+        EXPECT_LT(frames, 5);
+        EXPECT_EQ(next, c.expected);
+        EXPECT_EQ(g_arrow_cursor.visible, 1);  // shown again on leaving
+        if (c.scan == 0) in.push_mouse(host::mouse_offset_button0, 0);
+    }
 }
 
 TEST_F(slide_test, keys_and_clicks) {
@@ -63,19 +195,19 @@ TEST_F(slide_test, keys_and_clicks) {
     // It never leaves by itself.
     page* next = nullptr;
     plain.target = nullptr;
-    plain.run_frame(next);
+    frame(plain, next);
     host::advance_virtual_clock(60000);
-    EXPECT_EQ(plain.run_frame(next), 0);
+    EXPECT_EQ(frame(plain, next), 0);
 }
 
 TEST_F(slide_test, twenty_second_slide_without_fade_leaves_after_twenty) {
     fading_slide slide("", 20, &developer_logo_slide, nullptr, 0, 0);
     page* next = nullptr;
-    slide.run_frame(next);
+    frame(slide, next);
     host::advance_virtual_clock(19990);
-    EXPECT_EQ(slide.run_frame(next), 0);
+    EXPECT_EQ(frame(slide, next), 0);
     host::advance_virtual_clock(10);
-    EXPECT_EQ(slide.run_frame(next), 1);
+    EXPECT_EQ(frame(slide, next), 1);
 }
 
 }  // namespace

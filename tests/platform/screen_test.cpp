@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/options.h"
 #include "host/clock.h"
+#include "host/message_box.h"
 #include "host/video.h"
 
 namespace {
@@ -192,6 +192,42 @@ TEST_F(screen_test, still_drawing_is_retried_and_lost_surfaces_restored) {
     uint8_t* p = g_screen.pixel_buffer->lock();
     EXPECT_NE(p, nullptr);
     g_screen.pixel_buffer->unlock();
+}
+
+TEST_F(screen_test, a_palette_change_recolours_the_screen_at_once_in_every_display) {
+    // An 8-bit mode's palette acts on what is shown without a new frame; the
+    // windowed display presents itself for the same reason.
+    for (int32_t flags : {0, static_cast<int32_t>(screen::windowed)}) {
+        SCOPED_TRACE(flags);
+        g_screen.set_mode(640, 480, 1, flags);
+        uint8_t* p = g_screen.pixel_buffer->lock();
+        p[0] = 9;
+        g_screen.pixel_buffer->unlock();
+        g_screen.present();
+        std::array<uint8_t, 768> rgb{};
+        rgb[3 * 9 + 2] = 50;
+        g_screen.display->set_palette(rgb.data(), 0, 256);
+        const host::shown_frame& f = host::last_shown_frame();
+        EXPECT_EQ(f.pixels[0], 9);
+        EXPECT_EQ(f.palette[3 * 9 + 2], 200);
+        EXPECT_EQ(f.rgb[0], 200u);
+    }
+}
+
+TEST_F(screen_test, a_device_without_hardware_support_is_told_once_and_the_program_goes_on) {
+    host::use_memory_message_boxes(true);
+    host::memory_message_box_state().boxes.clear();
+    host::video_caps caps;
+    caps.hardware = false;
+    host::set_memory_video_caps(caps);
+    g_screen.set_mode(640, 480, 1, 0);
+    g_screen.set_mode(640, 400, 1, 0);  // the exclusive mode is held: no second box
+    const auto& boxes = host::memory_message_box_state().boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "DirectDraw not found");
+    EXPECT_EQ(boxes[0].text, "Talvane will perform better if you install video drivers that exploit DirectDraw.");
+    EXPECT_NE(g_screen.pixel_buffer, nullptr);
+    host::use_memory_message_boxes(false);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tools/make_sample_data/generators.h"
 
 void write_sample_logos(const sample_paths& paths);
+void write_sample_tables(const sample_paths& paths);  // after the logos: reads a logo's palette
 void write_sample_packs(const sample_paths& paths);  // keep last in the table: packs the folders
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 const sample_generator g_generators[] = {
     nullptr,
     write_sample_logos,
+    write_sample_tables,
     write_sample_packs,
 };
 }  // namespace

@@ -1,0 +1,208 @@
+// The real program through its start-up logo chain, headless: the whole
+// chain, a capture of a shown logo, generated key streams that skip the
+// logos, and a recorded key stream played back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
+
+namespace {
+
+using test_support::add_tap;
+using test_support::bmp_contents;
+using test_support::key_record;
+using test_support::program_folder;
+using test_support::run_result;
+
+constexpr uint8_t k_escape = 1;
+constexpr uint8_t k_space = 57;
+constexpr uint8_t k_sysrq = 183;  // writes the capture ring
+
+// What "diagfiles" lists in "bitmaps.txt": each logo as its slide opens.
+const std::vector<std::string> k_logos = {"mainmenu\\qvlogo.bmp", "mainmenu\\quillogo.bmp", "mainmenu\\qelmlogo.bmp",
+                                          "mainmenu\\biglogo.bmp"};
+
+void expect_clean_end(const run_result& r) {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("WinMain exiting.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+}
+
+bmp_contents logo_picture(const std::string& file) {
+    bmp_contents logo;
+    std::ifstream in(program_folder::data_folder() / "mainmenu" / file, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(test_support::read_bmp_contents(data, logo)) << file;
+    return logo;
+}
+
+TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the_shut_down) {
+    program_folder folder("chain");
+    const run_result r = folder.run("-window norand -diagfiles");
+    expect_clean_end(r);
+    EXPECT_EQ(folder.lines("bitmaps.txt"), k_logos);
+    // 2 + 2 + 2 + 4 seconds of logos, after the mode's one-second settle.
+    EXPECT_GE(r.elapsed_ms, 10000);
+}
+
+TEST(logo_chain_run, the_capture_key_writes_the_logo_on_the_screen_as_a_bmp) {
+    program_folder folder("capture");
+    std::vector<key_record> keys;
+    // Tick 3000 falls well inside the first logo, which still shows for a
+    // second at full brightness after its fade-in; Escape then ends the run.
+    add_tap(keys, 3000, k_sysrq);
+    add_tap(keys, 3010, k_escape);
+    folder.write("capture.key", test_support::key_stream_bytes(1, keys));
+    const run_result r = folder.run("-window norand -cap1 -!capture.key");
+    expect_clean_end(r);
+    ASSERT_TRUE(folder.exists("CAPTURE0.BMP"));
+    EXPECT_FALSE(folder.exists("CAPTURE1.BMP"));  // a ring of one frame
+    bmp_contents shot;
+    ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), shot));
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 480);
+    const bmp_contents logo = logo_picture("qvlogo.bmp");
+    EXPECT_TRUE(shot.rows == logo.rows) << "the capture is not the publisher logo";
+    // Its colours are those shown: the logo's, dimmed by the fade at most.
+    int brightest = 0;
+    for (size_t i = 0; i < 1024; ++i) {
+        if (i % 4 == 3) continue;
+        const auto shown = static_cast<uint8_t>(shot.colour_table[i]);
+        EXPECT_LE(shown, static_cast<uint8_t>(logo.colour_table[i])) << i;
+        brightest = std::max<int>(brightest, shown);
+    }
+    EXPECT_GT(brightest, 0);
+}
+
+struct skip_case {
+    const char* label;
+    const char* options;
+    std::vector<std::pair<int32_t, uint8_t>> taps;  // tick, scan code
+    size_t logos_shown;
+    int64_t min_ms;
+    int64_t max_ms;
+};
+
+void PrintTo(const skip_case& c, std::ostream* out) { *out << c.label; }
+
+class logo_skip_run : public testing::TestWithParam<skip_case> {};
+
+TEST_P(logo_skip_run, keys_of_a_played_back_stream_skip_the_logos_and_the_run_ends_sooner) {
+    const skip_case& c = GetParam();
+    program_folder folder("skip");
+    std::vector<key_record> keys;
+    for (const auto& [tick, scan] : c.taps) add_tap(keys, tick, scan);
+    folder.write("skip.key", test_support::key_stream_bytes(1763, keys));
+    const run_result r = folder.run(std::string(c.options) + " norand -diagfiles -!skip.key");
+    expect_clean_end(r);
+    EXPECT_EQ(folder.lines("bitmaps.txt"),
+              std::vector<std::string>(k_logos.begin(), k_logos.begin() + static_cast<ptrdiff_t>(c.logos_shown)));
+    EXPECT_GE(r.elapsed_ms, c.min_ms);
+    EXPECT_LT(r.elapsed_ms, c.max_ms);
+}
+
+// Each slide's open polls the keyboard once more, so keys stay ten polls
+// apart. A run that leaves the chain early ends before the whole chain's ten
+// seconds are up.
+INSTANTIATE_TEST_SUITE_P(
+    cases, logo_skip_run,
+    testing::Values(skip_case{"escape_leaves_the_chain_from_the_first_logo", "-window", {{10, k_escape}}, 1, 0, 10000},
+                    skip_case{"space_skips_each_logo_and_escape_the_last",
+                              "-window",
+                              {{10, k_space}, {20, k_space}, {30, k_space}, {40, k_escape}},
+                              4,
+                              0,
+                              10000},
+                    skip_case{"the_same_full_screen",
+                              "",
+                              {{10, k_space}, {20, k_space}, {30, k_space}, {40, k_escape}},
+                              4,
+                              0,
+                              10000},
+                    skip_case{"the_title_logo_reached_by_keys_runs_its_four_seconds",
+                              "-window",
+                              {{10, k_space}, {20, k_space}, {30, k_space}},
+                              4,
+                              4000,
+                              10000}),
+    [](const testing::TestParamInfo<skip_case>& info) { return std::string(info.param.label); });
+
+TEST(logo_chain_record, a_run_without_keys_records_only_its_seed_and_plays_back_the_same_chain) {
+    program_folder recording("record");
+    const run_result first = recording.run("-window norand -diagfiles -krecorded.key");
+    expect_clean_end(first);
+    int32_t seed = 0;
+    std::vector<key_record> records;
+    ASSERT_TRUE(test_support::parse_key_stream(recording.read("recorded.key"), seed, records));
+    EXPECT_TRUE(records.empty());
+
+    program_folder playing("play");
+    playing.write("recorded.key", recording.read("recorded.key"));
+    const run_result second = playing.run("-window norand -diagfiles -!recorded.key");
+    expect_clean_end(second);
+    EXPECT_EQ(playing.lines("bitmaps.txt"), recording.lines("bitmaps.txt"));
+    EXPECT_EQ(playing.lines("bitmaps.txt"), k_logos);
+}
+
+// Keys are recorded only from a real keyboard, so the recording runs on a
+// private X server (SDL's X11 driver) with keys sent through the X test
+// extension; the play-back runs headless as usual.
+TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_same_frames) {
+    test_support::x_display x;
+    if (!x.usable()) GTEST_SKIP() << "no X server for the recording: " << x.problem();
+
+    program_folder recording("record-keys");
+    // The X libraries keep some memory to the end, which is not the program's.
+    recording.start("-window norand -diagfiles -cap1 -krecorded.key",
+                    "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
+    // The first logo is opened (and listed) a second before it shows, while
+    // the mode settles; every later key comes long before a logo's time is
+    // up, so only keys change the pages. Print is SysRq: it writes the
+    // capture and, as any key, goes on to the next logo.
+    for (int waited = 0; !recording.exists("bitmaps.txt") && waited < 20000; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(x.press_keys({{1500, "space"}, {300, "space"}, {300, "Print"}, {300, "Escape"}}));
+    run_result first;
+    for (int waited = 0; !recording.finished(first) && waited < 30000; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    expect_clean_end(first);
+    const std::vector<std::string> pages = recording.lines("bitmaps.txt");
+    EXPECT_EQ(pages, k_logos);
+
+    int32_t seed = 0;
+    std::vector<key_record> records;
+    ASSERT_TRUE(test_support::parse_key_stream(recording.read("recorded.key"), seed, records));
+    std::vector<uint8_t> pressed;
+    int32_t last_tick = -1;
+    for (const key_record& k : records) {
+        EXPECT_GE(k.tick, last_tick);
+        last_tick = k.tick;
+        if (k.released == 0) pressed.push_back(k.scan);
+    }
+    EXPECT_EQ(pressed, (std::vector<uint8_t>{k_space, k_space, k_sysrq, k_escape}));
+
+    program_folder playing("play-keys");
+    playing.write("recorded.key", recording.read("recorded.key"));
+    const run_result second = playing.run("-window norand -diagfiles -cap1 -!recorded.key");
+    expect_clean_end(second);
+    EXPECT_EQ(playing.lines("bitmaps.txt"), pages);
+    // The capture was taken in the same poll of both runs: the same logo was
+    // on the screen (its fade, paced by the clock, may differ).
+    bmp_contents recorded_shot;
+    bmp_contents played_shot;
+    ASSERT_TRUE(test_support::read_bmp_contents(recording.read("CAPTURE0.BMP"), recorded_shot));
+    ASSERT_TRUE(test_support::read_bmp_contents(playing.read("CAPTURE0.BMP"), played_shot));
+    EXPECT_TRUE(played_shot.rows == recorded_shot.rows);
+    EXPECT_TRUE(played_shot.rows == logo_picture("qelmlogo.bmp").rows) << "not the control-scheme logo";
+}
+
+}  // namespace

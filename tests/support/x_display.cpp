@@ -1,0 +1,112 @@
+#include "tests/support/x_display.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+#include <thread>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int k_start_wait_ms = 10000;
+
+// Sends the keys through the X test extension: python3 with ctypes, so that
+// neither X headers nor X libraries come into the test build.
+const char* const k_key_script = R"(import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xt = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xt.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+d = x11.XOpenDisplay(sys.argv[1].encode())
+if not d:
+    sys.exit(3)
+xt.XTestFakeMotionEvent(d, -1, 320, 240, 0)
+x11.XFlush(d)
+for item in sys.argv[2:]:
+    delay, name = item.split(":")
+    time.sleep(int(delay) / 1000.0)
+    code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(name.encode()))
+    if code == 0:
+        sys.exit(4)
+    xt.XTestFakeKeyEvent(d, code, 1, 0)
+    x11.XFlush(d)
+    time.sleep(0.03)
+    xt.XTestFakeKeyEvent(d, code, 0, 0)
+    x11.XFlush(d)
+x11.XCloseDisplay(d)
+)";
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+x_display::x_display() {
+    std::random_device seed;
+    folder_ = (fs::temp_directory_path() / ("talvane-x-" + std::to_string(seed()))).string();
+    fs::create_directories(folder_);
+    const fs::path display_file = fs::path(folder_) / "display";
+    // Xvfb picks a free display number and writes it to descriptor 3.
+    const std::string start = "command -v Xvfb >/dev/null 2>&1 && { Xvfb -displayfd 3 -screen 0 640x480x24 "
+                              "-nolisten tcp 3>" + quoted(display_file) + " >/dev/null 2>&1 & echo $! > " +
+                              quoted(fs::path(folder_) / "pid") + "; }";
+    if (std::system(start.c_str()) != 0) {
+        problem_ = "Xvfb is not installed";
+        return;
+    }
+    server_pid_ = slurp(fs::path(folder_) / "pid");
+    std::string number;
+    for (int waited = 0; waited < k_start_wait_ms; waited += 20) {
+        const std::string text = slurp(display_file);
+        if (!text.empty() && text.back() == '\n') {
+            number = text.substr(0, text.size() - 1);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (number.empty()) {
+        problem_ = "Xvfb did not start";
+        return;
+    }
+    std::ofstream(fs::path(folder_) / "keys.py") << k_key_script;
+    name_ = ":" + number;
+    if (!press_keys({})) {
+        problem_ = "no python3 with libX11.so.6 and libXtst.so.6 to send keys";
+        name_.clear();
+    }
+}
+
+x_display::~x_display() {
+    if (!server_pid_.empty() && server_pid_.find_first_not_of("0123456789\n") == std::string::npos)
+        std::system(("kill " + server_pid_.substr(0, server_pid_.find('\n')) + " 2>/dev/null").c_str());
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+bool x_display::press_keys(const std::vector<x_key_press>& keys) const {
+    if (name_.empty()) return false;
+    std::string command = "python3 -I -S " + quoted(fs::path(folder_) / "keys.py") + " " + name_;
+    for (const x_key_press& k : keys) command += " " + std::to_string(k.delay_ms) + ":" + k.keysym;
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace test_support

@@ -1,0 +1,43 @@
+#pragma once
+// A private X server (Xvfb) and real key presses into it, for the one test
+// that needs the program to see keys through SDL's own X11 driver: recording
+// a key stream. The keys go through the X test extension from python3.
+// Without Xvfb, python3 or the X libraries the display reports itself
+// unusable and the test skips.
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct x_key_press {
+    int delay_ms = 0;     // after the previous press
+    std::string keysym;   // an X key name: "space", "Escape", "Print"
+};
+
+class x_display {
+public:
+    // Starts Xvfb with one 640x480 screen, so that a 640x480 window covers it.
+    x_display();
+    ~x_display();
+    x_display(const x_display&) = delete;
+    x_display& operator=(const x_display&) = delete;
+
+    bool usable() const { return !name_.empty(); }
+    // Why it is not usable.
+    const std::string& problem() const { return problem_; }
+    // ":<number>" for DISPLAY.
+    const std::string& name() const { return name_; }
+
+    // Presses and releases each key in turn, the pointer over the screen's
+    // middle (without a window manager the keyboard follows the pointer).
+    // False when the keys could not be sent.
+    bool press_keys(const std::vector<x_key_press>& keys) const;
+
+private:
+    std::string folder_;
+    std::string name_;
+    std::string problem_;
+    std::string server_pid_;
+};
+
+}  // namespace test_support
