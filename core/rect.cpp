@@ -29,3 +29,24 @@ rect& rect_intersect(rect& out, const rect& a, const rect& b) {
     out = r;
     return out;
 }
+
+clipped_copy clip_copy(const rect& clip, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t source_x1,
+                       int32_t source_y1) {
+    if (x < clip.x0) {
+        sx += clip.x0 - x;
+        x = clip.x0;
+    }
+    if (y < clip.y0) {
+        sy += clip.y0 - y;
+        y = clip.y0;
+    }
+    if (sx < 0) {
+        x -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        sy = 0;
+    }
+    return clipped_copy{x, y, sx, sy, std::min(clip.x1 - x, source_x1 - sx), std::min(clip.y1 - y, source_y1 - sy)};
+}

@@ -18,3 +18,13 @@ struct rect {
 
 // out = the overlap of a and b, not normalised.
 rect& rect_intersect(rect& out, const rect& a, const rect& b);
+
+// A copy of source pixels from (sx, sy) to (x, y), cut to the clip rectangle
+// and to the source's extent (source_x1, source_y1 excluded). Nothing to copy
+// when columns or rows is below 1.
+struct clipped_copy {
+    int32_t x = 0, y = 0, sx = 0, sy = 0, columns = 0, rows = 0;
+    bool empty() const { return columns < 1 || rows < 1; }
+};
+clipped_copy clip_copy(const rect& clip, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t source_x1,
+                       int32_t source_y1);

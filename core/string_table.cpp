@@ -25,7 +25,7 @@ void store(std::array<char, string_table::slot_size>& slot, const char* text) {
 // The end of a markup that starts at text[0] == '<': one past its '>', or 0
 // when it is not a markup.
 size_t markup_length(const char* text) {
-    // TODO(wire): parse_color_markup() — the font's markup parser decides where
+    // TODO: parse_color_markup() — the font's markup parser decides where
     // a markup ends; until then a markup runs to the first '>'.
     const char* close = std::strchr(text, '>');
     if (close == nullptr) return 0;

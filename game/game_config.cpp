@@ -42,8 +42,8 @@ game_config::game_config() {
     set_view_scale(0);
     set_video_mode(0);
     set_view_detail(4);
-    // TODO(wire): camera intelligence 2 becomes the camera's current one.
-    // TODO(wire): g_user_registry.get_string("mantis_seen", buffer) with default "n";
+    // TODO: camera intelligence 2 becomes the camera's current one.
+    // TODO: g_user_registry.get_string("mantis_seen", buffer) with default "n";
     // character_count = 9 when the value starts with 'y'.
     std::strcpy(language.data(), "English");
 }
@@ -55,7 +55,7 @@ void game_config::set_layout(int32_t mode) {
     view_centre_x = 160;
     view_centre_y = 120;
     view_scale = 1.0f;
-    // TODO(wire): g_debug_console.set_rect(320, 0, 639, 239) and
+    // TODO: g_debug_console.set_rect(320, 0, 639, 239) and
     // g_script_console.set_rect(0, 240, 639, 479).
 }
 
@@ -71,7 +71,7 @@ void game_config::set_video_mode(int32_t mode) {
     }
     recentre_view();
     set_view_scale(view_scale_index);
-    // TODO(wire): on an in-game page (page flag 16): screen::set_mode(640, 480, 1, windowed)
+    // TODO: on an in-game page (page flag 16): screen::set_mode(640, 480, 1, windowed)
     // and frame_buffer::set_depth_size(640, 480) for a non-zero mode, else 320 x 200;
     // then init_rasterizer().
 }
@@ -132,7 +132,7 @@ void game_config::set_windowed(int32_t on) {
 
 void game_config::clear_cameras() {
     camera_count = 0;
-    // TODO(wire): the camera's projection factor becomes -200.0.
+    // TODO: the camera's projection factor becomes -200.0.
 }
 
 void game_config::add_camera(int32_t index) {
@@ -142,11 +142,11 @@ void game_config::add_camera(int32_t index) {
 }
 
 void game_config::start_cameras() {
-    // TODO(wire): camera_list[0] becomes the camera's current intelligence directly.
+    // TODO: camera_list[0] becomes the camera's current intelligence directly.
 }
 
 int32_t game_config::select_camera(const char* name, int32_t arg) {
-    // TODO(wire): camera::set_intelligence_by_name(name, arg).
+    // TODO: camera::set_intelligence_by_name(name, arg).
     (void)name;
     (void)arg;
     return -1;

@@ -82,7 +82,7 @@ extern game_config game_config_object;
 
 // The 3D view window the record maintains: inclusive pixel bounds and the
 // projection centre.
-// TODO(wire): the renderer's clip_window and view_centre should be this same storage.
+// TODO: the renderer's clip_window and view_centre should be this same storage.
 extern int32_t view_left;
 extern int32_t view_top;
 extern int32_t view_right;
@@ -97,7 +97,7 @@ extern std::array<char, hero_folder_size> g_hero_folder;
 // "automonk": the start of play switches on random controls.
 extern int32_t g_automonk;
 // "zefid": the frame render skips its drawing (the console toggles it too).
-// TODO(wire): moves to the cheat console with its other switches.
+// TODO: moves to the cheat console with its other switches.
 extern int32_t g_scene_hidden;
 // "m": the game's deletion writes "sndmem.txt".
 extern int32_t g_sound_memory_report;

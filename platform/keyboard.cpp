@@ -72,7 +72,7 @@ void keyboard_device::handle_key(key_event event) {
         return;
     }
     if (this == &g_keyboard && console_held()) {
-        // TODO(wire): console_handle_code(translate(scan, false, false))
+        // TODO: console_handle_code(translate(scan, false, false))
     }
     latched[scan] = 1;
     down[scan] = 1;
@@ -143,7 +143,7 @@ void keyboard_device::process() {
     if (monkey != 0 && (!injected_once_ || g_frame_counter != last_injection_frame_)) {
         injected_once_ = true;
         last_injection_frame_ = g_frame_counter;
-        // TODO(wire): set the game-step flag for the injection and restore it after.
+        // TODO: set the game-step flag for the injection and restore it after.
         inject_random_key();
     }
 }

@@ -228,32 +228,16 @@ void screen::blit_clipped(uint8_t* destination, int32_t destination_pitch, int32
                           int32_t x, int32_t y, const uint8_t* source, int32_t source_pitch, int32_t sx,
                           int32_t sy, int32_t source_width, int32_t source_height, int32_t key) {
     if (destination == nullptr || source == nullptr) return;
-    if (x < 0) {
-        sx -= x;
-        x = 0;
-    }
-    if (y < 0) {
-        sy -= y;
-        y = 0;
-    }
-    if (sx < 0) {
-        x -= sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        y -= sy;
-        sy = 0;
-    }
-    const int32_t rows = std::min(destination_height - y, source_height - sy);
-    const int32_t columns = std::min(std::abs(destination_pitch) - x, source_width - sx);
-    if (rows < 1 || columns < 1) return;
-    for (int32_t j = 0; j < rows; ++j) {
-        uint8_t* d = destination + static_cast<ptrdiff_t>(destination_pitch) * (y + j) + x;
-        const uint8_t* s = source + static_cast<ptrdiff_t>(source_pitch) * (sy + j) + sx;
+    const clipped_copy c = clip_copy(rect{0, 0, std::abs(destination_pitch), destination_height}, x, y, sx, sy,
+                                     source_width, source_height);
+    if (c.empty()) return;
+    for (int32_t j = 0; j < c.rows; ++j) {
+        uint8_t* d = destination + static_cast<ptrdiff_t>(destination_pitch) * (c.y + j) + c.x;
+        const uint8_t* s = source + static_cast<ptrdiff_t>(source_pitch) * (c.sy + j) + c.sx;
         if (key < 0) {
-            std::memcpy(d, s, static_cast<size_t>(columns));
+            std::memcpy(d, s, static_cast<size_t>(c.columns));
         } else {
-            for (int32_t i = 0; i < columns; ++i)
+            for (int32_t i = 0; i < c.columns; ++i)
                 if (s[i] != key) d[i] = s[i];
         }
     }
@@ -337,7 +321,7 @@ void gdi_display::get_palette(uint8_t* rgb, int32_t first, int32_t last) {
 }
 
 display_3d::display_3d(int32_t w, int32_t h, int32_t bpp) : ::display(w, h, bpp) {
-    // TODO(wire): open_render_device() (result not checked)
+    // TODO: open_render_device() (result not checked)
 }
 
 std::unique_ptr<::pixel_buffer> display_3d::set_mode() {
@@ -348,13 +332,13 @@ void display_3d::present(::pixel_buffer* source) {
     if (source == nullptr) return;
     const int32_t saved_key = g_key_colour;
     g_key_colour = -1;
-    // TODO(wire): unless the 3D library renders the play view: draw_bitmap_3d at (0, 0)
+    // TODO: unless the 3D library renders the play view: draw_bitmap_3d at (0, 0)
     // 640x480 (width 640) or draw_bitmap_scaled_3d to 640x480, then flush_render_device().
     g_key_colour = saved_key;
 }
 
 void display_3d::set_palette(const uint8_t*, int32_t, int32_t) {
-    // TODO(wire): upload_render_palette(whole palette); unless the 3D library
+    // TODO: upload_render_palette(whole palette); unless the 3D library
     // renders the play view, screen::present.
     g_screen.present();
 }

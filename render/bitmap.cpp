@@ -73,33 +73,11 @@ bool header_is_sane(const std::array<uint8_t, bitmap_imp::k_header_size>& h) {
            get32(&h[k_offset_at]) >= bitmap_imp::k_header_size;
 }
 
-struct clipped_copy {
-    int32_t x = 0, y = 0, sx = 0, sy = 0, columns = 0, rows = 0;
-};
-
 clipped_copy clip_blit(const rect& clip, const bitmap_imp& source, int32_t x, int32_t y,
                        int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1) {
-    if (x < clip.x0) {
-        sx0 += clip.x0 - x;
-        x = clip.x0;
-    }
-    if (y < clip.y0) {
-        sy0 += clip.y0 - y;
-        y = clip.y0;
-    }
-    if (sx0 < 0) {
-        x -= sx0;
-        sx0 = 0;
-    }
-    if (sy0 < 0) {
-        y -= sy0;
-        sy0 = 0;
-    }
     // Reading past the source would run off its block: keep inside it.
-    sx1 = std::min(sx1, source.width());
-    sy1 = std::min(sy1, source.height());
-    clipped_copy c{x, y, sx0, sy0, std::min(clip.x1 - x, sx1 - sx0), std::min(clip.y1 - y, sy1 - sy0)};
-    if (source.pixels == nullptr || c.columns < 1 || c.rows < 1) c.columns = c.rows = 0;
+    clipped_copy c = clip_copy(clip, x, y, sx0, sy0, std::min(sx1, source.width()), std::min(sy1, source.height()));
+    if (source.pixels == nullptr || c.empty()) c.columns = c.rows = 0;
     return c;
 }
 
@@ -211,7 +189,7 @@ void bitmap_imp::open(const char* name, const rgb_palette* palette) {
     }
     if (ext == ".tga") {
         (void)palette;
-        // TODO(wire): targa_image::read() and its palette match; until then a
+        // TODO: targa_image::read() and its palette match; until then a
         // Targa cannot be opened.
         throw file_error(format_name("bitmap_imp::open(): unsupported file type: %s", full.c_str()));
     }

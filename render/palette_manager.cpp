@@ -88,7 +88,7 @@ void palette_manager::recompute(int32_t first, int32_t end) {
         base.adjust_luma(luma_exponent, adjusted, first, end);
     else
         base.adjust_components(luma_exponent, adjusted, first, end);
-    // TODO(wire): light_scheme current cap v < 1.0: each component of
+    // TODO: light_scheme current cap v < 1.0: each component of
     // first..end-1 becomes trunc(c * v + 0.5).
     for (int32_t i = 0; i < 256; ++i) {
         colour16[static_cast<size_t>(i)] = pack15(adjusted, i);
@@ -115,7 +115,7 @@ void palette_manager::update_frame() {
     if (dirty != 0) {
         const palette_tint tint = current_palette_tint();
         if (game_config_object.hardware_3d != 0) {
-            // TODO(wire): set_fog_brightness(tint.percent * 0.01)
+            // TODO: set_fog_brightness(tint.percent * 0.01)
             if (full_upload_pending != 0) {
                 upload(0, 256);
                 full_upload_pending = 0;
@@ -174,7 +174,7 @@ void palette_manager::build_shade_tables() {
             row[static_cast<size_t>(c)] = static_cast<uint8_t>(
                 base.nearest_color(lift(base.red(c)), lift(base.green(c)), lift(base.blue(c)), true));
     }
-    // TODO(wire): hand shade_table and highlight_table to the rasterizer's set-blend-tables.
+    // TODO: hand shade_table and highlight_table to the rasterizer's set-blend-tables.
 }
 
 void palette_manager::build_translucency_tables() {
@@ -240,7 +240,7 @@ void palette_manager::load_tables(const char* name) {
     const size_t got = file.read(bytes.data(), bytes.size());
     if (!tables_from_bytes(bytes.data(), got))
         throw file_error(std::string("Palette tables file is not 213016 bytes: ") + name);
-    // TODO(wire): hand shade_table and highlight_table to the rasterizer's set-blend-tables.
+    // TODO: hand shade_table and highlight_table to the rasterizer's set-blend-tables.
 }
 
 void palette_manager::save_tables(const char* name) const {
@@ -308,6 +308,6 @@ void restore_blend_tables() {
 }
 
 palette_tint current_palette_tint() {
-    // TODO(wire): the game's palette tint record (percentage and colour).
+    // TODO: the game's palette tint record (percentage and colour).
     return palette_tint{};
 }

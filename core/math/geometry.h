@@ -48,5 +48,5 @@ bool edge_side(ivec3 p0, ivec3 p1, ivec3 p2);
 void quadratic_roots(float a, float b, float c, float& out_r1, float& out_r2);
 float quadratic_root(float a, float b, float c);
 float polygon_radius(const polygon_shape& poly);
-// TODO(wire): the polygon form reads the camera's position (behaviour).
+// TODO: the polygon form reads the camera's position (behaviour).
 bool polygon_faces_camera_far(const polygon_shape& poly, const vec3& camera_position);

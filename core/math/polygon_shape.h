@@ -4,7 +4,7 @@
 // vertex i to vertex i + 1, the last edge back to vertex 0), its world normal
 // and centroid, the model-space positions and centroid, and which body vertex
 // each slot holds.
-// TODO(wire): the polygon record (rendering) builds this view of itself; the
+// TODO: the polygon record (rendering) builds this view of itself; the
 // operations taking a `polygon&` then forward here.
 #include <cstddef>
 #include <cstdint>
