@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/clock.h"
+
 #include "core/shell.h"
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
@@ -123,6 +125,7 @@ TEST(direct_input_failure, texts_of_the_answers) {
 
 TEST(direct_input_failure_death, an_unexpected_answer_ends_the_program) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    host::use_virtual_clock(0);  // the fatal stop's 4 s wait passes at once
     EXPECT_EXIT(report_direct_input_failure(77, input_result::not_found), ::testing::ExitedWithCode(255),
                 "DirectInput failure: Not found on line 77");
     EXPECT_EXIT(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/clock.h"
+
 #include <cmath>
 #include <vector>
 
@@ -131,6 +133,7 @@ TEST_F(so3_test, z_rotation_out_of_range_uses_angle_zero) {
 
 TEST(so3_death, set_out_of_range_stops_the_program) {
     build_so3_trig_table();
+    host::use_virtual_clock(0);  // the fatal stop's 4 s wait passes at once
     EXPECT_EXIT(so3(0, 256, 0), ::testing::ExitedWithCode(255),
                 "Range Error in so3::set\n(.|\n)*Range error in so3::set");
 }
