@@ -111,6 +111,7 @@ uint8_t scan_code_from_sdl(int sdl_scancode) {
     case SDL_SCANCODE_RCTRL: return 157;
     case SDL_SCANCODE_KP_DIVIDE: return 181;
     case SDL_SCANCODE_PRINTSCREEN: return 183;
+    case SDL_SCANCODE_SYSREQ: return 183;  // Alt+Print Screen on some systems
     case SDL_SCANCODE_RALT: return 184;
     case SDL_SCANCODE_PAUSE: return 197;
     case SDL_SCANCODE_HOME: return 199;
@@ -304,6 +305,9 @@ private:
             if (scan == 0) continue;
             items[count++] = input_item{scan, event.type == SDL_KEYDOWN ? 0x80 : 0};
         }
+        // SDL sends text events beside the keys by default and nothing else
+        // takes them; left waiting they fill the queue and keys get dropped.
+        SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
     }
 
     static void read_mouse(device& d, input_item* items, int wanted, int& count) {

@@ -37,9 +37,9 @@ std::unique_ptr<host::video_surface> g_primary;
 
 // The flip thread and its handshake.
 std::thread g_flip;
-std::unique_ptr<flip_event> g_flip_now;       // auto-reset: one set, one flip
-std::unique_ptr<flip_event> g_done_flipping;  // manual-reset
-std::unique_ptr<flip_event> g_flip_ended;
+std::shared_ptr<flip_event> g_flip_now;       // auto-reset: one set, one flip
+std::shared_ptr<flip_event> g_done_flipping;  // manual-reset
+std::shared_ptr<flip_event> g_flip_ended;
 std::atomic<bool> g_flip_running{false};
 std::atomic<bool> g_flip_stop{false};
 std::atomic<int32_t> g_flip_exit{0};
@@ -211,14 +211,16 @@ std::unique_ptr<pixel_buffer> fullscreen_display::set_mode() {
     }
     auto result = std::make_unique<dd_surface>(back_surface);
     if (width == 320 && threaded_flip != 0) {
-        g_flip_now = std::make_unique<flip_event>(flip_event::reset_mode::automatic, false);
-        g_done_flipping = std::make_unique<flip_event>(flip_event::reset_mode::manual, true);
-        g_flip_ended = std::make_unique<flip_event>(flip_event::reset_mode::manual, false);
+        g_flip_now = std::make_shared<flip_event>(flip_event::reset_mode::automatic, false);
+        g_done_flipping = std::make_shared<flip_event>(flip_event::reset_mode::manual, true);
+        g_flip_ended = std::make_shared<flip_event>(flip_event::reset_mode::manual, false);
         g_flip_stop.store(false);
         host::video_surface* primary = g_primary.get();
-        g_flip = std::thread([primary] {
+        // The thread holds its own references: a thread that does not stop in
+        // time is left behind, and must not find its events deleted.
+        g_flip = std::thread([primary, now = g_flip_now, done = g_done_flipping, ended = g_flip_ended] {
             g_flip_exit.store(flip_thread(primary));
-            g_flip_ended->set();
+            ended->set();
         });
         g_flip_running.store(true);
     }

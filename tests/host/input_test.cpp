@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
+#include <vector>
 
 using host::input_item;
 using host::input_kind;
@@ -98,5 +100,34 @@ TEST(scan_code_from_sdl, the_fixed_table_gives_directinput_codes) {
         {0, 0},      // unknown
         {500, 0},
     };
+    for (const row& r : rows) EXPECT_EQ(host::scan_code_from_sdl(r.sdl), r.scan) << "sdl " << r.sdl;
+}
+
+TEST(scan_code_from_sdl, every_key_of_a_standard_pc_keyboard) {
+    struct row {
+        int sdl;
+        uint8_t scan;
+    };
+    std::vector<row> rows;
+    // Letters in SDL's alphabetical order against the board's rows.
+    const uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i) rows.push_back({4 + i, letters[i]});
+    for (int i = 0; i < 10; ++i) rows.push_back({30 + i, static_cast<uint8_t>(2 + i)});  // 1..9, 0
+    for (int i = 0; i < 10; ++i) rows.push_back({58 + i, static_cast<uint8_t>(59 + i)});  // F1..F10
+    // Keypad 1..9, 0.
+    const uint8_t keypad[10] = {79, 80, 81, 75, 76, 77, 71, 72, 73, 82};
+    for (int i = 0; i < 10; ++i) rows.push_back({89 + i, keypad[i]});
+    const row others[] = {
+        {40, 28},   {41, 1},    {42, 14},   {43, 15},   {44, 57},   {45, 12},   {46, 13},
+        {47, 26},   {48, 27},   {49, 43},   {51, 39},   {52, 40},   {53, 41},   {54, 51},
+        {55, 52},   {56, 53},   {57, 58},   {68, 87},   {69, 88},   {70, 183},  {71, 70},
+        {72, 197},  {73, 210},  {74, 199},  {75, 201},  {76, 211},  {77, 207},  {78, 209},
+        {79, 205},  {80, 203},  {81, 208},  {82, 200},  {83, 69},   {84, 181},  {85, 55},
+        {86, 74},   {87, 78},   {88, 156},  {99, 83},   {100, 86},  {101, 221}, {154, 183},
+        {224, 29},  {225, 42},  {226, 56},  {227, 219}, {228, 157}, {229, 54},  {230, 184},
+        {231, 220},
+    };
+    rows.insert(rows.end(), std::begin(others), std::end(others));
     for (const row& r : rows) EXPECT_EQ(host::scan_code_from_sdl(r.sdl), r.scan) << "sdl " << r.sdl;
 }

@@ -170,6 +170,41 @@ TEST_F(screen_test, clipped_and_keyed_blits) {
     EXPECT_EQ(none, (std::array<uint8_t, 16>{}));
 }
 
+TEST_F(screen_test, clear_rect_counts_bytes_and_clear_blackens_the_whole_frame) {
+    for (int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(bytes);
+        g_screen.set_mode(640, 480, bytes, 0);
+        ::pixel_buffer& b = *g_screen.pixel_buffer;
+        auto at = [&](int32_t x, int32_t y) -> uint8_t& { return b.lock()[b.pitch * y + x]; };
+        for (int32_t y = 0; y < b.height; ++y)
+            for (int32_t x = 0; x < b.row_bytes(); ++x) at(x, y) = 7;
+        g_screen.clear_rect(8, 184, 312, 192);
+        EXPECT_EQ(at(8, 184), 0);
+        EXPECT_EQ(at(311, 191), 0);
+        for (auto [x, y] : {std::pair{7, 184}, std::pair{312, 191}, std::pair{8, 183}, std::pair{8, 192}})
+            EXPECT_EQ(at(x, y), 7) << x << "," << y;
+        // Every byte of the frame, also the right half of a 16-bit row.
+        g_screen.clear();
+        EXPECT_EQ(at(b.row_bytes() - 1, b.height - 1), 0);
+        b.unlock();
+    }
+}
+
+TEST_F(screen_test, a_320x200_picture_is_doubled_in_place) {
+    g_screen.set_mode(640, 400, 1, 0);
+    ::pixel_buffer& b = *g_screen.pixel_buffer;
+    uint8_t* p = b.lock();
+    auto source = [](int32_t x, int32_t y) { return static_cast<uint8_t>(x * 7 + y * 13); };
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 320; ++x) p[b.pitch * y + x] = source(x, y);
+    g_screen.double_320x200(p);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 640; ++x) wrong += p[b.pitch * y + x] != source(x / 2, y / 2);
+    EXPECT_EQ(wrong, 0);
+    b.unlock();
+}
+
 TEST_F(screen_test, unavailable_mode_is_fatal) {
     host::set_memory_video_modes({{640, 480, 8}});
     EXPECT_EXIT(g_screen.set_mode(512, 384, 2, 0), ::testing::ExitedWithCode(255), "Unavailable video mode");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_file.h"
 #include "core/errors.h"
 #include "game/game_config.h"
 #include "host/clock.h"
@@ -9,6 +10,7 @@
 #include "platform/screen.h"
 #include "render/color_lookup.h"
 #include "render/palette_manager.h"
+#include "tests/support/data_fixture.h"
 
 namespace {
 
@@ -58,6 +60,40 @@ TEST(color_lookup, build_find_and_file_length) {
     back.table[0] = 0;
     back.fallback = 77;
     EXPECT_EQ(back.find(0, 0, 0, true), 77);
+}
+
+class color_lookup_file_test : public test_support::data_set_test {
+protected:
+    void SetUp() override {
+        data_set_test::SetUp();
+        g_packs_on = 0;
+    }
+};
+
+TEST_F(color_lookup_file_test, load_reads_table_and_fallback_and_refuses_a_file_of_another_length) {
+    color_lookup made;
+    made.table[5] = 9;
+    made.fallback = 200;
+    made.loaded = 1;
+    const std::string bytes = made.to_bytes();
+    struct length_case { std::string file; bool loads; };
+    for (const length_case& c : {length_case{bytes, true}, length_case{bytes + "extra", false},
+                                 length_case{bytes.substr(0, 32771), false},
+                                 length_case{bytes.substr(0, 32768), false}}) {
+        write_data("misc/rgblook.bin", c.file);
+        color_lookup lookup;
+        if (c.loads) {
+            EXPECT_EQ(lookup.load("misc\\rgblook.bin"), 1) << c.file.size();
+            EXPECT_EQ(lookup.table[5], 9);
+            EXPECT_EQ(lookup.fallback, 200);
+        } else {
+            EXPECT_THROW(lookup.load("misc\\rgblook.bin"), file_error) << c.file.size();
+            EXPECT_EQ(lookup.loaded, 0);
+        }
+    }
+    color_lookup missing;
+    EXPECT_EQ(missing.load("misc\\none.bin"), 0);
+    EXPECT_EQ(missing.loaded, 0);
 }
 
 class display_palette_test : public ::testing::Test {
