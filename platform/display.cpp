@@ -283,12 +283,18 @@ void fullscreen_display::wait_retrace() {
         report_direct_draw_failure("Vertical Blank", r);
 }
 
-void fullscreen_display::set_palette(const uint8_t* rgb, int32_t first, int32_t last) {
-    if (bytes_per_pixel != 1 || palette == 0 || rgb == nullptr) return;
+// An 8-bit mode with a palette, a range kept inside 0..256, and no flip in
+// progress: false when there is nothing to do.
+bool fullscreen_display::palette_call_ready(const uint8_t* rgb, int32_t& first, int32_t& last) const {
+    if (bytes_per_pixel != 1 || palette == 0 || rgb == nullptr) return false;
     wait_done_flipping();
     first = std::max(first, 0);
     last = std::min(last, 256);
-    if (last <= first) return;
+    return first < last;
+}
+
+void fullscreen_display::set_palette(const uint8_t* rgb, int32_t first, int32_t last) {
+    if (!palette_call_ready(rgb, first, last)) return;
     std::array<uint8_t, 768> wide{};
     for (int32_t i = 3 * first; i < 3 * last; ++i) wide[static_cast<size_t>(i)] = static_cast<uint8_t>(rgb[i] * 4);
     check(host::video().set_palette(first, last - first, wide.data() + 3 * first), "SetEntries");
@@ -303,11 +309,7 @@ void fullscreen_display::set_palette(const uint8_t* rgb, int32_t first, int32_t 
 }
 
 void fullscreen_display::get_palette(uint8_t* rgb, int32_t first, int32_t last) {
-    if (bytes_per_pixel != 1 || palette == 0 || rgb == nullptr) return;
-    wait_done_flipping();
-    first = std::max(first, 0);
-    last = std::min(last, 256);
-    if (last <= first) return;
+    if (!palette_call_ready(rgb, first, last)) return;
     std::array<uint8_t, 768> wide{};
     check(host::video().get_palette(first, last - first, wide.data() + 3 * first), "Palette::GetEntries");
     for (int32_t i = 3 * first; i < 3 * last; ++i) rgb[i] = static_cast<uint8_t>(wide[static_cast<size_t>(i)] / 4);

@@ -44,6 +44,11 @@ public:
     void set_palette(const uint8_t* rgb, int32_t first, int32_t last) override;
     void get_palette(uint8_t* rgb, int32_t first, int32_t last) override;
 
+private:
+    bool palette_call_ready(const uint8_t* rgb, int32_t& first, int32_t& last) const;
+
+public:
+
     int32_t palette = 0;  // 1 once the 8-bit palette is attached
     host::video_surface* back_surface = nullptr;
     int32_t flags = 0;

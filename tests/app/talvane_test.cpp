@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/process.h"
+#include "tests/support/data_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,8 @@ struct outcome {
 class talvane_run : public testing::Test {
 protected:
     void SetUp() override {
-        scratch = fs::temp_directory_path() /
-                  ("talvane_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
+        scratch = folder.path();
     }
-    void TearDown() override { fs::remove_all(scratch); }
 
     // Its own lock folder and settings folder, so runs never meet each other
     // or a copy the developer has open.
@@ -46,6 +43,7 @@ protected:
         return out;
     }
 
+    test_support::temp_folder folder;
     fs::path scratch;
 };
 

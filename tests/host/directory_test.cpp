@@ -5,14 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include "tests/support/data_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(directory, lists_dot_entries_folders_and_files_without_following_links) {
-    fs::path top = fs::temp_directory_path() / "host_directory_test";
-    fs::remove_all(top);
+    const test_support::temp_folder folder;
+    const fs::path& top = folder.path();
     fs::create_directories(top / "sub");
     std::ofstream(top / "file") << "12345";
     fs::create_directory_symlink(top / "sub", top / "link");
@@ -32,7 +33,6 @@ TEST(directory, lists_dot_entries_folders_and_files_without_following_links) {
     EXPECT_EQ(seen["file"].size, 5u);
     listing.reset();
     EXPECT_EQ(host::open_directory_listing((top / "missing").string()), nullptr);
-    fs::remove_all(top);
 }
 
 TEST(directory, memory_back_end_lists_what_it_was_given) {

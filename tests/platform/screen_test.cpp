@@ -8,6 +8,7 @@
 #include "host/clock.h"
 #include "host/message_box.h"
 #include "host/video.h"
+#include "tests/support/data_fixture.h"
 
 namespace {
 
@@ -146,8 +147,8 @@ TEST_F(screen_test, capture_ring_rolls_over) {
     EXPECT_EQ(g_capture_ring.index, 1);
     EXPECT_EQ(g_capture_ring.buffers[0][0], 3);
     EXPECT_EQ(g_capture_ring.buffers[1][0], 1);
-    const auto dir = std::filesystem::temp_directory_path() / "talvane_capture_test";
-    std::filesystem::create_directories(dir);
+    const test_support::temp_folder folder;
+    const auto& dir = folder.path();
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     g_screen.write_captures();
@@ -155,7 +156,6 @@ TEST_F(screen_test, capture_ring_rolls_over) {
     for (const char* name : {"CAPTURE0.BMP", "CAPTURE1.BMP", "CAPTURE2.BMP"})
         EXPECT_EQ(std::filesystem::file_size(dir / name), 1078u + 640u * 480u) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "CAPTURE3.BMP"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(screen_test, clipped_and_keyed_blits) {

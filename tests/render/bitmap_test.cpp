@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "tools/writers/bmp_writer.h"
+#include "tests/support/data_fixture.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ TEST(bitmap_file, odd_widths_read_top_row_first_padded_or_not) {
 }
 
 TEST(bitmap_file, write_then_read_round_trips) {
-    const auto dir = std::filesystem::temp_directory_path() / "talvane_bitmap_test";
-    std::filesystem::create_directories(dir);
+    const test_support::temp_folder folder;
+    const auto& dir = folder.path();
     const auto path = dir / "round.bmp";
     bitmap_imp source = read(writers::bmp_bytes(small_picture(3, 5)));
     rgb_palette palette;
@@ -62,7 +63,6 @@ TEST(bitmap_file, write_then_read_round_trips) {
     }
     EXPECT_EQ(back.get_palette_entry(10), source.get_palette_entry(10));
     EXPECT_FALSE(source.save((dir / "missing" / "x.bmp").c_str(), palette));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(bitmap_file, hostile_headers_throw_naming_the_file) {

@@ -10,6 +10,7 @@
 #include "core/global.h"
 #include "core/math/oscillator.h"
 #include "core/token_file.h"
+#include "tests/support/data_fixture.h"
 
 namespace {
 // With a world scale of 1 the numbers below are exact in float.
@@ -143,8 +144,8 @@ TEST(servo, init_divides_by_the_world_scale) {
 }
 
 TEST(servo, reads_seven_floats) {
-    const auto dir = std::filesystem::temp_directory_path() / "talvane_servo_read";
-    std::filesystem::create_directories(dir);
+    const test_support::temp_folder folder;
+    const auto& dir = folder.path();
     const auto path = dir / "joint.srv";
     std::ofstream(path) << "srv 1\n0.0625 0.5 -90 0\n90 -100 100\n";
     token_file file(-1);
@@ -160,7 +161,6 @@ TEST(servo, reads_seven_floats) {
     EXPECT_EQ(s.high, 100.0f);
     EXPECT_EQ(s.range, 200.0f);
     file.close();
-    std::filesystem::remove_all(dir);
 }
 
 TEST(oscillator, chain_over_several_steps) {
