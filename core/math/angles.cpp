@@ -11,9 +11,13 @@ const double pi = std::acos(-1.0);
 float angle_scale = static_cast<float>(128.0 / std::acos(-1.0));
 
 float angle_of(float x, float y) {
-    float a = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)) * angle_scale + 256.0);
-    if (a >= 256.0f) a -= 256.0f;
-    return a;
+    // The wrap is decided before rounding to float, so a small positive angle
+    // keeps its value; a value just below a full turn that rounds up to 256 is
+    // a full turn, 0, so the result stays a heading.
+    double a = std::atan2(static_cast<double>(y), static_cast<double>(x)) * angle_scale + 256.0;
+    if (a >= 256.0) a -= 256.0;
+    const float r = static_cast<float>(a);
+    return r >= 256.0f ? r - 256.0f : r;
 }
 
 float sin256(float a) { return static_cast<float>(std::sin(a * pi / 128.0)); }
@@ -85,11 +89,6 @@ double triangle_height_d(double a, double b, double c) {
     return std::sqrt(std::fabs(2.0 * (a2 * b2 + b2 * c2 + c2 * a2) - (a2 * a2 + b2 * b2 + c2 * c2))) / (2.0 * c);
 }
 
-float triangle_height(float a, float b, float c) {
-    const float a2 = a * a;
-    const float b2 = b * b;
-    const float c2 = c * c;
-    return std::sqrt(std::fabs(2.0f * (a2 * b2 + b2 * c2 + c2 * a2) - (a2 * a2 + b2 * b2 + c2 * c2))) / (2.0f * c);
-}
+double triangle_height(float a, float b, float c) { return triangle_height_d(a, b, c); }
 
 float cross_xz(const vec3& a, const vec3& b) { return a.z * b.x - b.z * a.x; }

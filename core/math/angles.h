@@ -27,6 +27,7 @@ float hypot_f(float a, float b);
 double hypot_d(double a, double b);
 // The height onto side c of the triangle with sides a, b and c.
 double triangle_height_d(double a, double b, double c);
-float triangle_height(float a, float b, float c);
+// Float sides, worked in double like triangle_height_d.
+double triangle_height(float a, float b, float c);
 // a.z b.x - b.z a.x
 float cross_xz(const vec3& a, const vec3& b);

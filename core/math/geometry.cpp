@@ -31,10 +31,11 @@ bool closest_point_on_segment(const vec3& p, const vec3& a, const vec3& b, vec3&
     vec3 d{};
     vec3::subtract(d, b, a);
     const float len = vec3::length(d);
-    // A segment of no length would give a NaN direction: its only point is a.
+    // A segment of no length would give a NaN direction and leave it in out:
+    // give its only point, and no foot on it (t is never within [0, L]).
     if (len == 0.0f) {
         out = a;
-        return true;
+        return false;
     }
     out.set(d.x / len, d.y / len, d.z / len);
     const vec3 u = out;

@@ -13,6 +13,8 @@ TEST(angles, angle_of_each_axis) {
     const std::array<std::array<float, 3>, 5> cases{{{1, 0, 0}, {0, 1, 64}, {-1, 0, 128}, {0, -1, 192}, {1, 1, 32}}};
     for (const auto& c : cases) EXPECT_NEAR(angle_of(c[0], c[1]), c[2], 1e-4) << c[0] << "," << c[1];
     EXPECT_LT(angle_of(1.0f, -1e-9f), 256.0f);
+    // Just past 0 the wrap leaves the small angle, 1e-7 x 128 / pi, not 0.
+    EXPECT_NEAR(angle_of(1.0f, 1e-7f), 4.0743665e-6f, 1e-11);
 }
 
 TEST(angles, differences_across_the_wrap) {
@@ -54,7 +56,9 @@ TEST(angles, triangle_formulas) {
     EXPECT_EQ(leg_length_d(13, 5), 12.0);
     EXPECT_EQ(hypot_f(3, 4), 5.0f);
     EXPECT_EQ(hypot_d(5, 12), 13.0);
-    EXPECT_FLOAT_EQ(triangle_height(3, 4, 5), 2.4f);
+    // Float sides, worked in double: 24 / 10 as a double, not 2.4f.
+    EXPECT_EQ(triangle_height(3, 4, 5), 2.4);
+    EXPECT_EQ(triangle_height(0.1f, 0.1f, 0.1f), triangle_height_d(0.1f, 0.1f, 0.1f));
     EXPECT_EQ(triangle_height_d(5, 5, 6), 4.0);
     EXPECT_EQ(cross_xz(vec3{1, 0, 0}, vec3{0, 0, 1}), -1.0f);
     EXPECT_EQ(cross_xz(vec3{0, 0, 1}, vec3{1, 0, 0}), 1.0f);
@@ -82,8 +86,8 @@ TEST(geometry, closest_point_on_segment) {
     EXPECT_EQ(out, a);
     EXPECT_TRUE(closest_point_on_segment({10, 5, 0}, a, b, out));
     EXPECT_EQ(out, b);
-    // A segment of no length: its one point, not NaN.
-    EXPECT_TRUE(closest_point_on_segment({3, 3, 3}, b, b, out));
+    // A segment of no length: its one point, not NaN, and no foot on it.
+    EXPECT_FALSE(closest_point_on_segment({3, 3, 3}, b, b, out));
     EXPECT_EQ(out, b);
 }
 
