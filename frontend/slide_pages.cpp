@@ -11,8 +11,8 @@
 namespace {
 
 constexpr int32_t k_escape = 27;
-// The main menu is not built yet: the chains end the program there.
-// TODO: main_menu_page — the main menu is not built yet.
+// TODO: main_menu_page — the main menu is not built yet, so the chains end
+// the program there.
 page* const k_main_menu = nullptr;
 
 }  // namespace
