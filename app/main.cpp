@@ -1,4 +1,4 @@
 // The talvane executable: hands its argument list to the shell.
-#include "core/shell.h"
+#include "shell/shell.h"
 
 int main(int argc, char** argv) { return WinMain(argc, argv); }

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/data_file.h"
-#include "core/errors.h"
-#include "core/token_file.h"
+#include "base/data_file.h"
+#include "base/errors.h"
+#include "base/token_file.h"
 #include "tools/writers/atd_writer.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "core/math/intersection.h"
-#include "core/math/so3.h"
-#include "core/math/vec3.h"
+#include "base/math/intersection.h"
+#include "base/math/so3.h"
+#include "base/math/vec3.h"
 
 namespace {
 void so3_set_from_angles(benchmark::State& state) {

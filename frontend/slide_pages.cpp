@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/ui/arrow_cursor.h"
-#include "game/game_config.h"
+#include "ui/arrow_cursor.h"
+#include "base/config/game_config.h"
 #include "host/clock.h"
 #include "platform/screen.h"
 #include "render/palette_manager.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/page.h"
+#include "ui/page.h"
 
 class slide_page : public page {
 public:

@@ -2,6 +2,8 @@
 // The game object and the play-loop flags the core reads.
 #include <cstdint>
 
+#include "base/config/run_flags.h"
+
 // TODO: the level (envir, cast, sounds), the palette tint record and the rest
 // of the game object come with the play loop.
 class game {
@@ -13,11 +15,6 @@ public:
 // The game being played, or null outside play.
 extern game* game_object;
 
-// 1 while frames of play run (set by every play step, cleared when the game
-// page closes).
-extern int32_t play_running;
-// Game steps played so far.
-extern int32_t g_frame_counter;
 
 // 1 when a network transport exists and its session runs.
 int32_t network_running();

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/global.h"
-#include "core/shell.h"
+#include "base/global.h"
+#include "base/config/run_flags.h"
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
 

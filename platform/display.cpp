@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "core/global.h"
-#include "core/profiler.h"
-#include "core/shell.h"
+#include "base/global.h"
+#include "base/profiler.h"
+#include "base/config/run_flags.h"
 #include "host/message_box.h"
 #include "platform/flip_event.h"
 

@@ -4,7 +4,7 @@
 // polled once per frame.
 #include <cstdint>
 
-#include "core/flag_set.h"
+#include "base/flag_set.h"
 #include "platform/button_device.h"
 
 // The 9-byte state an input packet carries: x, y (int16), z (uint8), current.

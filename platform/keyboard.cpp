@@ -1,11 +1,19 @@
 #include "platform/keyboard.h"
 
-#include "core/global.h"
-#include "game/game.h"
+#include "base/global.h"
+#include "base/config/run_flags.h"
 #include "host/input.h"
 #include "platform/key_stream.h"
 
 keyboard_device g_keyboard;
+
+namespace {
+// The fatal stop gives the keyboard back before it closes the screen.
+const bool g_keyboard_closing_step = [] {
+    set_fatal_closing_hook(fatal_closing_step::release_keyboard, [] { g_keyboard.release(); });
+    return true;
+}();
+}  // namespace
 
 namespace {
 

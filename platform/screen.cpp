@@ -5,14 +5,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/global.h"
-#include "core/mono_screen.h"
-#include "game/game_config.h"
+#include "base/bmp_format.h"
+#include "base/global.h"
+#include "base/mono_screen.h"
+#include "base/rect.h"
+#include "base/config/game_config.h"
 #include "host/clock.h"
-#include "render/bitmap.h"
-#include "render/palette.h"
 
 screen g_screen;
+
+namespace {
+// The fatal stop restores the desktop's video mode.
+const bool g_screen_closing_step = [] {
+    set_fatal_closing_hook(fatal_closing_step::close_screen, [] { g_screen.close(); });
+    return true;
+}();
+}  // namespace
 capture_ring g_capture_ring;
 
 int32_t double_low_res = 1;
@@ -111,8 +119,7 @@ bool screen::test_mode(int32_t width, int32_t height, int32_t bytes_per_pixel, i
 }
 
 void screen::set_mode(int32_t width, int32_t height, int32_t bytes_per_pixel, int32_t flags) {
-    rgb_palette kept;
-    kept.clear();
+    std::array<uint8_t, 768> kept{};
     const bool had_display = display != nullptr;
     if (display) {
         if (pixel_buffer && pixel_buffer->width == width && pixel_buffer->height == height &&
@@ -260,15 +267,16 @@ void screen::double_320x200(uint8_t* pixels) {
 
 void screen::write_captures() {
     if (!display || !pixel_buffer) return;
-    rgb_palette palette;
-    palette.clear();
+    std::array<uint8_t, 768> palette{};
     display->get_palette(palette.data(), 0, 256);
+    const int32_t row = g_capture_ring.row_size;
+    bmp8_header header = make_bmp8_header(row, pixel_buffer->height);
+    set_bmp8_colours(header, palette.data());
     for (size_t i = 0; i < g_capture_ring.buffers.size(); ++i) {
-        bitmap_imp picture(g_capture_ring.buffers[i].data(), g_capture_ring.row_size, pixel_buffer->height,
-                           g_capture_ring.row_size);
         std::array<char, 32> name{};
         std::snprintf(name.data(), name.size(), "CAPTURE%d.BMP", static_cast<int>(i));
-        picture.save(name.data(), palette);
+        save_bmp8(name.data(), header, g_capture_ring.buffers[i].data(), static_cast<size_t>(row),
+                  pixel_buffer->height, row);
     }
 }
 
@@ -330,11 +338,9 @@ std::unique_ptr<::pixel_buffer> display_3d::set_mode() {
 
 void display_3d::present(::pixel_buffer* source) {
     if (source == nullptr) return;
-    const int32_t saved_key = g_key_colour;
-    g_key_colour = -1;
-    // TODO: unless the 3D library renders the play view: draw_bitmap_3d at (0, 0)
-    // 640x480 (width 640) or draw_bitmap_scaled_3d to 640x480, then flush_render_device().
-    g_key_colour = saved_key;
+    // TODO: with the key colour set to -1 for the call, unless the 3D library
+    // renders the play view: draw_bitmap_3d at (0, 0) 640x480 (width 640) or
+    // draw_bitmap_scaled_3d to 640x480, then flush_render_device().
 }
 
 void display_3d::set_palette(const uint8_t*, int32_t, int32_t) {

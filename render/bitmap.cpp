@@ -1,5 +1,7 @@
 #include "render/bitmap.h"
 
+#include "base/bmp_format.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -7,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file.h"
-#include "core/errors.h"
+#include "base/data_file.h"
+#include "base/errors.h"
 #include "render/bitmap_file.h"
+
+int32_t g_key_colour = 0;
 
 namespace {
 
@@ -45,16 +49,7 @@ void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::array<uint8_t, bitmap_imp::k_header_size> template_header() {
-    std::array<uint8_t, bitmap_imp::k_header_size> h{};
-    h[0] = 'B';
-    h[1] = 'M';
-    put32(&h[k_offset_at], 1078);
-    put32(&h[14], 40);
-    put16(&h[26], 1);
-    put16(&h[k_bits_at], 8);
-    return h;
-}
+std::array<uint8_t, bitmap_imp::k_header_size> template_header() { return make_bmp8_header(0, 0); }
 
 std::string format_name(const char* pattern, const char* name) {
     std::string text(pattern);
@@ -247,29 +242,9 @@ void bitmap_imp::read_bmp(std::FILE* file) {
 }
 
 bool bitmap_imp::write_bmp(std::FILE* file, const rgb_palette& palette) const {
-    if (file == nullptr) return false;
-    const int32_t ht = height();
-    const size_t source_row = static_cast<size_t>(std::abs(stride));
-    const size_t row = (source_row + 3) / 4 * 4;
-    std::array<uint8_t, k_header_size> h = header;
-    put32(&h[k_file_size_at], static_cast<uint32_t>(static_cast<size_t>(std::max(ht, 0)) * row + 1078));
-    put32(&h[30], 0);
-    put32(&h[46], 256);
-    put32(&h[50], 256);
-    for (int32_t i = 0; i < 256; ++i) {
-        uint8_t* e = &h[k_table_at + 4 * static_cast<size_t>(i)];
-        e[0] = static_cast<uint8_t>(palette.blue(i) * 4);
-        e[1] = static_cast<uint8_t>(palette.green(i) * 4);
-        e[2] = static_cast<uint8_t>(palette.red(i) * 4);
-    }
-    if (std::fwrite(h.data(), 1, k_header_size, file) != k_header_size) return false;
-    std::vector<uint8_t> padded(row);
-    for (int32_t y = ht - 1; y >= 0 && pixels != nullptr; --y) {
-        const uint8_t* from = pixels + static_cast<ptrdiff_t>(stride) * y;
-        std::memcpy(padded.data(), from, source_row);
-        if (std::fwrite(padded.data(), 1, row, file) != row) return false;
-    }
-    return true;
+    bmp8_header h = header;
+    set_bmp8_colours(h, palette.data());
+    return write_bmp8(file, h, pixels, static_cast<size_t>(std::abs(stride)), height(), stride);
 }
 
 bool bitmap_imp::save(const char* name, const rgb_palette& palette) const {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/rect.h"
+#include "base/rect.h"
 #include "render/palette.h"
 
 // The key of the plain blit: the entry nearest to pure green, 0 in play,

@@ -1,6 +1,6 @@
 #include "render/bitmap_file.h"
 
-#include "core/data_file.h"
+#include "base/data_file.h"
 
 std::vector<uint8_t> read_bitmap_file(const char* name) {
     data_file_ref file;

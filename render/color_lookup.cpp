@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/data_file.h"
-#include "core/errors.h"
+#include "base/data_file.h"
+#include "base/errors.h"
 
 void color_lookup::build(const rgb_palette& palette) {
     if (loaded != 0) return;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "game/game_config.h"
+#include "base/config/game_config.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file.h"
-#include "core/errors.h"
-#include "core/global.h"
-#include "core/profiler.h"
-#include "game/game_config.h"
+#include "base/data_file.h"
+#include "base/errors.h"
+#include "base/global.h"
+#include "base/profiler.h"
+#include "base/config/game_config.h"
 #include "render/bitmap.h"
 
 palette_manager palette_manager_object;

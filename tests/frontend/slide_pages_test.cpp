@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/data_file.h"
+#include "base/data_file.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/ui/arrow_cursor.h"
+#include "ui/arrow_cursor.h"
 #include "frontend/tavmenus.h"
-#include "game/game_config.h"
+#include "base/config/game_config.h"
 #include "host/clock.h"
 #include "host/input.h"
 #include "host/video.h"

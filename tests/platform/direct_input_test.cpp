@@ -4,7 +4,7 @@
 
 #include "host/clock.h"
 
-#include "core/shell.h"
+#include "shell/shell.h"
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/global.h"
+#include "base/global.h"
 #include "game/game.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "tools/writers/bmp_writer.h"
 #include "tests/support/data_fixture.h"
 

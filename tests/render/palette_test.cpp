@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/data_file.h"
-#include "core/errors.h"
-#include "game/game_config.h"
+#include "base/data_file.h"
+#include "base/errors.h"
+#include "base/config/game_config.h"
 #include "host/clock.h"
 #include "host/video.h"
 #include "platform/screen.h"

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <random>
 
-#include "core/data_file.h"
-#include "core/mono_screen.h"
+#include "base/data_file.h"
+#include "base/mono_screen.h"
 #include "host/files.h"
 #include "host/mono.h"
 

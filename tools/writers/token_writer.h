@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/token_file.h"
+#include "base/token_file.h"
 
 namespace writers {
 

@@ -1,0 +1,153 @@
+#include "base/config/game_config.h"
+
+#include <cstring>
+
+#include "host/window.h"
+
+int32_t view_left = 0;
+int32_t view_top = 0;
+int32_t view_right = 0;
+int32_t view_bottom = 0;
+int32_t view_centre_x = 0;
+int32_t view_centre_y = 0;
+
+std::array<char, hero_folder_size> g_hero_folder{"the_hero"};
+int32_t g_automonk = 0;
+int32_t g_scene_hidden = 0;
+int32_t g_sound_memory_report = 0;
+int32_t g_quit_on_desync = 1;
+
+game_config game_config_object;
+
+namespace {
+
+void set_view_window(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    view_left = left;
+    view_top = top;
+    view_right = right;
+    view_bottom = bottom;
+}
+
+void recentre_view() {
+    view_centre_x = (view_right + view_left) / 2;
+    view_centre_y = (view_bottom + view_top) / 2;
+}
+
+}  // namespace
+
+game_config::game_config() {
+    set_demo_flag(0);
+    set_overlay_flag(0);
+    set_layout(0);
+    set_view_scale(0);
+    set_video_mode(0);
+    set_view_detail(4);
+    // TODO: camera intelligence 2 becomes the camera's current one.
+    // TODO: g_user_registry.get_string("mantis_seen", buffer) with default "n";
+    // character_count = 9 when the value starts with 'y'.
+    std::strcpy(language.data(), "English");
+}
+
+void game_config::set_layout(int32_t mode) {
+    layout = mode;
+    if (mode != 1) return;
+    set_view_window(0, 0, 319, 239);
+    view_centre_x = 160;
+    view_centre_y = 120;
+    view_scale = 1.0f;
+    // TODO: g_debug_console.set_rect(320, 0, 639, 239) and
+    // g_script_console.set_rect(0, 240, 639, 479).
+}
+
+void game_config::set_video_mode(int32_t mode) {
+    if (layout != 0) return;
+    video_mode = mode;
+    if (mode == 0) {
+        set_view_window(0, 0, 319, 199);
+        view_scale = 1.0f;
+    } else {
+        set_view_window(0, 0, 639, 479);
+        view_scale = 2.0f;
+    }
+    recentre_view();
+    set_view_scale(view_scale_index);
+    // TODO: on an in-game page (page flag 16): screen::set_mode(640, 480, 1, windowed)
+    // and frame_buffer::set_depth_size(640, 480) for a non-zero mode, else 320 x 200;
+    // then init_rasterizer().
+}
+
+void game_config::set_view_scale(int32_t index) {
+    if (layout != 0) return;
+    static constexpr std::array<float, 5> fractions{1.0f, 0.85f, 0.7f, 0.55f, 0.4f};
+    // Only steps 0..4 have a fraction.
+    if (index < 0 || index >= static_cast<int32_t>(fractions.size())) return;
+    view_scale_index = index;
+    const float f = fractions[static_cast<std::size_t>(index)];
+    view_scale = video_mode == 1 ? f * 2.0f : f;
+    const int32_t w = (video_mode == 1 ? 640 : 320) / 2;
+    const int32_t h = (video_mode == 1 ? 480 : 200) / 2;
+    view_top = static_cast<int32_t>(static_cast<float>(h) * (1.0f - f));
+    view_bottom = static_cast<int32_t>(static_cast<float>(h) * (1.0f + f) - 1.0f);
+    view_left = static_cast<int32_t>(static_cast<float>(w) * (1.0f - f));
+    view_right = static_cast<int32_t>(static_cast<float>(w) * (1.0f + f) - 1.0f);
+    recentre_view();
+}
+
+void game_config::set_overlay_flag(int32_t on) {
+    if (!overlay_flag && on) flash_steps = 7;
+    if (overlay_flag && !on) flash_steps = 0;
+    overlay_flag = on;
+}
+
+void game_config::set_demo_flag(int32_t on) {
+    if (!demo_flag && on) flash_steps = 7;
+    if (demo_flag && !on) flash_steps = 0;
+    demo_flag = on;
+}
+
+void game_config::tick() {
+    if (flash_steps > 0) --flash_steps;
+}
+
+void game_config::set_view_detail(int32_t level) { view_detail = level; }
+
+void game_config::grow_view() {
+    if (view_detail < 7) ++view_detail;
+}
+
+void game_config::shrink_view() {
+    if (view_detail > 0) --view_detail;
+}
+
+int32_t game_config::cycle_mode4() {
+    render_mode = (render_mode + 1) % 4;
+    return render_mode;
+}
+
+void game_config::set_windowed(int32_t on) {
+    if (on == windowed) return;
+    windowed = on;
+    if (windowed != 0) host::restyle_window_for_windowed();
+}
+
+void game_config::clear_cameras() {
+    camera_count = 0;
+    // TODO: the camera's projection factor becomes -200.0.
+}
+
+void game_config::add_camera(int32_t index) {
+    if (camera_count < 0 || camera_count >= static_cast<int32_t>(camera_list.size())) return;
+    camera_list[static_cast<std::size_t>(camera_count)] = index;
+    ++camera_count;
+}
+
+void game_config::start_cameras() {
+    // TODO: camera_list[0] becomes the camera's current intelligence directly.
+}
+
+int32_t game_config::select_camera(const char* name, int32_t arg) {
+    // TODO: camera::set_intelligence_by_name(name, arg).
+    (void)name;
+    (void)arg;
+    return -1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the geometry and contact tests read of a polygon record: its world
+// vertex positions (vertex 0 is not repeated at the end; edge i runs from
+// vertex i to vertex i + 1, the last edge back to vertex 0), its world normal
+// and centroid, the model-space positions and centroid, and which body vertex
+// each slot holds.
+// TODO: the polygon record (rendering) builds this view of itself; the
+// operations taking a `polygon&` then forward here.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/math/vec3.h"
+
+struct polygon_shape {
+    std::span<const vec3> world{};
+    std::span<const vec3> model{};
+    // The identity of the body vertex in each slot (an index into the bank).
+    std::span<const int32_t> vertex_ids{};
+    vec3 world_normal{};
+    vec3 world_centroid{};
+    vec3 centroid{};
+    // Printed as the polygon's number in diagnostics.
+    int32_t number = 0;
+    // The record's flags word; polygon_hits_polygon_list marks a hit with 0x2.
+    uint32_t* flags = nullptr;
+
+    size_t vertex_count() const { return world.size(); }
+    const vec3& vertex(size_t i) const { return world[i % world.size()]; }
+};

@@ -1,0 +1,205 @@
+#include "shell/shell.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "base/data_file.h"
+#include "shell/options.h"
+#include "ui/page.h"
+#include "shell/start_up.h"
+#include "game/game.h"
+#include "base/config/game_config.h"
+#include "host/debug_output.h"
+#include "host/message_box.h"
+#include "host/process.h"
+#include "host/text_prompt.h"
+#include "host/window.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+uint64_t g_physical_memory = 0;
+std::array<char, 80> g_input_box_text{};
+
+namespace {
+
+bool g_quit_posted = false;
+int32_t g_quit_code = 0;
+
+std::string folder_of(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return std::string();
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+void post_quit(int32_t code) {
+    g_quit_posted = true;
+    g_quit_code = code;
+}
+
+}  // namespace
+
+void debug_print(const char* text) { host::debug_output(text); }
+
+int WinMain(int count, char** args) {
+    // No COM to start here, so the -666 exit of a failed start cannot happen.
+    debug_print("WinMain called.\n");
+    g_quit_posted = false;
+    g_quit_code = 0;
+
+    std::string program = host::program_path();
+    if (program.empty() && count > 0 && args != nullptr && args[0] != nullptr) program = args[0];
+    host::set_current_directory(folder_of(program));
+
+    // Entry 0 is the program file; the words follow, never an empty one.
+    std::vector<std::string> words;
+    words.push_back(program);
+    for (int i = 1; args != nullptr && i < count; ++i)
+        if (args[i] != nullptr && args[i][0] != '\0') words.emplace_back(args[i]);
+    std::vector<char*> list;
+    for (std::string& w : words) list.push_back(w.data());
+    list.push_back(nullptr);
+
+    int result = 0;
+    try {
+        parse_command_line(static_cast<int>(words.size()), list.data());
+        if (register_window_class() == 0) return 0;
+        if (create_main_window(1) == 0) {
+            host::release_single_instance();
+            return 0;
+        }
+        g_physical_memory = host::total_physical_memory();
+        game_config_object.physical_memory = static_cast<uint32_t>(
+            std::min<uint64_t>(g_physical_memory, std::numeric_limits<uint32_t>::max()));
+        detect_3d_hardware();
+        g_keyboard.acquire();
+        start_up();
+        list.clear();
+        words.clear();
+        start_direct_draw();
+        result = run_message_loop();
+        host::show_system_cursor(true);
+        g_keyboard.release();
+    } catch (const std::runtime_error& error) {
+        g_screen.close();
+        debug_print(error.what());
+        host::show_message_box("Exception", error.what());
+        result = 0;
+    }
+    // The process ends here, taking its window and its lock with it.
+    if (host::window_exists()) host::destroy_window();
+    g_main_window = 0;
+    host::release_single_instance();
+    debug_print("WinMain exiting.\n");
+    return result;
+}
+
+int32_t register_window_class() {
+    // TODO: bring the running copy's window to the front; it cannot be
+    // reached from here, so the second copy only ends.
+    return host::acquire_single_instance() ? 1 : 0;
+}
+
+int32_t create_main_window(int32_t) {
+    if (!host::create_window("Talvane", game_config_object.windowed != 0)) return 0;
+    g_main_window = 1;
+    return 1;
+}
+
+void destroy_main_window() {
+    if (g_main_window == 0) return;
+    host::destroy_window();
+    g_main_window = 0;
+    post_quit(0);
+}
+
+void handle_window_event(const host::window_event& event) {
+    switch (event.kind) {
+    case host::window_event_kind::activation:
+        g_app_active = event.value;
+        // TODO: set_render_active(event.value) while 3D rendering is on — the 3D library
+        // is not built yet.
+        break;
+    case host::window_event_kind::close:
+        if (g_main_window == 0) break;
+        shut_down();
+        destroy_main_window();
+        break;
+    case host::window_event_kind::repaint:
+        if (current_page != nullptr) current_page->redraw();
+        break;
+    }
+}
+
+int32_t run_message_loop() {
+    for (;;) {
+        host::window_event event{};
+        while (host::poll_window_event(event)) handle_window_event(event);
+        bool quit = g_quit_posted;
+        if (quit) break;
+        if (g_app_active != 0 || (game_object != nullptr && network_running() != 0))
+            run_application_frame(g_main_window);
+    }
+    return g_quit_code;
+}
+
+int32_t run_application_frame(uint32_t) {
+    if (step_current_page() != 0) return 1;
+    shut_down();
+    destroy_main_window();
+    return 0;
+}
+
+int32_t step_current_page() {
+    // No current page at all: nothing can run, so the program ends.
+    if (current_page == nullptr) return 0;
+    page* next = nullptr;
+    if (current_page->run_frame(next) == 0) return 1;
+    if (next == nullptr) return 0;
+    current_page = next;
+    return 1;
+}
+
+int32_t is_windows_nt() { return 0; }
+
+int32_t show_input_box(char* buffer, int32_t size) {
+    std::string typed = host::prompt_text_line("Isn't this lame?");
+    size_t n = std::min(typed.size(), g_input_box_text.size() - 1);
+    std::memcpy(g_input_box_text.data(), typed.data(), n);
+    g_input_box_text[n] = '\0';
+    if (buffer == nullptr || size <= 0) return 0;
+    size_t m = std::min(n, static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, g_input_box_text.data(), m);
+    buffer[m] = '\0';
+    return buffer[0] != '\0' ? 1 : 0;
+}
+
+bool ask_ok(const char* text, const char* caption) { return host::show_message_box(caption, text); }
+
+uint64_t available_physical_memory() { return host::available_physical_memory(); }
+
+void apply_window_mode() {
+    if (game_config_object.windowed == 0) return;
+    host::restyle_window_for_windowed();
+}
+
+std::string install_root_of(const std::string& data_path) {
+    if (data_path.empty()) return std::string();
+    std::string trimmed = data_path.substr(0, data_path.size() - 1);
+    size_t cut = trimmed.find_last_of("\\/");
+    if (cut == std::string::npos) return std::string();
+    return trimmed.substr(0, cut + 1);
+}
+
+const char* get_install_root() {
+    static bool computed = false;
+    static std::string root;
+    if (!computed) {
+        root = install_root_of(g_data_path.data());
+        computed = true;
+    }
+    return root.c_str();
+}

@@ -1,0 +1,156 @@
+#include "shell/start_up.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "base/data_file.h"
+#include "base/global.h"
+#include "base/math/geometry.h"
+#include "base/math/so3.h"
+#include "base/mono_screen.h"
+#include "shell/options.h"
+#include "ui/page.h"
+#include "base/profiler.h"
+#include "shell/shell.h"
+#include "frontend/tavmenus.h"
+#include "game/game.h"
+#include "base/config/game_config.h"
+#include "host/clock.h"
+#include "platform/key_stream.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "render/palette.h"
+
+int32_t g_kill_audio = 0;
+int32_t g_no_sound_cache = 0;
+
+static_array<std::string> terrain_folders(start_up_list_capacity);
+static_array<std::string> terrain_titles(start_up_list_capacity);
+static_array<std::string> actor_entries(start_up_list_capacity);
+static_array<std::string> actor_folders(start_up_list_capacity);
+static_array<std::string> actor_titles(start_up_list_capacity);
+
+namespace {
+
+// The norand seed of the runtime generator.
+constexpr uint32_t fixed_seed = 1001001;
+
+void free_list(static_array<std::string>& list) {
+    for (std::string& text : list) std::string().swap(text);
+    list.clear();
+}
+
+bool actor_lists_full() { return actor_entries.full() || actor_folders.full() || actor_titles.full(); }
+
+void add_actor(const char* entry, const char* title) {
+    if (actor_lists_full()) return;
+    actor_entries.add(entry);
+    const char* cut = std::strchr(entry, '\\');
+    actor_folders.add(cut == nullptr ? std::string(entry) : std::string(entry, cut));
+    actor_titles.add(title);
+}
+
+}  // namespace
+
+void read_terrain_list() {
+    data_file_ref file;
+    file.open("misc\\terrains.lst", 0);
+    for (;;) {
+        std::array<char, 20> folder{};
+        std::array<char, 20> title{};
+        // A title stops at its first character that is not a letter or a
+        // space; a record that runs into the end of the file is dropped.
+        const int read = file.scanf("%19s %19[a-zA-Z ]", folder.data(), title.data());
+        if (read == EOF || file.at_end() != 0) break;
+        if (terrain_folders.full() || terrain_titles.full()) break;
+        terrain_folders.add(folder.data());
+        terrain_titles.add(title.data());
+    }
+}
+
+void read_actor_list() {
+    add_actor("None", "None");
+    data_file_ref file;
+    file.open("misc\\ACTORS.LST", 0);
+    for (;;) {
+        std::array<char, 21> entry{};
+        std::array<char, 21> title{};
+        if (file.scanf("%20s", entry.data()) == EOF || file.at_end() != 0) break;
+        file.scanf("%20s", title.data());
+        if (actor_lists_full()) break;
+        add_actor(entry.data(), title.data());
+    }
+}
+
+void free_start_up_lists() {
+    free_list(actor_entries);
+    free_list(actor_folders);
+    free_list(actor_titles);
+    free_list(terrain_folders);
+    free_list(terrain_titles);
+}
+
+void detect_3d_hardware() {
+    if (g_3d_allowed == 0 || is_windows_nt() != 0) return;
+    // TODO: choose_render_library() and open_render_device() — the 3D library does
+    // not exist yet; when both succeed: hardware_3d = 1 and set_video_mode(1).
+    game_config_object.hardware_3d = 0;
+}
+
+void start_up() {
+    g_mono.clear();
+    const auto clock_seed = static_cast<int32_t>(host::time_ms());
+    const int32_t seed = key_stream_exchange_seed(clock_seed);
+    seed_runtime_rand(g_norand != 0 ? fixed_seed : static_cast<uint32_t>(seed));
+    init_math_constants();
+    build_so3_trig_table();
+    build_log2_table();
+    // TODO: vertex_bank::allocate(8192) — the vertex bank is not built yet.
+    // TODO: default_light_scheme.reset() — light schemes are not built yet.
+    // TODO: attribute_table::build_names() — the actors' attribute table is not built yet.
+    // TODO: start_sound_system((g_kill_audio ? 1 : 0) | (g_no_sound_cache ? 2 : 0)) — the
+    // sound system is not built yet.
+    set_data_root_only(g_data_path.data());
+    // TODO: set_sound_root() with g_data_path + "sounds\\" — the sound system is not built yet.
+    take_pack_roots();
+    // TODO: read_sound_info() and open_music() — the sound system and the music are not built yet.
+    // TODO: apply_settings_group(0) — the settings are not built yet.
+    // TODO: text_stream::load_font("misc\\system.fnt") — fonts are not built yet.
+    current_page = g_first_page;
+    // TODO: InitForceFeedback(), then force_effect_block on = 1 and size = 252 — force
+    // feedback is not built yet.
+    g_mouse.create();
+    // TODO: free_entity_names() — the entity names are not built yet.
+    // TODO: find_or_load_sample() for the ten shared sounds in index order — the sound
+    // system is not built yet.
+    if (terrain_folders.count() == 0) read_terrain_list();
+    if (actor_entries.count() == 0) read_actor_list();
+    init_color_matching();
+    // TODO: language_list::read() — the language list is not built yet.
+    // TODO: tourney_entry::read() over "misc\\tourney.lst" and melee_entry::read() over
+    // "misc\\melees.lst" — the tourney and melee readers are not built yet.
+}
+
+void shut_down() {
+    if (current_page != nullptr) current_page->close();
+    if (game_object != nullptr) {
+        delete game_object;
+        game_object = nullptr;
+    }
+    // TODO: release the ten shared sounds — the sound system is not built yet.
+    g_mouse.release();
+    // TODO: ExitForceFeedback() — force feedback is not built yet.
+    free_start_up_lists();
+    // TODO: close_music() — the music is not built yet.
+    // TODO: stop_sound_system() — the sound system is not built yet.
+    // TODO: vertex_bank::free() — the vertex bank is not built yet.
+    g_screen.close();
+    free_so3_trig_table();
+    // TODO: close_render_device() — the 3D library is not built yet.
+    profile_mark::write_all();
+    if (g_key_stream != nullptr) {
+        std::fclose(g_key_stream);
+        g_key_stream = nullptr;
+    }
+}

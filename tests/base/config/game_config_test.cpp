@@ -1,0 +1,140 @@
+#include "base/config/game_config.h"
+#include "base/config/game_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+struct view_window {
+    int32_t left, top, right, bottom, centre_x, centre_y;
+    bool operator==(const view_window&) const = default;
+};
+
+view_window current_view() { return {view_left, view_top, view_right, view_bottom, view_centre_x, view_centre_y}; }
+
+std::ostream& operator<<(std::ostream& out, const view_window& v) {
+    return out << "(" << v.left << "," << v.top << ")-(" << v.right << "," << v.bottom << ") centre (" << v.centre_x
+               << "," << v.centre_y << ")";
+}
+
+}  // namespace
+
+TEST(game_config, a_new_record_holds_the_initial_values) {
+    const game_config c;
+    EXPECT_EQ(std::string(c.language.data()), "English");
+    EXPECT_EQ(std::string(c.capture_prefix.data()), "FR");
+    EXPECT_EQ(c.camera_count, 1);
+    EXPECT_EQ(c.camera_list, (std::array<int32_t, 8>{2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(c.real_time, 1);
+    EXPECT_EQ(c.true_gamma, 1);
+    EXPECT_EQ(c.show_scores, 1);
+    EXPECT_EQ(c.gore_level, 1);
+    EXPECT_EQ(c.gore_effects_level, 1);
+    EXPECT_EQ(c.gore_textures_off, 0);
+    EXPECT_EQ(c.view_detail, 4);
+    EXPECT_EQ(c.character_count, 8);
+    EXPECT_EQ(c.difficulty, 2);
+    EXPECT_EQ(c.layout, 0);
+    EXPECT_EQ(c.video_mode, 0);
+    EXPECT_EQ(c.view_scale, 1.0f);
+    EXPECT_EQ(c.flash_steps, 0);
+    EXPECT_EQ(current_view(), (view_window{0, 0, 319, 199, 159, 99}));
+    EXPECT_EQ(std::string(g_hero_folder.data()), "the_hero");
+    EXPECT_EQ(g_quit_on_desync, 1);
+}
+
+TEST(game_config, video_mode_sets_the_view_window_only_in_the_normal_layout) {
+    game_config c;
+    c.set_video_mode(1);
+    EXPECT_EQ(c.video_mode, 1);
+    EXPECT_EQ(c.view_scale, 2.0f);
+    EXPECT_EQ(current_view(), (view_window{0, 0, 639, 479, 319, 239}));
+    c.set_video_mode(0);
+    EXPECT_EQ(current_view(), (view_window{0, 0, 319, 199, 159, 99}));
+
+    c.set_layout(1);
+    EXPECT_EQ(current_view(), (view_window{0, 0, 319, 239, 160, 120}));
+    c.set_video_mode(1);
+    EXPECT_EQ(c.video_mode, 0);
+    EXPECT_EQ(c.view_scale, 1.0f);
+    EXPECT_EQ(current_view(), (view_window{0, 0, 319, 239, 160, 120}));
+    c.set_view_scale(2);
+    EXPECT_EQ(c.view_scale_index, 0);
+    EXPECT_EQ(current_view(), (view_window{0, 0, 319, 239, 160, 120}));
+}
+
+TEST(game_config, view_scale_steps_shrink_the_window_and_an_unknown_step_is_refused) {
+    game_config c;
+    c.set_view_scale(1);
+    // In float 1 - 0.85 is 0.14999998, so the top edge is trunc(14.999998) = 14.
+    EXPECT_EQ(c.view_scale, 0.85f);
+    EXPECT_EQ(current_view(), (view_window{23, 14, 295, 184, 159, 99}));
+    c.set_video_mode(1);
+    EXPECT_EQ(c.view_scale, 1.7f);
+    c.set_view_scale(4);
+    EXPECT_EQ(current_view(), (view_window{192, 144, 447, 335, 319, 239}));
+    // Only steps 0..4 exist; others leave everything as it was.
+    c.set_view_scale(5);
+    c.set_view_scale(-1);
+    EXPECT_EQ(c.view_scale_index, 4);
+    EXPECT_EQ(current_view(), (view_window{192, 144, 447, 335, 319, 239}));
+}
+
+TEST(game_config, flash_steps_follow_each_flag_on_its_own) {
+    game_config c;
+    c.set_demo_flag(1);
+    EXPECT_EQ(c.flash_steps, 7);
+    c.tick();
+    c.tick();
+    EXPECT_EQ(c.flash_steps, 5);
+    c.set_overlay_flag(1);
+    EXPECT_EQ(c.flash_steps, 7);
+    c.set_overlay_flag(1);
+    c.tick();
+    EXPECT_EQ(c.flash_steps, 6);
+    c.set_demo_flag(0);
+    EXPECT_EQ(c.flash_steps, 0);
+    c.tick();
+    EXPECT_EQ(c.flash_steps, 0);
+}
+
+TEST(game_config, view_detail_render_mode_and_cameras_stay_in_their_ranges) {
+    game_config c;
+    c.set_view_detail(7);
+    c.grow_view();
+    EXPECT_EQ(c.view_detail, 7);
+    c.set_view_detail(0);
+    c.shrink_view();
+    EXPECT_EQ(c.view_detail, 0);
+    c.grow_view();
+    EXPECT_EQ(c.view_detail, 1);
+
+    c.render_mode = 3;
+    EXPECT_EQ(c.cycle_mode4(), 0);
+    EXPECT_EQ(c.cycle_mode4(), 1);
+
+    c.clear_cameras();
+    for (int32_t i = 0; i < 9; ++i) c.add_camera(10 + i);
+    EXPECT_EQ(c.camera_count, 8);
+    EXPECT_EQ(c.camera_list, (std::array<int32_t, 8>{10, 11, 12, 13, 14, 15, 16, 17}));
+    EXPECT_EQ(c.select_camera("nobody", 0), -1);
+
+    c.set_windowed(1);
+    EXPECT_EQ(c.windowed, 1);
+}
+
+TEST(game_mode, set_stores_the_type_and_its_feature_bits) {
+    const struct {
+        int32_t type, stored_type, features;
+    } cases[] = {{0, 0, 56}, {3, 3, 9}, {4, 4, 1}, {5, 5, 1}, {6, 6, 1}, {7, 7, 12},
+                 {8, 8, 60}, {10, 7, 44}, {1, 1, 0}, {2, 2, 0}, {9, 9, 0}, {-3, -3, 0}};
+    for (const auto& c : cases) {
+        game_mode::set(c.type);
+        EXPECT_EQ(game_mode::type, c.stored_type) << c.type;
+        EXPECT_EQ(game_mode::features, c.features) << c.type;
+    }
+    game_mode::set(0);
+}

@@ -1,0 +1,261 @@
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "base/data_file.h"
+#include "ui/page.h"
+#include "shell/start_up.h"
+#include "frontend/tavmenus.h"
+#include "game/game.h"
+#include "base/config/game_config.h"
+#include "host/clock.h"
+#include "host/debug_output.h"
+#include "host/input.h"
+#include "host/message_box.h"
+#include "host/process.h"
+#include "host/text_prompt.h"
+#include "host/video.h"
+#include "host/window.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "tests/support/config_home.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/start_up_data.h"
+
+namespace {
+
+class throwing_page : public page {
+public:
+    throwing_page() : page("") {}
+    void update() override {
+        if (++frames == 3) throw std::runtime_error("Couldn't open misc\\nothing.txt");
+    }
+    int frames = 0;
+};
+
+class counting_page : public page {
+public:
+    counting_page() : page("") {}
+    void update() override {
+        if (++frames == leave_after) go_to(nullptr);
+    }
+    void close() override { ++closes; }
+    int frames = 0;
+    int leave_after = 1000000;
+    int closes = 0;
+};
+
+// The shell on the memory back ends: no window, no lock file, no folder change;
+// the program lives in a temporary folder with the lists start-up reads.
+class shell_test : public testing::Test {
+protected:
+    void SetUp() override {
+        host::use_memory_window(true);
+        host::use_memory_process(true);
+        host::use_memory_message_boxes(true);
+        host::use_memory_text_prompt(true);
+        input_ = &host::use_memory_input();
+        host::memory_window_state() = host::memory_window{};
+        host::memory_process_state() = host::memory_process{};
+        host::memory_process_state().program_path = (folder_.path() / "talvane").string();
+        test_support::write_start_up_lists(folder_.path() / "data");
+        pack_map().clear();
+        host::memory_message_box_state() = host::memory_message_boxes{};
+        host::memory_text_prompt_state() = host::memory_text_prompt{};
+        host::capture_debug_output(&debug);
+        saved_first_page = g_first_page;
+        g_app_active = 1;
+        game_config_object.windowed = 0;
+    }
+    void TearDown() override {
+        g_first_page = saved_first_page;
+        current_page = nullptr;
+        host::capture_debug_output(nullptr);
+        host::use_memory_window(false);
+        host::use_memory_process(false);
+        host::use_memory_message_boxes(false);
+        host::use_memory_text_prompt(false);
+        host::use_sdl_input();
+        // The mouse a run made belongs to this test's input back end.
+        g_mouse.present() = 0;
+        free_start_up_lists();
+        pack_map().clear();
+        set_data_root_only("");
+        take_pack_roots();
+    }
+
+    int run(std::initializer_list<const char*> words) {
+        std::vector<std::string> owned(words.begin(), words.end());
+        std::vector<char*> args;
+        for (std::string& w : owned) args.push_back(w.data());
+        args.push_back(nullptr);
+        return WinMain(static_cast<int>(owned.size()), args.data());
+    }
+
+    std::string debug;
+    page* saved_first_page = nullptr;
+    host::memory_input* input_ = nullptr;
+    test_support::temp_folder folder_;
+    test_support::temp_config_home config_home_;
+};
+
+TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_result_0) {
+    throwing_page thrower;
+    g_first_page = &thrower;
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(thrower.frames, 3);
+    const auto& boxes = host::memory_message_box_state().boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Exception");
+    EXPECT_EQ(boxes[0].text, "Couldn't open misc\\nothing.txt");
+    EXPECT_EQ(debug, "WinMain called.\nCouldn't open misc\\nothing.txt" "WinMain exiting.\n");
+    EXPECT_FALSE(host::memory_window_state().exists);
+    EXPECT_FALSE(host::memory_process_state().instance_held);
+}
+
+// The keyboard is taken before start-up and given back after the loop; an
+// error in a frame closes the screen the page had set up.
+TEST_F(shell_test, frames_run_with_the_keyboard_and_an_error_closes_the_screen) {
+    struct mode_page : page {
+        explicit mode_page(host::memory_input& input) : page(""), input_(input) {}
+        void update() override {
+            keyboard_created = input_.state(host::input_kind::keyboard).created;
+            mouse_created = input_.state(host::input_kind::mouse).created;
+            g_screen.set_mode(640, 480, 1, 0);
+            had_display = g_screen.display != nullptr && exclusive_mode_held();
+            throw std::runtime_error("broken");
+        }
+        host::memory_input& input_;
+        bool keyboard_created = false;
+        bool mouse_created = false;
+        bool had_display = false;
+    } p(*input_);
+    host::use_virtual_clock(0);
+    host::use_memory_video();
+    g_first_page = &p;
+    EXPECT_EQ(run({"talvane"}), 0);
+    host::use_real_clock();
+    EXPECT_TRUE(p.keyboard_created);
+    EXPECT_TRUE(p.mouse_created);
+    EXPECT_TRUE(p.had_display);
+    EXPECT_EQ(g_screen.display, nullptr);
+    EXPECT_FALSE(exclusive_mode_held());
+    ASSERT_EQ(host::memory_message_box_state().boxes.size(), 1u);
+    EXPECT_EQ(host::memory_message_box_state().boxes[0].text, "broken");
+}
+
+TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
+    g_first_page = nullptr;
+    std::filesystem::remove(folder_.path() / "data" / "misc.atd");
+    EXPECT_EQ(run({"talvane", "-f"}), 0);
+    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    std::filesystem::remove(folder_.path() / "data" / "misc" / "terrains.lst");
+    debug.clear();
+    EXPECT_EQ(run({"talvane", "-f"}), 0);
+    const auto& boxes = host::memory_message_box_state().boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Exception");
+    EXPECT_EQ(boxes[0].text, "Couldn't open misc\\terrains.lst");
+    EXPECT_EQ(debug, "WinMain called.\nCouldn't open misc\\terrains.lst" "WinMain exiting.\n");
+}
+
+TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_loop) {
+    counting_page counter;
+    counter.leave_after = 4;
+    g_first_page = &counter;
+    EXPECT_EQ(run({"talvane", "-window"}), 0);
+    EXPECT_EQ(counter.frames, 4);
+    EXPECT_EQ(counter.closes, 1);  // left once; shut-down finds no current page
+    const auto& w = host::memory_window_state();
+    EXPECT_EQ(w.created_count, 1);
+    EXPECT_EQ(w.destroyed_count, 1);
+    EXPECT_TRUE(w.windowed);
+    EXPECT_TRUE(w.restyled);  // the option switched the configuration's windowed flag
+    EXPECT_EQ(w.title, "Talvane");
+    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(host::memory_process_state().current_directory, folder_.path().string());
+    EXPECT_TRUE(host::memory_message_box_state().boxes.empty());
+}
+
+TEST_F(shell_test, without_a_first_page_the_program_ends_at_once) {
+    g_first_page = nullptr;
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_FALSE(host::memory_window_state().windowed);
+}
+
+TEST_F(shell_test, closing_the_window_shuts_down_through_the_current_page) {
+    counting_page counter;
+    g_first_page = &counter;
+    // Queued before the loop: the first pass drains it before any frame.
+    host::push_window_event({host::window_event_kind::repaint, 0});
+    host::push_window_event({host::window_event_kind::close, 0});
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(counter.frames, 0);
+    EXPECT_EQ(counter.closes, 1);
+    EXPECT_EQ(host::memory_window_state().destroyed_count, 1);
+    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+}
+
+TEST_F(shell_test, a_second_copy_ends_with_0_before_making_a_window) {
+    host::memory_process_state().other_instance_running = true;
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(host::memory_window_state().created_count, 0);
+    EXPECT_EQ(debug, "WinMain called.\n");
+}
+
+TEST_F(shell_test, a_window_that_cannot_be_made_ends_with_0) {
+    host::memory_window_state().fail_create = true;
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_FALSE(host::memory_process_state().instance_held);
+}
+
+TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without_one) {
+    counting_page first;
+    counting_page second;
+    first.leave_after = 1;
+    current_page = &first;
+    first.flags |= page::opened;
+    // go_to(nullptr) leaves with no next page: quit.
+    EXPECT_EQ(step_current_page(), 0);
+
+    struct forwarding_page : page {
+        forwarding_page() : page("") {}
+        void update() override { go_to(to); }
+        page* to = nullptr;
+    } fwd;
+    fwd.to = &second;
+    current_page = &fwd;
+    EXPECT_EQ(step_current_page(), 1);
+    EXPECT_EQ(current_page, &second);
+    EXPECT_EQ(step_current_page(), 1);
+    EXPECT_EQ(second.frames, 1);
+    current_page = nullptr;
+    EXPECT_EQ(step_current_page(), 0);
+}
+
+TEST_F(shell_test, the_input_box_copies_a_bounded_text) {
+    std::string long_text(200, 'x');
+    host::memory_text_prompt_state().answers = {"", "Gandalf", long_text};
+    char buffer[8] = {'?', '?', '?', '?', '?', '?', '?', '?'};
+    EXPECT_EQ(show_input_box(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(show_input_box(buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "Gandalf");
+    char big[256] = {};
+    EXPECT_EQ(show_input_box(big, sizeof big), 1);
+    EXPECT_EQ(std::string(big), std::string(79, 'x'));  // the dialog's own buffer holds 79
+    EXPECT_EQ(host::memory_text_prompt_state().captions.front(), "Isn't this lame?");
+}
+
+TEST(install_root, is_the_folder_above_the_data_path) {
+    EXPECT_EQ(install_root_of("F:\\tav\\data\\"), "F:\\tav\\");
+    EXPECT_EQ(install_root_of("/opt/talvane/data/"), "/opt/talvane/");
+    EXPECT_EQ(install_root_of("data\\"), "");
+    EXPECT_EQ(install_root_of(""), "");
+}
+
+}  // namespace
