@@ -1,5 +1,7 @@
 #pragma once
-// Each feature that needs sample data adds one generator here and in main.cpp.
+// Each feature that needs sample data adds one generator file that registers
+// itself with an order number; generators run in that order. Keep the pack
+// writer last: it packs the folders the others wrote.
 #include <filesystem>
 
 struct sample_paths {
@@ -8,3 +10,13 @@ struct sample_paths {
 };
 
 using sample_generator = void (*)(const sample_paths&);
+
+// Orders in use: 100 logos, 200 palette tables (read a logo's palette),
+// 9999 packs.
+struct sample_generator_registration {
+    sample_generator_registration(int order, const char* name, sample_generator generator);
+};
+
+#define TALVANE_SAMPLE_GENERATOR(order, function)                                          \
+    static const sample_generator_registration function##_registration{order, #function, \
+                                                                       function}

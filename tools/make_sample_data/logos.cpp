@@ -116,3 +116,5 @@ void write_sample_logos(const sample_paths& paths) {
         if (!writers::write_bmp_file(paths.data / "mainmenu" / l.file, make_logo(l)))
             throw std::runtime_error(std::string("cannot write mainmenu/") + l.file);
 }
+
+TALVANE_SAMPLE_GENERATOR(100, write_sample_logos);

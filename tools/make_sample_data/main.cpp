@@ -1,23 +1,31 @@
 // Generates the sample data set: make_sample_data <hand-written text folder> <data folder>.
 #include <cstdio>
 #include <exception>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "tools/make_sample_data/generators.h"
 
-void write_sample_logos(const sample_paths& paths);
-void write_sample_tables(const sample_paths& paths);  // after the logos: reads a logo's palette
-void write_sample_packs(const sample_paths& paths);  // keep last in the table: packs the folders
-
 namespace {
-// One entry per feature; each writes its own files under the data folder.
-const sample_generator g_generators[] = {
-    nullptr,
-    write_sample_logos,
-    write_sample_tables,
-    write_sample_packs,
+
+struct registered_generator {
+    int order = 0;
+    const char* name = nullptr;
+    sample_generator generator = nullptr;
 };
+
+std::vector<registered_generator>& registry() {
+    static std::vector<registered_generator> generators;
+    return generators;
+}
+
 }  // namespace
+
+sample_generator_registration::sample_generator_registration(int order, const char* name,
+                                                             sample_generator generator) {
+    registry().push_back({order, name, generator});
+}
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -27,8 +35,12 @@ int main(int argc, char** argv) {
     sample_paths paths{argv[1], argv[2]};
     try {
         std::filesystem::create_directories(paths.data);
-        for (sample_generator g : g_generators)
-            if (g != nullptr) g(paths);
+        std::vector<registered_generator> generators = registry();
+        std::stable_sort(generators.begin(), generators.end(),
+                         [](const registered_generator& a, const registered_generator& b) {
+                             return a.order < b.order;
+                         });
+        for (const registered_generator& g : generators) g.generator(paths);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_sample_data: %s\n", e.what());
         return 1;

@@ -25,3 +25,5 @@ void write_sample_packs(const sample_paths& paths) {
             throw std::runtime_error("cannot write " + pack.string());
     }
 }
+
+TALVANE_SAMPLE_GENERATOR(9999, write_sample_packs);

@@ -45,3 +45,5 @@ void write_sample_tables(const sample_paths& paths) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write misc/alpha.bin");
 }
+
+TALVANE_SAMPLE_GENERATOR(200, write_sample_tables);
