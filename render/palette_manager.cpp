@@ -11,6 +11,8 @@
 #include "base/profiler.h"
 #include "base/config/game_config.h"
 #include "render/bitmap.h"
+#include "render/light_scheme.h"
+#include "render/rasterizer.h"
 
 palette_manager palette_manager_object;
 
@@ -88,8 +90,13 @@ void palette_manager::recompute(int32_t first, int32_t end) {
         base.adjust_luma(luma_exponent, adjusted, first, end);
     else
         base.adjust_components(luma_exponent, adjusted, first, end);
-    // TODO: light_scheme current cap v < 1.0: each component of
-    // first..end-1 becomes trunc(c * v + 0.5).
+    if (current_light_scheme != nullptr && current_light_scheme->cap < 1.0f) {
+        const float v = current_light_scheme->cap;
+        for (int32_t i = 3 * first; i < 3 * end; ++i) {
+            uint8_t& c = adjusted.entries[static_cast<size_t>(i)];
+            c = static_cast<uint8_t>(static_cast<float>(c) * v + 0.5f);
+        }
+    }
     for (int32_t i = 0; i < 256; ++i) {
         colour16[static_cast<size_t>(i)] = pack15(adjusted, i);
         colour16_keyed[static_cast<size_t>(i)] =
@@ -174,7 +181,7 @@ void palette_manager::build_shade_tables() {
             row[static_cast<size_t>(c)] = static_cast<uint8_t>(
                 base.nearest_color(lift(base.red(c)), lift(base.green(c)), lift(base.blue(c)), true));
     }
-    // TODO: hand shade_table and highlight_table to the rasterizer's set-blend-tables.
+    set_blend_tables(shade_table[0].data(), highlight_table[0].data());
 }
 
 void palette_manager::build_translucency_tables() {
@@ -240,7 +247,7 @@ void palette_manager::load_tables(const char* name) {
     const size_t got = file.read(bytes.data(), bytes.size());
     if (!tables_from_bytes(bytes.data(), got))
         throw file_error(std::string("Palette tables file is not 213016 bytes: ") + name);
-    // TODO: hand shade_table and highlight_table to the rasterizer's set-blend-tables.
+    set_blend_tables(shade_table[0].data(), highlight_table[0].data());
 }
 
 void palette_manager::save_tables(const char* name) const {

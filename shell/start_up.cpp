@@ -20,7 +20,9 @@
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+#include "render/light_scheme.h"
 #include "render/palette.h"
+#include "render/vertex_bank.h"
 
 int32_t g_kill_audio = 0;
 int32_t g_no_sound_cache = 0;
@@ -106,8 +108,8 @@ void start_up() {
     init_math_constants();
     build_so3_trig_table();
     build_log2_table();
-    // TODO: vertex_bank::allocate(8192) — the vertex bank is not built yet.
-    // TODO: default_light_scheme.reset() — light schemes are not built yet.
+    vertex_bank_object.allocate(8192);
+    default_light_scheme.reset();
     // TODO: attribute_table::build_names() — the actors' attribute table is not built yet.
     // TODO: start_sound_system((g_kill_audio ? 1 : 0) | (g_no_sound_cache ? 2 : 0)) — the
     // sound system is not built yet.
@@ -144,7 +146,7 @@ void shut_down() {
     free_start_up_lists();
     // TODO: close_music() — the music is not built yet.
     // TODO: stop_sound_system() — the sound system is not built yet.
-    // TODO: vertex_bank::free() — the vertex bank is not built yet.
+    vertex_bank_object.free();
     g_screen.close();
     free_so3_trig_table();
     // TODO: close_render_device() — the 3D library is not built yet.

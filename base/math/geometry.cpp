@@ -61,6 +61,7 @@ bool find_vertex(const vec3& p, std::span<const std::array<float, 6>> records, i
 
 bool polygons_share_edge(const polygon_shape& a, const polygon_shape& b) {
     if (&a == &b || (a.world.data() == b.world.data() && !a.world.empty())) return true;
+    if (a.record != nullptr && a.record == b.record) return true;
     int c = 0;
     for (const int32_t va : a.vertex_ids) {
         for (const int32_t vb : b.vertex_ids) {

@@ -4,8 +4,8 @@
 // vertex i to vertex i + 1, the last edge back to vertex 0), its world normal
 // and centroid, the model-space positions and centroid, and which body vertex
 // each slot holds.
-// TODO: the polygon record (rendering) builds this view of itself; the
-// operations taking a `polygon&` then forward here.
+// The polygon record (render/polygon.h) builds this view of itself, and its
+// forms of the operations forward here.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +24,9 @@ struct polygon_shape {
     int32_t number = 0;
     // The record's flags word; polygon_hits_polygon_list marks a hit with 0x2.
     uint32_t* flags = nullptr;
+    // The record viewed, when the view is of one: two views of the same
+    // record are the same polygon.
+    const void* record = nullptr;
 
     size_t vertex_count() const { return world.size(); }
     const vec3& vertex(size_t i) const { return world[i % world.size()]; }

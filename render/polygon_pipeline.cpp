@@ -1,0 +1,381 @@
+#include "render/polygon_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "base/config/game_config.h"
+#include "platform/screen.h"
+#include "render/frame_buffer.h"
+#include "render/rasterizer.h"
+#include "render/texture.h"
+
+vertex_list current_vertex_list;
+
+namespace {
+
+// The near clip, the window clip and the removals move the four arrays
+// together.
+void move_entry(vertex_list& list, int32_t to, int32_t from) {
+    const auto t = static_cast<size_t>(to);
+    const auto f = static_cast<size_t>(from);
+    list.vertices[t] = list.vertices[f];
+    list.lights[t] = list.lights[f];
+    list.us[t] = list.us[f];
+    list.vs[t] = list.vs[f];
+}
+
+bool textured_kind(int32_t kind) { return kind == polygon::kind_textured || kind == polygon::kind_shadow; }
+
+float lerp(float a, float b, float t) { return (1.0f - t) * a + t * b; }
+
+// Entry k from k - 1 and k + 1 along the view depth (the near clip): z is
+// already set.
+void fill_by_depth(vertex_list& list, int32_t k, int32_t kind) {
+    const auto i = static_cast<size_t>(k);
+    screen_vertex& v = *list.vertices[i];
+    const screen_vertex& a = *list.vertices[i - 1];
+    const screen_vertex& b = *list.vertices[i + 1];
+    const float t = (v.z - a.z) / (b.z - a.z);
+    v.x = lerp(a.x, b.x, t);
+    v.y = lerp(a.y, b.y, t);
+    v.q = 0.0f;
+    if (textured_kind(kind)) {
+        list.us[i] = lerp(list.us[i - 1], list.us[i + 1], t);
+        list.vs[i] = lerp(list.vs[i - 1], list.vs[i + 1], t);
+    }
+    if (raster_smooth_shading()) list.lights[i] = lerp(list.lights[i - 1], list.lights[i + 1], t);
+}
+
+// Entry k from k - 1 and k + 1 along a screen axis (the window clip): the
+// coordinate on that axis is already set. q is linear on the screen; the
+// texture coordinates and light follow the view depth.
+void fill_by_screen(vertex_list& list, int32_t k, int32_t kind, bool along_x) {
+    const auto i = static_cast<size_t>(k);
+    screen_vertex& v = *list.vertices[i];
+    const screen_vertex& a = *list.vertices[i - 1];
+    const screen_vertex& b = *list.vertices[i + 1];
+    float t = 0.0f;
+    if (along_x) {
+        t = (static_cast<float>(v.sx) - static_cast<float>(a.sx)) / (static_cast<float>(b.sx) - static_cast<float>(a.sx));
+        v.sy = screen_coordinate(lerp(static_cast<float>(a.sy), static_cast<float>(b.sy), t));
+    } else {
+        t = (static_cast<float>(v.sy) - static_cast<float>(a.sy)) / (static_cast<float>(b.sy) - static_cast<float>(a.sy));
+        v.sx = screen_coordinate(lerp(static_cast<float>(a.sx), static_cast<float>(b.sx), t));
+    }
+    v.q = lerp(a.q, b.q, t);
+    v.z = -1024.0f / v.q;
+    if (!textured_kind(kind)) return;
+    float t2 = t;
+    if (std::fabs(b.z - a.z) > 1.0f) t2 = (v.z - a.z) / (b.z - a.z);
+    list.us[i] = lerp(list.us[i - 1], list.us[i + 1], t2);
+    list.vs[i] = lerp(list.vs[i - 1], list.vs[i + 1], t2);
+    if (raster_smooth_shading()) list.lights[i] = lerp(list.lights[i - 1], list.lights[i + 1], t2);
+}
+
+bool strictly_across(float a, float b, float line) { return (a < line && b > line) || (a > line && b < line); }
+
+// Inserts a vertex on every edge that crosses the line strictly.
+void split_at_line(polygon& p, float line, int32_t value, bool along_x) {
+    vertex_list& list = current_vertex_list;
+    for (int32_t i = 0; i < list.count && list.overflow == 0; ++i) {
+        const screen_vertex& a = *list.vertices[static_cast<size_t>(i)];
+        const screen_vertex& b = *list.vertices[static_cast<size_t>(i + 1)];
+        const float ca = static_cast<float>(along_x ? a.sx : a.sy);
+        const float cb = static_cast<float>(along_x ? b.sx : b.sy);
+        if (!strictly_across(ca, cb, line)) continue;
+        p.insert_vertex(i + 1);
+        if (list.overflow != 0) return;
+        screen_vertex& v = *list.vertices[static_cast<size_t>(i + 1)];
+        if (along_x)
+            v.sx = value;
+        else
+            v.sy = value;
+        fill_by_screen(list, i + 1, p.kind, along_x);
+        ++i;
+    }
+}
+
+template <class Outside>
+void remove_where(polygon& p, Outside outside) {
+    vertex_list& list = current_vertex_list;
+    int32_t i = 0;
+    while (i < list.count) {
+        if (outside(*list.vertices[static_cast<size_t>(i)]))
+            p.remove_vertex(i);
+        else
+            ++i;
+    }
+}
+
+}  // namespace
+
+int32_t screen_coordinate(float v) {
+    // Far beyond any window, still exact enough to clip against it.
+    constexpr float limit = 1073741824.0f;
+    if (!(v == v)) return 0;
+    if (v >= limit) return static_cast<int32_t>(limit);
+    if (v <= -limit) return -static_cast<int32_t>(limit);
+    return static_cast<int32_t>(v);
+}
+
+void transform_vertices(body_vertex* run, int32_t count, const float* m, const vec3& offset,
+                        const body_vertex* const* bindings) {
+    for (int32_t i = 0; i < count; ++i) {
+        body_vertex& v = run[i];
+        if (bindings != nullptr && bindings[i] != nullptr) {
+            v.world = bindings[i]->world;
+            continue;
+        }
+        const vec3& p = v.model;
+        v.world = {m[0] * p.x + m[1] * p.y + m[2] * p.z + offset.x, m[3] * p.x + m[4] * p.y + m[5] * p.z + offset.y,
+                   m[6] * p.x + m[7] * p.y + m[8] * p.z + offset.z};
+    }
+}
+
+void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, int32_t& max_sy) {
+    const vertex_list& list = current_vertex_list;
+    min_sx = min_sy = INT32_MAX;
+    max_sx = max_sy = INT32_MIN;
+    for (int32_t i = 0; i < list.count; ++i) {
+        const screen_vertex& v = *list.vertices[static_cast<size_t>(i)];
+        min_sx = std::min(min_sx, v.sx);
+        max_sx = std::max(max_sx, v.sx);
+        min_sy = std::min(min_sy, v.sy);
+        max_sy = std::max(max_sy, v.sy);
+    }
+}
+
+void polygon::begin(const body_vertex* body_vertices, screen_vertex* screen_vertices) {
+    vertex_list& list = current_vertex_list;
+    list.polygon = this;
+    list.overflow = 0;
+    list.min_z = 999999.9f;
+    list.max_z = -999999.9f;
+    const int32_t n = vertex_count;
+    list.count = 0;
+    for (int32_t i = 0; i <= n; ++i) {
+        const body_vertex* v = vertices[static_cast<size_t>(i)];
+        // A slot left empty makes a polygon that cannot be drawn.
+        if (v == nullptr) return;
+    }
+    list.count = n;
+    const bool uniform = (flags & flag_uniform_light) != 0 || raster_uniform_light != 0;
+    for (int32_t i = 0; i <= n; ++i) {
+        const auto s = static_cast<size_t>(i);
+        screen_vertex* sv = screen_vertices + (vertices[s] - body_vertices);
+        list.vertices[s] = sv;
+        list.min_z = std::min(list.min_z, sv->z);
+        list.max_z = std::max(list.max_z, sv->z);
+        list.us[s] = us[s];
+        list.vs[s] = vs[s];
+        list.lights[s] = uniform ? raster_light_level : lights[s];
+    }
+}
+
+void polygon::set_first_vertex(const body_vertex* body_vertices, screen_vertex* screen_vertices) {
+    if (vertices[0] == nullptr) return;
+    current_vertex_list.vertices[0] = screen_vertices + (vertices[0] - body_vertices);
+}
+
+namespace {
+float facing(const polygon& p, bool normalised) {
+    const screen_vertex* e = current_vertex_list.vertices[0];
+    if (e == nullptr || p.normals == nullptr) return 0.0f;
+    vec3 d{e->x, e->y, e->z};
+    if (normalised) d.normalize();
+    return vec3::dot(d, p.normals->view_normal);
+}
+}  // namespace
+
+bool polygon::test_backface() {
+    flags &= ~(flag_drawn | flag_crosses_near | flag_crosses_far);
+    // Edge-on counts as facing the eye.
+    if (facing(*this, false) <= 0.0f) {
+        flags |= flag_drawn;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+void cull_with(polygon& p, int32_t near_z, int32_t far_z, bool normalised, float threshold) {
+    p.flags &= ~(polygon::flag_drawn | polygon::flag_crosses_near | polygon::flag_crosses_far);
+    const vertex_list& list = current_vertex_list;
+    const auto near_f = static_cast<float>(near_z);
+    const auto far_f = static_cast<float>(far_z);
+    if (list.count < 3) return;
+    if (near_f < list.min_z || list.max_z < far_f) return;
+    if (facing(p, normalised) > threshold) return;
+    p.flags |= polygon::flag_drawn;
+    if (list.max_z > near_f) p.flags |= polygon::flag_crosses_near;
+}
+}  // namespace
+
+void polygon::cull(int32_t near_z, int32_t far_z) { cull_with(*this, near_z, far_z, false, 0.0f); }
+
+void polygon::cull_normalised(int32_t near_z, int32_t far_z) { cull_with(*this, near_z, far_z, true, 0.0175f); }
+
+void polygon::remove_vertex(int32_t i) {
+    vertex_list& list = current_vertex_list;
+    flags |= flag_vertex_removed;
+    const int32_t old_count = list.count;
+    if (i < 0 || i > old_count || old_count <= 0) return;
+    for (int32_t k = i + 1; k <= old_count; ++k) move_entry(list, k - 1, k);
+    list.count = old_count - 1;
+    if (i == 0) move_entry(list, list.count, 0);
+    if (i == old_count) move_entry(list, 0, list.count);
+}
+
+void polygon::insert_vertex(int32_t i) {
+    vertex_list& list = current_vertex_list;
+    // Only a polygon that is not convex (or not a number) gets here.
+    if (list.count + 1 >= vertex_list_capacity || i < 0 || i > list.count + 1) {
+        list.overflow = 1;
+        return;
+    }
+    ++list.count;
+    for (int32_t k = list.count; k > i; --k) move_entry(list, k, k - 1);
+    list.vertices[static_cast<size_t>(i)] = vertex_bank_object.take_one();
+    if (i == 0) move_entry(list, list.count, 0);
+}
+
+void polygon::clip_near(float near_z) {
+    vertex_list& list = current_vertex_list;
+    for (int32_t i = 0; i < list.count && list.overflow == 0; ++i) {
+        const float za = list.vertices[static_cast<size_t>(i)]->z;
+        const float zb = list.vertices[static_cast<size_t>(i + 1)]->z;
+        if (!strictly_across(za, zb, near_z)) continue;
+        insert_vertex(i + 1);
+        if (list.overflow != 0) break;
+        list.vertices[static_cast<size_t>(i + 1)]->z = near_z;
+        fill_by_depth(list, i + 1, kind);
+        ++i;
+    }
+    remove_where(*this, [near_z](const screen_vertex& v) { return v.z > near_z; });
+    if (list.count < 3 || list.overflow != 0) flags &= ~flag_drawn;
+}
+
+void polygon::clip_to_window(int32_t top, int32_t bottom, int32_t left, int32_t right) {
+    vertex_list& list = current_vertex_list;
+    // The top and left lines run through pixel centres.
+    const int32_t top_line = 16 * top + 8;
+    const int32_t bottom_line = 16 * bottom;
+    const int32_t left_line = 16 * left + 8;
+    const int32_t right_line = 16 * right;
+    int32_t min_sx = 0, max_sx = 0, min_sy = 0, max_sy = 0;
+    compute_screen_bounds(min_sx, max_sx, min_sy, max_sy);
+    if (list.count < 3 || min_sx > right_line || max_sx < left_line || min_sy > bottom_line || max_sy < top_line) {
+        flags &= ~flag_drawn;
+        return;
+    }
+    const bool cut_top = min_sy < top_line;
+    const bool cut_bottom = max_sy > bottom_line;
+    if (cut_top) split_at_line(*this, static_cast<float>(top_line), top_line, false);
+    if (cut_bottom) split_at_line(*this, static_cast<float>(bottom_line), bottom_line, false);
+    if (cut_top || cut_bottom)
+        remove_where(*this, [&](const screen_vertex& v) { return v.sy < top_line || v.sy > bottom_line; });
+    const bool cut_left = min_sx < left_line;
+    const bool cut_right = max_sx > right_line;
+    if (cut_left) split_at_line(*this, static_cast<float>(left_line), left_line, true);
+    if (cut_right) split_at_line(*this, static_cast<float>(right_line), right_line, true);
+    if (cut_left || cut_right)
+        remove_where(*this, [&](const screen_vertex& v) { return v.sx < left_line || v.sx > right_line; });
+    int32_t i = 1;
+    while (i <= list.count && list.count > 0) {
+        const screen_vertex& a = *list.vertices[static_cast<size_t>(i - 1)];
+        const screen_vertex& b = *list.vertices[static_cast<size_t>(i)];
+        if (a.sx == b.sx && a.sy == b.sy)
+            remove_vertex(i);
+        else
+            ++i;
+    }
+    if (list.count < 3 || list.overflow != 0) flags &= ~flag_drawn;
+}
+
+void polygon::draw() {
+    if (is_hidden()) return;
+    if (kind == kind_none) return;
+    switch (game_config_object.render_mode) {
+        case 1: {
+            frame_buffer& fb = frame_buffer_object;
+            fb.colour = colour & 255;
+            const vertex_list& list = current_vertex_list;
+            for (int32_t i = 0; i < list.count; ++i) {
+                const screen_vertex& a = *list.vertices[static_cast<size_t>(i)];
+                const screen_vertex& b = *list.vertices[static_cast<size_t>(i + 1)];
+                fb.draw_line(a.sx >> 4, a.sy >> 4, b.sx >> 4, b.sy >> 4);
+            }
+            return;
+        }
+        case 2:
+            fill_flat(*this);
+            return;
+        case 3:
+            return;
+        default:
+            break;
+    }
+    if (colour_mode_16 != 0 && kind == kind_textured) {
+        fill_textured_16(*this);
+        return;
+    }
+    switch (kind) {
+        case kind_flat:
+        case kind_flat_portal:
+            fill_flat(*this);
+            break;
+        case kind_textured:
+            if (tmap == nullptr || tmap->detail_threshold > game_config_object.view_detail)
+                fill_flat(*this);
+            else
+                fill_textured(*this);
+            break;
+        case kind_shadow:
+            fill_shadow(*this);
+            break;
+        case kind_wire: {
+            frame_buffer& fb = frame_buffer_object;
+            fb.colour = colour & 255;
+            const vertex_list& list = current_vertex_list;
+            for (int32_t i = 0; i < list.count; ++i) {
+                const screen_vertex& a = *list.vertices[static_cast<size_t>(i)];
+                const screen_vertex& b = *list.vertices[static_cast<size_t>(i + 1)];
+                fb.draw_line(a.sx >> 4, a.sy >> 4, b.sx >> 4, b.sy >> 4);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+vec3 polygon::screen_max() const {
+    const vertex_list& list = current_vertex_list;
+    vec3 out{-1e30f, -1e30f, -1e30f};
+    for (int32_t i = 0; i < list.count; ++i) {
+        const screen_vertex& v = *list.vertices[static_cast<size_t>(i)];
+        out.x = std::max(out.x, static_cast<float>(v.sx) / 16.0f);
+        out.y = std::max(out.y, static_cast<float>(v.sy) / 16.0f);
+        out.z = std::max(out.z, v.q);
+    }
+    return out;
+}
+
+vec3 polygon::screen_min() const {
+    const vertex_list& list = current_vertex_list;
+    vec3 out{1e30f, 1e30f, 1e30f};
+    for (int32_t i = 0; i < list.count; ++i) {
+        const screen_vertex& v = *list.vertices[static_cast<size_t>(i)];
+        out.x = std::min(out.x, static_cast<float>(v.sx) / 16.0f);
+        out.y = std::min(out.y, static_cast<float>(v.sy) / 16.0f);
+        out.z = std::min(out.z, v.q);
+    }
+    return out;
+}
+
+void polygon::print() const {
+    std::cout << current_vertex_list.count << "-gon: ";
+    for (int32_t i = 0; i < current_vertex_list.count; ++i) std::cout << ' ';
+    std::cout << std::flush;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The one polygon being culled, clipped and filled (the current vertex list)
+// and the pipeline's free functions. The steps themselves are operations of
+// the polygon record, called in this order: begin (or set_first_vertex and
+// test_backface), cull, clip_near, projection by the caller, clip_to_window,
+// draw.
+#include <array>
+#include <cstdint>
+
+#include "render/polygon.h"
+#include "render/vertex_bank.h"
+
+// A polygon's 6 vertices, the closing copy and what the near plane and the
+// four window lines can add to a convex polygon.
+inline constexpr int32_t vertex_list_capacity = 19;
+
+struct vertex_list {
+    // n; entry n is a copy of entry 0, so edge i runs from entry i to i + 1.
+    int32_t count = 0;
+    std::array<screen_vertex*, vertex_list_capacity> vertices{};
+    std::array<float, vertex_list_capacity> lights{};
+    // In texels of the full-size texture (the mip choice scales them).
+    std::array<float, vertex_list_capacity> us{};
+    std::array<float, vertex_list_capacity> vs{};
+    float min_z = 0.0f;
+    float max_z = 0.0f;
+    ::polygon* polygon = nullptr;
+    // Set when a clip of a non-convex or degenerate polygon would need more
+    // entries than the list has; the clip then drops the polygon.
+    int32_t overflow = 0;
+};
+
+extern vertex_list current_vertex_list;
+
+// world = rotation x model + offset for each vertex (rotation row-major),
+// or the bound vertex's world position where bindings[i] is set.
+void transform_vertices(body_vertex* run, int32_t count, const float* rotation, const vec3& offset,
+                        const body_vertex* const* bindings);
+// Over entries 0 to n - 1, in 1/16 pixel.
+void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, int32_t& max_sy);
+
+// Float to int32 truncated toward zero, saturating, NaN to 0: screen
+// positions of degenerate vertices stay ordinary integers that the window
+// clip can refuse.
+int32_t screen_coordinate(float v);
