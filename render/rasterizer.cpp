@@ -141,6 +141,9 @@ struct vertex_values {
     float s = 0.0f;
 };
 
+// The list's values for the edge walks: scratch of the polygon being filled.
+std::array<vertex_values, vertex_list_capacity> g_vertex_values{};
+
 // Finds the top and bottom vertex and rows of the current list; false when
 // nothing is to be drawn: fewer than 3 vertices, one row, or (with `screen`)
 // any vertex outside the buffers, which the window clip rules out unless
@@ -277,7 +280,7 @@ enum class edge_kind { perspective, smooth, flat };
 void walk_edges(edge_kind kind) {
     const int32_t n = current_vertex_list.count;
     const bool lit = kind == edge_kind::smooth;
-    std::array<vertex_values, vertex_list_capacity> values{};
+    std::array<vertex_values, vertex_list_capacity>& values = g_vertex_values;
     for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = values_of(i, lit);
     for (int chain = 0; chain < 2; ++chain) {
         std::array<edge_row, raster_max_rows>& table = chain == 0 ? edge_a : edge_b;
@@ -404,11 +407,9 @@ void select_mip_level(polygon& poly) {
     set_texture_level(map, level);
 }
 
-using span_function = void (*)(int32_t y, int32_t i);
-
 // The perspective, affine, translucent and smooth fills: one shape, a
 // perspective step, a span and the least width a row needs.
-void fill_textured_rows(polygon& poly, int32_t step, span_function span, int32_t min_width, bool lit) {
+void fill_textured_rows(polygon& poly, int32_t step, span_kind span, int32_t min_width, bool lit) {
     if (!begin_textured_polygon(poly)) return;
     select_mip_level(poly);
     if (step != 8) set_perspective_step(step);
@@ -416,11 +417,7 @@ void fill_textured_rows(polygon& poly, int32_t step, span_function span, int32_t
         walk_edges(lit ? edge_kind::smooth : edge_kind::perspective);
         if (polygon_gradients(lit)) {
             set_texel_masks();
-            const int32_t rows = row_count();
-            for (int32_t i = 0; i < rows; ++i) {
-                if (edge_a[static_cast<size_t>(i)].x + min_width <= edge_b[static_cast<size_t>(i)].x)
-                    span(raster_top_row + i, i);
-            }
+            draw_span_rows(span, raster_top_row, row_count(), min_width);
         }
     }
     if (step != 8) set_perspective_step(8);
@@ -541,33 +538,26 @@ void fill_textured(polygon& poly) {
     }
 }
 
-void fill_perspective_keyed(polygon& poly) { fill_textured_rows(poly, 16, span_perspective_keyed, 1, false); }
+void fill_perspective_keyed(polygon& poly) { fill_textured_rows(poly, 16, span_kind::perspective_keyed, 1, false); }
 
-void fill_perspective_plain(polygon& poly) { fill_textured_rows(poly, 8, span_perspective_plain, 1, false); }
+void fill_perspective_plain(polygon& poly) { fill_textured_rows(poly, 8, span_kind::perspective_plain, 1, false); }
 
 void fill_translucent(polygon& poly) {
     const int32_t k = poly.translucency_kind();
     // Kind 3 has no table (it is fully transparent under 3D hardware too).
     if (k > 2) return;
     raster_translucency_table = translucency_table[static_cast<size_t>(k)].data();
-    fill_textured_rows(poly, 16, span_translucent, 2, false);
+    fill_textured_rows(poly, 16, span_kind::translucent, 2, false);
 }
 
 void fill_affine_keyed(polygon& poly) {
-    // The shade row is chosen by begin_textured_polygon inside the rows fill.
-    fill_textured_rows(poly, 8,
-                       [](int32_t y, int32_t i) {
-                           if (raster_shade_row != nullptr)
-                               span_affine_shaded(y, i);
-                           else
-                               span_affine_keyed(y, i);
-                       },
-                       1, false);
+    // begin_textured_polygon inside chooses the shade row, and with it the span.
+    fill_textured_rows(poly, 8, span_kind::affine_keyed, 1, false);
 }
 
-void fill_affine_plain(polygon& poly) { fill_textured_rows(poly, 8, span_affine_plain, 1, false); }
+void fill_affine_plain(polygon& poly) { fill_textured_rows(poly, 8, span_kind::affine_plain, 1, false); }
 
-void fill_smooth(polygon& poly) { fill_textured_rows(poly, 16, span_smooth, 1, true); }
+void fill_smooth(polygon& poly) { fill_textured_rows(poly, 16, span_kind::smooth, 1, true); }
 
 void fill_textured_16(polygon& poly) {
     if (!begin_textured_polygon(poly)) return;

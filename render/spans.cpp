@@ -12,6 +12,7 @@ namespace {
 
 enum class pixel_op { plain, keyed, smooth, translucent, shaded };
 
+
 // Everything a span's pixel loop reads, in locals rather than globals.
 struct span_context {
     const uint8_t* texels = nullptr;
@@ -41,31 +42,37 @@ inline int32_t step_of(uint32_t to, uint32_t from, int32_t shift) {
 // n pixels of one pixel operation; u, v, z (and s) advance after every
 // pixel, drawn or not.
 template <pixel_op op>
-inline void run_pixels(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_t n, uint32_t& u, uint32_t& v,
+[[gnu::always_inline]] inline void run_pixels_scalar(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_t n, uint32_t& u, uint32_t& v,
                        uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz, int32_t ds,
                        const span_context& c) {
+    // Locals: the byte stores below may alias anything a reference reaches.
     const uint8_t* __restrict texels = c.texels;
+    const uint8_t* __restrict table = c.table;
+    const uint32_t mu = c.mask_u;
+    const uint32_t mv = c.mask_v;
+    const uint32_t vs = c.v_shift;
     uint32_t uu = u;
     uint32_t vv = v;
     uint32_t zz = z;
     uint32_t ss = s;
     for (int32_t k = 0; k < n; ++k) {
-        const uint8_t t = texels[((uu >> 16) & c.mask_u) + ((vv & c.mask_v) >> c.v_shift)];
+        const uint32_t t = texels[((uu >> 16) & mu) + ((vv & mv) >> vs)];
         if constexpr (op == pixel_op::plain) {
-            dst[k] = t;
+            dst[k] = static_cast<uint8_t>(t);
         } else if constexpr (op == pixel_op::translucent) {
-            if (zz >= dep[k] && t != 0) dst[k] = c.table[(static_cast<uint32_t>(dst[k]) << 8) + t];
+            if (zz >= dep[k] && t != 0) dst[k] = table[(static_cast<uint32_t>(dst[k]) << 8) + t];
         } else {
-            // Test and write both as selects: the branch on depth is
-            // unpredictable where polygons overlap.
-            const uint32_t old_depth = dep[k];
-            const uint8_t old_pixel = dst[k];
-            const bool pass = (zz >= old_depth) & (t != 0);
-            uint8_t shown = t;
-            if constexpr (op == pixel_op::smooth) shown = c.table[(((ss >> 11) & 63u) << 8) + t];
-            if constexpr (op == pixel_op::shaded) shown = c.table[t];
-            dep[k] = pass ? zz : old_depth;
-            dst[k] = pass ? shown : old_pixel;
+            // Branches rather than selects: where a polygon lies in front it
+            // usually does so over whole runs, and the taken path is cheap.
+            if (zz >= dep[k] && t != 0) {
+                dep[k] = zz;
+                if constexpr (op == pixel_op::smooth)
+                    dst[k] = table[(((ss >> 11) & 63u) << 8) + t];
+                else if constexpr (op == pixel_op::shaded)
+                    dst[k] = table[t];
+                else
+                    dst[k] = static_cast<uint8_t>(t);
+            }
         }
         uu += static_cast<uint32_t>(du);
         vv += static_cast<uint32_t>(dv);
@@ -78,10 +85,17 @@ inline void run_pixels(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_
     s = ss;
 }
 
+template <pixel_op op>
+[[gnu::always_inline]] inline void run_pixels(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_t n, uint32_t& u, uint32_t& v,
+                       uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz, int32_t ds,
+                       const span_context& c) {
+    run_pixels_scalar<op>(dst, dep, n, u, v, z, s, du, dv, dz, ds, c);
+}
+
 inline uint32_t fixed_of(float v) { return static_cast<uint32_t>(round_to_int(v * 65536.0f)); }
 
 template <pixel_op op>
-void perspective_span(int32_t y, int32_t i, const span_context& c) {
+[[gnu::always_inline]] inline void perspective_span(int32_t y, int32_t i, const span_context& c) {
     const edge_row& a = edge_a[static_cast<size_t>(i)];
     const edge_row& b = edge_b[static_cast<size_t>(i)];
     int32_t w = b.x - a.x;
@@ -147,7 +161,7 @@ void perspective_span(int32_t y, int32_t i, const span_context& c) {
 }
 
 template <pixel_op op>
-void affine_span(int32_t y, int32_t i, const span_context& c) {
+[[gnu::always_inline]] inline void affine_span(int32_t y, int32_t i, const span_context& c) {
     const edge_row& a = edge_a[static_cast<size_t>(i)];
     const edge_row& b = edge_b[static_cast<size_t>(i)];
     const int32_t w = b.x - a.x;
@@ -166,6 +180,81 @@ void affine_span(int32_t y, int32_t i, const span_context& c) {
 }
 
 }  // namespace
+
+namespace {
+
+template <pixel_op op, bool perspective>
+[[gnu::always_inline]] inline void rows_body(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
+    for (int32_t i = 0; i < rows; ++i) {
+        const edge_row& a = edge_a[static_cast<size_t>(i)];
+        const edge_row& b = edge_b[static_cast<size_t>(i)];
+        if (i + 1 < rows) {
+            // The next row's first pixels and depths, on their way while this row draws.
+            const int32_t x = edge_a[static_cast<size_t>(i + 1)].x;
+            __builtin_prefetch(row_address[static_cast<size_t>(top_row + i + 1)] + x, 1);
+            __builtin_prefetch(depth_row[static_cast<size_t>(top_row + i + 1)] + x, 1);
+        }
+        if (a.x + min_width > b.x) continue;
+        if constexpr (perspective)
+            perspective_span<op>(top_row + i, i, c);
+        else
+            affine_span<op>(top_row + i, i, c);
+    }
+}
+
+template <pixel_op op, bool perspective>
+void rows_plain_isa(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
+    rows_body<op, perspective>(top_row, rows, min_width, c);
+}
+
+#if defined(__x86_64__)
+// The same with single-instruction variable shifts of the texel address.
+template <pixel_op op, bool perspective>
+__attribute__((target("bmi2"))) void rows_bmi2(int32_t top_row, int32_t rows, int32_t min_width,
+                                               const span_context& c) {
+    rows_body<op, perspective>(top_row, rows, min_width, c);
+}
+const bool g_bmi2 = __builtin_cpu_supports("bmi2");
+#endif
+
+template <pixel_op op, bool perspective>
+void rows_of(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
+#if defined(__x86_64__)
+    if (g_bmi2) {
+        rows_bmi2<op, perspective>(top_row, rows, min_width, c);
+        return;
+    }
+#endif
+    rows_plain_isa<op, perspective>(top_row, rows, min_width, c);
+}
+
+}  // namespace
+
+void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_width) {
+    switch (kind) {
+        case span_kind::perspective_plain:
+            rows_of<pixel_op::plain, true>(top_row, rows, min_width, texture_context(nullptr));
+            break;
+        case span_kind::perspective_keyed:
+            rows_of<pixel_op::keyed, true>(top_row, rows, min_width, texture_context(nullptr));
+            break;
+        case span_kind::smooth:
+            rows_of<pixel_op::smooth, true>(top_row, rows, min_width, texture_context(shade_tables[0].data()));
+            break;
+        case span_kind::translucent:
+            rows_of<pixel_op::translucent, true>(top_row, rows, min_width, texture_context(raster_translucency_table));
+            break;
+        case span_kind::affine_plain:
+            rows_of<pixel_op::plain, false>(top_row, rows, min_width, texture_context(nullptr));
+            break;
+        case span_kind::affine_keyed:
+            if (raster_shade_row != nullptr)
+                rows_of<pixel_op::shaded, false>(top_row, rows, min_width, texture_context(raster_shade_row));
+            else
+                rows_of<pixel_op::keyed, false>(top_row, rows, min_width, texture_context(nullptr));
+            break;
+    }
+}
 
 void span_perspective_plain(int32_t y, int32_t i) {
     perspective_span<pixel_op::plain>(y, i, texture_context(nullptr));

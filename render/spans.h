@@ -24,6 +24,12 @@ void span_flat(int32_t i);
 void span_shadow(int32_t y, int32_t i);
 void span_textured_16(int32_t y, int32_t i);
 
+// Rows 0 .. rows - 1 of the edge tables, from screen row top_row, each drawn
+// by one span kind when its width is at least min_width. The affine keyed
+// kind takes the shaded span while raster_shade_row is set.
+enum class span_kind { perspective_plain, perspective_keyed, smooth, translucent, affine_plain, affine_keyed };
+void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_width);
+
 // The sprite drawing's parameters for one row.
 struct sprite_span_block {
     uint8_t* destination = nullptr;
