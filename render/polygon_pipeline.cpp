@@ -110,15 +110,6 @@ void remove_where(polygon& p, Outside outside) {
 
 }  // namespace
 
-int32_t screen_coordinate(float v) {
-    // Far beyond any window, still exact enough to clip against it.
-    constexpr float limit = 1073741824.0f;
-    if (!(v == v)) return 0;
-    if (v >= limit) return static_cast<int32_t>(limit);
-    if (v <= -limit) return -static_cast<int32_t>(limit);
-    return static_cast<int32_t>(v);
-}
-
 void transform_vertices(body_vertex* run, int32_t count, const float* m, const vec3& offset,
                         const body_vertex* const* bindings) {
     for (int32_t i = 0; i < count; ++i) {
@@ -154,15 +145,11 @@ void polygon::begin(const body_vertex* body_vertices, screen_vertex* screen_vert
     list.max_z = -999999.9f;
     const int32_t n = vertex_count;
     list.count = 0;
-    for (int32_t i = 0; i <= n; ++i) {
-        const body_vertex* v = vertices[static_cast<size_t>(i)];
-        // A slot left empty makes a polygon that cannot be drawn.
-        if (v == nullptr) return;
-    }
-    list.count = n;
     const bool uniform = (flags & flag_uniform_light) != 0 || raster_uniform_light != 0;
     for (int32_t i = 0; i <= n; ++i) {
         const auto s = static_cast<size_t>(i);
+        // A slot left empty makes a polygon that cannot be drawn.
+        if (vertices[s] == nullptr) return;
         screen_vertex* sv = screen_vertices + (vertices[s] - body_vertices);
         list.vertices[s] = sv;
         list.min_z = std::min(list.min_z, sv->z);
@@ -171,6 +158,7 @@ void polygon::begin(const body_vertex* body_vertices, screen_vertex* screen_vert
         list.vs[s] = vs[s];
         list.lights[s] = uniform ? raster_light_level : lights[s];
     }
+    list.count = n;
 }
 
 void polygon::set_first_vertex(const body_vertex* body_vertices, screen_vertex* screen_vertices) {

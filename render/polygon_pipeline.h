@@ -42,4 +42,11 @@ void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, in
 // Float to int32 truncated toward zero, saturating, NaN to 0: screen
 // positions of degenerate vertices stay ordinary integers that the window
 // clip can refuse.
-int32_t screen_coordinate(float v);
+inline int32_t screen_coordinate(float v) {
+    // Far beyond any window, still exact enough to clip against it.
+    constexpr float limit = 1073741824.0f;
+    if (!(v == v)) return 0;
+    if (v >= limit) return static_cast<int32_t>(limit);
+    if (v <= -limit) return -static_cast<int32_t>(limit);
+    return static_cast<int32_t>(v);
+}

@@ -219,12 +219,32 @@ void walk_edge(std::array<edge_row, raster_max_rows>& table, bool chain_a, bool 
         x += round_to_int(f * static_cast<float>(dx));
     }
     const int32_t first = (p0.y >> 4) - raster_top_row;
+#if defined(__SSE2__)
+    // q, u q, v q and light q side by side: one packed add steps them and one
+    // packed division gives the true values, lane by lane the same results
+    // as one at a time.
+    __m128 at = _mm_setr_ps(q, uq, vq, lit ? sq : 0.0f);
+    const __m128 step = _mm_setr_ps(dq, duq, dvq, lit ? dsq : 0.0f);
     for (int32_t k = 0; k < rows; ++k) {
         edge_row& e = table[static_cast<size_t>(first + k)];
+        e.x = static_cast<int32_t>(x >> 16);
+        _mm_storeu_ps(&e.q, at);
+        _mm_storeu_ps(&e.spare, _mm_div_ps(at, _mm_shuffle_ps(at, at, 0)));
+        x += dx;
+        at = _mm_add_ps(at, step);
+    }
+    edge_row& end = table[static_cast<size_t>(first + rows)];
+    end.x = p1.x;
+    const __m128 last = _mm_setr_ps(p1.q, p1.uq, p1.vq, lit ? p1.sq : 0.0f);
+    _mm_storeu_ps(&end.q, last);
+    _mm_storeu_ps(&end.spare, _mm_div_ps(last, _mm_shuffle_ps(last, last, 0)));
+#else
+    for (int32_t k = 0; k < rows; ++k) {
+        edge_row& e = table[static_cast<size_t>(first + k)];
+        e.x = static_cast<int32_t>(x >> 16);
         e.q = q;
         e.uq = uq;
         e.vq = vq;
-        e.x = static_cast<int32_t>(x >> 16);
         e.u = uq / q;
         e.v = vq / q;
         if (lit) {
@@ -248,6 +268,7 @@ void walk_edge(std::array<edge_row, raster_max_rows>& table, bool chain_a, bool 
         end.sq = p1.sq;
         end.s = p1.sq / p1.q;
     }
+#endif
 }
 
 // Flat edges: x steps by the slope per row, truncated, with no pre-step; q

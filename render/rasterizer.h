@@ -88,16 +88,17 @@ extern int32_t raster_top_index;
 extern int32_t raster_bottom_index;
 
 // One row of an edge table: x in 1/16 pixel (whole pixels after the row
-// set-up), q, u q and v q, the true u and v, and for the smooth fill light q
-// and the true light.
+// set-up), q, u q and v q, for the smooth fill light q, then the true u and v
+// and the true light (after a word the walk uses for itself).
 struct edge_row {
     int32_t x = 0;
     float q = 0.0f;
     float uq = 0.0f;
     float vq = 0.0f;
+    float sq = 0.0f;
+    float spare = 0.0f;
     float u = 0.0f;
     float v = 0.0f;
-    float sq = 0.0f;
     float s = 0.0f;
 };
 // Indexed by row - top row. edge_a comes from the chain that runs forward

@@ -15,8 +15,6 @@ size_t level_bytes(int32_t width, int32_t height, int32_t level) {
 
 }  // namespace
 
-int32_t texture::level_width(int32_t level) const { return halved(width, level); }
-int32_t texture::level_height(int32_t level) const { return halved(height, level); }
 
 void texture::allocate_frames(int32_t count, int32_t new_width, int32_t new_height, int32_t new_texel_size) {
     count = std::clamp(count, 1, max_frames);

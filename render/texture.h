@@ -23,8 +23,8 @@ struct texture {
     // The index from 1 to 255 seen most often in frame 0's level 3, the lowest
     // on a tie (1 when the level holds only 0).
     void compute_representative_colour();
-    int32_t level_width(int32_t level) const;
-    int32_t level_height(int32_t level) const;
+    int32_t level_width(int32_t level) const { return (width >> level) > 1 ? width >> level : 1; }
+    int32_t level_height(int32_t level) const { return (height >> level) > 1 ? height >> level : 1; }
 
     std::array<char, name_size> name{};
     int32_t transparent = 0;

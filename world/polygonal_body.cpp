@@ -79,7 +79,7 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
     for (polygon& p : polygons) {
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
-        camera.rotation.transform_vec(p.normals->world_normal, p.normals->view_normal);
+        p.normals->view_normal = camera.rotate(p.normals->world_normal);
         if (needs_clipping != 0) {
             p.begin(vertices.data(), view_cache);
             p.cull(near_limit, far_limit);
