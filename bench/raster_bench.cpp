@@ -33,6 +33,7 @@
 #include "render/palette_manager.h"
 #include "render/polygon.h"
 #include "render/rasterizer.h"
+#include "render/spans.h"
 #include "render/texture.h"
 #include "render/vertex_bank.h"
 #include "world/polygonal_body.h"
@@ -394,25 +395,33 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Frames drawn by one renderer before the other takes over: each is timed
+// warm, as when it draws frame after frame, and the two still share the
+// run's conditions.
+constexpr int32_t block_frames = 8;
+
 void raster_scene(benchmark::State& state) {
     const scene& s = scenes()[static_cast<size_t>(state.range(0))];
     software ours(s);
     llvmpipe mesa(s);
+    // Both warm before the first block.
+    ours.frame();
+    mesa.frame();
     double ours_seconds = 0;
     double mesa_seconds = 0;
     uint64_t pixels = 0;
     int64_t frames = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        pixels = ours.frame();
+        for (int32_t f = 0; f < block_frames; ++f) pixels = ours.frame();
         const double a = seconds_since(start);
         start = std::chrono::steady_clock::now();
-        mesa.frame();
+        for (int32_t f = 0; f < block_frames; ++f) mesa.frame();
         const double b = seconds_since(start);
         ours_seconds += a;
         mesa_seconds += b;
-        ++frames;
-        state.SetIterationTime(a);
+        frames += block_frames;
+        state.SetIterationTime(a / block_frames);
     }
     const auto f = static_cast<double>(frames);
     state.SetLabel(s.name);
@@ -443,5 +452,38 @@ void raster_scene_alone(benchmark::State& state) {
     state.counters["px/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(raster_scene_alone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One span row of w pixels, warm in the cache: what a row costs by itself.
+void span_row(benchmark::State& state) {
+    const scene& s = scenes()[0];
+    software ours(s);
+    const auto w = static_cast<int32_t>(state.range(0));
+    edge_a[0] = {};
+    edge_b[0] = {};
+    edge_a[0].x = 100;
+    edge_b[0].x = 100 + w;
+    edge_a[0].q = edge_b[0].q = 2.0f;
+    edge_a[0].u = 3.0f;
+    edge_b[0].u = 3.0f + static_cast<float>(w);
+    edge_a[0].uq = 6.0f;
+    edge_b[0].uq = 2.0f * edge_b[0].u;
+    raster_texture.texels = get_tmap(tmap_list.count() - 1)->level_pixels[0];
+    mask_u = 63;
+    mask_v = 63 << 16;
+    v_shift = 10;
+    set_perspective_step(16);
+    for (auto _ : state) {
+        frame_buffer_object.depth_bias += 1u;
+        depth_bias += 65536u;
+        span_perspective_keyed(50, 0);
+    }
+    set_perspective_step(8);
+    state.counters["px"] = static_cast<double>(w);
+}
+BENCHMARK(span_row)->Arg(3)->Arg(8)->Arg(16)->Arg(40)->Arg(200);
 
 }  // namespace

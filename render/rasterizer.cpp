@@ -428,6 +428,22 @@ void select_mip_level(polygon& poly) {
     set_texture_level(map, level);
 }
 
+// The rows a polygon starts in are seldom in the cache (polygons fall
+// anywhere on the screen): their depths and pixels are fetched while the
+// edges are walked. The span rows fetch the rest ahead of themselves.
+void prefetch_first_rows() {
+    const vertex_list& list = current_vertex_list;
+    int32_t left = list.vertices[0]->sx;
+    for (int32_t i = 1; i < list.count; ++i) left = std::min(left, list.vertices[static_cast<size_t>(i)]->sx);
+    const int32_t x = std::max(left >> 4, 0);
+    const int32_t rows = std::min(row_count(), span_prefetch_rows);
+    for (int32_t r = 0; r < rows; ++r) {
+        const auto y = static_cast<size_t>(raster_top_row + r);
+        __builtin_prefetch(depth_row[y] + x, 1);
+        __builtin_prefetch(row_address[y] + x, 1);
+    }
+}
+
 // The perspective, affine, translucent and smooth fills: one shape, a
 // perspective step, a span and the least width a row needs.
 void fill_textured_rows(polygon& poly, int32_t step, span_kind span, int32_t min_width, bool lit) {
@@ -435,6 +451,7 @@ void fill_textured_rows(polygon& poly, int32_t step, span_kind span, int32_t min
     select_mip_level(poly);
     if (step != 8) set_perspective_step(step);
     if (find_screen_extent()) {
+        prefetch_first_rows();
         walk_edges(lit ? edge_kind::smooth : edge_kind::perspective);
         if (polygon_gradients(lit)) {
             set_texel_masks();

@@ -188,11 +188,12 @@ template <pixel_op op, bool perspective>
     for (int32_t i = 0; i < rows; ++i) {
         const edge_row& a = edge_a[static_cast<size_t>(i)];
         const edge_row& b = edge_b[static_cast<size_t>(i)];
-        if (i + 1 < rows) {
-            // The next row's first pixels and depths, on their way while this row draws.
-            const int32_t x = edge_a[static_cast<size_t>(i + 1)].x;
-            __builtin_prefetch(row_address[static_cast<size_t>(top_row + i + 1)] + x, 1);
-            __builtin_prefetch(depth_row[static_cast<size_t>(top_row + i + 1)] + x, 1);
+        if (i + span_prefetch_rows < rows) {
+            // A later row's first pixels and depths, on their way while this row draws.
+            const int32_t ahead = i + span_prefetch_rows;
+            const int32_t x = edge_a[static_cast<size_t>(ahead)].x;
+            __builtin_prefetch(row_address[static_cast<size_t>(top_row + ahead)] + x, 1);
+            __builtin_prefetch(depth_row[static_cast<size_t>(top_row + ahead)] + x, 1);
         }
         if (a.x + min_width > b.x) continue;
         if constexpr (perspective)

@@ -24,6 +24,8 @@ void span_flat(int32_t i);
 void span_shadow(int32_t y, int32_t i);
 void span_textured_16(int32_t y, int32_t i);
 
+// Rows ahead of the one drawn whose first pixels and depths are fetched.
+inline constexpr int32_t span_prefetch_rows = 8;
 // Rows 0 .. rows - 1 of the edge tables, from screen row top_row, each drawn
 // by one span kind when its width is at least min_width. The affine keyed
 // kind takes the shaded span while raster_shade_row is set.
