@@ -56,22 +56,27 @@ template <pixel_op op>
     uint32_t zz = z;
     uint32_t ss = s;
     for (int32_t k = 0; k < n; ++k) {
-        const uint32_t t = texels[((uu >> 16) & mu) + ((vv & mv) >> vs)];
         if constexpr (op == pixel_op::plain) {
-            dst[k] = static_cast<uint8_t>(t);
-        } else if constexpr (op == pixel_op::translucent) {
-            if (zz >= dep[k] && t != 0) dst[k] = table[(static_cast<uint32_t>(dst[k]) << 8) + t];
+            dst[k] = texels[((uu >> 16) & mu) + ((vv & mv) >> vs)];
         } else {
             // Branches rather than selects: where a polygon lies in front it
-            // usually does so over whole runs, and the taken path is cheap.
-            if (zz >= dep[k] && t != 0) {
-                dep[k] = zz;
-                if constexpr (op == pixel_op::smooth)
-                    dst[k] = table[(((ss >> 11) & 63u) << 8) + t];
-                else if constexpr (op == pixel_op::shaded)
-                    dst[k] = table[t];
-                else
-                    dst[k] = static_cast<uint8_t>(t);
+            // usually does so over whole runs. The depth first: a hidden
+            // pixel needs no texel.
+            if (zz >= dep[k]) {
+                const uint32_t t = texels[((uu >> 16) & mu) + ((vv & mv) >> vs)];
+                if (t != 0) {
+                    if constexpr (op == pixel_op::translucent) {
+                        dst[k] = table[(static_cast<uint32_t>(dst[k]) << 8) + t];
+                    } else {
+                        dep[k] = zz;
+                        if constexpr (op == pixel_op::smooth)
+                            dst[k] = table[(((ss >> 11) & 63u) << 8) + t];
+                        else if constexpr (op == pixel_op::shaded)
+                            dst[k] = table[t];
+                        else
+                            dst[k] = static_cast<uint8_t>(t);
+                    }
+                }
             }
         }
         uu += static_cast<uint32_t>(du);
