@@ -21,6 +21,8 @@ struct span_context {
     uint32_t v_shift = 0;
     // The shade row, the translucency table or the 64 shade rows.
     const uint8_t* table = nullptr;
+    uint8_t* const* rows = nullptr;
+    uint32_t* const* depths = nullptr;
 };
 
 span_context texture_context(const uint8_t* table) {
@@ -30,6 +32,8 @@ span_context texture_context(const uint8_t* table) {
     c.mask_v = static_cast<uint32_t>(mask_v);
     c.v_shift = static_cast<uint32_t>(v_shift);
     c.table = table;
+    c.rows = row_address.data();
+    c.depths = depth_row.data();
     return c;
 }
 
@@ -105,9 +109,8 @@ template <pixel_op op>
     const edge_row& b = edge_b[static_cast<size_t>(i)];
     int32_t w = b.x - a.x;
     if (w <= 0) return;
-    raster_pixel_count += static_cast<uint64_t>(w);
-    uint8_t* dst = row_address[static_cast<size_t>(y)] + a.x;
-    uint32_t* dep = depth_row[static_cast<size_t>(y)] + a.x;
+    uint8_t* dst = c.rows[y] + a.x;
+    uint32_t* dep = c.depths[y] + a.x;
     constexpr bool lit = op == pixel_op::smooth;
     const raster_gradient_state& g = raster_gradients;
     uint32_t u = fixed_of(a.u);
@@ -171,9 +174,8 @@ template <pixel_op op>
     const edge_row& b = edge_b[static_cast<size_t>(i)];
     const int32_t w = b.x - a.x;
     if (w <= 0) return;
-    raster_pixel_count += static_cast<uint64_t>(w);
-    uint8_t* dst = row_address[static_cast<size_t>(y)] + a.x;
-    uint32_t* dep = depth_row[static_cast<size_t>(y)] + a.x;
+    uint8_t* dst = c.rows[y] + a.x;
+    uint32_t* dep = c.depths[y] + a.x;
     uint32_t u = fixed_of(a.u);
     uint32_t v = fixed_of(a.v);
     uint32_t z = fixed_of(a.q) + depth_bias;
@@ -190,6 +192,7 @@ namespace {
 
 template <pixel_op op, bool perspective>
 [[gnu::always_inline]] inline void rows_body(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
+    uint64_t pixels = 0;
     for (int32_t i = 0; i < rows; ++i) {
         const edge_row& a = edge_a[static_cast<size_t>(i)];
         const edge_row& b = edge_b[static_cast<size_t>(i)];
@@ -197,15 +200,17 @@ template <pixel_op op, bool perspective>
             // A later row's first pixels and depths, on their way while this row draws.
             const int32_t ahead = i + span_prefetch_rows;
             const int32_t x = edge_a[static_cast<size_t>(ahead)].x;
-            __builtin_prefetch(row_address[static_cast<size_t>(top_row + ahead)] + x, 1);
-            __builtin_prefetch(depth_row[static_cast<size_t>(top_row + ahead)] + x, 1);
+            __builtin_prefetch(c.rows[top_row + ahead] + x, 1);
+            __builtin_prefetch(c.depths[top_row + ahead] + x, 1);
         }
         if (a.x + min_width > b.x) continue;
+        pixels += static_cast<uint64_t>(b.x - a.x);
         if constexpr (perspective)
             perspective_span<op>(top_row + i, i, c);
         else
             affine_span<op>(top_row + i, i, c);
     }
+    raster_pixel_count += pixels;
 }
 
 template <pixel_op op, bool perspective>
@@ -236,6 +241,13 @@ void rows_of(int32_t top_row, int32_t rows, int32_t min_width, const span_contex
 
 }  // namespace
 
+namespace {
+void count_row(int32_t i) {
+    const int32_t w = edge_b[static_cast<size_t>(i)].x - edge_a[static_cast<size_t>(i)].x;
+    if (w > 0) raster_pixel_count += static_cast<uint64_t>(w);
+}
+}  // namespace
+
 void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_width) {
     switch (kind) {
         case span_kind::perspective_plain:
@@ -263,26 +275,37 @@ void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_w
 }
 
 void span_perspective_plain(int32_t y, int32_t i) {
+    count_row(i);
     perspective_span<pixel_op::plain>(y, i, texture_context(nullptr));
 }
 
 void span_perspective_keyed(int32_t y, int32_t i) {
+    count_row(i);
     perspective_span<pixel_op::keyed>(y, i, texture_context(nullptr));
 }
 
 void span_smooth(int32_t y, int32_t i) {
+    count_row(i);
     perspective_span<pixel_op::smooth>(y, i, texture_context(shade_tables[0].data()));
 }
 
 void span_translucent(int32_t y, int32_t i) {
+    count_row(i);
     perspective_span<pixel_op::translucent>(y, i, texture_context(raster_translucency_table));
 }
 
-void span_affine_plain(int32_t y, int32_t i) { affine_span<pixel_op::plain>(y, i, texture_context(nullptr)); }
+void span_affine_plain(int32_t y, int32_t i) {
+    count_row(i);
+    affine_span<pixel_op::plain>(y, i, texture_context(nullptr));
+}
 
-void span_affine_keyed(int32_t y, int32_t i) { affine_span<pixel_op::keyed>(y, i, texture_context(nullptr)); }
+void span_affine_keyed(int32_t y, int32_t i) {
+    count_row(i);
+    affine_span<pixel_op::keyed>(y, i, texture_context(nullptr));
+}
 
 void span_affine_shaded(int32_t y, int32_t i) {
+    count_row(i);
     affine_span<pixel_op::shaded>(y, i, texture_context(raster_shade_row));
 }
 

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int32_t near_limit = -5;
+constexpr size_t polygon_prefetch_distance = 4;
 constexpr int32_t far_limit = -9600;
 }  // namespace
 
@@ -76,7 +77,15 @@ void polygonal_body::prepare_view(const camera_view& camera) {
 
 void polygonal_body::draw(const camera_view& camera, int32_t pass) {
     if (view_cache == nullptr) return;
-    for (polygon& p : polygons) {
+    const size_t count = polygons.size();
+    for (size_t i = 0; i < count; ++i) {
+        polygon& p = polygons[i];
+        if (i + polygon_prefetch_distance < count) {
+            // The records of a large body do not stay in the cache from one
+            // frame to the next: the next ones are fetched while this draws.
+            const auto* ahead = reinterpret_cast<const char*>(&polygons[i + polygon_prefetch_distance]);
+            for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
+        }
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
         p.normals->view_normal = camera.rotate(p.normals->world_normal);
