@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -163,9 +164,6 @@ vec3 unproject(const corner& c) {
 class software {
 public:
     explicit software(const scene& s) {
-        for (int32_t i = 1; i < 256; ++i)
-            palette_manager_object.base.set_color(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 5) % 64),
-                                                  static_cast<uint8_t>((i * 11) % 64));
         g_screen.pixel_buffer = std::make_unique<memory_bitmap>(width, height, 1);
         view_left = 0;
         view_right = width - 1;
@@ -197,6 +195,9 @@ public:
 
     // One frame; the pixels the spans covered.
     uint64_t frame() {
+        // A clear of the picture as llvmpipe's frame has one (the depth
+        // buffer needs none: the frame bias does that work).
+        std::memset(frame_buffer_object.pixels, 0, static_cast<size_t>(width) * height);
         frame_buffer_object.next_frame_depth();
         begin_raster_frame();
         raster_pixel_count = 0;

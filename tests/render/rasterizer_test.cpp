@@ -12,6 +12,7 @@
 #include "base/config/game_config.h"
 #include "render/camera_view.h"
 #include "render/frame_buffer.h"
+#include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/polygon_pipeline.h"
 #include "render/shadow.h"
@@ -292,6 +293,24 @@ TEST_F(raster_test, the_shadow_shows_on_its_surface_and_stays_on_its_image) {
     current_shadow = nullptr;
     delete_tmap(floor);
     delete_tmap(image);
+}
+
+TEST(shade_tables, the_palette_manager_hands_its_tables_over) {
+    test_support::install_test_palette();
+    palette_manager& pm = palette_manager_object;
+    shade_tables = {};
+    pm.build_shade_tables();
+    EXPECT_EQ(shade_tables[5], pm.shade_table[5]);
+    EXPECT_EQ(shade_tables[32 + 7], pm.highlight_table[7]);
+    // A light scheme whose cap is below 1 darkens the palette shown.
+    light_scheme dim;
+    dim.cap = 0.5f;
+    current_light_scheme = &dim;
+    pm.recompute(0, 256);
+    const uint8_t full = pm.base.red(255);
+    EXPECT_LE(pm.adjusted.red(255), full / 2 + 1);
+    current_light_scheme = nullptr;
+    pm.recompute(0, 256);
 }
 
 TEST_F(raster_test, sprite_spans) {
