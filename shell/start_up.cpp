@@ -13,6 +13,8 @@
 #include "ui/page.h"
 #include "base/profiler.h"
 #include "shell/shell.h"
+#include "frontend/control_sets.h"
+#include "frontend/melee_widget.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
 #include "base/config/game_config.h"
@@ -20,7 +22,10 @@
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+#include "render/font.h"
 #include "render/palette.h"
+#include "render/system_text.h"
+#include "ui/controls.h"
 
 int32_t g_kill_audio = 0;
 int32_t g_no_sound_cache = 0;
@@ -116,7 +121,10 @@ void start_up() {
     take_pack_roots();
     // TODO: read_sound_info() and open_music() — the sound system and the music are not built yet.
     // TODO: apply_settings_group(0) — the settings are not built yet.
-    // TODO: text_stream::load_font("misc\\system.fnt") — fonts are not built yet.
+    text_stream_object.load_font("misc\\system.fnt");
+    // The front end names the keys bound to actions and makes the dialogs' backdrops.
+    set_key_text_lookup(control_key_text);
+    set_dialog_backdrop_maker(make_dialog_backdrop);
     current_page = g_first_page;
     // TODO: InitForceFeedback(), then force_effect_block on = 1 and size = 252 — force
     // feedback is not built yet.

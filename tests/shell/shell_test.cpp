@@ -222,6 +222,9 @@ TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without
     // go_to(nullptr) leaves with no next page: quit.
     EXPECT_EQ(step_current_page(), 0);
 
+    // The first page opened loads the menu font and the arrow from the data set.
+    set_data_root_only((folder_.path() / "data").string().append("/").c_str());
+    take_pack_roots();
     struct forwarding_page : page {
         forwarding_page() : page("") {}
         void update() override { go_to(to); }
