@@ -213,7 +213,8 @@ std::string run_input_box() {
                      panel.y1 - 6 * s, input_box_character, 0, colour_yellow, nullptr, 0,
                      static_cast<int32_t>(g_input_box_text.size()) - 1);
         box.set_focus(1, 0);
-        g_keyboard.flush();
+        // Characters typed before the prompt opened are not its text.
+        while (g_keyboard.has_char()) g_keyboard.next_char();
         bool done = false;
         bool close_asked = false;
         host::window_event close_event{};
@@ -254,6 +255,14 @@ std::string run_input_box() {
             if (!done) host::sleep_ms(10);
         }
         typed = box.title;
+        // The page's own picture goes back; the page draws itself anew anyway.
+        if (g_screen.pixel_buffer.get() == buffer) {
+            if (uint8_t* top = buffer->lock(); top != nullptr && buffer->bytes_per_pixel == 1) {
+                bitmap_imp view(top, buffer->width, buffer->height, buffer->pitch);
+                view.draw(under, 0, 0, 0, 0);
+            }
+            buffer->unlock();
+        }
         g_dirty_rects.count = 0;
         current_page = saved_page;
         focus_window = saved_focus;

@@ -72,6 +72,7 @@ void menu_panel::start_slide(int32_t slide_direction) {
     direction = slide_direction;
     step = slide_direction == opening ? slide_step : -slide_step;
     tick_budget = 0;
+    slide_started = false;
     velocity = 0;
 }
 
@@ -99,7 +100,8 @@ bool menu_panel::idle() {
     bool changed = false;
     if (shown != wanted) {
         const uint32_t now = host::time_ms();
-        if (tick_budget == 0) {
+        if (!slide_started) {
+            slide_started = true;
             tick_budget = tick_ms;
             last_time = now;
             if (direction == opening) play_menu_sound("s_snikt.wav");

@@ -36,7 +36,10 @@ public:
     int32_t shown = 0;
     int32_t velocity = 0;
     int32_t gap = 0;
-    int32_t tick_budget = 0;  // 0: the slide has not started
+    int32_t tick_budget = 0;  // milliseconds until the next tick
+    // Whether the first step of this slide has run. The budget cannot tell:
+    // it comes back to 0 whenever a frame takes a whole number of ticks.
+    bool slide_started = false;
     uint32_t last_time = 0;
     int32_t style = 0;  // 0 left with a 16-pixel indent, 1 centred, other values at x0
     ::page* item_page = nullptr;
