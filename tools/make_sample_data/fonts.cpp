@@ -220,21 +220,21 @@ void write_plain_font(const std::filesystem::path& folder, const char* name, con
     save_picture(folder / (std::string(name) + ".bmp"), atlas_picture(font, 0, plain_ink));
 }
 
-// Each glyph in an 8x8 cell: the face's ink moved so its baseline sits on
-// row 6, cut to the cell.
+// Each glyph in an 8x8 cell: the face's soft ink, taken where it covers more
+// than a third of a pixel, with its baseline on row 7 and cut to the cell.
 void write_system_font(const std::filesystem::path& path) {
     freetype_face face(k_mono, 9);
     writers::system_glyphs bits{};
     for (int32_t c = 32; c < 256; ++c) {
         if (c == 127) continue;
         rendered_glyph r;
-        if (!face.render(unicode_of(c), true, r.coverage, r.width, r.height, r.left, r.top, r.advance)) continue;
+        if (!face.render(unicode_of(c), false, r.coverage, r.width, r.height, r.left, r.top, r.advance)) continue;
         for (int32_t j = 0; j < r.height; ++j) {
-            const int32_t row = 6 - r.top + j;
+            const int32_t row = 7 - r.top + j;
             if (row < 0 || row >= 8) continue;
             for (int32_t i = 0; i < r.width; ++i) {
                 const int32_t column = r.left + i;
-                if (column < 0 || column >= 8 || r.coverage[static_cast<size_t>(j * r.width + i)] == 0) continue;
+                if (column < 0 || column >= 8 || r.coverage[static_cast<size_t>(j * r.width + i)] < 88) continue;
                 bits[static_cast<size_t>(c * 8 + row)] |= static_cast<uint8_t>(0x80 >> column);
             }
         }
