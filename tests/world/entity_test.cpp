@@ -8,6 +8,7 @@
 #include "base/mono_screen.h"
 #include "behaviour/camera/camera.h"
 #include "events/event_thread.h"
+#include "game/game.h"
 #include "host/clock.h"
 #include "host/mono.h"
 #include "tests/support/data_fixture.h"
@@ -65,6 +66,13 @@ TEST_F(entity_test, names_intern_without_regard_to_case_and_none_is_no_name) {
     EXPECT_EQ(intern_entity_name("trigger", 0).index, 0);
     EXPECT_EQ(intern_entity_name("camera", 0).index, 1);
     EXPECT_EQ(intern_entity_name("lever", 1).index, 2) << "each level starts again after the two fixed names";
+}
+
+TEST_F(entity_test, the_end_of_a_game_empties_the_names) {
+    intern_entity_name("gate", 1);
+    delete new game;
+    EXPECT_EQ(entity_names().count, 2);
+    EXPECT_EQ(intern_entity_name("gate", 0).index, -1);
 }
 
 TEST_F(entity_test, the_name_after_the_last_slot_is_a_fatal_stop) {
