@@ -9,6 +9,7 @@
 #include "frontend/melee_widget.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/screen.h"
 #include "render/palette_manager.h"
 #include "tests/support/menu_data.h"
 #include "tests/support/ui_fixture.h"
@@ -232,6 +233,10 @@ TEST_F(controls_test, a_slider_of_5_steps_at_scale_2_is_100_pixels_and_a_click_4
     s.set_value(4);
     EXPECT_EQ(s.thumb.x0, bar_left + 4 * 20 + 2);
     s.set_visible(false);
+    EXPECT_FALSE(s.mouse_button(bar_left + 45, 205, 1));
+    // Without a display the steps have no width: a click is refused, not divided by 0.
+    s.set_visible(true);
+    g_screen.close();
     EXPECT_FALSE(s.mouse_button(bar_left + 45, 205, 1));
 }
 
