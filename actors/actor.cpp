@@ -1,0 +1,38 @@
+#include "actors/actor.h"
+
+#include <cctype>
+
+#include "platform/force_feedback.h"
+#include "platform/speech.h"
+
+float g_rate_per_second = 23.4f;
+
+int32_t actor::is_hero_directory() const {
+    if (hero == 0) return 0;
+    const char* expected = "the_hero\\";
+    const char* name = folder.data();
+    for (;; ++name, ++expected) {
+        if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*expected)))
+            return 0;
+        if (*name == '\0') return 1;
+    }
+}
+
+namespace {
+
+// The services of the layer below that reach actors.
+const bool g_actor_services = [] {
+    speech_actor_services speech;
+    speech.entity_id = [](const actor& a) { return a.entity_id; };
+    speech.is_alive = [](const actor& a) { return a.is_alive(); };
+    speech.is_hero_directory = [](const actor& a) { return a.is_hero_directory(); };
+    speech.folder = [](const actor& a) { return static_cast<const char*>(a.folder.data()); };
+    speech.voice = [](actor& a) { return &a.voice; };
+    speech.inverse_scale = [](const actor& a) { return a.inverse_scale(); };
+    speech.rate_per_second = [] { return g_rate_per_second; };
+    set_speech_actor_services(speech);
+    set_force_actor_orientation([](const actor& a) { return a.orientation; });
+    return true;
+}();
+
+}  // namespace
