@@ -167,9 +167,12 @@ void refill(sound_channel& channel) {
     const auto p = static_cast<int32_t>(play);
     const auto w = static_cast<int32_t>(write);
     const int32_t ring = channel.ring_size;
-    const int32_t space = w > channel.fill_position ? w - channel.fill_position : ring - channel.fill_position + w;
+    // A cursor that has not moved since the last pass means nothing played
+    // (half a second cannot pass between two passes), not a whole turn.
+    int32_t space = w > channel.fill_position ? w - channel.fill_position : ring - channel.fill_position + w;
+    if (w == channel.fill_position) space = 0;
     const int32_t m = channel.played % ring;
-    channel.played += p > m ? p - m : p - m + ring;
+    if (p != m) channel.played += p > m ? p - m : p - m + ring;
     sound_variant& variant = *channel.variant;
     int32_t remaining = variant.data_size - channel.delivered;
     const bool looping = channel.loop.load() != 0;
@@ -179,7 +182,13 @@ void refill(sound_channel& channel) {
         remaining = variant.data_size;
     }
     if (remaining == 0) {
-        if (channel.played >= channel.delivered) channel.free_channel();
+        // Until the channel is freed, what lies ahead of the data is silence,
+        // not the ring's previous turn.
+        if (channel.played >= channel.delivered) {
+            channel.free_channel();
+        } else if (space > 0) {
+            write_ring(channel, space, false);
+        }
         return;
     }
     if (space == 0) return;
