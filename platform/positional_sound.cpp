@@ -8,6 +8,9 @@
 namespace {
 
 const double pi = std::acos(-1.0);
+// The pan works in single precision, where acos(0) is exactly half of
+// acos(-1): straight ahead comes out 32767, not one less.
+const float pi_f = std::acos(-1.0f);
 
 // Below this the channel plays silently.
 constexpr float quietest_heard = 1536.0f;
@@ -117,7 +120,7 @@ void positional_sound::listen(int32_t& out_volume, int32_t& out_pan) {
     view.rotation.transform_vec(s - view.position, local);
     const float h = std::sqrt(local.x * local.x + local.z * local.z);
     if (h >= 1.0f) {
-        out_pan = static_cast<int32_t>(65535.0 - std::acos(local.x / h) / pi * 65536.0);
+        out_pan = static_cast<int32_t>(65535.0f - std::acos(local.x / h) / pi_f * 65536.0f);
     } else {
         out_pan = 0x8000;
     }
