@@ -7,6 +7,8 @@
 
 float g_rate_per_second = 23.4f;
 
+actor::~actor() = default;
+
 int32_t actor::is_hero_directory() const {
     if (hero == 0) return 0;
     const char* expected = "the_hero\\";

@@ -13,7 +13,8 @@
 class actor {
 public:
     actor() = default;
-    virtual ~actor() = default;
+    // Out of line: the file that holds it also connects the services below.
+    virtual ~actor();
 
     vec3* get_position(vec3& out) const {
         out = position;

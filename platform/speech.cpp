@@ -94,8 +94,9 @@ void set_speech_actor_services(const speech_actor_services& services) { g_actors
 void set_subtitle_queue(const subtitle_queue& queue) { g_subtitles = queue; }
 
 std::vector<speech_speaker*>& speech_set::speakers() {
-    static std::vector<speech_speaker*> list;
-    return list;
+    // Never destroyed: speakers left at exit stay reachable.
+    static auto* list = new std::vector<speech_speaker*>;
+    return *list;
 }
 
 speech_speaker::speech_speaker(const char* speaker_name, const char* file_name, actor* a, int32_t speaker_flags)
