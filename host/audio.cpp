@@ -217,20 +217,94 @@ inline void read_frame(const uint8_t* data, uint32_t frame, const wave_format& f
 
 }  // namespace
 
+namespace {
+
+template <int Bits, int Channels>
+inline void read_fast(const uint8_t* p, int32_t& left, int32_t& right) {
+    if constexpr (Bits == 16) {
+        left = static_cast<int16_t>(p[0] | (p[1] << 8));
+        right = Channels == 2 ? static_cast<int16_t>(p[2] | (p[3] << 8)) : left;
+    } else {
+        left = (p[0] - 128) * 256;
+        right = Channels == 2 ? (p[1] - 128) * 256 : left;
+    }
+}
+
+// The frames whose next source frame lies inside the buffer: no wrap and no
+// end to look at, one loop per format.
+template <int Bits, int Channels, bool StereoOut>
+uint64_t mix_inside(const uint8_t* data, uint64_t pos, uint64_t step, uint32_t count, int32_t* acc, int32_t gl,
+                    int32_t gr) {
+    constexpr std::size_t frame = Bits / 8 * Channels;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = data + static_cast<std::size_t>(pos >> 32) * frame;
+        const auto frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
+        int32_t l0 = 0, r0 = 0, l1 = 0, r1 = 0;
+        read_fast<Bits, Channels>(p, l0, r0);
+        read_fast<Bits, Channels>(p + frame, l1, r1);
+        const int32_t l = l0 + (((l1 - l0) * frac) >> 15);
+        const int32_t r = r0 + (((r1 - r0) * frac) >> 15);
+        if constexpr (StereoOut) {
+            acc[2 * i] += (l * gl) >> 15;
+            acc[2 * i + 1] += (r * gr) >> 15;
+        } else {
+            acc[i] += (((l * gl) >> 15) + ((r * gr) >> 15)) / 2;
+        }
+        pos += step;
+    }
+    return pos;
+}
+
+using inside_mixer = uint64_t (*)(const uint8_t*, uint64_t, uint64_t, uint32_t, int32_t*, int32_t, int32_t);
+
+inside_mixer inside_for(const wave_format& f, bool stereo_out) {
+    const bool b16 = f.bits_per_sample == 16;
+    const bool c2 = f.channels == 2;
+    if (stereo_out) {
+        if (b16) return c2 ? mix_inside<16, 2, true> : mix_inside<16, 1, true>;
+        return c2 ? mix_inside<8, 2, true> : mix_inside<8, 1, true>;
+    }
+    if (b16) return c2 ? mix_inside<16, 2, false> : mix_inside<16, 1, false>;
+    return c2 ? mix_inside<8, 2, false> : mix_inside<8, 1, false>;
+}
+
+}  // namespace
+
 void audio_mixer::mix_voice(audio_buffer& v, int32_t* acc, uint32_t frames) {
     const uint8_t* data = v.data_->data();
     const uint32_t n = v.frames_;
     const uint64_t end = uint64_t{n} << 32;
-    const uint64_t step = (uint64_t{v.frequency_} << 32) / out_rate_;
+    const uint64_t last = uint64_t{n - 1} << 32;
+    const uint64_t step = std::max<uint64_t>((uint64_t{v.frequency_} << 32) / out_rate_, 1);
     const int32_t gl = v.gain_left_;
     const int32_t gr = v.gain_right_;
     const bool stereo_out = out_channels_ == 2;
+    const uint32_t out_step = stereo_out ? 2 : 1;
+    const inside_mixer inside = inside_for(v.format_, stereo_out);
     uint64_t pos = v.position_;
-    for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t i = 0; i < frames;) {
+        if (pos < last) {
+            const uint64_t ahead = (last - pos + step - 1) / step;
+            const auto count = static_cast<uint32_t>(std::min<uint64_t>(ahead, frames - i));
+            pos = inside(data, pos, step, count, acc + size_t{i} * out_step, gl, gr);
+            i += count;
+            // A step of more than one frame can leap past the end.
+            if (pos >= end) {
+                if (!v.looping_) {
+                    pos = 0;
+                    v.playing_ = false;
+                    remove_voice(&v);
+                    break;
+                }
+                pos %= end;
+            }
+            continue;
+        }
+        // The last source frame: its neighbour is the first one when
+        // looping, itself otherwise.
         const auto index = static_cast<uint32_t>(pos >> 32);
         const auto frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
-        uint32_t next = index + 1;
-        if (next >= n) next = v.looping_ ? 0 : index;
+        const uint32_t next = v.looping_ ? 0 : index;
         int32_t l0 = 0, r0 = 0, l1 = 0, r1 = 0;
         read_frame(data, index, v.format_, l0, r0);
         read_frame(data, next, v.format_, l1, r1);
@@ -242,6 +316,7 @@ void audio_mixer::mix_voice(audio_buffer& v, int32_t* acc, uint32_t frames) {
         } else {
             acc[i] += (((l * gl) >> 15) + ((r * gr) >> 15)) / 2;
         }
+        ++i;
         pos += step;
         if (pos >= end) {
             if (v.looping_) {

@@ -144,3 +144,26 @@ TEST_F(mixer_test, duplicates_share_the_bytes_but_play_on_their_own) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every rate ratio and buffer length, looping or not: the mixer reads
+// inside the buffer (the sanitizers see any step past its end) and a
+// one-shot voice ends when its last frame is passed.
+TEST_F(mixer_test, any_rate_and_length_stays_inside_the_buffer) {
+    for (const uint32_t rate : {100u, 8000u, 22050u, 44100u, 100000u}) {
+        for (const std::size_t length : {1u, 2u, 3u, 7u, 64u}) {
+            for (const bool looping : {false, true}) {
+                auto b = buffer(std::vector<int16_t>(length, 1000), rate);
+                b->play(looping);
+                device_->advance_frames(700);
+                uint32_t status = 0;
+                b->status(status);
+                const bool ends = !looping && uint64_t{length} * 22050 / rate < 700;
+                EXPECT_EQ(status != 0, !ends) << rate << " " << length << " " << looping;
+            }
+        }
+    }
+}
+
+}  // namespace
