@@ -301,3 +301,22 @@ TEST_F(sound_system_death_test, a_failing_buffer_call_stops_the_program_with_its
 }
 
 }  // namespace
+
+namespace {
+
+// The fatal stop ends the streaming thread before the static objects go: a
+// thread still refilling a ring then would read freed memory or hang exit.
+TEST_F(sound_system_death_test, the_fatal_stop_ends_the_streaming_thread_first) {
+    write_wav("sounds/long.wav", ramp(60000));
+    EXPECT_EXIT(
+        {
+            g_sound_stream_thread = 1;
+            start();
+            find_or_load_sample("long", 1, 0).play(32767, 1, 0x8000, 0, 1.0f, 1);
+            sound_stream_pass();
+            fatal_error("Stopped while streaming");
+        },
+        testing::ExitedWithCode(255), "Stopped while streaming");
+}
+
+}  // namespace
