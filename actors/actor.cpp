@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "events/script_position.h"
 #include "platform/force_feedback.h"
+#include "platform/positional_sound.h"
 #include "platform/speech.h"
 
 float g_rate_per_second = 23.4f;
@@ -34,6 +36,8 @@ const bool g_actor_services = [] {
     speech.rate_per_second = [] { return g_rate_per_second; };
     set_speech_actor_services(speech);
     set_force_actor_orientation([](const actor& a) { return a.orientation; });
+    // Speech places an actor's voice relative to its entity.
+    set_sound_position_resolver(&resolve_script_position);
     return true;
 }();
 

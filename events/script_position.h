@@ -21,3 +21,6 @@ private:
     vec3 point_{};
     int32_t entity_ = -1;
 };
+
+// The same as a free function, for the services below this layer.
+vec3 resolve_script_position(const vec3& point, int32_t entity);

@@ -24,6 +24,7 @@
 #include "platform/screen.h"
 #include "platform/sound_system.h"
 #include "render/palette.h"
+#include "world/entity_names.h"
 
 int32_t g_kill_audio = 0;
 int32_t g_no_sound_cache = 0;
@@ -130,7 +131,7 @@ void start_up() {
     set_force_block_field(force_field::on, 1);
     set_force_block_field(force_field::size, static_cast<int32_t>(host::force_block_size));
     g_mouse.create();
-    // TODO: free_entity_names() — the entity names are not built yet.
+    free_entity_names();
     for (int i = 0; i < shared_sound_count; ++i) {
         const char* name = shared_sound_names[static_cast<std::size_t>(i)];
         if (name != nullptr) shared_sounds[static_cast<std::size_t>(i)] = find_or_load_sample(name, 0, 0);
