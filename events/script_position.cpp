@@ -6,7 +6,7 @@
 
 vec3 script_position::resolve() const {
     if (entity_ == -1) return point_;
-    entity* owner = find_entity(entity_);
+    ::entity* owner = find_entity(entity_);
     // An entity that has gone leaves the point where it was given.
     if (owner == nullptr) return point_;
     vec3 at{};
