@@ -214,6 +214,9 @@ public:
 
 class memory_audio final : public audio_service {
 public:
+    ~memory_audio() override {
+        if (device != nullptr) device->owner = nullptr;
+    }
     audio_result create_device(std::unique_ptr<audio_device>& out) override;
     // What create_device answers (ok, allocated, no_driver, generic, ...).
     audio_result create_result = audio_result::ok;

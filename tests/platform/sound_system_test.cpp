@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "base/global.h"
@@ -317,6 +318,44 @@ TEST_F(sound_system_death_test, the_fatal_stop_ends_the_streaming_thread_first) 
             fatal_error("Stopped while streaming");
         },
         testing::ExitedWithCode(255), "Stopped while streaming");
+}
+
+}  // namespace
+
+namespace {
+
+// Diagnostic files go to the working folder: the test works in its own.
+class in_folder {
+public:
+    explicit in_folder(const std::filesystem::path& path) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~in_folder() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+TEST_F(sound_system_test, without_a_cache_limit_effects_load_at_once_and_sndmem_lists_them) {
+    write_data("sounds/soundinf.lst", "big 0.0 1.0 2\n");
+    write_wav("sounds/big.wav", ramp(100000));
+    write_wav("sounds/big-a.wav", ramp(10), 11025);
+    write_wav("sounds/long.wav", ramp(100000));
+    start(sound_flag_no_cache_limit);
+    read_sound_info();
+    const sample_ref big = find_or_load_sample("big", 0, 0);
+    const sample_ref streamed = find_or_load_sample("long", 1, 0);
+    EXPECT_EQ(big.get()->variants[0].streamed, 0) << "no streaming by size";
+    EXPECT_TRUE(big.get()->variants[0].static_buffer) << "loaded with the sample";
+    EXPECT_EQ(sound_cache_bytes(), 200020);
+    // The first draws of stream 0 pick the second file.
+    big.play(32767, 0, 0x8000, 0, 1.0f, 1);
+    in_folder here(folder_.path());
+    dump_sound_memory();
+    EXPECT_EQ(test_support::read_file(folder_.path() / "sndmem.txt"),
+              "sound size rate play_requests\n"
+              "big-a 200000 44100 0\n"
+              "big-b 20 22050 1\n");
 }
 
 }  // namespace
