@@ -1,7 +1,6 @@
 #include "actors/actor.h"
 
-#include <cctype>
-
+#include "base/name_compare.h"
 #include "events/script_position.h"
 #include "platform/force_feedback.h"
 #include "platform/positional_sound.h"
@@ -12,14 +11,7 @@ float g_rate_per_second = 23.4f;
 actor::~actor() = default;
 
 int32_t actor::is_hero_directory() const {
-    if (hero == 0) return 0;
-    const char* expected = "the_hero\\";
-    const char* name = folder.data();
-    for (;; ++name, ++expected) {
-        if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*expected)))
-            return 0;
-        if (*name == '\0') return 1;
-    }
+    return hero != 0 && equal_no_case(folder.data(), "the_hero\\") ? 1 : 0;
 }
 
 namespace {

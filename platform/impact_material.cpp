@@ -1,11 +1,11 @@
 #include "platform/impact_material.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "base/errors.h"
 #include "base/global.h"
+#include "base/name_compare.h"
 #include "base/token_file.h"
 #include "platform/positional_sound.h"
 
@@ -45,13 +45,6 @@ void read_impact_list() {
     g_impact_list_unread = 0;
 }
 
-bool same_name(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-        if (*a == '\0') return true;
-    }
-}
-
 void add_user(int32_t index) {
     if (valid(index)) ++g_materials[static_cast<std::size_t>(index)].users;
 }
@@ -62,7 +55,7 @@ int32_t impact_material::load_impact_sounds(const char* name) {
     if (g_impact_list_unread != 0) read_impact_list();
     int32_t found = -1;
     for (int32_t i = 0; i < material_count; ++i) {
-        if (same_name(g_materials[static_cast<std::size_t>(i)].name, name)) {
+        if (equal_no_case(g_materials[static_cast<std::size_t>(i)].name, name)) {
             found = i;
             break;
         }

@@ -1,7 +1,6 @@
 #include "platform/sound_system.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/global.h"
+#include "base/name_compare.h"
 #include "base/mono_screen.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
@@ -61,15 +61,6 @@ sound_state& state() {
 
 void check(const char* context, host::audio_result result) {
     if (result != host::audio_result::ok) report_sound_error(context, result);
-}
-
-bool same_name(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
 }
 
 int32_t program_clock() { return static_cast<int32_t>(host::time_ms()); }
@@ -408,7 +399,7 @@ sample_ref find_or_load_sample(const char* name, int32_t stream, int32_t options
     wanted = wanted.substr(0, wanted.find('.'));
     for (int32_t i = 0; i < s.samples.count(); ++i) {
         sound_sample* sample = s.samples[i];
-        if (sample->name[0] != '\0' && same_name(sample->name.data(), wanted.c_str())) return sample_ref(sample);
+        if (sample->name[0] != '\0' && equal_no_case(sample->name.data(), wanted.c_str())) return sample_ref(sample);
     }
     if (s.samples.full()) {
         g_mono.write("!!!: no room for sample ").write(wanted.c_str()).write("\n");

@@ -1,12 +1,12 @@
 #include "platform/speech.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/errors.h"
 #include "base/global.h"
+#include "base/name_compare.h"
 #include "base/token_file.h"
 #include "platform/positional_sound.h"
 
@@ -22,13 +22,6 @@ constexpr float default_rate_per_second = 23.4f;
 speech_actor_services g_actors{};
 subtitle_queue g_subtitles{};
 std::FILE* g_speech_log = nullptr;
-
-bool same_text(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-        if (*a == '\0') return true;
-    }
-}
 
 void log_line(const std::string& text) {
     if (g_speech_log == nullptr) return;
@@ -107,7 +100,7 @@ speech_speaker::speech_speaker(const char* speaker_name, const char* file_name, 
     for (;;) {
         speech_line line;
         read_text(file, line.name, true);
-        if (same_text(line.name.data(), "EOF")) break;
+        if (equal_no_case(line.name.data(), "EOF")) break;
         if (static_cast<int32_t>(lines.size()) >= speech_line_capacity) bad_file("More than 256 lines", file);
         line.part_count = read_count(file, speech_part_capacity, "More than 8 parts");
         for (int32_t p = 0; p < line.part_count; ++p) {
@@ -158,7 +151,7 @@ void speech_speaker::destroy() {
 
 int32_t speech_speaker::find_line(const char* line_name) const {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (same_text(lines[i].name.data(), line_name)) return static_cast<int32_t>(i);
+        if (equal_no_case(lines[i].name.data(), line_name)) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -167,7 +160,7 @@ void speech_speaker::say_command_line(actor* a, int32_t index, float delay, int3
     if (a != nullptr) speaking_actor = a;
     if (this == g_hero_speaker) {
         const char* folder = speaking_actor != nullptr && g_actors.folder != nullptr ? g_actors.folder(*speaking_actor) : "";
-        if (!same_text(folder != nullptr ? folder : "", "the_hero\\")) return;
+        if (!equal_no_case(folder != nullptr ? folder : "", "the_hero\\")) return;
     }
     if (index >= 0 && index < static_cast<int32_t>(lines.size())) {
         speech_line& line = lines[static_cast<std::size_t>(index)];
@@ -262,7 +255,7 @@ void speech_speaker::stop_line(speech_line& line) {
 
 speech_speaker* speech_set::find(const char* speaker) {
     for (speech_speaker* s : speakers()) {
-        if (same_text(s->name.data(), speaker)) return s;
+        if (equal_no_case(s->name.data(), speaker)) return s;
     }
     return nullptr;
 }
