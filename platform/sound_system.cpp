@@ -607,8 +607,10 @@ int32_t sound_channel::start(const sample_ref& of, int32_t variant_index, int32_
 
 void sound_channel::free_channel() {
     buffer.reset();
-    in_use.store(0);
     if (variant != nullptr) --variant->busy_count;
+    // Last: once the main thread sees the channel free it may drop the sample
+    // and with it the variant.
+    in_use.store(0);
 }
 
 void sound_channel::stop(int32_t match) {
