@@ -167,6 +167,9 @@ void refill(sound_channel& channel) {
     sound_variant& variant = *channel.variant;
     int32_t remaining = variant.data_size - channel.delivered;
     const bool looping = channel.loop.load() != 0;
+    // Only a sound that ends compares its total; a loop keeps the count
+    // within one turn so that hours of music never overflow it.
+    if (looping) channel.played %= ring;
     if (remaining == 0 && looping) {
         variant.source.rewind();
         channel.delivered = 0;
