@@ -7,8 +7,8 @@ std::deque<std::string>& menu_sound_requests() {
 
 void play_menu_sound(const char* sample_name) {
     if (sample_name == nullptr) return;
-    // TODO: find_or_load_sample(sample_name, ...) and sound_sample::play(32767.0, 0, 32768, 0, 1.0, 0)
-    // of the sound system; until it is built the request is only recorded.
+    // TODO: find_or_load_sample(sample_name, 0, 0).play(32767.0f, 0, 32768, 0, 1.0f, 0) of the
+    // sound system (platform/sound_system.h); until it is connected the request is only recorded.
     std::deque<std::string>& requests = menu_sound_requests();
     if (requests.size() >= menu_sound_requests_kept) requests.pop_front();
     requests.emplace_back(sample_name);

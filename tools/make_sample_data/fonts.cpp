@@ -252,4 +252,4 @@ void write_sample_fonts(const sample_paths& paths) {
     write_system_font(paths.data / "misc" / "system.fnt");
 }
 
-TALVANE_SAMPLE_GENERATOR(300, write_sample_fonts);
+TALVANE_SAMPLE_GENERATOR(320, write_sample_fonts);

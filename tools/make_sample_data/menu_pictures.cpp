@@ -5,4 +5,4 @@
 
 void write_sample_menu_pictures(const sample_paths& paths) { writers::write_menu_art(paths.data); }
 
-TALVANE_SAMPLE_GENERATOR(310, write_sample_menu_pictures);
+TALVANE_SAMPLE_GENERATOR(330, write_sample_menu_pictures);
