@@ -355,9 +355,12 @@ TEST_F(data_set_test, broken_typed_files_are_refused) {
     };
     const std::string long_name(128, 'n');
     const std::string long_limb(40, 'L');
+    const std::string long_token(300, 'k');
     const std::vector<broken> cases{
         {"not a keyword", with([](writers::typed_off& f) { f.scale_word = "bogus"; }),
          "Token expected; Instead got:bogus, in file:bad.off"},
+        {"a long token that is no keyword", with([&](writers::typed_off& f) { f.scale_word = long_token; }),
+         "Token expected; Instead got:" + long_token + ", in file:bad.off"},
         {"not a keyword in a surface", with([](writers::typed_off& f) { f.surfaces[0].extra = "COLOUR 1"; }),
          "Token expected; Instead got:COLOUR, in file:bad.off"},
         {"seven vertices", with([](writers::typed_off& f) { f.faces[0].indices = {0, 1, 2, 0, 1, 2, 0}; }),
