@@ -8,6 +8,7 @@
 
 #include "base/name_string.h"
 #include "base/rect.h"
+#include "render/animbmp.h"
 
 class bitmap_imp;
 class window;
@@ -68,8 +69,7 @@ struct dirty_rect_list {
 extern page* current_page;
 // The current page's background, or none. Owned here; a plain pointer because
 // the static pages are destroyed at exit in no order with other statics.
-// TODO: animbmp — animated bitmaps are not built yet; a still picture meanwhile.
-extern bitmap_imp* page_background;
+extern animbmp* page_background;
 // What page and window draws go to during a frame: a view over the locked
 // screen surface, none between frames.
 extern bitmap_imp* g_draw_target;
