@@ -203,8 +203,9 @@ void animbmp::open(int32_t mip_level) {
         std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
         if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, 2);
         const size_t dot = name.find_last_of('.');
-        const std::string ext =
-            dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : lower(name.substr(dot));
+        const std::string written_ext =
+            dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : name.substr(dot);
+        const std::string ext = lower(written_ext);
         free_frames();
         frame_count = 0;
         current_frame = 0;
@@ -253,7 +254,7 @@ void animbmp::open(int32_t mip_level) {
             frames.push_back(release_pixels());
             frame_count = 1;
         } else {
-            throw file_error("animbmp::open(): unsupported file type '" + ext + "'");
+            throw file_error("animbmp::open(): unsupported file type '" + written_ext + "'");
         }
         current_frame = 0;
         show_current();
