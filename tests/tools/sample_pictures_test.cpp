@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::array<const char*, 11> k_textures = {"stone", "brick", "flags",   "planks", "grass", "dirt",
-                                                "water", "skin",  "leather", "metal",  "grate"};
+const std::array<const char*, 12> k_textures = {"stone", "brick", "flags", "planks",  "wood",  "grass",
+                                                "dirt",  "water", "skin",  "leather", "metal", "grate"};
 
 class sample_pictures_test : public test_support::data_set_test {
 protected:

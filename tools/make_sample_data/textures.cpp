@@ -140,6 +140,19 @@ ramp_picture make_planks() {
     });
 }
 
+// Solid timber: long grain with a few dark streaks and rings, for crates,
+// doors and beams.
+ramp_picture make_wood() {
+    return paint([](float fx, float fy, int32_t x, int32_t y, texel& t) {
+        const float warp = value_noise(fx, fy, N, 4, 2, 131);
+        const float grain = value_noise(fx, fy, N, 32, 2, 133);
+        const float rings = std::sin((fx + 10 * warp) * 2 * k_pi / 8);
+        float v = 0.52f + 0.10f * rings + 0.20f * (grain - 0.5f) + 0.06f * (hash01(x, y, 135) - 0.5f);
+        if (value_noise(fx, fy, N, 16, 1, 137) > 0.8f) v -= 0.12f;
+        t = {wood, v};
+    });
+}
+
 // Grass with blades and patches of dry grass.
 ramp_picture make_grass() {
     return paint([](float fx, float fy, int32_t x, int32_t y, texel& t) {
@@ -312,6 +325,7 @@ const std::vector<texture_design>& texture_designs() {
         {"brick", make_brick, {mahogany, stone}},
         {"flags", make_flags, {slate, stone, earth}},
         {"planks", make_planks, {wood, steel}},
+        {"wood", make_wood, {wood}},
         {"grass", make_grass, {grass, moss}},
         {"dirt", make_dirt, {earth, stone}},
         {"water", make_water, {water}},
@@ -351,7 +365,10 @@ constexpr const char* k_terrain = "arena1";
 void write_sample_textures(const sample_paths& paths) {
     using namespace sample;
     const std::filesystem::path terrain = paths.data / k_terrain;
+    // Fixtures of the level find their textures in the terrain folder, bodies
+    // of the models folder in the terrain's folder under it.
     write_texture_set(terrain);
+    write_texture_set(paths.data / "models" / k_terrain);
 
     // The terrain's palette picture: the 256 colours as 8x8 swatches, packed
     // as paint programs write it ("palette.iff") and plain ("palraw.iff").
@@ -394,4 +411,4 @@ void write_sample_textures(const sample_paths& paths) {
 
 }  // namespace
 
-TALVANE_SAMPLE_GENERATOR(410, write_sample_textures);
+TALVANE_SAMPLE_GENERATOR(300, write_sample_textures);

@@ -17,19 +17,27 @@ void be32(std::vector<uint8_t>& out, uint32_t v) {
     be16(out, v & 0xFFFF);
 }
 
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) out.push_back(b);
+}
+
+void tag4(std::vector<uint8_t>& out, const std::string& tag) {
+    for (size_t i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(i < tag.size() ? tag[i] : ' '));
+}
+
 void chunk(std::vector<uint8_t>& out, const std::string& tag, const std::vector<uint8_t>& data, bool pad) {
-    out.insert(out.end(), tag.begin(), tag.begin() + 4);
+    tag4(out, tag);
     be32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    append(out, data);
     if (pad && (data.size() & 1) != 0) out.push_back(0);
 }
 
 std::vector<uint8_t> form(const std::string& type, const std::vector<uint8_t>& contents) {
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'F', 'O', 'R', 'M'});
+    tag4(out, "FORM");
     be32(out, static_cast<uint32_t>(contents.size() + 4));
-    out.insert(out.end(), type.begin(), type.begin() + 4);
-    out.insert(out.end(), contents.begin(), contents.end());
+    tag4(out, type);
+    append(out, contents);
     return out;
 }
 
@@ -76,10 +84,9 @@ std::vector<uint8_t> ilbm_body(const iff_picture& picture, const iff_layout& lay
                 if (set) plane[x / 8] = static_cast<uint8_t>(plane[x / 8] | (0x80 >> (x % 8)));
             }
             if (layout.byte_run) {
-                const std::vector<uint8_t> packed = byte_run_pack(plane.data(), p);
-                body.insert(body.end(), packed.begin(), packed.end());
+                append(body, byte_run_pack(plane.data(), p));
             } else {
-                body.insert(body.end(), plane.begin(), plane.end());
+                append(body, plane);
             }
         }
     }
