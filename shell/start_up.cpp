@@ -21,6 +21,7 @@
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "render/palette.h"
+#include "world/entity_names.h"
 
 int32_t g_kill_audio = 0;
 int32_t g_no_sound_cache = 0;
@@ -121,7 +122,7 @@ void start_up() {
     // TODO: InitForceFeedback(), then force_effect_block on = 1 and size = 252 — force
     // feedback is not built yet.
     g_mouse.create();
-    // TODO: free_entity_names() — the entity names are not built yet.
+    free_entity_names();
     // TODO: find_or_load_sample() for the ten shared sounds in index order — the sound
     // system is not built yet.
     if (terrain_folders.count() == 0) read_terrain_list();

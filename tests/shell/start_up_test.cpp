@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/start_up_data.h"
+#include "world/entity_names.h"
 
 namespace {
 
@@ -72,8 +73,10 @@ protected:
 };
 
 TEST_F(start_up_test, makes_the_first_page_current_reads_the_lists_and_creates_the_mouse) {
+    intern_entity_name("left over", 1);
     start_up();
     EXPECT_EQ(current_page, g_first_page);
+    EXPECT_EQ(entity_names().count, 2) << "only the two fixed entity names are left";
     EXPECT_EQ(items(terrain_folders), (std::vector<std::string>{"yard"}));
     EXPECT_EQ(items(terrain_titles), (std::vector<std::string>{"Castle Yard"}));
     EXPECT_EQ(items(actor_entries), (std::vector<std::string>{"None", "kara\\kara.act"}));

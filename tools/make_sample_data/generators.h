@@ -13,7 +13,7 @@ using sample_generator = void (*)(const sample_paths&);
 
 // Orders in use: 100 logos, 200 palette tables (read a logo's palette),
 // 300 the test terrain's textures and palette, 310 the animated page
-// background, 9999 packs.
+// background, 410 models, 9999 packs.
 struct sample_generator_registration {
     sample_generator_registration(int order, const char* name, sample_generator generator);
 };
