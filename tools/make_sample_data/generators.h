@@ -11,9 +11,9 @@ struct sample_paths {
 
 using sample_generator = void (*)(const sample_paths&);
 
-// Orders in use: 100 logos, 200 palette tables (read a logo's palette),
-// 300 the test terrain's textures and palette, 310 the animated page
-// background, 410 models, 9999 packs.
+// Orders in use: 100 logos, 200 palette tables (read a logo's palette), 300 sounds,
+// 320 the test terrain's textures and palette, 330 the animated page background,
+// 410 models, 9999 packs.
 struct sample_generator_registration {
     sample_generator_registration(int order, const char* name, sample_generator generator);
 };

@@ -77,4 +77,4 @@ void write_sample_page_background(const sample_paths& paths) {
 
 }  // namespace
 
-TALVANE_SAMPLE_GENERATOR(310, write_sample_page_background);
+TALVANE_SAMPLE_GENERATOR(330, write_sample_page_background);

@@ -411,4 +411,4 @@ void write_sample_textures(const sample_paths& paths) {
 
 }  // namespace
 
-TALVANE_SAMPLE_GENERATOR(300, write_sample_textures);
+TALVANE_SAMPLE_GENERATOR(320, write_sample_textures);
