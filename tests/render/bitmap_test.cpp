@@ -179,6 +179,12 @@ TEST(bitmap_copy, wrapped_pixels_are_shared_owned_ones_copied) {
     bitmap_imp owned(2, 2, -1, 1);
     bitmap_imp copy2 = owned;
     EXPECT_NE(copy2.pixels, owned.pixels);
+    // An owning picture of size 0 gives copies without pixels.
+    const bitmap_imp none(0, 0, -1, 1);
+    const bitmap_imp copy3 = none;
+    EXPECT_EQ(copy3.pixels, nullptr);
+    copy2 = none;
+    EXPECT_EQ(copy2.pixels, nullptr);
 }
 
 }  // namespace
