@@ -19,6 +19,7 @@
 #include "host/clock.h"
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
+#include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "render/palette.h"
 
@@ -138,6 +139,8 @@ void shut_down() {
         delete game_object;
         game_object = nullptr;
     }
+    // Peers hear at once that this machine has left.
+    end_network();
     // TODO: release the ten shared sounds — the sound system is not built yet.
     g_mouse.release();
     // TODO: ExitForceFeedback() — force feedback is not built yet.
