@@ -464,7 +464,8 @@ int32_t net_session::receive(uint8_t* buffer, int32_t& player, int32_t options) 
         const int32_t sequence = buffer[2] | (buffer[3] << 8);
         int32_t& last = last_sequence_[static_cast<std::size_t>(sender)];
         if (sequence != 0) {
-            if (sequence > last + 1) {
+            // The first packet of a stream is no sign of a loss.
+            if (last != 0 && sequence > last + 1) {
                 ++drops_[static_cast<std::size_t>(sender)];
                 debug_line("Packet dropped.  Total: %d\n", drops_[static_cast<std::size_t>(sender)]);
             }

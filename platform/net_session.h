@@ -132,5 +132,5 @@ private:
     int32_t connected_ = 0;
     uint32_t session_flags_ = 0;
     std::array<int32_t, net_max_slots> drops_{};
-    std::array<int32_t, net_max_slots> last_sequence_{};
+    std::array<int32_t, net_max_slots> last_sequence_{};  // 0: none seen yet
 };

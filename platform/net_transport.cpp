@@ -142,6 +142,7 @@ void net_transport::send(const uint8_t* packet, flag_set exclusions) {
             continue;
         }
         done_[i][r] = 0;
+        sent_once_[i][r] = 0;
         send_time_[i][r] = 0xFFFFFFFF;
         sequence_[i][r] = next_send_[i]++;
     }
@@ -158,7 +159,9 @@ void net_transport::resend_pass() {
             if (!session_->player_active(p) || done_[i][r] != 0) continue;
             const uint32_t clock = host::time_ms();
             if (clock < send_time_[i][r] || clock - send_time_[i][r] >= net_resend_ms) {
-                if (send_time_[i][r] != 0xFFFFFFFF) ++figures_.resent;
+                if (sent_once_[i][r] != 0) ++figures_.resent;
+                if (sent_once_[i][r] != 0 && send_time_[i][r] == 0xFFFFFFFF) ++figures_.resent_asked;
+                sent_once_[i][r] = 1;
                 put_u16(ring_[r].data() + 2, sequence_[i][r]);
                 send_time_[i][r] = clock;
                 ++figures_.transmitted;

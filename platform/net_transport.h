@@ -53,6 +53,7 @@ struct net_transport_figures {
     uint64_t sent = 0;        // packets handed to send
     uint64_t transmitted = 0; // copies sent to peers, first sends and resends
     uint64_t resent = 0;
+    uint64_t resent_asked = 0;  // of those, at a peer's request
     uint64_t acks_sent = 0;
     uint64_t requests_sent = 0;
     uint64_t delivered = 0;
@@ -109,6 +110,7 @@ private:
     std::array<std::array<uint16_t, 256>, net_max_slots> sequence_{};
     std::array<uint16_t, net_max_slots> next_send_{};
     std::array<std::array<uint32_t, 256>, net_max_slots> send_time_{};
+    std::array<std::array<uint8_t, 256>, net_max_slots> sent_once_{};  // for the figures only
     uint16_t send_counter_ = 0;
     std::array<float, 64> samples_{};
     int32_t sample_count_ = 0;
