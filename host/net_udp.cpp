@@ -285,10 +285,18 @@ public:
     net_result message_count(uint32_t player, int32_t& count) override {
         count = 0;
         if (!connected_) return net_result::uninitialized;
-        pump();
-        count = static_cast<int32_t>(engine_.system_messages().size());
-        for (const auto& m : engine_.data_messages())
-            if (player == 0 || m.to == player) ++count;
+        const auto waiting = [&] {
+            int32_t n = static_cast<int32_t>(engine_.system_messages().size());
+            for (const auto& m : engine_.data_messages())
+                if (player == 0 || m.to == player) ++n;
+            return n;
+        };
+        // The sockets are read once what was read before has been taken.
+        count = waiting();
+        if (count == 0) {
+            pump();
+            count = waiting();
+        }
         return net_result::ok;
     }
 
@@ -483,8 +491,19 @@ private:
     // cannot keep the game here.
     void pump() {
         uint8_t buffer[wire::max_datagram + 1];
+        // One look at both sockets first: most calls find nothing.
+        pollfd fds[2]{};
+        const socket_handle* socket_of[2]{};
+        nfds_t count = 0;
         for (const socket_handle* s : {&v4_, &v6_}) {
             if (!s->valid()) continue;
+            fds[count] = {s->get(), POLLIN, 0};
+            socket_of[count++] = s;
+        }
+        if (count > 0 && ::poll(fds, count, 0) <= 0) count = 0;
+        for (nfds_t i = 0; i < count; ++i) {
+            if ((fds[i].revents & POLLIN) == 0) continue;
+            const socket_handle* s = socket_of[i];
             for (int n = 0; n < 256; ++n) {
                 sockaddr_storage storage{};
                 socklen_t length = sizeof storage;
