@@ -291,12 +291,10 @@ public:
                 if (player == 0 || m.to == player) ++n;
             return n;
         };
-        // The sockets are read once what was read before has been taken.
+        // Always read: joins, relays and keep-alives must not wait for the
+        // game to take what is already here.
+        pump();
         count = waiting();
-        if (count == 0) {
-            pump();
-            count = waiting();
-        }
         return net_result::ok;
     }
 
