@@ -4,9 +4,9 @@
 // steps of the clock. Every packet the host hands out goes to a large-buffer
 // reader when it is a piece. Nothing may crash, overrun or stall, and the
 // host's packets still reach the joiner once each and in order afterwards.
-// An operation: op (u8), then for op % 3 == 0 a size (u8) and the bytes; for
-// op % 3 == 1 the host sends one packet; for op % 3 == 2 the clock steps by
-// (op / 3) * 40 ms.
+// An operation: op (u8), then by op % 4: 0 a size (u8) and the bytes;
+// 1 the host sends one packet; 2 the joiner reads what it has (and so
+// acknowledges); 3 the clock steps by (op / 4) * 40 ms.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -56,24 +56,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         uint8_t buffer[net_max_packet]{};
         int32_t sender = -1;
         int sent = 0;
+        int got = 0;
         // The host hears of the joiner before anything is sent.
         h.receive(buffer, sender, 0, 1.0f);
         std::size_t at = 0;
         while (at < size) {
             const uint8_t op = data[at++];
-            if (op % 3 == 0) {
+            if (op % 4 == 0) {
                 if (at >= size) break;
                 const std::size_t n = data[at] < size - at - 1 ? data[at] : size - at - 1;
                 hub.inject(from, to, data + at + 1, n);
                 at += 1 + n;
-            } else if (op % 3 == 1) {
+            } else if (op % 4 == 1) {
                 uint8_t packet[8] = {8, 20, 0, 0, static_cast<uint8_t>(sent), 0, 0, 0};
                 if (h.can_send()) {
                     h.send(packet, flag_set{});
                     ++sent;
                 }
+            } else if (op % 4 == 2) {
+                for (int32_t n; (n = joiner->transport->receive(buffer, sender, 0, 1.0f)) != 0;) {
+                    if (buffer[1] == 20 && buffer[4] != static_cast<uint8_t>(got++)) std::abort();
+                }
             } else {
-                host::advance_virtual_clock(static_cast<uint32_t>(op / 3) * 40);
+                host::advance_virtual_clock(static_cast<uint32_t>(op / 4) * 40);
             }
             for (int32_t n; (n = h.receive(buffer, sender, 0, 1.0f)) != 0;) {
                 if (n > net_max_packet || n < 4 || buffer[0] != n) std::abort();
@@ -84,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         // The host's own stream is intact: the joiner gets its packets once
         // each and in order (all of them, unless the input forged the
         // joiner's acknowledgements, which only the joiner could regret).
-        int got = 0;
-        for (int round = 0; round < 64 && got < sent; ++round) {
+        for (int round = 0; round < 4 && got < sent; ++round) {
             host::advance_virtual_clock(net_resend_ms);
             for (int32_t n; (n = joiner->transport->receive(buffer, sender, 0, 1.0f)) != 0;) {
                 if (buffer[1] == 20) {

@@ -25,7 +25,7 @@ struct hub_endpoint {
     bool connected = false;
     int32_t session = -1;
     std::deque<net_system_message> system;
-    std::vector<hub_datagram> inbox;
+    std::deque<hub_datagram> inbox;  // in the order they fall due
 };
 
 struct hub_player {
@@ -121,7 +121,11 @@ struct memory_net_hub::state {
         d.from = from;
         d.to = to;
         d.bytes.assign(data, data + size);
-        endpoints[static_cast<std::size_t>(owner)].inbox.push_back(std::move(d));
+        auto& inbox = endpoints[static_cast<std::size_t>(owner)].inbox;
+        const auto later = std::upper_bound(inbox.begin(), inbox.end(), d, [](const hub_datagram& a, const hub_datagram& b) {
+            return static_cast<int32_t>(a.due - b.due) < 0;
+        });
+        inbox.insert(later, std::move(d));
     }
 };
 
@@ -294,8 +298,10 @@ public:
         if (!me().connected) return net_result::uninitialized;
         const uint32_t now = time_ms();
         count = static_cast<int32_t>(me().system.size());
-        for (const hub_datagram& d : me().inbox)
-            if (due(d, now) && (player == 0 || d.to == player)) ++count;
+        for (const hub_datagram& d : me().inbox) {
+            if (!due(d, now)) break;
+            if (player == 0 || d.to == player) ++count;
+        }
         return net_result::ok;
     }
 
@@ -313,11 +319,11 @@ public:
         const uint32_t now = time_ms();
         for (;;) {
             auto best = inbox.end();
-            for (auto it = inbox.begin(); it != inbox.end(); ++it) {
-                if (!due(*it, now) || it->to != to || (only_from && it->from != from)) continue;
-                if (best == inbox.end() || static_cast<int32_t>(it->due - best->due) < 0 ||
-                    (it->due == best->due && it->serial < best->serial))
+            for (auto it = inbox.begin(); it != inbox.end() && due(*it, now); ++it) {
+                if (it->to == to && (!only_from || it->from == from)) {
                     best = it;
+                    break;
+                }
             }
             if (best == inbox.end()) return net_result::no_messages;
             hub_datagram d = std::move(*best);

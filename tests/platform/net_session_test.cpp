@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "game/game.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
 #include "host/net_memory.h"
@@ -25,7 +26,7 @@ void settle(std::vector<std::unique_ptr<net_peer>>& peers) {
     uint8_t buffer[net_max_packet]{};
     for (auto& p : peers) {
         int32_t from = -1;
-        while (p->transport->has_session() && p->transport->receive(buffer, from, 0, 60.0f) != 0) {
+        while (p->transport && p->transport->has_session() && p->transport->receive(buffer, from, 0, 60.0f) != 0) {
         }
     }
 }
@@ -235,6 +236,21 @@ TEST_F(net_session_test, the_host_leaving_ends_the_session_for_the_others) {
     uint8_t buffer[net_max_packet]{};
     int32_t from = -1;
     EXPECT_THROW(peers[1]->transport->receive(buffer, from, 0, 1.0f), connection_error);
+}
+
+TEST_F(net_session_test, the_network_runs_while_the_transport_lives_and_ending_it_tells_the_peers) {
+    EXPECT_EQ(network_running(), 0);
+    auto peers = make_net_session(hub_, 1);
+    settle(peers);
+    // The shut-down ends the program's transport as it would this one.
+    g_net_transport = peers[1]->transport.release();
+    EXPECT_EQ(network_running(), 1);
+    end_network();
+    EXPECT_EQ(g_net_transport, nullptr);
+    EXPECT_EQ(network_running(), 0);
+    settle(peers);
+    EXPECT_EQ(peers[0]->left, (std::vector<int32_t>{1}));
+    EXPECT_EQ(peers[0]->session().player_count(), 1);
 }
 
 TEST_F(net_session_test, connections_kinds_and_the_state_poll) {
