@@ -190,7 +190,9 @@ struct net_settings {
     uint32_t request_ms = 4000;      // how long a join or a new player waits for the host
     uint32_t resend_ms = 200;        // a request not answered goes out again after this
     uint32_t keep_alive_ms = 1000;   // members and host tell each other they are there
-    uint32_t silence_ms = 10000;     // a member (or the host) silent this long has gone
+    // A member (or the host) silent this long has gone; long enough for a
+    // machine that loads a level without reading the network.
+    uint32_t silence_ms = 30000;
 };
 
 std::unique_ptr<net_service> make_udp_net_service(const net_settings& settings);

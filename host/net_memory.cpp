@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,20 @@ struct hub_endpoint {
     bool connected = false;
     int32_t session = -1;
     std::deque<net_system_message> system;
-    std::deque<hub_datagram> inbox;  // in the order they fall due
+    std::deque<hub_datagram> pending;                     // not yet due, in the order they fall due
+    std::map<uint32_t, std::deque<hub_datagram>> ready;  // due, by the player they are for
+
+    // What has fallen due joins its player's queue.
+    void ripen(uint32_t now) {
+        while (!pending.empty() && static_cast<int32_t>(now - pending.front().due) >= 0) {
+            ready[pending.front().to].push_back(std::move(pending.front()));
+            pending.pop_front();
+        }
+    }
+    void clear() {
+        pending.clear();
+        ready.clear();
+    }
 };
 
 struct hub_player {
@@ -93,9 +107,11 @@ struct memory_net_hub::state {
         tell_others(session, gone.owner, {net_system_kind::destroy_player, gone.id, gone.name});
         // What waits for the player now has nobody to read it.
         for (int32_t m : session.members) {
-            auto& inbox = endpoints[static_cast<std::size_t>(m)].inbox;
-            inbox.erase(std::remove_if(inbox.begin(), inbox.end(), [&](const hub_datagram& d) { return d.to == gone.id; }),
-                        inbox.end());
+            hub_endpoint& e = endpoints[static_cast<std::size_t>(m)];
+            e.pending.erase(std::remove_if(e.pending.begin(), e.pending.end(),
+                                           [&](const hub_datagram& d) { return d.to == gone.id; }),
+                            e.pending.end());
+            e.ready.erase(gone.id);
         }
     }
     void leave(int32_t endpoint) {
@@ -112,7 +128,7 @@ struct memory_net_hub::state {
             for (int32_t m : session.members)
                 endpoints[static_cast<std::size_t>(m)].system.push_back({net_system_kind::session_lost, 0, {}});
         }
-        e.inbox.clear();
+        e.clear();
     }
     void deliver(int32_t owner, uint32_t from, uint32_t to, const uint8_t* data, std::size_t size, uint32_t delay) {
         hub_datagram d;
@@ -121,7 +137,7 @@ struct memory_net_hub::state {
         d.from = from;
         d.to = to;
         d.bytes.assign(data, data + size);
-        auto& inbox = endpoints[static_cast<std::size_t>(owner)].inbox;
+        auto& inbox = endpoints[static_cast<std::size_t>(owner)].pending;
         const auto later = std::upper_bound(inbox.begin(), inbox.end(), d, [](const hub_datagram& a, const hub_datagram& b) {
             return static_cast<int32_t>(a.due - b.due) < 0;
         });
@@ -130,8 +146,6 @@ struct memory_net_hub::state {
 };
 
 namespace {
-
-bool due(const hub_datagram& d, uint32_t now) { return static_cast<int32_t>(now - d.due) >= 0; }
 
 class memory_net_endpoint final : public net_service {
 public:
@@ -296,12 +310,10 @@ public:
     net_result message_count(uint32_t player, int32_t& count) override {
         count = 0;
         if (!me().connected) return net_result::uninitialized;
-        const uint32_t now = time_ms();
+        me().ripen(time_ms());
         count = static_cast<int32_t>(me().system.size());
-        for (const hub_datagram& d : me().inbox) {
-            if (!due(d, now)) break;
-            if (player == 0 || d.to == player) ++count;
-        }
+        for (const auto& [to, queue] : me().ready)
+            if (player == 0 || to == player) count += static_cast<int32_t>(queue.size());
         return net_result::ok;
     }
 
@@ -315,19 +327,17 @@ public:
     net_result receive(uint32_t to, bool only_from, uint32_t& from, uint8_t* buffer, std::size_t& size) override {
         const std::size_t capacity = size;
         size = 0;
-        auto& inbox = me().inbox;
-        const uint32_t now = time_ms();
-        for (;;) {
-            auto best = inbox.end();
-            for (auto it = inbox.begin(); it != inbox.end() && due(*it, now); ++it) {
-                if (it->to == to && (!only_from || it->from == from)) {
-                    best = it;
-                    break;
-                }
+        me().ripen(time_ms());
+        auto queue = me().ready.find(to);
+        if (queue == me().ready.end()) return net_result::no_messages;
+        auto& q = queue->second;
+        for (auto it = q.begin(); it != q.end();) {
+            if (only_from && it->from != from) {
+                ++it;
+                continue;
             }
-            if (best == inbox.end()) return net_result::no_messages;
-            hub_datagram d = std::move(*best);
-            inbox.erase(best);
+            hub_datagram d = std::move(*it);
+            it = q.erase(it);
             if (d.bytes.size() > capacity) continue;
             std::copy(d.bytes.begin(), d.bytes.end(), buffer);
             size = d.bytes.size();
@@ -335,6 +345,7 @@ public:
             ++hub_->figures.delivered;
             return net_result::ok;
         }
+        return net_result::no_messages;
     }
 
 private:

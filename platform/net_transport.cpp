@@ -86,6 +86,8 @@ void net_transport::reset_player(int32_t p) {
     next_expected_[i] = net_first_sequence;
     next_send_[i] = net_first_sequence;
     done_[i].fill(1);
+    owed_[i] = 0;
+    slot_of_[i].fill(0);
     sequence_[i].fill(0x7FFF);
     send_time_[i].fill(0);
     received_[i].fill(0);
@@ -137,14 +139,17 @@ void net_transport::send(const uint8_t* packet, flag_set exclusions) {
     for (int32_t p = 0; p < net_max_slots; ++p) {
         if (!session_->player_active(p)) continue;
         const auto i = static_cast<std::size_t>(p);
+        owed_[i] -= done_[i][r] == 0 ? 1 : 0;
         if (exclusions.test_bit(p)) {
             done_[i][r] = 1;
             continue;
         }
         done_[i][r] = 0;
+        ++owed_[i];
         sent_once_[i][r] = 0;
         send_time_[i][r] = 0xFFFFFFFF;
         sequence_[i][r] = next_send_[i]++;
+        slot_of_[i][sequence_[i][r] & 0xFF] = static_cast<uint8_t>(r);
     }
     ++figures_.sent;
     resend_pass();
@@ -153,10 +158,17 @@ void net_transport::send(const uint8_t* packet, flag_set exclusions) {
 
 void net_transport::resend_pass() {
     if (!session_) return;
+    std::array<bool, net_max_slots> owed{};
+    bool any = false;
+    for (int32_t p = 0; p < net_max_slots; ++p) {
+        owed[static_cast<std::size_t>(p)] = owed_[static_cast<std::size_t>(p)] > 0 && session_->player_active(p);
+        any = any || owed[static_cast<std::size_t>(p)];
+    }
+    if (!any) return;
     for (std::size_t r = ring_.size(); r-- > 0;) {
         for (int32_t p = 0; p < net_max_slots; ++p) {
             const auto i = static_cast<std::size_t>(p);
-            if (!session_->player_active(p) || done_[i][r] != 0) continue;
+            if (!owed[i] || done_[i][r] != 0) continue;
             const uint32_t clock = host::time_ms();
             if (clock < send_time_[i][r] || clock - send_time_[i][r] >= net_resend_ms) {
                 if (sent_once_[i][r] != 0) ++figures_.resent;
@@ -189,18 +201,18 @@ void net_transport::handle(const uint8_t* packet, int32_t size, int32_t sender) 
     const auto i = static_cast<std::size_t>(sender);
     if (kind == net_kind_ack || kind == net_kind_request) {
         const uint32_t wanted = get_u32(packet + 4);
-        for (std::size_t j = 0; j < ring_.size(); ++j) {
-            if (done_[i][j] != 0 || sequence_[i][j] != wanted) continue;
+        const std::size_t j = slot_of_[i][wanted & 0xFF];
+        if (done_[i][j] == 0 && sequence_[i][j] == wanted) {
             if (kind == net_kind_ack) {
                 samples_[static_cast<std::size_t>(sample_index_)] = static_cast<float>(host::time_ms() - send_time_[i][j]);
                 sample_index_ = (sample_index_ + 1) % static_cast<int32_t>(samples_.size());
                 sample_count_ = std::min(sample_count_ + 1, static_cast<int32_t>(samples_.size()));
                 done_[i][j] = 1;
+                --owed_[i];
             } else {
                 send_time_[i][j] = 0xFFFFFFFF;
                 resend_pass();
             }
-            return;
         }
         return;
     }

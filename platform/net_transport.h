@@ -107,6 +107,11 @@ private:
     std::array<uint16_t, net_max_slots> next_expected_{};
     std::array<packet_bytes, 256> ring_{};
     std::array<std::array<int32_t, 256>, net_max_slots> done_{};
+    std::array<int32_t, net_max_slots> owed_{};  // ring slots not done, per player
+    // The ring slot that last took each low byte of a player's sequence: the
+    // slots still owed to a player hold fewer than 256 consecutive sequence
+    // numbers, so the low byte finds the one an acknowledgement names.
+    std::array<std::array<uint8_t, 256>, net_max_slots> slot_of_{};
     std::array<std::array<uint16_t, 256>, net_max_slots> sequence_{};
     std::array<uint16_t, net_max_slots> next_send_{};
     std::array<std::array<uint32_t, 256>, net_max_slots> send_time_{};
