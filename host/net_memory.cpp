@@ -138,6 +138,10 @@ struct memory_net_hub::state {
         d.to = to;
         d.bytes.assign(data, data + size);
         auto& inbox = endpoints[static_cast<std::size_t>(owner)].pending;
+        if (inbox.empty() || static_cast<int32_t>(d.due - inbox.back().due) >= 0) {
+            inbox.push_back(std::move(d));
+            return;
+        }
         const auto later = std::upper_bound(inbox.begin(), inbox.end(), d, [](const hub_datagram& a, const hub_datagram& b) {
             return static_cast<int32_t>(a.due - b.due) < 0;
         });
