@@ -81,6 +81,9 @@ TEST_F(net_session_test, a_slot_left_free_is_taken_by_the_next_joiner_and_a_full
     settle(peers);
     // "0" and "2" present: the newcomer takes slot 1.
     peers.erase(peers.begin() + 1);
+    // Before the host has heard that slot 1 left, it still sends there: the
+    // service refuses the gone player, which loses the packet and stops nothing.
+    peers[0]->transport->send(test_support::net_text_packet(20, "too late").data(), flag_set{});
     settle(peers);
     EXPECT_EQ(peers[0]->left, (std::vector<int32_t>{1}));
     EXPECT_EQ(peers[1]->left, (std::vector<int32_t>{1}));
