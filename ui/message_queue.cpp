@@ -7,10 +7,26 @@
 #include "base/data_file.h"
 #include "host/clock.h"
 #include "platform/screen.h"
+#include "platform/speech.h"
 #include "ui/controls.h"
 #include "ui/window.h"
 
 message_queue g_message_queue;
+
+namespace {
+// Speech lines show their subtitles through the global queue.
+const bool g_subtitles_connected = [] {
+    subtitle_queue queue;
+    queue.add = [](const char* text, int32_t seconds) {
+        int32_t id = -1;
+        return g_message_queue.add(id, text, seconds, nullptr);
+    };
+    queue.find = &message_queue::find;
+    queue.remove = &message_queue::remove;
+    set_subtitle_queue(queue);
+    return true;
+}();
+}  // namespace
 
 namespace {
 
