@@ -1,0 +1,156 @@
+#include "platform/avi_movie.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/data_file.h"
+#include "base/global.h"
+#include "host/clock.h"
+#include "host/debug_output.h"
+#include "host/files.h"
+
+namespace {
+
+void write_codec_flags(uint32_t flags) {
+    host::debug_output("Codec Flags\n");
+    static constexpr struct {
+        uint32_t flag;
+        const char* name;
+    } k_names[] = {
+        {host::codec_compress_frames, "COMPRESSFRAMES\n"},
+        {host::codec_crunch, "CRUNCH\n"},
+        {host::codec_draw, "DRAW\n"},
+        {host::codec_fast_temporal_compress, "FASTTEMPORALC\n"},
+        {host::codec_fast_temporal_decompress, "FASTTEMPORALD\n"},
+        {host::codec_quality, "QUALITY\n"},
+        {host::codec_temporal, "TEMPORAL\n"},
+    };
+    for (const auto& n : k_names)
+        if ((flags & n.flag) != 0) host::debug_output(n.name);
+}
+
+}  // namespace
+
+avi_movie::avi_movie(const char* name) {
+    const std::optional<std::string> path = host::resolve_data_path(get_source_data_root(), name);
+    {
+        host::file_stream check;
+        if (!path || !check.open(*path, "rb")) report_missing_file(name);
+    }
+    avi.file = host::movie_file::open(*path);
+    if (avi.file) avi.video = avi.file->video_stream();
+    if (!avi.video) {
+        avi.file.reset();
+        failed = 1;
+        return;
+    }
+    avi.input_format = avi.video->video_format();
+    if (avi.input_format.width > largest_width || avi.input_format.height > largest_height) {
+        avi.video.reset();
+        avi.file.reset();
+        fatal_error("AVI size too large");
+    }
+    length = avi.video->info().length;
+    avi.output_bits = avi.input_format.bit_count == 8 ? 8 : 16;
+    avi.output_image_size = avi.output_bits / 8 * avi.input_format.width * avi.input_format.height;
+    avi.info = avi.video->info();
+    // Formats below 8 bits would give a buffer of no bytes.
+    avi.buffer_size = std::max(avi.input_format.bit_count, 8) / 8 * avi.output_image_size;
+    if (avi.info.suggested_buffer_size != 0 &&
+        avi.info.suggested_buffer_size < static_cast<uint32_t>(avi.buffer_size))
+        avi.buffer_size = static_cast<int32_t>(avi.info.suggested_buffer_size);
+    avi.decompressor = host::video_decompressor::locate(*avi.video);
+    if (avi.decompressor) write_codec_flags(avi.decompressor->flags());
+    compressed.assign(static_cast<size_t>(std::max(avi.buffer_size, 0)), 0);
+    not_started = 1;
+    avi.audio = avi.file->audio_stream();
+    // TODO: an avi_sound_stream on avi.audio becomes the streamed sound track.
+}
+
+avi_movie::~avi_movie() {
+    // TODO: stop the sound track.
+    avi.decompressor.reset();
+    avi.audio.reset();
+    avi.video.reset();
+    avi.file.reset();
+}
+
+void avi_movie::fail(const char* message) {
+    if (failed == 0) host::debug_output(message);
+    failed = 1;
+}
+
+int32_t avi_movie::finished() { return failed != 0 || read_index >= length ? 1 : 0; }
+
+int32_t avi_movie::advance() {
+    if (failed != 0) return 0;
+    due_index = avi.video->time_to_sample(static_cast<int32_t>(host::time_ms() - start_time));
+    if (due_index < read_index) return 0;
+    ++read_index;
+    if (shown_index >= read_index || read_index >= length) return 0;
+    int32_t bytes = 0;
+    int32_t samples = 0;
+    const host::movie_result r = avi.video->read(read_index, 1, compressed.data(),
+                                                 static_cast<int32_t>(compressed.size()), bytes, samples);
+    switch (r) {
+        case host::movie_result::memory: fatal_error("AVI:  Memory.");
+        // A damaged file ends the movie rather than the program.
+        case host::movie_result::file_read: fail("AVI:  File read."); return 0;
+        case host::movie_result::buffer_too_small: fail("AVI:  Buffer too small."); return 0;
+        default: break;
+    }
+    compressed_bytes = bytes;
+    return 1;
+}
+
+int32_t avi_movie::draw(movie_picture& target) {
+    if (failed != 0) return 0;
+    if (not_started != 0) {
+        if (!avi.decompressor) {
+            fail("AVI:  No decompression to that format.");
+            return 0;
+        }
+        movie_palette* palette = current_movie_palette();
+        if (avi.output_bits == 8 && palette != nullptr) {
+            std::array<uint8_t, 1024> colours{};
+            avi.decompressor->palette(colours);
+            for (int32_t i = 0; i < 256; ++i) {
+                const uint8_t* e = colours.data() + 4 * i;
+                palette->set_color(static_cast<uint8_t>(e[2] / 4), static_cast<uint8_t>(e[1] / 4),
+                                   static_cast<uint8_t>(e[0] / 4), i);
+            }
+            palette->recompute(0, 256);
+            palette->upload(0, 256);
+        }
+        if (palette != nullptr) {
+            const uint8_t* lookup = palette->colour_lookup();
+            if (lookup != nullptr) colour_lookup_.assign(lookup, lookup + 32768);
+        }
+        // TODO: play the sound track (volume 32767, no loop, centre, rate 1).
+        start_time = host::time_ms();
+        not_started = 0;
+        due_index = 0;
+        // Frame 0 is the first one read, so the decoder starts on the key frame.
+        read_index = -1;
+        shown_index = -1;
+        return 1;
+    }
+    host::movie_frame_target to;
+    to.top_row = target.pixels;
+    to.stride = target.stride;
+    to.width = target.width;
+    to.height = target.height;
+    to.bytes_per_pixel = target.bytes_per_pixel;
+    to.colour_lookup = colour_lookup_.empty() ? nullptr : colour_lookup_.data();
+    // A redraw without a new frame shows the last picture again.
+    const bool fresh = shown_index < read_index;
+    const host::movie_result r =
+        avi.decompressor->decompress(compressed.data(), fresh ? compressed_bytes : 0, to);
+    if (r == host::movie_result::memory) fatal_error("AVI:  Memory.");
+    if (r != host::movie_result::ok) {
+        fail("AVI:  Decompression failed.");
+        return 0;
+    }
+    shown_index = read_index;
+    return 1;
+}
