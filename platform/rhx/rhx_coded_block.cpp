@@ -310,14 +310,17 @@ int32_t rhx_decode_coded_blocks(const rhx_buffers& buffers, const uint8_t* map, 
         return RHX_ERR_BADFMT;
     const size_t pairs_per_row = static_cast<size_t>(w / 2);
     const size_t total = pairs_per_row * static_cast<size_t>(h);
-    if (map_size < total || (map == nullptr && total > 0)) return RHX_ERR_BADFMT;
+    if (map == nullptr && total > 0) return RHX_ERR_BADFMT;
 
     decoder run{buffers, half_height, block_lines,
                 static_cast<size_t>(buffers.width) * static_cast<size_t>(buffers.height), data, data_size};
     const size_t width = static_cast<size_t>(buffers.width);
+    // A skip takes one map byte for all the pairs it covers.
+    size_t next = 0;
     size_t p = 0;
     while (p < total) {
-        const uint8_t code = map[p];
+        if (next >= map_size) return RHX_ERR_BADFMT;
+        const uint8_t code = map[next++];
         const int32_t low = code & 15;
         const int32_t high = code >> 4;
         if (low == 6) {

@@ -30,8 +30,10 @@ struct rhx_vector {
 rhx_vector rhx_near_vector(uint8_t code);
 rhx_vector rhx_far_vector(uint8_t code);
 
-// Coded-block video: the block map holds a 4-bit mode for each block (low
-// nibble the left block of a pair), the data one record per block in order.
+// Coded-block video: the block map holds a byte for each pair of blocks, a
+// 4-bit mode for each (low nibble the left block), except that one skip byte
+// stands for all the pairs it leaves alone; the data is one record per block
+// in order.
 // x, y, w, h in blocks; half_height draws each block from its even rows only,
 // 4 lines tall. Sets the changed rectangle in pixels.
 int32_t rhx_decode_coded_blocks(const rhx_buffers& buffers, const uint8_t* map, size_t map_size,
