@@ -29,8 +29,9 @@ int32_t rhx_read_callback(void* file, void* destination, uint32_t count) {
     return ref->read(destination, count) == count ? 1 : 0;
 }
 
-// Copies the changed rectangle centred into the caller's picture, clipped to
-// it: a rectangle larger than the picture keeps its middle.
+// Copies the changed rectangle into the caller's picture where it lies in the
+// frame, the frame centred in the picture and clipped to it: a frame larger
+// than the picture keeps its middle.
 int32_t rhx_show_frame_callback(host::video_surface* surface, int32_t pitch, int32_t buffer_height, int32_t x,
                                 int32_t y, int32_t width, int32_t height, int32_t, int32_t, int32_t) {
     uint8_t* locked = nullptr;
@@ -40,8 +41,8 @@ int32_t rhx_show_frame_callback(host::video_surface* surface, int32_t pitch, int
     width = std::min(width, pitch - x);
     height = std::min(height, buffer_height - y);
     if (to.pixels != nullptr && to.bytes_per_pixel == 1 && x >= 0 && y >= 0 && width > 0 && height > 0) {
-        int32_t row = (to.height - height) / 2;
-        int32_t column = (to.width - width) / 2;
+        int32_t row = (to.height - buffer_height) / 2 + y;
+        int32_t column = (to.width - pitch) / 2 + x;
         int32_t skip_rows = 0;
         int32_t skip_columns = 0;
         if (row < 0) {

@@ -86,6 +86,16 @@ int32_t open_file(rhx_state& s, void* file) {
     return RHX_OK;
 }
 
+rhx_rect union_of(const rhx_rect& a, const rhx_rect& b) {
+    if (a.width <= 0 || a.height <= 0) return b;
+    if (b.width <= 0 || b.height <= 0) return a;
+    const int32_t x0 = std::min(a.x, b.x);
+    const int32_t y0 = std::min(a.y, b.y);
+    const int32_t x1 = std::max(a.x + a.width, b.x + b.width);
+    const int32_t y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void release_surfaces(rhx_state& s) {
     s.surface_a.reset();
     s.surface_b.reset();
@@ -180,25 +190,29 @@ int32_t video_segment(rhx_state& s, int32_t opcode, int32_t version, const uint8
     const uint8_t* data = d + 14;
     const size_t data_size = length - 14;
     int32_t r = RHX_OK;
+    rhx_rect changed{};
     if (opcode == 17) {
         const int32_t half = s.screen_flags & 3;
         r = rhx_decode_coded_blocks(buffers, s.block_map, s.block_map_size, data, data_size, x, y, w, h,
-                                    half == 1 || half == 2, s.changed);
+                                    half == 1 || half == 2, changed);
     } else if (opcode == 6) {
         const size_t map_size = 2 * static_cast<size_t>(s.fields) * static_cast<size_t>(w) * static_cast<size_t>(h);
         if (map_size > data_size)
             r = RHX_ERR_BADFMT;
         else
             r = rhx_decode_block_copy(buffers, nullptr, 0, data, map_size, data + map_size, data_size - map_size, x,
-                                      y, w, h, s.changed);
+                                      y, w, h, changed);
     } else if (s.change_mask == nullptr || s.block_map == nullptr) {
         r = RHX_ERR_BADFMT;
     } else {
         r = rhx_decode_block_copy(buffers, s.change_mask, s.change_mask_size, s.block_map, s.block_map_size, data,
-                                  data_size, x, y, w, h, s.changed);
+                                  data_size, x, y, w, h, changed);
     }
     s.surface_b->unlock();
     s.surface_a->unlock();
+    // A frame drawn in several pieces shows all of them.
+    if (r == RHX_OK) s.changed = s.changed_since_show ? union_of(s.changed, changed) : changed;
+    s.changed_since_show = true;
     return r;
 }
 
@@ -254,6 +268,7 @@ void show_frame(rhx_state& s, int32_t version, const uint8_t* d) {
     int32_t count = std::min<int32_t>(u16(d + 2), 256 - first);
     const int32_t show_flags = version >= 1 ? u16(d + 4) : 0;
     ++s.frames_shown;
+    s.changed_since_show = false;
     const bool black_first = count > 0 && s.change_mask == nullptr && s.screen_hicolour == 0;
     if (s.palette_callback != nullptr)
         s.palette_callback(black_first ? k_black_table.data() : s.palette.data(), first, count);

@@ -98,7 +98,11 @@ void rhx_sound_set_pan(int32_t pan) { g_sound.pan = pan; }
 
 int32_t rhx_sound_setup(int32_t version, const uint8_t* data, size_t length) {
     if (length < (version >= 1 ? 10u : 8u)) return RHX_ERR_BADFMT;
-    (void)data;
+    const uint16_t flags = static_cast<uint16_t>(data[2] | (data[3] << 8));
+    // Kept without a device too: the data segments are checked against them.
+    g_sound.stereo = (flags & 1) != 0;
+    g_sound.sixteen_bit = (flags & 2) != 0;
+    g_sound.compressed = version >= 1 && (flags & 4) != 0;
     // Without a sound device the movie plays silently.
     if (g_sound.device == nullptr) return RHX_OK;
     // TODO: the looping buffer of the sound system.

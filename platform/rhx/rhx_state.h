@@ -69,6 +69,7 @@ struct rhx_state {
     int32_t seven_row_step = 0;
     std::array<int32_t, 256> row_offsets{};
     rhx_rect changed{};
+    bool changed_since_show = false;
 
     std::array<uint8_t, 768> palette{};
 

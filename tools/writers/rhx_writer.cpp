@@ -725,6 +725,7 @@ rhx_encoded_movie rhx_sample_movie(const rhx_movie_plan& plan) {
         segment(7, 1, rhx_show_data(static_cast<uint16_t>(first), static_cast<uint16_t>(count)));
         shown_palette = f.palette;
         movie.frames.push_back(f);
+        movie.masked.push_back(k == 9);
         if (k + 1 < plan.frames) end_chunk(static_cast<uint16_t>(k));
     }
     movie.usage = encoder.usage;

@@ -142,6 +142,7 @@ struct rhx_movie_plan {
 struct rhx_encoded_movie {
     std::vector<uint8_t> bytes;
     std::vector<movie_frame> frames;  // what each shown frame holds
+    std::vector<bool> masked;         // frames whose chunk carries a change mask
     std::array<int32_t, static_cast<size_t>(rhx_block_kind::count_)> usage{};
     std::array<int32_t, 19> opcodes{};  // segments written by opcode, 18 for any above 17
 };
