@@ -84,8 +84,11 @@ int32_t avi_movie::finished() { return failed != 0 || read_index >= length ? 1 :
 
 int32_t avi_movie::advance() {
     if (failed != 0) return 0;
+    // The first draw starts the movie and the clock.
+    if (not_started != 0) return 1;
     due_index = avi.video->time_to_sample(static_cast<int32_t>(host::time_ms() - start_time));
-    if (due_index < read_index) return 0;
+    // Frame n is read when the clock reaches it, frame 0 first.
+    if (due_index <= read_index) return 0;
     ++read_index;
     if (shown_index >= read_index || read_index >= length) return 0;
     int32_t bytes = 0;
