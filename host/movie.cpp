@@ -60,6 +60,12 @@ using packet_ptr = std::unique_ptr<AVPacket, packet_closer>;
 using frame_ptr = std::unique_ptr<AVFrame, frame_closer>;
 
 format_ptr open_avi(const std::string& path) {
+    // The players report what goes wrong in their own words.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)quiet;
     // Only the AVI demuxer: a file that merely calls itself .avi is not
     // probed as anything else.
     const AVInputFormat* avi = av_find_input_format("avi");

@@ -45,6 +45,13 @@ avi_movie::avi_movie(const char* name) {
         return;
     }
     avi.input_format = avi.video->video_format();
+    if (avi.input_format.width <= 0 || avi.input_format.height <= 0) {
+        // Nothing to show.
+        avi.video.reset();
+        avi.file.reset();
+        failed = 1;
+        return;
+    }
     if (avi.input_format.width > largest_width || avi.input_format.height > largest_height) {
         avi.video.reset();
         avi.file.reset();
@@ -54,8 +61,9 @@ avi_movie::avi_movie(const char* name) {
     avi.output_bits = avi.input_format.bit_count == 8 ? 8 : 16;
     avi.output_image_size = avi.output_bits / 8 * avi.input_format.width * avi.input_format.height;
     avi.info = avi.video->info();
-    // Formats below 8 bits would give a buffer of no bytes.
-    avi.buffer_size = std::max(avi.input_format.bit_count, 8) / 8 * avi.output_image_size;
+    // Formats below 8 bits would give a buffer of no bytes, and a file's own
+    // bit count is not to be trusted beyond 32.
+    avi.buffer_size = std::clamp(avi.input_format.bit_count, 8, 32) / 8 * avi.output_image_size;
     if (avi.info.suggested_buffer_size != 0 &&
         avi.info.suggested_buffer_size < static_cast<uint32_t>(avi.buffer_size))
         avi.buffer_size = static_cast<int32_t>(avi.info.suggested_buffer_size);

@@ -140,7 +140,10 @@ TEST_F(rhx_movie_test, files_that_cannot_play_end_with_their_code) {
         const char* output;
         int32_t frames;
     };
-    bytes truncated = writers::rhx_sample_movie({3, 66667, 22050, false}).bytes;
+    writers::rhx_movie_plan short_plan;
+    short_plan.frames = 3;
+    short_plan.sound = false;
+    bytes truncated = writers::rhx_sample_movie(short_plan).bytes;
     truncated.resize(truncated.size() - 6);  // into the last chunk
     const std::vector<bad> cases = {
         {"not a movie", bytes(100, 'x'), "RHX_ERR_PREP", 0},

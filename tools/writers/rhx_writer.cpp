@@ -612,8 +612,8 @@ std::vector<uint8_t> rhx_delta_encode(const std::vector<int16_t>& samples, int32
 }
 
 rhx_encoded_movie rhx_sample_movie(const rhx_movie_plan& plan) {
-    constexpr int32_t width = 320;
-    constexpr int32_t height = 240;
+    const int32_t width = plan.width;
+    const int32_t height = plan.height;
     rhx_encoded_movie movie;
     rhx_writer w;
     rhx_block_encoder encoder(width, height);
@@ -642,7 +642,7 @@ rhx_encoded_movie rhx_sample_movie(const rhx_movie_plan& plan) {
             if (plan.sound)
                 segment(3, 1, rhx_sound_setup_data(0x6, static_cast<uint16_t>(plan.sample_rate),
                                                    static_cast<uint32_t>(2 * samples_per_frame * 8)));
-            segment(5, 2, rhx_video_buffers_data(width / 8, height / 8, 1, 0));
+            segment(5, 2, rhx_video_buffers_data(static_cast<uint16_t>(width / 8), static_cast<uint16_t>(height / 8), 1, 0));
             segment(11, 0, {static_cast<uint8_t>(movie_gradient_first), 4, 4,
                             static_cast<uint8_t>(movie_gradient_first + 16), 4, 4});
             std::array<uint8_t, 768> rest = f.palette;
@@ -677,11 +677,11 @@ rhx_encoded_movie rhx_sample_movie(const rhx_movie_plan& plan) {
             if (masked) {
                 segment(14, 0, c.mask);
                 segment(15, 0, c.map);
-                segment(16, 0, rhx_video_data(0, 0, width / 8, height / 8, 1, c.pixels));
+                segment(16, 0, rhx_video_data(0, 0, static_cast<uint16_t>(width / 8), static_cast<uint16_t>(height / 8), 1, c.pixels));
             } else {
                 bytes data = c.map;
                 data.insert(data.end(), c.pixels.begin(), c.pixels.end());
-                segment(6, 0, rhx_video_data(0, 0, width / 8, height / 8, 1, data));
+                segment(6, 0, rhx_video_data(0, 0, static_cast<uint16_t>(width / 8), static_cast<uint16_t>(height / 8), 1, data));
             }
         } else {
             // In bands when a frame would not fit one chunk.
@@ -705,7 +705,7 @@ rhx_encoded_movie rhx_sample_movie(const rhx_movie_plan& plan) {
                 const int32_t y1 = rows * (b + 1) / bands;
                 const auto c = encoder.encode_coded(f.pixels, y0, y1 - y0, b == 0);
                 segment(15, 0, c.map);
-                segment(17, 3, rhx_video_data(0, static_cast<uint16_t>(y0), width / 8,
+                segment(17, 3, rhx_video_data(0, static_cast<uint16_t>(y0), static_cast<uint16_t>(width / 8),
                                               static_cast<uint16_t>(y1 - y0), b == 0 ? 1 : 0, c.data));
                 if (b + 1 < bands) end_chunk(0x1000);
             }

@@ -134,6 +134,8 @@ std::vector<uint8_t> rhx_delta_encode(const std::vector<int16_t>& samples, int32
 
 struct rhx_movie_plan {
     int32_t frames = 45;
+    int32_t width = 320;   // a multiple of 16
+    int32_t height = 240;  // a multiple of 8
     uint32_t period_us = 66667;   // 15 frames a second
     int32_t sample_rate = 22050;
     bool sound = true;
