@@ -3,12 +3,14 @@
 // and 16-bit pictures, and the sound read. Pictures larger than 320 x 240
 // stop the program by design, so such inputs are passed over here.
 #include <cstdint>
+#include <string>
 #include <cstdio>
 #include <vector>
 
 #include "base/data_file.h"
 #include "fuzz/fuzz_support.h"
 #include "host/clock.h"
+#include "host/debug_output.h"
 #include "host/movie.h"
 #include "platform/avi_movie.h"
 
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return true;
     }();
     (void)ready;
+    // The players' notes would drown the fuzzer's own.
+    static std::string notes;
+    notes.clear();
+    host::capture_debug_output(&notes);
     const std::string path = fuzz::write_scratch_file("fuzz_avi", data, size);
     {
         auto file = host::movie_file::open(path);

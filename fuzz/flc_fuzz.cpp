@@ -4,12 +4,14 @@
 // their runtime_error; nothing else may escape, and nothing may leave the
 // picture.
 #include <cstdint>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "base/data_file.h"
 #include "fuzz/fuzz_support.h"
 #include "host/clock.h"
+#include "host/debug_output.h"
 #include "platform/flc_movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -20,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return true;
     }();
     (void)ready;
+    // The players' notes would drown the fuzzer's own.
+    static std::string notes;
+    notes.clear();
+    host::capture_debug_output(&notes);
     fuzz::write_scratch_file("fuzz_flc", data, size);
     // Exactly the picture's bytes, rows 100 apart, so any step outside shows.
     std::vector<uint8_t> pixels(100 * 60);

@@ -2,9 +2,11 @@
 // virtual clock, so frame waits cost nothing), and read again with the frame
 // reader. Every failure is a result code; nothing may leave a buffer.
 #include <cstdint>
+#include <string>
 #include <cstring>
 
 #include "host/clock.h"
+#include "host/debug_output.h"
 #include "host/video.h"
 #include "platform/rhx/rhx.h"
 
@@ -59,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return true;
     }();
     (void)ready;
+    // The players' notes would drown the fuzzer's own.
+    static std::string notes;
+    notes.clear();
+    host::capture_debug_output(&notes);
     memory_file file{data, size, 0};
     if (PrepMovie(&file, -1, -1, 0) == RHX_OK)
         for (int i = 0; i < 2000 && StepMovie() == RHX_OK; ++i) {

@@ -302,8 +302,10 @@ std::unique_ptr<movie_stream> movie_file::stream(bool video) {
         info.sample_size = static_cast<uint32_t>(2 * s->out_channels);
         info.scale = info.sample_size;
         info.rate = static_cast<uint32_t>(s->out_rate) * info.sample_size;
+        // The stream header's length counts units of the stream's time base.
+        const int64_t units = st->duration > 0 ? st->duration : st->nb_frames;
         int64_t samples = 0;
-        if (st->duration > 0) samples = av_rescale_q(st->duration, base, AVRational{1, s->out_rate});
+        if (units > 0) samples = av_rescale_q(units, base, AVRational{1, s->out_rate});
         info.length = static_cast<int32_t>(std::clamp<int64_t>(samples, 0, INT32_MAX));
     }
     std::unique_ptr<movie_stream> out(new movie_stream);

@@ -31,6 +31,40 @@ void write_codec_flags(uint32_t flags) {
 
 }  // namespace
 
+avi_sound_stream::avi_sound_stream(host::movie_stream* audio_stream) : stream(audio_stream) {
+    if (stream == nullptr) return;
+    info = stream->info();
+    if (info.sample_size == 0 || info.scale == 0) {
+        stream = nullptr;
+        return;
+    }
+    channels = static_cast<int32_t>(info.sample_size / 2);
+    sample_rate = static_cast<int32_t>(info.rate / info.scale);
+    bytes_per_second = static_cast<int32_t>(info.rate);
+    block_align = static_cast<int32_t>(info.sample_size);
+    data_size = info.length * block_align;
+    half_second_size = static_cast<int32_t>(info.initial_frames * info.suggested_buffer_size);
+    // Most files give neither, and a streaming buffer of no bytes plays nothing.
+    if (half_second_size <= 0) half_second_size = bytes_per_second / 2 / block_align * block_align;
+}
+
+int32_t avi_sound_stream::read(void* destination, int32_t count) {
+    if (stream == nullptr || block_align <= 0 || count <= 0) return 0;
+    int32_t bytes = 0;
+    int32_t samples = 0;
+    switch (stream->read(position, count / block_align, destination, count, bytes, samples)) {
+        case host::movie_result::memory: fatal_error("AVI sound stream:  Memory.");
+        case host::movie_result::buffer_too_small: fatal_error("AVI sound stream:  Buffer too small.");
+        case host::movie_result::ok: break;
+        default:
+            // Silence from here on.
+            stream = nullptr;
+            return 0;
+    }
+    position += samples;
+    return bytes;
+}
+
 avi_movie::avi_movie(const char* name) {
     const std::optional<std::string> path = host::resolve_data_path(get_source_data_root(), name);
     {
@@ -72,11 +106,12 @@ avi_movie::avi_movie(const char* name) {
     compressed.assign(static_cast<size_t>(std::max(avi.buffer_size, 0)), 0);
     not_started = 1;
     avi.audio = avi.file->audio_stream();
-    // TODO: an avi_sound_stream on avi.audio becomes the streamed sound track.
+    if (avi.audio) sound_source = std::make_unique<avi_sound_stream>(avi.audio.get());
 }
 
 avi_movie::~avi_movie() {
-    // TODO: stop the sound track.
+    // TODO: stop the sound track (sound_handle::stop) before its stream goes.
+    sound_source.reset();
     avi.decompressor.reset();
     avi.audio.reset();
     avi.video.reset();
@@ -106,8 +141,8 @@ int32_t avi_movie::advance() {
     switch (r) {
         case host::movie_result::memory: fatal_error("AVI:  Memory.");
         // A damaged file ends the movie rather than the program.
-        case host::movie_result::file_read: fail("AVI:  File read."); return 0;
-        case host::movie_result::buffer_too_small: fail("AVI:  Buffer too small."); return 0;
+        case host::movie_result::file_read: fail("AVI:  File read.\n"); return 0;
+        case host::movie_result::buffer_too_small: fail("AVI:  Buffer too small.\n"); return 0;
         default: break;
     }
     compressed_bytes = bytes;
@@ -118,7 +153,7 @@ int32_t avi_movie::draw(movie_picture& target) {
     if (failed != 0) return 0;
     if (not_started != 0) {
         if (!avi.decompressor) {
-            fail("AVI:  No decompression to that format.");
+            fail("AVI:  No decompression to that format.\n");
             return 0;
         }
         movie_palette* palette = current_movie_palette();
@@ -159,7 +194,7 @@ int32_t avi_movie::draw(movie_picture& target) {
         avi.decompressor->decompress(compressed.data(), fresh ? compressed_bytes : 0, to);
     if (r == host::movie_result::memory) fatal_error("AVI:  Memory.");
     if (r != host::movie_result::ok) {
-        fail("AVI:  Decompression failed.");
+        fail("AVI:  Decompression failed.\n");
         return 0;
     }
     shown_index = read_index;

@@ -222,7 +222,7 @@ void decode_word_delta(body_reader& in, canvas& c) {
 
 flc_movie::flc_movie(const char* name) {
     file.open(name, 0);
-    if (file.read(header.data(), header.size()) != header.size()) stop("FLC:  File too short for its header.");
+    if (file.read(header.data(), header.size()) != header.size()) stop("FLC:  File too short for its header.\n");
 }
 
 int32_t flc_movie::speed() const {
@@ -271,18 +271,18 @@ int32_t flc_movie::draw(movie_picture& target) {
     while (decoded_frame < target_frame) {
         std::array<uint8_t, 6> h{};
         if (file.read(h.data(), h.size()) != h.size()) {
-            stop("FLC:  No frame left in the file.");
+            stop("FLC:  No frame left in the file.\n");
             break;
         }
         chunk.size = u32(h.data());
         chunk.type = u16(h.data() + 4);
         if (chunk.size < 6 || chunk.size - 6 > static_cast<uint32_t>(std::max(0, file.remaining()))) {
-            stop("FLC:  Chunk runs past the end of the file.");
+            stop("FLC:  Chunk runs past the end of the file.\n");
             break;
         }
         body_.resize(chunk.size - 6);
         if (file.read(body_.data(), body_.size()) != body_.size()) {
-            stop("FLC:  Chunk runs past the end of the file.");
+            stop("FLC:  Chunk runs past the end of the file.\n");
             break;
         }
         if (chunk.type != frame_chunk) continue;
@@ -295,7 +295,7 @@ int32_t flc_movie::draw(movie_picture& target) {
 
 void flc_movie::decode_frame(const uint8_t* body, size_t size, movie_picture& target) {
     if (size < 10) {
-        host::debug_output("FLC:  Frame chunk too short.");
+        host::debug_output("FLC:  Frame chunk too short.\n");
         return;
     }
     const int32_t count = u16(body);
@@ -305,13 +305,13 @@ void flc_movie::decode_frame(const uint8_t* body, size_t size, movie_picture& ta
     size_t at = 10;
     for (int32_t i = 0; i < count; ++i) {
         if (size - at < 6) {
-            host::debug_output("FLC:  Sub-chunk runs past its frame.");
+            host::debug_output("FLC:  Sub-chunk runs past its frame.\n");
             return;
         }
         const uint32_t sub_size = u32(body + at);
         const uint16_t type = u16(body + at + 4);
         if (sub_size < 6 || sub_size > size - at) {
-            host::debug_output("FLC:  Sub-chunk runs past its frame.");
+            host::debug_output("FLC:  Sub-chunk runs past its frame.\n");
             return;
         }
         body_reader in(body + at + 6, sub_size - 6);
@@ -326,7 +326,7 @@ void flc_movie::decode_frame(const uint8_t* body, size_t size, movie_picture& ta
             case frame_chunk: throw std::runtime_error("FLC chunk FLI_FRAME not supported.  Kick Pelk.");
             default: break;
         }
-        if (!in.ok()) host::debug_output("FLC:  Sub-chunk data ends early.");
+        if (!in.ok()) host::debug_output("FLC:  Sub-chunk data ends early.\n");
         at += sub_size;
     }
 }

@@ -165,6 +165,7 @@ TEST_F(avi_movie_test, a_movie_without_sound_plays_silently) {
     const auto frames = write_movie("silent.avi", {avi_video_codec::raw8, 160, 120, 6, 12, false, 22050});
     avi_movie movie("cuts\\silent.avi");
     EXPECT_EQ(movie.avi.audio, nullptr);
+    EXPECT_EQ(movie.sound_source, nullptr);
     test_support::picture_buffer picture(320, 240);
     const uint32_t started = start(movie, picture);
     for (int32_t k = 0; k < 6; ++k) ASSERT_TRUE(draw_frame(movie, picture, started, k, 12)) << k;
@@ -174,6 +175,38 @@ TEST_F(avi_movie_test, a_movie_without_sound_plays_silently) {
                                picture.pixels.begin() + y * 320))
             << y;
     EXPECT_EQ(picture.pixels[200], 0);
+}
+
+TEST_F(avi_movie_test, sound_track_reads_the_samples_written) {
+    write_movie("raw8.avi", {avi_video_codec::raw8, 64, 48, 6, 12, true, 22050});
+    const std::vector<int16_t> tone = writers::sample_movie_tone(22050, 22050 / 12 * 6, 330);
+    avi_movie movie("cuts\\raw8.avi");
+    ASSERT_NE(movie.sound_source, nullptr);
+    avi_sound_stream& s = *movie.sound_source;
+    EXPECT_EQ(s.format_tag, 1);
+    EXPECT_EQ(s.channels, 1);
+    EXPECT_EQ(s.sample_rate, 22050);
+    EXPECT_EQ(s.bytes_per_second, 44100);
+    EXPECT_EQ(s.block_align, 2);
+    EXPECT_EQ(s.bits_per_sample, 16);
+    EXPECT_EQ(s.data_size, static_cast<int32_t>(2 * tone.size()));
+    // The file names no streaming size: half a second of sound.
+    EXPECT_EQ(s.half_second_size, 22050);
+    std::vector<int16_t> got(tone.size());
+    int32_t at = 0;
+    for (int32_t n; (n = s.read(got.data() + at / 2, std::min<int32_t>(3001, static_cast<int32_t>(2 * got.size()) - at))) > 0;)
+        at += n;
+    EXPECT_EQ(at, static_cast<int32_t>(2 * tone.size()));
+    EXPECT_EQ(got, tone);
+    s.rewind();
+    int16_t first[4] = {};
+    ASSERT_EQ(s.read(first, 8), 8);
+    EXPECT_TRUE(std::equal(first, first + 4, tone.begin()));
+    // A read failure silences the track for good.
+    host::fail_movie_call(host::movie_call::read_audio, host::movie_result::file_read);
+    EXPECT_EQ(s.read(first, 8), 0);
+    EXPECT_EQ(s.read(first, 8), 0);
+    EXPECT_EQ(s.stream, nullptr);
 }
 
 TEST_F(avi_movie_test, a_movie_wider_than_320_stops_the_program) {
@@ -216,12 +249,12 @@ TEST_F(avi_movie_test, damaged_movies_end_with_a_message) {
         const char* message;
     };
     const std::vector<damage> cases = {
-        {"cut in half", "cut.avi", host::movie_call::count_, host::movie_result::ok, "AVI:  File read."},
-        {"read fails", "raw8.avi", host::movie_call::read_video, host::movie_result::file_read, "AVI:  File read."},
+        {"cut in half", "cut.avi", host::movie_call::count_, host::movie_result::ok, "AVI:  File read.\n"},
+        {"read fails", "raw8.avi", host::movie_call::read_video, host::movie_result::file_read, "AVI:  File read.\n"},
         {"frame too large", "raw8.avi", host::movie_call::read_video, host::movie_result::buffer_too_small,
-         "AVI:  Buffer too small."},
+         "AVI:  Buffer too small.\n"},
         {"decoder refuses", "raw8.avi", host::movie_call::decompress, host::movie_result::bad_data,
-         "AVI:  Decompression failed."},
+         "AVI:  Decompression failed.\n"},
     };
     for (const damage& d : cases) {
         debug_.clear();

@@ -251,19 +251,19 @@ TEST_F(flc_movie_test, bad_files_end_or_are_clipped) {
         return b;
     };
     const std::vector<bad> cases = {
-        {"chunk past the end", chunk_past_the_end(), "FLC:  Chunk runs past the end of the file.", 1},
-        {"chunk shorter than its header", tiny_chunk(), "FLC:  Chunk runs past the end of the file.", 0},
-        {"sub-chunk past its frame", sub_chunk_too_long(), "FLC:  Sub-chunk runs past its frame.", 2},
-        {"frames missing", frames_missing(), "FLC:  No frame left in the file.", 1},
-        {"literal run past the data", small_movie({{{15, {0, 0x80, 1, 2}}}}), "FLC:  Sub-chunk data ends early.", 1},
-        {"copy shorter than the picture", small_movie({{{16, bytes(20, 1)}}}), "FLC:  Sub-chunk data ends early.", 1},
-        {"frame header cut short", frame_header_cut(), "FLC:  Frame chunk too short.", 1},
+        {"chunk past the end", chunk_past_the_end(), "FLC:  Chunk runs past the end of the file.\n", 1},
+        {"chunk shorter than its header", tiny_chunk(), "FLC:  Chunk runs past the end of the file.\n", 0},
+        {"sub-chunk past its frame", sub_chunk_too_long(), "FLC:  Sub-chunk runs past its frame.\n", 2},
+        {"frames missing", frames_missing(), "FLC:  No frame left in the file.\n", 1},
+        {"literal run past the data", small_movie({{{15, {0, 0x80, 1, 2}}}}), "FLC:  Sub-chunk data ends early.\n", 1},
+        {"copy shorter than the picture", small_movie({{{16, bytes(20, 1)}}}), "FLC:  Sub-chunk data ends early.\n", 1},
+        {"frame header cut short", frame_header_cut(), "FLC:  Frame chunk too short.\n", 1},
         // Writes that reach past the picture are cut at its edges.
         {"delta past the right edge", small_movie({{{12, {0, 0, 1, 0, 1, 6, 0x80, 9}}}}), "", 1},
         {"delta below the last line", small_movie({{{12, {3, 0, 2, 0, 1, 0, 0x81, 9, 1, 0, 0x81, 9}}}}), "", 1},
         {"word delta rows past the end", small_movie({{{7, {2, 0, 0x00, 0x80, 0, 0, 0x00, 0xC0, 1, 0, 7, 1, 2, 0x00, 0x40}}}}), "", 1},
         {"colours past the last entry", colours_past_the_end(), "", 1},
-        {"header without its frames", bytes(60, 0), "FLC:  File too short for its header.", 0},
+        {"header without its frames", bytes(60, 0), "FLC:  File too short for its header.\n", 0},
     };
     for (const bad& c : cases) {
         debug_.clear();
