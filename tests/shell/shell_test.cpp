@@ -12,7 +12,10 @@
 #include "game/game.h"
 #include "base/config/game_config.h"
 #include "host/clock.h"
+#include "host/audio.h"
 #include "host/debug_output.h"
+#include "host/haptic.h"
+#include "platform/sound_system.h"
 #include "host/input.h"
 #include "host/message_box.h"
 #include "host/process.h"
@@ -66,6 +69,8 @@ protected:
         host::memory_message_box_state() = host::memory_message_boxes{};
         host::memory_text_prompt_state() = host::memory_text_prompt{};
         host::capture_debug_output(&debug);
+        host::use_memory_audio();
+        host::use_no_force_library();
         saved_first_page = g_first_page;
         g_app_active = 1;
         game_config_object.windowed = 0;
@@ -82,6 +87,10 @@ protected:
         // The mouse a run made belongs to this test's input back end.
         g_mouse.present() = 0;
         free_start_up_lists();
+        // A start-up that threw leaves the sound system running.
+        stop_sound_system();
+        host::use_sdl_audio();
+        host::use_sdl_force_library();
         pack_map().clear();
         set_data_root_only("");
         take_pack_roots();
@@ -95,6 +104,8 @@ protected:
         return WinMain(static_cast<int>(owned.size()), args.data());
     }
 
+    // What start-up writes to the debugger output on the memory back ends.
+    const std::string started = "WinMain called.\nDuh\n\nError loading KELFORCE.dll\n";
     std::string debug;
     page* saved_first_page = nullptr;
     host::memory_input* input_ = nullptr;
@@ -111,7 +122,7 @@ TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_res
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Exception");
     EXPECT_EQ(boxes[0].text, "Couldn't open misc\\nothing.txt");
-    EXPECT_EQ(debug, "WinMain called.\nCouldn't open misc\\nothing.txt" "WinMain exiting.\n");
+    EXPECT_EQ(debug, started + "Couldn't open misc\\nothing.txt" "WinMain exiting.\n");
     EXPECT_FALSE(host::memory_window_state().exists);
     EXPECT_FALSE(host::memory_process_state().instance_held);
 }
@@ -151,7 +162,7 @@ TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
     g_first_page = nullptr;
     std::filesystem::remove(folder_.path() / "data" / "misc.atd");
     EXPECT_EQ(run({"talvane", "-f"}), 0);
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
     std::filesystem::remove(folder_.path() / "data" / "misc" / "terrains.lst");
     debug.clear();
     EXPECT_EQ(run({"talvane", "-f"}), 0);
@@ -159,7 +170,7 @@ TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Exception");
     EXPECT_EQ(boxes[0].text, "Couldn't open misc\\terrains.lst");
-    EXPECT_EQ(debug, "WinMain called.\nCouldn't open misc\\terrains.lst" "WinMain exiting.\n");
+    EXPECT_EQ(debug, started + "Couldn't open misc\\terrains.lst" "WinMain exiting.\n");
 }
 
 TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_loop) {
@@ -175,7 +186,7 @@ TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_lo
     EXPECT_TRUE(w.windowed);
     EXPECT_TRUE(w.restyled);  // the option switched the configuration's windowed flag
     EXPECT_EQ(w.title, "Talvane");
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
     EXPECT_EQ(host::memory_process_state().current_directory, folder_.path().string());
     EXPECT_TRUE(host::memory_message_box_state().boxes.empty());
 }
@@ -183,7 +194,7 @@ TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_lo
 TEST_F(shell_test, without_a_first_page_the_program_ends_at_once) {
     g_first_page = nullptr;
     EXPECT_EQ(run({"talvane"}), 0);
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
     EXPECT_FALSE(host::memory_window_state().windowed);
 }
 
@@ -197,7 +208,7 @@ TEST_F(shell_test, closing_the_window_shuts_down_through_the_current_page) {
     EXPECT_EQ(counter.frames, 0);
     EXPECT_EQ(counter.closes, 1);
     EXPECT_EQ(host::memory_window_state().destroyed_count, 1);
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
 }
 
 TEST_F(shell_test, a_second_copy_ends_with_0_before_making_a_window) {
