@@ -45,15 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             host::advance_virtual_clock(100);
             if (movie.advance() != 0) movie.draw(picture);
         }
-        if (movie.avi.audio) {
+        if (movie.sound_track) {
+            // As the streaming thread reads it.
+            sound_source_ref& source = movie.sound_track.get()->variants[0].source;
             std::vector<uint8_t> sound(4096);
-            int32_t got = 0, samples = 0;
-            for (int32_t at = 0, i = 0; i < 50; ++i, at += samples) {
-                if (movie.avi.audio->read(at, 1000, sound.data(), static_cast<int32_t>(sound.size()), got, samples) !=
-                        host::movie_result::ok ||
-                    samples == 0)
-                    break;
-            }
+            for (int i = 0; i < 50; ++i) source.read(sound.data(), static_cast<int32_t>(sound.size()));
         }
     }
     return 0;

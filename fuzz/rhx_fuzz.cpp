@@ -1,10 +1,12 @@
 // The RHX library on any bytes: prepared and stepped to its end (on the
-// virtual clock, so frame waits cost nothing), and read again with the frame
-// reader. Every failure is a result code; nothing may leave a buffer.
+// virtual clock, so frame waits cost nothing) with its sound going to a
+// memory sound device, and read again with the frame reader. Every failure is a result code; nothing may leave a buffer.
 #include <cstdint>
 #include <string>
 #include <cstring>
+#include <memory>
 
+#include "host/audio.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
 #include "host/video.h"
@@ -29,7 +31,10 @@ int32_t read_memory(void* file, void* destination, uint32_t count) {
 void* allocate(uint32_t size) { return new uint8_t[size](); }
 void release(void* p) { delete[] static_cast<uint8_t*>(p); }
 
-// Reads every pixel of the changed rectangle, as a host would.
+std::unique_ptr<host::audio_device> g_sound;
+
+// Reads every pixel of the changed rectangle, as a host would, and lets the
+// sound play on by a frame.
 int32_t show(host::video_surface* surface, int32_t pitch, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
              int32_t, int32_t, int32_t) {
     uint8_t* p = nullptr;
@@ -38,6 +43,7 @@ int32_t show(host::video_surface* surface, int32_t pitch, int32_t height, int32_
     for (int32_t r = y; r < y + h && r < height; ++r)
         for (int32_t c = x; c < x + w && c < pitch; ++c) sum = sum + p[static_cast<intptr_t>(r) * pitch + c];
     surface->unlock();
+    static_cast<host::memory_audio_device*>(g_sound.get())->advance_frames(735);
     return 0;
 }
 
@@ -58,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         SetPaletteCallback(palette);
         SetScreen(320, 240, 320, 0, nullptr, 0, 0, nullptr, 0);
         SetDirectDraw(&host::video());
+        host::use_memory_audio().create_device(g_sound);
+        SetSoundDevice(g_sound.get());
         return true;
     }();
     (void)ready;

@@ -1,6 +1,7 @@
 #include "platform/avi_movie.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/data_file.h"
@@ -31,38 +32,41 @@ void write_codec_flags(uint32_t flags) {
 
 }  // namespace
 
-avi_sound_stream::avi_sound_stream(host::movie_stream* audio_stream) : stream(audio_stream) {
-    if (stream == nullptr) return;
+avi_sound_stream::avi_sound_stream(std::unique_ptr<host::movie_stream> audio_stream)
+    : stream(std::move(audio_stream)) {
+    if (!stream) return;
     info = stream->info();
     if (info.sample_size == 0 || info.scale == 0) {
-        stream = nullptr;
+        stream.reset();
         return;
     }
-    channels = static_cast<int32_t>(info.sample_size / 2);
-    sample_rate = static_cast<int32_t>(info.rate / info.scale);
-    bytes_per_second = static_cast<int32_t>(info.rate);
-    block_align = static_cast<int32_t>(info.sample_size);
-    data_size = info.length * block_align;
+    const auto align = static_cast<uint16_t>(info.sample_size);
+    set_format(1, static_cast<uint16_t>(info.sample_size / 2), info.rate / info.scale, align, 16);
+    set_bytes_per_second(info.rate);
+    data_size = info.length * align;
     half_second_size = static_cast<int32_t>(info.initial_frames * info.suggested_buffer_size);
     // Most files give neither, and a streaming buffer of no bytes plays nothing.
-    if (half_second_size <= 0) half_second_size = bytes_per_second / 2 / block_align * block_align;
+    if (half_second_size <= 0) half_second_size = static_cast<int32_t>(info.rate / 2 / align * align);
 }
 
-int32_t avi_sound_stream::read(void* destination, int32_t count) {
-    if (stream == nullptr || block_align <= 0 || count <= 0) return 0;
+void avi_sound_stream::read(void* destination, int32_t count) {
+    if (count <= 0) return;
     int32_t bytes = 0;
     int32_t samples = 0;
-    switch (stream->read(position, count / block_align, destination, count, bytes, samples)) {
-        case host::movie_result::memory: fatal_error("AVI sound stream:  Memory.");
-        case host::movie_result::buffer_too_small: fatal_error("AVI sound stream:  Buffer too small.");
-        case host::movie_result::ok: break;
-        default:
-            // Silence from here on.
-            stream = nullptr;
-            return 0;
+    const int32_t align = block_align();
+    if (stream && align > 0) {
+        switch (stream->read(position, count / align, destination, count, bytes, samples)) {
+            case host::movie_result::memory: fatal_error("AVI sound stream:  Memory.");
+            case host::movie_result::buffer_too_small: fatal_error("AVI sound stream:  Buffer too small.");
+            case host::movie_result::ok: position += samples; break;
+            default:
+                // Silence from here on.
+                stream.reset();
+                bytes = 0;
+                break;
+        }
     }
-    position += samples;
-    return bytes;
+    std::memset(static_cast<uint8_t*>(destination) + bytes, 0, static_cast<size_t>(count - bytes));
 }
 
 avi_movie::avi_movie(const char* name) {
@@ -105,15 +109,14 @@ avi_movie::avi_movie(const char* name) {
     if (avi.decompressor) write_codec_flags(avi.decompressor->flags());
     compressed.assign(static_cast<size_t>(std::max(avi.buffer_size, 0)), 0);
     not_started = 1;
-    avi.audio = avi.file->audio_stream();
-    if (avi.audio) sound_source = std::make_unique<avi_sound_stream>(avi.audio.get());
+    if (auto audio = avi.file->audio_stream())
+        sound_track = sample_ref::from_source(sound_source_ref(new avi_sound_stream(std::move(audio))), load_streamed);
 }
 
 avi_movie::~avi_movie() {
-    // TODO: stop the sound track (sound_handle::stop) before its stream goes.
-    sound_source.reset();
+    sound_handle.stop();
+    sound_track.release();
     avi.decompressor.reset();
-    avi.audio.reset();
     avi.video.reset();
     avi.file.reset();
 }
@@ -172,7 +175,7 @@ int32_t avi_movie::draw(movie_picture& target) {
             const uint8_t* lookup = palette->colour_lookup();
             if (lookup != nullptr) colour_lookup_.assign(lookup, lookup + 32768);
         }
-        // TODO: play the sound track (volume 32767, no loop, centre, rate 1).
+        sound_handle = sound_track.play(32767.0f, 0, 0x8000, 0, 1.0f, 0);
         start_time = host::time_ms();
         not_started = 0;
         due_index = 0;

@@ -10,31 +10,21 @@
 
 #include "host/movie.h"
 #include "platform/movie_player.h"
+#include "platform/sound_source.h"
+#include "platform/sound_system.h"
 
-// The movie's sound track as a streamed source: 16-bit PCM read from the
-// file's sound stream, which the movie holds.
-// TODO: derive from sound_source and wrap into the movie's streamed sample
-// once the sound system exists; until then it only reads.
-class avi_sound_stream {
+// The movie's sound track as a streamed sound source: 16-bit PCM read from
+// the file's first sound stream, which it holds (the sound system may read
+// it on its streaming thread until it lets the source go).
+class avi_sound_stream : public sound_source {
 public:
-    explicit avi_sound_stream(host::movie_stream* audio_stream);
+    explicit avi_sound_stream(std::unique_ptr<host::movie_stream> audio_stream);
 
-    // Up to count bytes (whole samples); the bytes delivered, 0 once the
-    // stream is dropped or at its end.
-    int32_t read(void* destination, int32_t count);
-    void rewind() { position = 0; }
+    // Whole samples from `position`; what the stream does not have is silence.
+    void read(void* destination, int32_t count) override;
+    void rewind() override { position = 0; }
 
-    // The format the sound system is given.
-    int32_t format_tag = 1;
-    int32_t channels = 0;
-    int32_t sample_rate = 0;
-    int32_t bytes_per_second = 0;
-    int32_t block_align = 0;
-    int32_t bits_per_sample = 16;
-    int32_t data_size = 0;
-    int32_t half_second_size = 0;
-
-    host::movie_stream* stream = nullptr;  // null once dropped
+    std::unique_ptr<host::movie_stream> stream;  // null once dropped
     host::movie_stream_info info{};
     int32_t position = 0;  // samples
 };
@@ -63,7 +53,6 @@ public:
     struct platform_block {
         std::unique_ptr<host::movie_file> file;
         std::unique_ptr<host::movie_stream> video;
-        std::unique_ptr<host::movie_stream> audio;
         host::movie_video_format input_format{};
         int32_t output_bits = 8;
         int32_t output_image_size = 0;
@@ -81,9 +70,9 @@ public:
     std::vector<uint8_t> compressed;
     int32_t compressed_bytes = 0;
     int32_t read_index = 0;
-    // TODO: sound_track becomes the sound system's streamed sample of this
-    // source, with its sound_handle, once the sound system exists.
-    std::unique_ptr<avi_sound_stream> sound_source;
+    // Empty without a sound stream.
+    sample_ref sound_track;
+    ::sound_handle sound_handle{};
     int32_t failed = 0;
 
 private:

@@ -8,6 +8,7 @@
 #include "host/debug_output.h"
 #include "host/video.h"
 #include "platform/rhx/rhx.h"
+#include "platform/sound_system.h"
 
 namespace {
 
@@ -73,13 +74,6 @@ void rhx_palette_callback(const uint8_t* table, int32_t first, int32_t count) {
     palette->upload(first, end);
 }
 
-// TODO: the sound system's master gain (g_sound_volume) once it exists.
-float master_sound_gain() { return 1.0f; }
-
-// TODO: stop_all_sounds and the sound device once the sound system exists.
-void stop_all_sounds() {}
-host::audio_device* sound_device() { return nullptr; }
-
 }  // namespace
 
 int32_t rhx_volume_for_gain(float gain) {
@@ -110,7 +104,7 @@ rhx_movie::rhx_movie(const char* name) {
     setup_library();
     file.open(name, 0);
     PrepMovie(&file, -1, -1, 0);
-    SetSoundVolume(rhx_volume_for_gain(master_sound_gain()));
+    SetSoundVolume(rhx_volume_for_gain(g_sound_volume));
 }
 
 rhx_movie::rhx_movie() : finished_flag(1) {}

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/audio.h"
+#include "host/clock.h"
 #include "platform/rhx/rhx_state.h"
 
 namespace {
@@ -29,13 +31,23 @@ constexpr std::array<int16_t, 256> make_delta_table() {
     return t;
 }
 
+constexpr int32_t k_ring = 60;
+// Larger sound buffers are taken as a broken file.
+constexpr uint32_t k_largest_buffer = 16u << 20;
+
 struct sound_state {
     host::audio_device* device = nullptr;
+    std::unique_ptr<host::audio_buffer> buffer;
     int32_t volume = 0;
     int32_t pan = 0;
     bool stereo = false;
     bool sixteen_bit = false;
     bool compressed = false;
+    uint32_t size = 0;   // S
+    uint32_t write = 0;  // W
+    std::array<uint32_t, k_ring> starts{};
+    int32_t play_index = 0;   // c
+    int32_t write_index = 0;  // w
     uint32_t last_length = 0;
 };
 
@@ -45,6 +57,20 @@ void put16(uint8_t* out, int16_t v) {
     const auto u = static_cast<uint16_t>(v);
     out[0] = static_cast<uint8_t>(u & 0xFF);
     out[1] = static_cast<uint8_t>(u >> 8);
+}
+
+// [a, b) on the ring.
+bool in_range(uint32_t x, uint32_t a, uint32_t b) { return a <= b ? a <= x && x < b : x >= a || x < b; }
+
+uint32_t ring_mod(int64_t v, uint32_t size) {
+    const int64_t m = v % static_cast<int64_t>(size);
+    return static_cast<uint32_t>(m < 0 ? m + size : m);
+}
+
+void release_buffer() {
+    if (!g_sound.buffer) return;
+    g_sound.buffer->stop();
+    g_sound.buffer.reset();
 }
 
 }  // namespace
@@ -92,9 +118,20 @@ void rhx_sound_decoder::decode(uint8_t* out, size_t length) {
         }
 }
 
-void rhx_sound_set_device(host::audio_device* device) { g_sound.device = device; }
-void rhx_sound_set_volume(int32_t volume) { g_sound.volume = volume; }
-void rhx_sound_set_pan(int32_t pan) { g_sound.pan = pan; }
+void rhx_sound_set_device(host::audio_device* device) {
+    if (device != g_sound.device) release_buffer();
+    g_sound.device = device;
+}
+
+void rhx_sound_set_volume(int32_t volume) {
+    g_sound.volume = volume;
+    if (g_sound.buffer) g_sound.buffer->set_volume(volume);
+}
+
+void rhx_sound_set_pan(int32_t pan) {
+    g_sound.pan = pan;
+    if (g_sound.buffer) g_sound.buffer->set_pan(pan);
+}
 
 int32_t rhx_sound_setup(int32_t version, const uint8_t* data, size_t length) {
     if (length < (version >= 1 ? 10u : 8u)) return RHX_ERR_BADFMT;
@@ -105,23 +142,122 @@ int32_t rhx_sound_setup(int32_t version, const uint8_t* data, size_t length) {
     g_sound.compressed = version >= 1 && (flags & 4) != 0;
     // Without a sound device the movie plays silently.
     if (g_sound.device == nullptr) return RHX_OK;
-    // TODO: the looping buffer of the sound system.
+    const uint32_t rate = static_cast<uint32_t>(data[4] | (data[5] << 8));
+    const uint32_t minimum = version >= 1 ? static_cast<uint32_t>(data[6] | (data[7] << 8) | (data[8] << 16)) |
+                                                (static_cast<uint32_t>(data[9]) << 24)
+                                          : static_cast<uint32_t>(data[6] | (data[7] << 8));
+    rhx_state& s = rhx();
+    if (s.timer_running) rhx_wait_until(s.deadline);
+    release_buffer();
+    g_sound.play_index = 0;
+    g_sound.write_index = 0;
+    const uint64_t bytes = (uint64_t{minimum} + minimum / 2) & ~uint64_t{3};
+    if (bytes > k_largest_buffer) return RHX_ERR_SND;
+    host::buffer_desc desc;
+    desc.flags = host::buffer_ctrl_frequency | host::buffer_ctrl_pan | host::buffer_ctrl_volume;
+    desc.bytes = static_cast<uint32_t>(bytes);
+    const bool sixteen = g_sound.sixteen_bit || g_sound.compressed;
+    desc.format.format_tag = 1;
+    desc.format.channels = static_cast<uint16_t>(g_sound.stereo ? 2 : 1);
+    desc.format.samples_per_sec = rate;
+    desc.format.bits_per_sample = static_cast<uint16_t>(sixteen ? 16 : 8);
+    desc.format.block_align = static_cast<uint16_t>(desc.format.channels * (sixteen ? 2 : 1));
+    desc.format.avg_bytes_per_sec = desc.format.block_align * rate;
+    if (g_sound.device->create_buffer(desc, g_sound.buffer) != host::audio_result::ok || !g_sound.buffer) {
+        g_sound.buffer.reset();
+        return RHX_ERR_SND;
+    }
+    g_sound.buffer->set_volume(g_sound.volume);
+    g_sound.buffer->set_pan(g_sound.pan);
+    g_sound.write = 0;
+    uint32_t caps_flags = 0;
+    if (g_sound.buffer->caps(caps_flags, g_sound.size) != host::audio_result::ok || g_sound.size == 0) {
+        g_sound.buffer.reset();
+        return RHX_ERR_SND;
+    }
     return RHX_OK;
 }
 
 void rhx_sound_frame() {
-    if (g_sound.device == nullptr) return;
-    // TODO: hold the video back while the sound lags; start and stop the buffer.
+    sound_state& g = g_sound;
+    if (g.device == nullptr || !g.buffer) return;
+    rhx_state& s = rhx();
+    const uint32_t size = g.size;
+    const uint32_t start = g.starts[static_cast<size_t>(g.play_index)];
+    uint32_t status = 0;
+    uint32_t play = 0;
+    uint32_t ignored = 0;
+    // Hold the video back while the sound has not reached this frame's data;
+    // a device that stops moving is given up on rather than waited for.
+    const int64_t give_up = rhx_now_us() + std::max<int64_t>(2 * s.period, 100000);
+    bool waited = false;
+    for (;;) {
+        if (g.buffer->status(status) != host::audio_result::ok ||
+            g.buffer->current_position(play, ignored) != host::audio_result::ok)
+            return;
+        const uint32_t x = ring_mod(int64_t{start} - g.last_length, size);
+        if ((status & host::status_playing) == 0 || !in_range(x, play, g.write)) break;
+        if (rhx_now_us() >= give_up) break;
+        waited = true;
+        host::sleep_ms(1);
+    }
+    if (waited) rhx_restart_timer(s.period + s.period / 4);
+    if ((status & host::status_playing) == 0) {
+        const uint32_t y = start % size;
+        if (in_range(y, play, g.write)) {
+            if (g.buffer->set_current_position(y) != host::audio_result::ok ||
+                g.buffer->play(true) != host::audio_result::ok)
+                return;
+            rhx_restart_timer(s.period);
+        }
+    } else {
+        const uint32_t end = ring_mod(int64_t{start} + g.last_length, size);
+        const uint32_t queued = ring_mod(int64_t{g.write} - play, size);
+        const uint32_t margin = size - queued <= 2 ? size - queued - 1 : size / 2;
+        const uint32_t earliest = ring_mod(int64_t{play} - margin, size);
+        // The sound has run dry: stop, and start again once data is there.
+        if (!in_range(end, earliest, g.write)) g.buffer->stop();
+    }
+    if (g.play_index != g.write_index) g.play_index = (g.play_index + 1) % k_ring;
 }
 
 int32_t rhx_sound_data(const uint8_t* data, size_t available, uint32_t length, bool silence) {
-    rhx_sound_decoder decoder{silence, g_sound.sixteen_bit, g_sound.compressed, g_sound.stereo, data, available};
+    sound_state& g = g_sound;
+    rhx_sound_decoder decoder{silence, g.sixteen_bit, g.compressed, g.stereo, data, available};
     if (!silence && decoder.input_size(length) > available) return RHX_ERR_BADFMT;
-    g_sound.last_length = length;
-    if (g_sound.device == nullptr) return RHX_OK;
-    // TODO: write into the looping buffer behind the play cursor.
+    g.last_length = length;
+    if (g.device == nullptr || !g.buffer || length == 0) return RHX_OK;
+    // The ring holds at most 59 frames.
+    if (g.write_index == (g.play_index + k_ring - 1) % k_ring) return RHX_OK;
+    uint32_t play = 0;
+    uint32_t ignored = 0;
+    uint8_t* part1 = nullptr;
+    uint8_t* part2 = nullptr;
+    uint32_t size1 = 0;
+    uint32_t size2 = 0;
+    if (g.buffer->current_position(play, ignored) != host::audio_result::ok ||
+        g.buffer->lock(g.write, length, part1, size1, part2, size2) != host::audio_result::ok)
+        return RHX_OK;
+    // Decoded whole, so that a segment that wraps carries its samples across.
+    std::vector<uint8_t> out(length);
+    decoder.decode(out.data(), length);
+    if (part1 != nullptr) std::memcpy(part1, out.data(), size1);
+    if (part2 != nullptr) std::memcpy(part2, out.data() + size1, size2);
+    const uint32_t old = g.write;
+    g.write = size2 > 0 ? size2 : g.write + size1;
+    if (g.write >= g.size) g.write = 0;
+    g.buffer->unlock();
+    g.starts[static_cast<size_t>(g.write_index)] = old;
+    g.write_index = (g.write_index + 1) % k_ring;
     return RHX_OK;
 }
 
-void rhx_sound_pause() {}
-void rhx_sound_release() {}
+void rhx_sound_pause() {
+    if (g_sound.buffer) g_sound.buffer->stop();
+}
+
+void rhx_sound_release() { release_buffer(); }
+
+rhx_sound_view rhx_sound_state() {
+    return {g_sound.buffer.get(), g_sound.size, g_sound.write, g_sound.play_index, g_sound.write_index};
+}

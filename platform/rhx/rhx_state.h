@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/audio.h"
 #include "host/video.h"
 #include "platform/rhx/rhx.h"
 #include "platform/rhx/rhx_video.h"
@@ -101,3 +102,13 @@ void rhx_sound_frame();
 int32_t rhx_sound_data(const uint8_t* data, size_t available, uint32_t length, bool silence);
 void rhx_sound_pause();
 void rhx_sound_release();
+
+// The stream as it stands, for tests.
+struct rhx_sound_view {
+    host::audio_buffer* buffer = nullptr;
+    uint32_t size = 0;
+    uint32_t write = 0;
+    int32_t play_index = 0;
+    int32_t write_index = 0;
+};
+rhx_sound_view rhx_sound_state();

@@ -4,6 +4,7 @@
 // movie without sound, and files that cannot be played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +16,10 @@
 #include "host/debug_output.h"
 #include "host/movie.h"
 #include "platform/avi_movie.h"
+#include "platform/sound_system.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/movie_support.h"
+#include "tests/support/sound_fixture.h"
 #include "tools/writers/avi_writer.h"
 
 namespace {
@@ -164,8 +167,7 @@ TEST_F(avi_movie_test, cinepak_frames_come_back_within_the_tolerance) {
 TEST_F(avi_movie_test, a_movie_without_sound_plays_silently) {
     const auto frames = write_movie("silent.avi", {avi_video_codec::raw8, 160, 120, 6, 12, false, 22050});
     avi_movie movie("cuts\\silent.avi");
-    EXPECT_EQ(movie.avi.audio, nullptr);
-    EXPECT_EQ(movie.sound_source, nullptr);
+    EXPECT_FALSE(movie.sound_track);
     test_support::picture_buffer picture(320, 240);
     const uint32_t started = start(movie, picture);
     for (int32_t k = 0; k < 6; ++k) ASSERT_TRUE(draw_frame(movie, picture, started, k, 12)) << k;
@@ -181,31 +183,33 @@ TEST_F(avi_movie_test, sound_track_reads_the_samples_written) {
     write_movie("raw8.avi", {avi_video_codec::raw8, 64, 48, 6, 12, true, 22050});
     const std::vector<int16_t> tone = writers::sample_movie_tone(22050, 22050 / 12 * 6, 330);
     avi_movie movie("cuts\\raw8.avi");
-    ASSERT_NE(movie.sound_source, nullptr);
-    avi_sound_stream& s = *movie.sound_source;
-    EXPECT_EQ(s.format_tag, 1);
-    EXPECT_EQ(s.channels, 1);
-    EXPECT_EQ(s.sample_rate, 22050);
-    EXPECT_EQ(s.bytes_per_second, 44100);
-    EXPECT_EQ(s.block_align, 2);
-    EXPECT_EQ(s.bits_per_sample, 16);
+    ASSERT_TRUE(movie.sound_track);
+    sound_variant& track = movie.sound_track.get()->variants[0];
+    EXPECT_EQ(track.streamed, 1);
+    auto& s = *static_cast<avi_sound_stream*>(track.source.get());
+    EXPECT_EQ(s.format_tag(), 1);
+    EXPECT_EQ(s.channels(), 1);
+    EXPECT_EQ(s.sample_rate(), 22050u);
+    EXPECT_EQ(s.bytes_per_second(), 44100u);
+    EXPECT_EQ(s.block_align(), 2);
+    EXPECT_EQ(s.bits_per_sample(), 16);
     EXPECT_EQ(s.data_size, static_cast<int32_t>(2 * tone.size()));
     // The file names no streaming size: half a second of sound.
     EXPECT_EQ(s.half_second_size, 22050);
-    std::vector<int16_t> got(tone.size());
-    int32_t at = 0;
-    for (int32_t n; (n = s.read(got.data() + at / 2, std::min<int32_t>(3001, static_cast<int32_t>(2 * got.size()) - at))) > 0;)
-        at += n;
-    EXPECT_EQ(at, static_cast<int32_t>(2 * tone.size()));
-    EXPECT_EQ(got, tone);
+    std::vector<int16_t> got(tone.size() + 10, 99);
+    for (size_t at = 0; at < got.size(); at += 1500)
+        s.read(got.data() + at, static_cast<int32_t>(2 * std::min<size_t>(1500, got.size() - at)));
+    EXPECT_TRUE(std::equal(tone.begin(), tone.end(), got.begin()));
+    // Past the end: silence.
+    EXPECT_EQ(got.back(), 0);
     s.rewind();
     int16_t first[4] = {};
-    ASSERT_EQ(s.read(first, 8), 8);
+    s.read(first, 8);
     EXPECT_TRUE(std::equal(first, first + 4, tone.begin()));
     // A read failure silences the track for good.
     host::fail_movie_call(host::movie_call::read_audio, host::movie_result::file_read);
-    EXPECT_EQ(s.read(first, 8), 0);
-    EXPECT_EQ(s.read(first, 8), 0);
+    s.read(first, 8);
+    EXPECT_EQ(first[0], 0);
     EXPECT_EQ(s.stream, nullptr);
 }
 
@@ -271,6 +275,46 @@ TEST_F(avi_movie_test, damaged_movies_end_with_a_message) {
         EXPECT_LT(shown, 12) << d.name;
         EXPECT_GE(shown, 3) << d.name;
         EXPECT_EQ(debug_, d.message) << d.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class avi_sound_test : public test_support::sound_test {};
+
+TEST_F(avi_sound_test, the_first_draw_starts_the_sound_track) {
+    start();
+    writers::write_avi(second_ / "cuts" / "raw8.avi", {avi_video_codec::raw8, 64, 48, 12, 12, true, 22050});
+    writers::write_avi(second_ / "cuts" / "silent.avi", {avi_video_codec::raw8, 64, 48, 12, 12, false, 22050});
+    const std::vector<int16_t> tone = writers::sample_movie_tone(22050, 22050 / 12 * 12, 330);
+    test_support::picture_buffer picture(64, 48);
+    {
+        avi_movie movie("cuts\\raw8.avi");
+        EXPECT_EQ(movie.sound_handle.is_playing(), 0);
+        movie.advance();
+        ASSERT_EQ(movie.draw(picture.picture), 1);
+        EXPECT_EQ(movie.sound_handle.is_playing(), 1);
+        play_for(static_cast<uint32_t>(tone.size()));
+        const std::vector<int16_t> heard = left();
+        ASSERT_GE(heard.size(), tone.size());
+        EXPECT_TRUE(std::equal(tone.begin(), tone.end(), heard.begin()));
+    }
+    // The movie's end stops its sound.
+    play_for(2000);
+    const std::vector<int16_t> after = left();
+    EXPECT_EQ(after.back(), 0);
+    {
+        avi_movie movie("cuts\\silent.avi");
+        movie.advance();
+        ASSERT_EQ(movie.draw(picture.picture), 1);
+        EXPECT_TRUE(movie.sound_handle.empty());
+        const size_t before = left().size();
+        play_for(4000);
+        const std::vector<int16_t> heard = left();
+        EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(before), heard.end(),
+                                [](int16_t v) { return v == 0; }));
     }
 }
 

@@ -711,13 +711,29 @@ rhx_encoded_movie rhx_sample_movie(const rhx_movie_plan& plan) {
             }
         }
         if (plan.sound) {
+            // The sound runs ahead of the picture by a few frames: the first
+            // chunk carries them, and the last frames carry none.
+            const int32_t first_sound = k == 0 ? 0 : k + rhx_sound_lead;
+            const int32_t last_sound = std::min(k + rhx_sound_lead, plan.frames - 1);
             const uint16_t length = static_cast<uint16_t>(2 * samples_per_frame);
-            if (k == 20 || k == 21) {
-                segment(9, 0, rhx_sound_data(1, length, {}));
-            } else {
-                std::vector<int16_t> part(tone.begin() + static_cast<ptrdiff_t>(k) * samples_per_frame,
-                                          tone.begin() + static_cast<ptrdiff_t>(k + 1) * samples_per_frame);
-                segment(8, 0, rhx_sound_data(1, length, rhx_delta_encode(part, 1)));
+            for (int32_t j = first_sound; j <= last_sound; ++j) {
+                if (j == 20 || j == 21) {
+                    segment(9, 0, rhx_sound_data(1, length, {}));
+                    movie.sound.insert(movie.sound.end(), static_cast<size_t>(samples_per_frame), 0);
+                    continue;
+                }
+                std::vector<int16_t> part(tone.begin() + static_cast<ptrdiff_t>(j) * samples_per_frame,
+                                          tone.begin() + static_cast<ptrdiff_t>(j + 1) * samples_per_frame);
+                const bytes coded = rhx_delta_encode(part, 1);
+                segment(8, 0, rhx_sound_data(1, length, coded));
+                // What the decoder makes of it.
+                int16_t sample = static_cast<int16_t>(coded[0] | (coded[1] << 8));
+                movie.sound.push_back(sample);
+                for (size_t i = 2; i < coded.size(); ++i) {
+                    sample = static_cast<int16_t>(static_cast<uint16_t>(sample) +
+                                                  static_cast<uint16_t>(rhx_delta_table[coded[i]]));
+                    movie.sound.push_back(sample);
+                }
             }
             if (k == 2) segment(8, 0, rhx_sound_data(2, 4, {1, 2, 3, 4}));  // another track: not played
         }

@@ -132,6 +132,9 @@ private:
 // then one table byte per sample that comes closest.
 std::vector<uint8_t> rhx_delta_encode(const std::vector<int16_t>& samples, int32_t channels);
 
+// Frames of sound the sample movie writes ahead of its pictures.
+inline constexpr int32_t rhx_sound_lead = 4;
+
 struct rhx_movie_plan {
     int32_t frames = 45;
     int32_t width = 320;   // a multiple of 16
@@ -145,6 +148,7 @@ struct rhx_encoded_movie {
     std::vector<uint8_t> bytes;
     std::vector<movie_frame> frames;  // what each shown frame holds
     std::vector<bool> masked;         // frames whose chunk carries a change mask
+    std::vector<int16_t> sound;       // the decoded sound of track 0, in order
     std::array<int32_t, static_cast<size_t>(rhx_block_kind::count_)> usage{};
     std::array<int32_t, 19> opcodes{};  // segments written by opcode, 18 for any above 17
 };
