@@ -1,6 +1,7 @@
 #include "platform/avi_movie.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -43,7 +44,7 @@ avi_sound_stream::avi_sound_stream(std::unique_ptr<host::movie_stream> audio_str
     const auto align = static_cast<uint16_t>(info.sample_size);
     set_format(1, static_cast<uint16_t>(info.sample_size / 2), info.rate / info.scale, align, 16);
     set_bytes_per_second(info.rate);
-    data_size = info.length * align;
+    data_size = static_cast<int32_t>(std::min<int64_t>(int64_t{info.length} * align, INT32_MAX));
     half_second_size = static_cast<int32_t>(info.initial_frames * info.suggested_buffer_size);
     // Most files give neither, and a streaming buffer of no bytes plays nothing.
     if (half_second_size <= 0) half_second_size = static_cast<int32_t>(info.rate / 2 / align * align);

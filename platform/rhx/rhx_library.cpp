@@ -137,12 +137,15 @@ int32_t create_buffers(rhx_state& s, int32_t version, const uint8_t* d, size_t l
     const int32_t hicolour = version >= 2 ? u16(d + 6) : 0;
     release_surfaces(s);
     const int32_t width = 8 * blocks_w;
-    int32_t height = 8 * blocks_h * fields;
-    if (s.screen_flags != 0) height /= 2;
+    int64_t lines = 8 * int64_t{blocks_h} * fields;
+    if (s.screen_flags != 0) lines /= 2;
     // No 16-bit pixel format is ever offered, so hi-colour buffers cannot be made.
     if (hicolour != 0) return RHX_ERR_NF;
     if (reader && fields != 1) return RHX_ERR_BADFMT;
-    if (width <= 0 || height <= 0) return RHX_ERR_NF;
+    if (width <= 0 || lines <= 0) return RHX_ERR_NF;
+    // No screen has this many lines, and no buffer could hold them.
+    if (lines > 0xFFFF) return reader ? RHX_ERR_NF : RHX_ERR_GFX_FIT;
+    const auto height = static_cast<int32_t>(lines);
     if (!reader) {
         const int32_t counted = width & ~15;
         if (std::max(0, s.place_x) + counted > s.screen_width ||
@@ -305,7 +308,8 @@ void direct_screen_copy(rhx_state& s, int32_t flags, int32_t destination_x, int3
     if ((flags & 1) != 0) offset += s.screen_pitch;
     const int64_t screen_size = static_cast<int64_t>(s.screen_pitch) * s.screen_height;
     const bool stretch = s.plane_mode == 3;
-    const int64_t out_bytes = stretch ? static_cast<int64_t>(r.width) / 3 * 4 : r.width / 4 * 4;
+    // Stretched, every 4 screen bytes take source bytes 3j to 3j + 3.
+    const int64_t out_bytes = stretch ? static_cast<int64_t>(std::max(r.width - 1, 0)) / 3 * 4 : r.width / 4 * 4;
     int32_t bank = -1;
     for (int32_t row = 0; row < r.height; ++row, offset += line_pitch) {
         const uint8_t* from = a + static_cast<int64_t>(r.y + row) * s.buffer_width + r.x;
@@ -314,28 +318,31 @@ void direct_screen_copy(rhx_state& s, int32_t flags, int32_t destination_x, int3
         for (int64_t i = 0; i < bytes; ++i)
             line[static_cast<size_t>(i)] = stretch ? from[i / 4 * 3 + std::min<int64_t>(i % 4, 3)] : from[i];
         if (offset < 0 || offset + bytes > screen_size) continue;
-        if (s.bank_switch == nullptr || s.bank_size <= 0 || s.window_size <= 0) {
+        if (s.bank_switch == nullptr) {
             std::memcpy(s.screen_address + offset, line.data(), static_cast<size_t>(bytes));
             continue;
         }
-        // Banked: the window shows bank_size-aligned pieces of the screen.
+        // A window smaller than a bank would leave parts of the screen out of reach.
+        if (s.bank_size <= 0 || s.window_size < s.bank_size) continue;
+        // Banked: the window shows window_size bytes of the screen from the
+        // start of the bank last switched to.
         int64_t done = 0;
         while (done < bytes) {
             const int64_t at = offset + done;
-            const int32_t want = static_cast<int32_t>(at / s.bank_size);
-            if (want != bank) {
-                bank = want;
-                s.bank_switch(bank, s.bank_argument);
-            }
-            const int64_t in_window = at - static_cast<int64_t>(bank) * s.bank_size;
-            const int64_t room = s.window_size - in_window;
-            if (room <= 0) {
-                bank += s.window_size / s.bank_size;
+            const int64_t window_start = static_cast<int64_t>(bank) * s.bank_size;
+            if (bank < 0 || at < window_start) {
+                bank = static_cast<int32_t>(at / s.bank_size);
                 s.bank_switch(bank, s.bank_argument);
                 continue;
             }
-            const int64_t n = std::min(room, bytes - done);
-            std::memcpy(s.screen_address + in_window, line.data() + done, static_cast<size_t>(n));
+            if (at >= window_start + s.window_size) {
+                // On to the window that follows this one.
+                bank += std::max(1, s.window_size / s.bank_size);
+                s.bank_switch(bank, s.bank_argument);
+                continue;
+            }
+            const int64_t n = std::min(window_start + s.window_size - at, bytes - done);
+            std::memcpy(s.screen_address + (at - window_start), line.data() + done, static_cast<size_t>(n));
             done += n;
         }
     }

@@ -506,4 +506,42 @@ TEST_F(rhx_library_test, direct_copy_into_a_declared_screen) {
     EXPECT_EQ(screen[(2 * 8 + 1) * 320 + 31], 8);
 }
 
+// A screen seen through a window of 256 bytes that a bank switch moves.
+std::vector<uint8_t> g_backing;
+std::array<uint8_t, 256> g_window{};
+int32_t g_bank = -1;
+std::vector<int32_t> g_switches;
+
+void switch_bank(int32_t bank, int32_t argument) {
+    EXPECT_EQ(argument, 77);
+    if (g_bank >= 0) std::copy(g_window.begin(), g_window.end(), g_backing.begin() + 256 * g_bank);
+    g_bank = bank;
+    std::copy_n(g_backing.begin() + 256 * bank, 256, g_window.begin());
+    g_switches.push_back(bank);
+}
+
+TEST_F(rhx_library_test, direct_copy_through_a_bank_window) {
+    g_backing.assign(64 * 8, 0);
+    g_bank = -1;
+    g_switches.clear();
+    SetScreen(64, 8, 64, 77, g_window.data(), 256, 256, switch_bank, 0);
+    writers::rhx_writer w;
+    w.segment(5, 2, writers::rhx_video_buffers_data(4, 1, 1, 0));
+    w.segment(15, 0, {0xBB, 0xBB});
+    bytes raw;
+    for (int32_t b = 0; b < 4; ++b)
+        for (int32_t i = 0; i < 64; ++i) raw.push_back(static_cast<uint8_t>(16 * b + i / 8));
+    w.segment(17, 3, writers::rhx_video_data(0, 0, 4, 1, 1, raw));
+    w.segment(7, 1, writers::rhx_show_data(0, 0, 2));
+    ASSERT_EQ(prep(w.finish(), 0, 0), RHX_OK);
+    ASSERT_EQ(StepMovie(), RHX_OK);
+    switch_bank(0, 77);  // puts the last window back
+    // Rows on every other line: four fit the eight lines of the screen.
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(g_backing[static_cast<size_t>(2 * row * 64 + x)], 16 * (x / 8) + row) << row << "," << x;
+    EXPECT_EQ(g_backing[64], 0);
+    EXPECT_EQ(g_switches, (std::vector<int32_t>{0, 1, 0}));
+}
+
 }  // namespace
