@@ -26,9 +26,6 @@ std::string g_program_path;
 int32_t g_3d_allowed = 1;
 int32_t g_norand = 0;
 
-// Owned by the speech lines (platform/speech); moves there when it exists.
-int32_t g_log_speech = 0;
-
 // Owned by the actors' hit damage; moves there when it exists.
 int32_t g_squared_damage = 0;
 

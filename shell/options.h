@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// g_log_speech ("logspeech") belongs to the speech lines.
+#include "platform/speech.h"
+
 // Runs first in the entry function. Unknown options and arguments without a
 // dash are ignored. May end the program through fatal_error (key stream).
 void parse_command_line(int count, char** args);
@@ -24,9 +27,6 @@ extern std::string g_program_path;
 extern int32_t g_3d_allowed;
 // "norand": fixed seeds for the runtime generator and the game's streams.
 extern int32_t g_norand;
-
-// Owned by the speech lines (platform/speech); moves there when it exists.
-extern int32_t g_log_speech;
 
 // Owned by the actors' hit damage (subsystem 5); moves there when it exists.
 extern int32_t g_squared_damage;
