@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint64_t k_golden_hash = 0x8d0eea79d2c9f954ull;
+constexpr uint64_t k_golden_hash = 0x5ed704144dd7c167ull;
 
 // Text in the plain menu font of play, in a colour of its own.
 class plain_text : public window {
