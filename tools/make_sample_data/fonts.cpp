@@ -103,8 +103,11 @@ struct rendered_glyph {
 };
 
 // A proportional font: glyph cells in rows of an atlas, each cell as tall as
-// top_trim + the face's ascent and descent + bottom_trim, with the ink at
-// its left edge; the .ofs spacing restores each glyph's bearings.
+// top_trim + the face's ascent and descent + bottom_trim and a row more, so
+// that a frame drawn around a line clears the descenders. A cell holds the
+// glyph's left bearing before its ink, so a text's first glyph keeps its
+// distance from a frame at its left; the .ofs spacing makes up the rest of
+// the advance.
 struct atlas_font {
     std::vector<writers::glyph_cell> cells;
     std::vector<std::vector<uint8_t>> coverage;  // per cell, cell-sized
@@ -118,7 +121,7 @@ constexpr int32_t k_last_glyph = 254;  // glyph 255 is no character's (255 shows
 // and the spacing after each glyph one less, so the advance stays the face's.
 atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t bottom_trim, int32_t shadow) {
     const int32_t ascent = face.ascender();
-    const int32_t cell_height = top_trim + ascent + face.descender() + bottom_trim;
+    const int32_t cell_height = top_trim + ascent + face.descender() + 1 + bottom_trim;
     constexpr int32_t atlas_width = 512;
     atlas_font font;
     font.width = atlas_width;
@@ -142,7 +145,8 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
                         r.coverage[static_cast<size_t>(j * r.width + i)] = 255;
         }
         const int32_t ink_width = r.width;
-        const int32_t w = ink_width + shadow;
+        const int32_t bearing = std::max(0, r.left);
+        const int32_t w = bearing + ink_width + shadow;
         // One blank column between cells, so no glyph bleeds into the next.
         if (x + w + 1 > atlas_width) {
             x = 0;
@@ -153,15 +157,16 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
         cell.y0 = y;
         cell.x1 = x + w;
         cell.y1 = y + cell_height;
-        cell.left = r.left + 1;
-        cell.right = r.advance - r.left - w + 1;  // w includes the shadow column
+        // Glyph to glyph: left of the next + w + right - 2 = the advance.
+        cell.left = r.left - bearing + 1;
+        cell.right = r.advance - (r.left - bearing) - w + 1;
         std::vector<uint8_t> pixels(static_cast<size_t>(w * cell_height), 0);
         const int32_t baseline = top_trim + ascent;
         for (int32_t j = 0; j < r.height; ++j) {
             const int32_t row = baseline - r.top + j;
             if (row < 0 || row >= cell_height) continue;
             for (int32_t i = 0; i < ink_width; ++i)
-                pixels[static_cast<size_t>(row * w + i)] = r.coverage[static_cast<size_t>(j * r.width + i)];
+                pixels[static_cast<size_t>(row * w + bearing + i)] = r.coverage[static_cast<size_t>(j * r.width + i)];
         }
         font.cells.push_back(cell);
         font.coverage.push_back(std::move(pixels));
