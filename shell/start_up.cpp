@@ -23,9 +23,11 @@
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
 #include "platform/music.h"
+#include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "platform/sound_system.h"
 #include "render/font.h"
+#include "render/movie_palette.h"
 #include "render/palette.h"
 #include "render/system_text.h"
 #include "ui/controls.h"
@@ -147,6 +149,7 @@ void start_up() {
     if (terrain_folders.count() == 0) read_terrain_list();
     if (actor_entries.count() == 0) read_actor_list();
     init_color_matching();
+    connect_movie_palette();
     // TODO: language_list::read() — the language list is not built yet.
     // TODO: tourney_entry::read() over "misc\\tourney.lst" and melee_entry::read() over
     // "misc\\melees.lst" — the tourney and melee readers are not built yet.
@@ -158,6 +161,8 @@ void shut_down() {
         delete game_object;
         game_object = nullptr;
     }
+    // Peers hear at once that this machine has left.
+    end_network();
     for (sample_ref& sound : shared_sounds) sound = sample_ref();
     g_mouse.release();
     ExitForceFeedback();
