@@ -436,7 +436,9 @@ void load_source_data_path() {
     registry_key machine(1);
     char source[256]{};
     machine.get_string("SrcPath", source);
-    const std::string root = std::string(source) + "\\data\\";
+    // An empty value would make the second root the file system's own
+    // "/data/", which any machine may have: here it means no second root.
+    const std::string root = source[0] == '\0' ? std::string() : std::string(source) + "\\data\\";
     const size_t kept = std::min(root.size(), g_source_data_root.size() - 1);
     std::memcpy(g_source_data_root.data(), root.data(), kept);
     g_source_data_root[kept] = '\0';

@@ -106,7 +106,8 @@ TEST_F(options_test, defaults_without_options) {
     parse({});
     EXPECT_EQ(g_program_path, "/opt/tav/talvane");
     EXPECT_EQ(text(g_data_path.data()), "/opt/tav/data\\");
-    EXPECT_EQ(text(g_source_data_root.data()), "\\data\\");
+    // An empty "SrcPath" is no second root, not the file system's "/data/".
+    EXPECT_EQ(text(g_source_data_root.data()), "");
     EXPECT_EQ(text(game_config_object.language.data()), "English");
     EXPECT_EQ(g_packs_on, 1);
     EXPECT_EQ(g_mono_off, 1);
