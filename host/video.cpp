@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -52,6 +53,27 @@ struct video_state {
     int32_t staged_height = 0;
     bool staged_pending = false;
 };
+
+// The hold on memory flips, apart from the state's lock, which a waiting
+// flip must not keep.
+struct flip_hold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+    int32_t waiting = 0;
+};
+flip_hold& hold() {
+    static flip_hold* h = new flip_hold;
+    return *h;
+}
+
+void wait_while_held() {
+    flip_hold& h = hold();
+    std::unique_lock<std::mutex> guard(h.lock);
+    ++h.waiting;
+    h.released.wait(guard, [&] { return !h.held; });
+    --h.waiting;
+}
 
 // Never destroyed: the screen closes from static destructors and exit handlers.
 video_state& state() {
@@ -340,6 +362,7 @@ video_result video_device::color_fill(video_surface& dst, const video_rect& area
 }
 
 video_result video_device::flip(video_surface& primary) {
+    if (memory_video_on()) wait_while_held();
     std::lock_guard<std::mutex> guard(state().lock);
     video_state& s = state();
     video_result r = take_failure(video_call::flip);
@@ -447,6 +470,21 @@ const shown_frame& last_shown_frame() {
 int32_t video_call_count(video_call call) {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().calls[static_cast<size_t>(call)];
+}
+
+void hold_memory_flips(bool held) {
+    flip_hold& h = hold();
+    {
+        std::lock_guard<std::mutex> guard(h.lock);
+        h.held = held;
+    }
+    h.released.notify_all();
+}
+
+bool memory_flip_waiting() {
+    flip_hold& h = hold();
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.waiting > 0;
 }
 
 void reset_video_counts() {
