@@ -170,6 +170,9 @@ public:
 
 // The one device of the process.
 video_device& video();
+// Whether frames shown in the real window wait for the display's vertical
+// blank (never with the dummy or offscreen driver, nor without a window).
+bool window_output_waits_for_vertical_blank();
 
 // Chooses the back end; the program uses the real one (the default).
 void use_memory_video();

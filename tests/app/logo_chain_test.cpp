@@ -155,7 +155,8 @@ TEST(logo_chain_record, a_run_without_keys_records_only_its_seed_and_plays_back_
 
 // Keys are recorded only from a real keyboard, so the recording runs on a
 // private X server (SDL's X11 driver) with keys sent through the X test
-// extension; the play-back runs headless as usual.
+// extension as the program reaches each logo; the play-back runs headless as
+// usual.
 TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_same_frames) {
     test_support::x_display x;
     if (!x.usable()) GTEST_SKIP() << "no X server for the recording: " << x.problem();
@@ -164,16 +165,22 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
     // The X libraries keep some memory to the end, which is not the program's.
     recording.start("-window norand -diagfiles -cap1 -krecorded.key",
                     "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
-    // The first logo is opened (and listed) a second before it shows, while
-    // the mode settles; every later key comes long before a logo's time is
-    // up, so only keys change the pages. Print is SysRq: it writes the
-    // capture and, as any key, goes on to the next logo.
-    for (int waited = 0; !recording.exists("bitmaps.txt") && waited < 20000; waited += 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(x.press_keys({{1500, "space"}, {300, "space"}, {300, "Print"}, {300, "Escape"}}));
+    // Keys reach the program once it says that its keyboard is acquired (the
+    // window has the focus). Each goes to the logo that has just opened and
+    // listed itself, so the program's own progress paces the keys, and every
+    // key comes long before its logo's time is up. Print is SysRq: it writes
+    // the capture and, as any key, goes on to the next logo.
+    const std::string err = (recording.path() / "stderr.txt").string();
+    const std::string listed = (recording.path() / "bitmaps.txt").string();
+    const bool sent = x.press_keys({{err, "=Keyboard acquired.", ""},
+                                    {listed, "1", "space"},
+                                    {listed, "2", "space"},
+                                    {listed, "3", "Print"},
+                                    {listed, "4", "Escape"}});
     run_result first;
-    for (int waited = 0; !recording.finished(first) && waited < 30000; waited += 50)
+    for (int waited = 0; !recording.finished(first) && waited < 60000; waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sent) << "the keys could not be sent; the program listed:\n" << recording.read("bitmaps.txt");
     expect_clean_end(first);
     const std::vector<std::string> pages = recording.lines("bitmaps.txt");
     EXPECT_EQ(pages, k_logos);
