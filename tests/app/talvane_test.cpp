@@ -104,6 +104,19 @@ TEST_F(talvane_run, a_missing_data_folder_is_named_with_where_it_was_looked_for)
     EXPECT_NE(out.err.find("Exception: " + where + "\n"), std::string::npos) << out.err;
 }
 
+TEST_F(talvane_run, a_settings_folder_that_cannot_be_written_is_told_once) {
+    std::ofstream(scratch / "a_file") << "not a folder";
+    const std::string escape = " -!" + (scratch / "escape.key").string();
+    const outcome out = run("-window" + escape, "XDG_CONFIG_HOME='" + (scratch / "a_file").string() + "'");
+    EXPECT_EQ(out.exit_code, 0) << out.err;
+    const std::string told = "Talvane cannot save its settings in " + (scratch / "a_file").string() +
+                             "/talvane/registry.txt (Not a directory): it goes on without saving them.\n";
+    const size_t first = out.err.find(told);
+    EXPECT_NE(first, std::string::npos) << out.err;
+    EXPECT_EQ(out.err.find(told, first + 1), std::string::npos) << "told more than once:\n" << out.err;
+    EXPECT_NE(out.err.find("WinMain exiting.\n"), std::string::npos) << out.err;
+}
+
 // The error box waits for its button; an end asked for meanwhile must still
 // end the program. The box needs a display: a private X server.
 TEST(talvane_error_box, does_not_hold_off_sigterm) {

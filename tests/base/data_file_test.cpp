@@ -273,6 +273,14 @@ TEST_F(data_set_test, a_missing_file_is_reported_on_the_mono_monitor_and_thrown)
     }
 }
 
+TEST_F(data_set_test, the_roots_are_described_as_paths_of_this_system) {
+    set_data_root_only("/opt/tav\\data\\");
+    EXPECT_EQ(data_roots_description(), "Looked in /opt/tav/data/ and in " + second_.string() + "/.");
+    g_source_data_root.fill('\0');
+    set_source_data_root();
+    EXPECT_EQ(data_roots_description(), "Looked in /opt/tav/data/ (no second root is set).");
+}
+
 TEST_F(data_set_test, plain_files_come_from_the_data_root_then_the_second_root) {
     write_data("misc/Actors.lst", "from data");
     write_second("misc/only_second.txt", "from second");
