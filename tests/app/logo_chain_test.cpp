@@ -1,9 +1,10 @@
 // The real program through its start-up logo chain, headless: the whole
-// chain, a capture of a shown logo, generated key streams that skip the
-// logos, and a recorded key stream played back.
+// chain (once), a capture of a shown logo, generated key streams that skip
+// the logos, and a recorded key stream played back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -45,13 +46,35 @@ bmp_contents logo_picture(const std::string& file) {
     return logo;
 }
 
+// Milliseconds since the system started, as the kernel reports them.
+uint32_t uptime_ms() {
+    std::ifstream in("/proc/uptime");
+    double seconds = 0.0;
+    in >> seconds;
+    return static_cast<uint32_t>(static_cast<uint64_t>(seconds * 1000.0));
+}
+
+// The one run of the whole chain. It records its keys: there are none, and
+// the stream holds only the start-up seed, taken from the system's clock, so
+// that no two runs seed alike.
 TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the_shut_down) {
     program_folder folder("chain");
-    const run_result r = folder.run("-window norand -diagfiles");
+    const uint32_t before = uptime_ms();
+    const run_result r = folder.run("-window norand -diagfiles -krecorded.key");
+    const uint32_t after = uptime_ms();
     expect_clean_end(r);
     EXPECT_EQ(folder.lines("bitmaps.txt"), k_logos);
     // 2 + 2 + 2 + 4 seconds of logos, after the mode's one-second settle.
     EXPECT_GE(r.elapsed_ms, 10000);
+    int32_t seed = 0;
+    std::vector<key_record> records;
+    ASSERT_TRUE(test_support::parse_key_stream(folder.read("recorded.key"), seed, records));
+    EXPECT_TRUE(records.empty());
+    if (before > 0) {
+        // /proc/uptime counts hundredths of a second.
+        EXPECT_LE(static_cast<uint32_t>(static_cast<uint32_t>(seed) - (before - 20)), after + 20 - (before - 20))
+            << "seed " << seed << ", uptime " << before << " to " << after << " ms";
+    }
 }
 
 TEST(logo_chain_run, the_capture_key_writes_the_logo_on_the_screen_as_a_bmp) {
@@ -135,23 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                               4000,
                               10000}),
     [](const testing::TestParamInfo<skip_case>& info) { return std::string(info.param.label); });
-
-TEST(logo_chain_record, a_run_without_keys_records_only_its_seed_and_plays_back_the_same_chain) {
-    program_folder recording("record");
-    const run_result first = recording.run("-window norand -diagfiles -krecorded.key");
-    expect_clean_end(first);
-    int32_t seed = 0;
-    std::vector<key_record> records;
-    ASSERT_TRUE(test_support::parse_key_stream(recording.read("recorded.key"), seed, records));
-    EXPECT_TRUE(records.empty());
-
-    program_folder playing("play");
-    playing.write("recorded.key", recording.read("recorded.key"));
-    const run_result second = playing.run("-window norand -diagfiles -!recorded.key");
-    expect_clean_end(second);
-    EXPECT_EQ(playing.lines("bitmaps.txt"), recording.lines("bitmaps.txt"));
-    EXPECT_EQ(playing.lines("bitmaps.txt"), k_logos);
-}
 
 // Keys are recorded only from a real keyboard, so the recording runs on a
 // private X server (SDL's X11 driver) with keys sent through the X test
