@@ -9,7 +9,8 @@
 class game {
 public:
     game() = default;
-    virtual ~game() = default;
+    // Each level starts with the two fixed entity names only.
+    virtual ~game();
 };
 
 // The game being played, or null outside play.

@@ -27,8 +27,6 @@ std::string g_program_path;
 int32_t g_3d_allowed = 1;
 int32_t g_norand = 0;
 
-// Owned by the speech lines (platform/); moves there when they are built.
-int32_t g_log_speech = 0;
 
 namespace {
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// g_log_speech ("logspeech") belongs to the speech lines.
+#include "platform/speech.h"
+
 // Runs first in the entry function. Unknown options and arguments without a
 // dash are ignored. May end the program through fatal_error (key stream).
 void parse_command_line(int count, char** args);
@@ -28,5 +31,3 @@ extern int32_t g_3d_allowed;
 // "norand": fixed seeds for the runtime generator and the game's streams.
 extern int32_t g_norand;
 
-// TODO: owned by the speech lines (platform/); moves there when they are built.
-extern int32_t g_log_speech;

@@ -14,14 +14,23 @@
 #include "ui/page.h"
 #include "base/profiler.h"
 #include "shell/shell.h"
+#include "frontend/control_sets.h"
+#include "frontend/melee_widget.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
 #include "base/config/game_config.h"
 #include "host/clock.h"
+#include "platform/force_feedback.h"
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
+#include "platform/music.h"
 #include "platform/screen.h"
+#include "platform/sound_system.h"
+#include "render/font.h"
 #include "render/palette.h"
+#include "render/system_text.h"
+#include "ui/controls.h"
+#include "world/entity_names.h"
 
 int32_t g_kill_audio = 0;
 int32_t g_no_sound_cache = 0;
@@ -31,6 +40,7 @@ static_array<std::string> terrain_titles(start_up_list_capacity);
 static_array<std::string> actor_entries(start_up_list_capacity);
 static_array<std::string> actor_folders(start_up_list_capacity);
 static_array<std::string> actor_titles(start_up_list_capacity);
+std::array<sample_ref, shared_sound_count> shared_sounds{};
 
 namespace {
 
@@ -41,6 +51,10 @@ void free_list(static_array<std::string>& list) {
     for (std::string& text : list) std::string().swap(text);
     list.clear();
 }
+
+constexpr std::array<const char*, shared_sound_count> shared_sound_names{
+    "z_limb0.wav", "z_limb1.wav", "z_limb2.wav", "z_limb3.wav", "z_limb4.wav",
+    "z_limb5.wav", "s_snikt.wav", "s_blades.wav", nullptr, "z_ropcut.wav"};
 
 bool actor_lists_full() { return actor_entries.full() || actor_folders.full() || actor_titles.full(); }
 
@@ -110,21 +124,27 @@ void start_up() {
     // TODO: vertex_bank::allocate(8192) — the vertex bank is not built yet.
     // TODO: default_light_scheme.reset() — light schemes are not built yet.
     // TODO: attribute_table::build_names() — the actors' attribute table is not built yet.
-    // TODO: start_sound_system((g_kill_audio ? 1 : 0) | (g_no_sound_cache ? 2 : 0)) — the
-    // sound system is not built yet.
+    start_sound_system((g_kill_audio != 0 ? sound_flag_off : 0) | (g_no_sound_cache != 0 ? sound_flag_no_cache_limit : 0));
     set_data_root_only(g_data_path.data());
-    // TODO: set_sound_root() with g_data_path + "sounds\\" — the sound system is not built yet.
+    set_sound_root((std::string(g_data_path.data()) + "sounds\\").c_str());
     take_pack_roots();
-    // TODO: read_sound_info() and open_music() — the sound system and the music are not built yet.
+    read_sound_info();
+    open_music();
     // TODO: apply_settings_group(0) — the settings are not built yet.
-    // TODO: text_stream::load_font("misc\\system.fnt") — fonts are not built yet.
+    text_stream_object.load_font("misc\\system.fnt");
+    // The front end names the keys bound to actions and makes the dialogs' backdrops.
+    set_key_text_lookup(control_key_text);
+    set_dialog_backdrop_maker(make_dialog_backdrop);
     current_page = g_first_page;
-    // TODO: InitForceFeedback(), then force_effect_block on = 1 and size = 252 — force
-    // feedback is not built yet.
+    InitForceFeedback();
+    set_force_block_field(force_field::on, 1);
+    set_force_block_field(force_field::size, static_cast<int32_t>(host::force_block_size));
     g_mouse.create();
-    // TODO: free_entity_names() — the entity names are not built yet.
-    // TODO: find_or_load_sample() for the ten shared sounds in index order — the sound
-    // system is not built yet.
+    free_entity_names();
+    for (int i = 0; i < shared_sound_count; ++i) {
+        const char* name = shared_sound_names[static_cast<std::size_t>(i)];
+        if (name != nullptr) shared_sounds[static_cast<std::size_t>(i)] = find_or_load_sample(name, 0, 0);
+    }
     if (terrain_folders.count() == 0) read_terrain_list();
     if (actor_entries.count() == 0) read_actor_list();
     init_color_matching();
@@ -139,12 +159,12 @@ void shut_down() {
         delete game_object;
         game_object = nullptr;
     }
-    // TODO: release the ten shared sounds — the sound system is not built yet.
+    for (sample_ref& sound : shared_sounds) sound = sample_ref();
     g_mouse.release();
-    // TODO: ExitForceFeedback() — force feedback is not built yet.
+    ExitForceFeedback();
     free_start_up_lists();
-    // TODO: close_music() — the music is not built yet.
-    // TODO: stop_sound_system() — the sound system is not built yet.
+    close_music();
+    stop_sound_system();
     // TODO: vertex_bank::free() — the vertex bank is not built yet.
     g_screen.close();
     free_so3_trig_table();

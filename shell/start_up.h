@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include <array>
+
 #include "base/static_array.h"
+#include "platform/sound_system.h"
 
 // "killaudio": no sound (start-up flag bit 0); "nosoundcache": no sound
 // cache (bit 1).
@@ -19,6 +22,11 @@ extern static_array<std::string> terrain_titles;
 extern static_array<std::string> actor_entries;
 extern static_array<std::string> actor_folders;
 extern static_array<std::string> actor_titles;
+
+// Ten sounds held for the whole run: the severing sounds z_limb0..5, then
+// s_snikt, s_blades, one the front end sets (8) and z_ropcut.
+inline constexpr int shared_sound_count = 10;
+extern std::array<sample_ref, shared_sound_count> shared_sounds;
 
 // Decides whether frames go to the 3D rendering library.
 void detect_3d_hardware();

@@ -16,9 +16,11 @@
 #include "platform/screen.h"
 #include "render/bitmap.h"
 #include "render/bitmap_3d_target.h"
+#include "render/font.h"
 #include "render/palette_manager.h"
 
 page* current_page = nullptr;
+glyph_set* shared_menu_font = nullptr;
 bitmap_imp* page_background = nullptr;
 bitmap_imp* g_draw_target = nullptr;
 std::array<char, 256> g_last_page_name{};
@@ -92,7 +94,7 @@ page::page(const char* page_name) : name(page_name != nullptr ? page_name : "") 
 
 page::~page() {
     if (--g_page_count == 0) {
-        // TODO: set_shared_menu_font() — fonts are not built yet; the shared menu font goes here too.
+        set_shared_menu_font(nullptr);
         delete page_background;
         page_background = nullptr;
     }
@@ -104,7 +106,7 @@ void page::open() {
         g_first_open_done = true;
         g_arrow_cursor.load();
         g_mouse.set_position(320, 400);
-        // TODO: set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2)) — fonts are not built yet.
+        set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2));
     }
     if (std::strcmp(name.c_str(), g_last_page_name.data()) != 0) {
         delete page_background;
@@ -296,5 +298,11 @@ void post_page_message(name_string message) {
 }
 
 void suppress_forced_present() { g_suppress_forced_present = 1; }
+
+void set_shared_menu_font(glyph_set* font) {
+    if (font == shared_menu_font) return;
+    delete shared_menu_font;
+    shared_menu_font = font;
+}
 
 int32_t page_count() { return g_page_count; }

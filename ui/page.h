@@ -10,6 +10,7 @@
 #include "base/rect.h"
 
 class bitmap_imp;
+class glyph_set;
 class window;
 
 class page {
@@ -66,6 +67,9 @@ struct dirty_rect_list {
 };
 
 extern page* current_page;
+// The menu font: "mainmenu\alphabe" in its four colours, made by the first
+// page open, owned here.
+extern glyph_set* shared_menu_font;
 // The current page's background, or none. Owned here; a plain pointer because
 // the static pages are destroyed at exit in no order with other statics.
 // TODO: animbmp — animated bitmaps are not built yet; a still picture meanwhile.
@@ -88,5 +92,7 @@ page* get_current_page();
 // further message is dropped.
 void post_page_message(name_string message);
 void suppress_forced_present();
+// Deletes the previous shared menu font and keeps this one.
+void set_shared_menu_font(glyph_set* font);
 // Number of page objects alive.
 int32_t page_count();

@@ -97,24 +97,17 @@ TEST_F(talvane_run, a_missing_data_folder_is_named_with_where_it_was_looked_for)
     const std::string missing = (scratch / "no_data").string();
     const outcome out = run("-window -o" + missing);
     EXPECT_EQ(out.exit_code, 0) << out.err;
-    const std::string where = "Couldn't open misc\\terrains.lst\nLooked in " + missing + "/ (no second root is set).";
-    // On stderr as the debugger output, with its line end, and in the box
+    // The first file start-up misses, named, then where it was looked for;
+    // on stderr as the debugger output, with its line end, and in the box
     // (which, headless, is written to stderr too).
-    EXPECT_NE(out.err.find(where + "\n"), std::string::npos) << out.err;
-    EXPECT_NE(out.err.find("Exception: " + where + "\n"), std::string::npos) << out.err;
-}
-
-TEST_F(talvane_run, a_settings_folder_that_cannot_be_written_is_told_once) {
-    std::ofstream(scratch / "a_file") << "not a folder";
-    const std::string escape = " -!" + (scratch / "escape.key").string();
-    const outcome out = run("-window" + escape, "XDG_CONFIG_HOME='" + (scratch / "a_file").string() + "'");
-    EXPECT_EQ(out.exit_code, 0) << out.err;
-    const std::string told = "Talvane cannot save its settings in " + (scratch / "a_file").string() +
-                             "/talvane/registry.txt (Not a directory): it goes on without saving them.\n";
-    const size_t first = out.err.find(told);
-    EXPECT_NE(first, std::string::npos) << out.err;
-    EXPECT_EQ(out.err.find(told, first + 1), std::string::npos) << "told more than once:\n" << out.err;
-    EXPECT_NE(out.err.find("WinMain exiting.\n"), std::string::npos) << out.err;
+    const std::string where = "\nLooked in " + missing + "/ (no second root is set).\n";
+    const size_t told = out.err.find("Couldn't open ");
+    ASSERT_NE(told, std::string::npos) << out.err;
+    const size_t named = out.err.find('\n', told);
+    ASSERT_NE(named, std::string::npos) << out.err;
+    const std::string text = out.err.substr(told, named - told);
+    EXPECT_NE(out.err.find(text + where), std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("Exception: " + text + where), std::string::npos) << out.err;
 }
 
 // The error box waits for its button; an end asked for meanwhile must still

@@ -12,15 +12,21 @@
 #include "game/game.h"
 #include "base/config/game_config.h"
 #include "host/clock.h"
+#include "host/audio.h"
 #include "host/debug_output.h"
+#include "host/haptic.h"
+#include "platform/sound_system.h"
 #include "host/input.h"
 #include "host/message_box.h"
 #include "host/process.h"
 #include "host/text_prompt.h"
 #include "host/video.h"
 #include "host/window.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+#include "render/font.h"
+#include "render/palette_manager.h"
 #include "tests/support/config_home.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/start_up_data.h"
@@ -66,6 +72,8 @@ protected:
         host::memory_message_box_state() = host::memory_message_boxes{};
         host::memory_text_prompt_state() = host::memory_text_prompt{};
         host::capture_debug_output(&debug);
+        host::use_memory_audio();
+        host::use_no_force_library();
         saved_first_page = g_first_page;
         g_app_active = 1;
         game_config_object.windowed = 0;
@@ -82,6 +90,10 @@ protected:
         // The mouse a run made belongs to this test's input back end.
         g_mouse.present() = 0;
         free_start_up_lists();
+        // A start-up that threw leaves the sound system running.
+        stop_sound_system();
+        host::use_sdl_audio();
+        host::use_sdl_force_library();
         pack_map().clear();
         set_data_root_only("");
         take_pack_roots();
@@ -95,6 +107,8 @@ protected:
         return WinMain(static_cast<int>(owned.size()), args.data());
     }
 
+    // What start-up writes to the debugger output on the memory back ends.
+    const std::string started = "WinMain called.\nDuh\n\nError loading KELFORCE.dll\n";
     std::string debug;
     page* saved_first_page = nullptr;
     host::memory_input* input_ = nullptr;
@@ -112,7 +126,7 @@ TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_res
     EXPECT_EQ(boxes[0].caption, "Exception");
     EXPECT_EQ(boxes[0].text, "Couldn't open misc\\nothing.txt");
     // The text goes out with a line end; the keyboard was taken at the first poll.
-    EXPECT_EQ(debug, "WinMain called.\nKeyboard acquired.\nCouldn't open misc\\nothing.txt\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "Keyboard acquired.\nCouldn't open misc\\nothing.txt\nWinMain exiting.\n");
     EXPECT_FALSE(host::memory_window_state().exists);
     EXPECT_FALSE(host::memory_process_state().instance_held);
 }
@@ -152,7 +166,7 @@ TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
     g_first_page = nullptr;
     std::filesystem::remove(folder_.path() / "data" / "misc.atd");
     EXPECT_EQ(run({"talvane", "-f"}), 0);
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
     std::filesystem::remove(folder_.path() / "data" / "misc" / "terrains.lst");
     debug.clear();
     EXPECT_EQ(run({"talvane", "-f"}), 0);
@@ -163,7 +177,7 @@ TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
     const std::string text =
         "Couldn't open misc\\terrains.lst\nLooked in " + (folder_.path() / "data").string() + "/ (no second root is set).";
     EXPECT_EQ(boxes[0].text, text);
-    EXPECT_EQ(debug, "WinMain called.\n" + text + "\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + text + "\nWinMain exiting.\n");
 }
 
 TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_loop) {
@@ -179,7 +193,7 @@ TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_lo
     EXPECT_TRUE(w.windowed);
     EXPECT_TRUE(w.restyled);  // the option switched the configuration's windowed flag
     EXPECT_EQ(w.title, "Talvane");
-    EXPECT_EQ(debug, "WinMain called.\nKeyboard acquired.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "Keyboard acquired.\nWinMain exiting.\n");
     EXPECT_EQ(host::memory_process_state().current_directory, folder_.path().string());
     EXPECT_TRUE(host::memory_message_box_state().boxes.empty());
 }
@@ -187,7 +201,7 @@ TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_lo
 TEST_F(shell_test, without_a_first_page_the_program_ends_at_once) {
     g_first_page = nullptr;
     EXPECT_EQ(run({"talvane"}), 0);
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
     EXPECT_FALSE(host::memory_window_state().windowed);
 }
 
@@ -201,7 +215,7 @@ TEST_F(shell_test, closing_the_window_shuts_down_through_the_current_page) {
     EXPECT_EQ(counter.frames, 0);
     EXPECT_EQ(counter.closes, 1);
     EXPECT_EQ(host::memory_window_state().destroyed_count, 1);
-    EXPECT_EQ(debug, "WinMain called.\nWinMain exiting.\n");
+    EXPECT_EQ(debug, started + "WinMain exiting.\n");
 }
 
 TEST_F(shell_test, a_second_copy_ends_with_0_before_making_a_window) {
@@ -226,6 +240,9 @@ TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without
     // go_to(nullptr) leaves with no next page: quit.
     EXPECT_EQ(step_current_page(), 0);
 
+    // The first page opened loads the menu font and the arrow from the data set.
+    set_data_root_only((folder_.path() / "data").string().append("/").c_str());
+    take_pack_roots();
     struct forwarding_page : page {
         forwarding_page() : page("") {}
         void update() override { go_to(to); }
@@ -241,6 +258,7 @@ TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without
     EXPECT_EQ(step_current_page(), 0);
 }
 
+// Without a screen there is no window to draw in: the terminal asks.
 TEST_F(shell_test, the_input_box_copies_a_bounded_text) {
     std::string long_text(200, 'x');
     host::memory_text_prompt_state().answers = {"", "Gandalf", long_text};
@@ -253,6 +271,54 @@ TEST_F(shell_test, the_input_box_copies_a_bounded_text) {
     EXPECT_EQ(show_input_box(big, sizeof big), 1);
     EXPECT_EQ(std::string(big), std::string(79, 'x'));  // the dialog's own buffer holds 79
     EXPECT_EQ(host::memory_text_prompt_state().captions.front(), "Isn't this lame?");
+}
+
+// In the game's window: drawn over the frame with a text box, read from the
+// game's keyboard until Enter, and the page's picture put back.
+TEST_F(shell_test, the_input_box_reads_the_games_keyboard_in_the_games_window) {
+    host::use_virtual_clock(0);
+    host::use_memory_video();
+    g_screen.set_mode(640, 480, 1, 0);
+    set_data_root_only((folder_.path() / "data").string().append("/").c_str());
+    take_pack_roots();
+    set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2));
+    g_keyboard.acquire();
+    struct typing_case {
+        std::vector<uint8_t> scans;
+        int32_t size;
+        const char* text;
+        int32_t result;
+    };
+    // Backspace (14) edits; Enter (28) ends it.
+    const typing_case cases[] = {
+        {{34, 24, 38, 30, 14, 28}, 80, "gol", 1},
+        {{28}, 80, "", 0},
+        {std::vector<uint8_t>(100, 30), 8, "aaaaaaa", 1},
+    };
+    for (const typing_case& c : cases) {
+        std::vector<uint8_t> scans = c.scans;
+        if (scans.back() != 28) scans.push_back(28);
+        for (uint8_t scan : scans) {
+            input_->push_key(scan, true);
+            input_->push_key(scan, false);
+        }
+        char buffer[80] = {};
+        const int32_t shown_before = host::last_shown_frame().count;
+        EXPECT_EQ(show_input_box(buffer, c.size), c.result);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_GT(host::last_shown_frame().count, shown_before);
+    }
+    EXPECT_EQ(std::string(g_input_box_text.data()), std::string(79, 'a'));  // the dialog keeps 79
+    // The prompt's frame was on the screen; the back buffer has the page's picture again.
+    const host::shown_frame& f = host::last_shown_frame();
+    EXPECT_EQ(f.pixels[static_cast<size_t>((240 - 10 - 16) * 640 + 100)], colour_white);
+    EXPECT_EQ(g_screen.pixel_buffer->lock()[(240 - 10 - 16) * 640 + 100], 0);
+    g_screen.pixel_buffer->unlock();
+    EXPECT_TRUE(host::memory_text_prompt_state().captions.empty());  // not asked on the terminal
+    g_keyboard.release();
+    set_shared_menu_font(nullptr);
+    g_screen.close();
+    host::use_real_clock();
 }
 
 TEST(install_root, is_the_folder_above_the_data_path) {

@@ -15,12 +15,18 @@
 #include "frontend/tavmenus.h"
 #include "game/game.h"
 #include "host/clock.h"
+#include "host/audio.h"
+#include "host/haptic.h"
 #include "host/input.h"
 #include "platform/direct_input.h"
+#include "platform/force_feedback.h"
+#include "platform/music.h"
+#include "platform/sound_system.h"
 #include "platform/key_stream.h"
 #include "platform/screen.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/start_up_data.h"
+#include "world/entity_names.h"
 
 namespace {
 
@@ -54,8 +60,15 @@ protected:
         // Plain files; the lists' packed reads have cases of their own.
         g_packs_on = 0;
         reset_key_stream_state();
+        audio_ = &host::use_memory_audio();
+        force_ = &host::use_recording_force_library();
     }
     void TearDown() override {
+        for (sample_ref& sound : shared_sounds) sound.release();
+        close_music();
+        stop_sound_system();
+        host::use_sdl_audio();
+        host::use_sdl_force_library();
         free_start_up_lists();
         host::use_sdl_input();
         host::use_real_clock();
@@ -70,12 +83,16 @@ protected:
     }
 
     host::memory_input* input_ = nullptr;
+    host::memory_audio* audio_ = nullptr;
+    host::recording_force_library* force_ = nullptr;
 };
 
 TEST_F(start_up_test, makes_the_first_page_current_reads_the_lists_and_creates_the_mouse) {
+    intern_entity_name("left over", 1);
     game_config_object.language_index = 5;
     start_up();
     EXPECT_EQ(current_page, g_first_page);
+    EXPECT_EQ(entity_names().count, 2) << "only the two fixed entity names are left";
     EXPECT_EQ(game_config_object.language_index, 0);
     EXPECT_EQ(items(terrain_folders), (std::vector<std::string>{"yard"}));
     EXPECT_EQ(items(terrain_titles), (std::vector<std::string>{"Castle Yard"}));
@@ -157,6 +174,23 @@ TEST_F(start_up_test, a_missing_list_is_a_file_error) {
     } catch (const file_error& error) {
         EXPECT_STREQ(error.what(), "Couldn't open misc\\ACTORS.LST");
     }
+}
+
+TEST_F(start_up_test, starts_sound_music_and_force_feedback_and_shut_down_stops_them) {
+    start_up();
+    EXPECT_TRUE(sound_is_on());
+    EXPECT_EQ(g_music.song_count, 1);
+    EXPECT_EQ(force_->inits, 1);
+    EXPECT_EQ(force_block_field(force_field::size), 252);
+    EXPECT_EQ(force_block_field(force_field::on), 1);
+    for (int i = 0; i < shared_sound_count; ++i) EXPECT_EQ(static_cast<bool>(shared_sounds[static_cast<std::size_t>(i)]), i != 8) << i;
+    EXPECT_STREQ(shared_sounds[6].get()->name.data(), "s_snikt");
+    shut_down();
+    EXPECT_FALSE(sound_is_on());
+    EXPECT_EQ(force_->exits, 1);
+    EXPECT_EQ(g_music.song_count, 0);
+    EXPECT_EQ(sample_list().count(), 0);
+    for (const sample_ref& sound : shared_sounds) EXPECT_FALSE(sound);
 }
 
 TEST_F(start_up_test, shut_down_releases_in_order_and_skips_what_is_not_there) {

@@ -1,0 +1,3 @@
+#include "behaviour/camera/camera.h"
+
+camera camera_object;

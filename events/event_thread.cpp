@@ -1,0 +1,3 @@
+#include "events/event_thread.h"
+
+event_thread* current_event_thread = nullptr;

@@ -1,0 +1,338 @@
+// The sounds of the sample set, synthesised here: clangs for metal on metal,
+// thuds for blows on flesh, clacks on rock and bone, rustles on straw,
+// swishes and scrapes for blades, a click and an error tone for the menus,
+// short grunts for the hero's voice, a stereo wind that is long enough to be
+// streamed, and a song of a few seconds. With them the sound information
+// list, the impact list, the song list and the hero's speech list.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/make_sample_data/generators.h"
+#include "tools/writers/wav_writer.h"
+
+namespace {
+
+constexpr uint32_t rate = 22050;
+const double pi = std::acos(-1.0);
+
+using wave = std::vector<double>;  // mono, -1..1
+
+// A fixed noise source, so that every run writes the same files.
+class noise {
+public:
+    explicit noise(uint32_t seed) : state_(seed) {}
+    double next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
+    }
+
+private:
+    uint32_t state_;
+};
+
+wave silence(double seconds) { return wave(static_cast<std::size_t>(seconds * rate), 0.0); }
+
+double envelope(double t, double attack, double decay) {
+    if (t < attack) return t / attack;
+    return std::exp(-(t - attack) / decay);
+}
+
+// Struck metal: inharmonic partials that ring away at their own speeds.
+wave clang(double f0, double seconds, double brightness, uint32_t seed) {
+    wave w = silence(seconds);
+    const std::array<double, 5> ratios{1.0, 2.76, 5.40, 8.93, 13.34};
+    const std::array<double, 5> levels{1.0, 0.6 * brightness, 0.4 * brightness, 0.25 * brightness, 0.12 * brightness};
+    noise n(seed);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0.0;
+        for (std::size_t p = 0; p < ratios.size(); ++p)
+            v += levels[p] * std::sin(2.0 * pi * f0 * ratios[p] * t) * std::exp(-t * (3.0 + 4.0 * p));
+        v += 0.5 * n.next() * std::exp(-t * 200.0);
+        w[i] = 0.5 * v;
+    }
+    return w;
+}
+
+// A one-pole low-pass over noise: the body of thuds, rustles and swishes.
+wave filtered_noise(double seconds, double cutoff, uint32_t seed, const std::function<double(double)>& level) {
+    wave w = silence(seconds);
+    noise n(seed);
+    const double a = 1.0 - std::exp(-2.0 * pi * cutoff / rate);
+    double y = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        y += a * (n.next() - y);
+        w[i] = y * level(static_cast<double>(i) / rate);
+    }
+    return w;
+}
+
+// A blow on something soft: a falling low tone under a dull noise burst.
+wave thud(double f_start, double f_end, double seconds, uint32_t seed) {
+    wave w = filtered_noise(seconds, 400.0, seed, [](double t) { return 2.5 * envelope(t, 0.002, 0.04); });
+    double phase = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = f_end + (f_start - f_end) * std::exp(-t * 25.0);
+        phase += 2.0 * pi * f / rate;
+        w[i] += 0.8 * std::sin(phase) * envelope(t, 0.003, 0.08);
+    }
+    return w;
+}
+
+// Something hard and dry: a sharp click with a short woody resonance.
+wave clack(double f0, double seconds, uint32_t seed) {
+    wave w = filtered_noise(seconds, 3000.0, seed, [](double t) { return 1.2 * std::exp(-t * 120.0); });
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        w[i] += 0.6 * std::sin(2.0 * pi * f0 * t) * std::exp(-t * 40.0);
+    }
+    return w;
+}
+
+// A blade through the air: noise that swells and fades, its colour rising.
+wave swish(double seconds, double cutoff, uint32_t seed) {
+    return filtered_noise(seconds, cutoff, seed, [seconds](double t) {
+        const double x = t / seconds;
+        return 1.8 * std::sin(pi * x) * std::sin(pi * x);
+    });
+}
+
+wave mix(const wave& a, const wave& b, double gain_b) {
+    wave out(std::max(a.size(), b.size()), 0.0);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] += a[i];
+    for (std::size_t i = 0; i < b.size(); ++i) out[i] += gain_b * b[i];
+    return out;
+}
+
+// A metal scrape: a blade drawn along a sheath, ending in a ring.
+wave scrape(double seconds, uint32_t seed) {
+    wave body = filtered_noise(seconds, 6000.0, seed, [seconds](double t) { return t < seconds * 0.7 ? 0.6 : 0.2; });
+    return mix(body, clang(2200.0, seconds, 0.5, seed + 1), 0.4);
+}
+
+// A plucked rope that snaps.
+wave twang(double f0, double seconds, uint32_t seed) {
+    wave w = silence(seconds);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h) v += std::sin(2.0 * pi * f0 * h * t) / h * std::exp(-t * (4.0 + 3.0 * h));
+        w[i] = 0.5 * v;
+    }
+    return mix(w, filtered_noise(0.05, 5000.0, seed, [](double) { return 1.0; }), 0.8);
+}
+
+// A short tone with soft ends.
+wave tone(double f, double seconds, double level, bool square) {
+    wave w = silence(seconds);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = std::sin(2.0 * pi * f * t);
+        if (square) v = v >= 0.0 ? 0.6 : -0.6;
+        const double edge = std::min({1.0, t / 0.005, (seconds - t) / 0.005});
+        w[i] = level * v * edge;
+    }
+    return w;
+}
+
+wave join(std::initializer_list<wave> parts) {
+    wave out;
+    for (const wave& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A voice: a buzzing glottal pulse through two vowel resonances.
+wave grunt(double f0, double f_end, double seconds, double formant1, double formant2) {
+    wave w = silence(seconds);
+    double phase = 0.0;
+    std::array<double, 2> y1{}, y2{};
+    const auto resonator = [](double f, double bw, std::array<double, 2>& y, double x) {
+        const double r = std::exp(-pi * bw / rate);
+        const double c = 2.0 * r * std::cos(2.0 * pi * f / rate);
+        const double out = x + c * y[0] - r * r * y[1];
+        y[1] = y[0];
+        y[0] = out;
+        return out;
+    };
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = f0 + (f_end - f0) * (t / seconds);
+        phase += f / rate;
+        const double pulse = 2.0 * (phase - std::floor(phase)) - 1.0;
+        const double v = resonator(formant1, 90.0, y1, pulse) * 0.02 + resonator(formant2, 120.0, y2, pulse) * 0.012;
+        w[i] = v * std::sin(pi * t / seconds);
+    }
+    return w;
+}
+
+std::vector<int16_t> to_pcm(const wave& w, double gain = 1.0) {
+    double peak = 1e-9;
+    for (double v : w) peak = std::max(peak, std::fabs(v));
+    // Loud but never clipped.
+    const double scale = gain * 0.85 * 32767.0 / peak;
+    std::vector<int16_t> out(w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) out[i] = static_cast<int16_t>(std::lround(w[i] * scale));
+    return out;
+}
+
+void save(const std::filesystem::path& path, const writers::wav_layout& layout) {
+    if (!writers::save_wav(path, layout)) throw std::runtime_error("cannot write " + path.string());
+}
+
+void save_mono(const std::filesystem::path& path, const wave& w, double gain = 1.0) {
+    writers::wav_layout layout;
+    layout.data = writers::pcm16_bytes(to_pcm(w, gain));
+    save(path, layout);
+}
+
+void save_text(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Stereo from two mono waves of the same length.
+std::vector<int16_t> interleave(const std::vector<int16_t>& left, const std::vector<int16_t>& right) {
+    std::vector<int16_t> out(2 * left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+    return out;
+}
+
+// The impact sound of a striking material on a struck one.
+wave impact(int striker, int struck, uint32_t seed) {
+    // rock hammer sword spear shield flesh armor bone straw
+    const bool metal_striker = striker == 1 || striker == 2 || striker == 4;
+    const bool metal_struck = struck == 1 || struck == 2 || struck == 4 || struck == 6;
+    const double shift = 1.0 + 0.07 * striker - 0.03 * struck;
+    if (struck == 5) return thud(150.0 * shift, 55.0, 0.35, seed);             // on flesh
+    if (struck == 8) return filtered_noise(0.3, 1500.0 * shift, seed, [](double t) { return 1.5 * envelope(t, 0.01, 0.07); });
+    if (striker == 5) return thud(110.0 * shift, 45.0, 0.3, seed);             // flesh striking
+    if (metal_striker && metal_struck) return clang(520.0 * shift, 0.9, 1.0, seed);
+    if (struck == 7) return clack(900.0 * shift, 0.2, seed);                   // on bone
+    if (striker == 3) return clack(600.0 * shift, 0.25, seed);                 // wooden spear shaft
+    if (metal_striker || metal_struck) return mix(clack(1400.0 * shift, 0.3, seed), clang(900.0 * shift, 0.4, 0.5, seed), 0.5);
+    return clack(400.0 * shift, 0.25, seed);                                   // rock on rock
+}
+
+void write_sample_sounds(const sample_paths& paths) {
+    const std::filesystem::path sounds = paths.data / "sounds";
+    const std::filesystem::path misc = paths.data / "misc";
+    const std::filesystem::path music = paths.data / "music";
+
+    // The shared sounds of start-up and the menus.
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t seed = 100u + static_cast<uint32_t>(i);
+        const wave cut = mix(swish(0.18, 2500.0 + 300.0 * i, seed), thud(140.0 + 15.0 * i, 60.0, 0.3, seed), 0.7);
+        save_mono(sounds / ("z_limb" + std::to_string(i) + ".wav"), cut);
+    }
+    // Two variants of the first severing sound: the sound list gives it a pitch
+    // spread and two files.
+    save_mono(sounds / "z_limb0-a.wav", mix(swish(0.2, 3200.0, 150), thud(120.0, 50.0, 0.3, 151), 0.7));
+    save_mono(sounds / "s_snikt.wav", scrape(0.45, 200));
+    save_mono(sounds / "s_blades.wav", mix(scrape(0.3, 210), clang(1700.0, 0.6, 0.7, 211), 0.6));
+    save_mono(sounds / "z_ropcut.wav", twang(180.0, 0.6, 220));
+    {
+        // The click carries a LIST chunk before its data, as many editors write.
+        writers::wav_layout layout;
+        layout.chunks_before_data.emplace_back("LIST", writers::list_info_chunk("ISFT", "make_sample_data"));
+        layout.data = writers::pcm16_bytes(to_pcm(join({tone(2000.0, 0.012, 1.0, false), silence(0.01)}), 0.6));
+        save(sounds / "s_click0.wav", layout);
+    }
+    save_mono(sounds / "s_error.wav", join({tone(440.0, 0.12, 1.0, true), tone(330.0, 0.18, 1.0, true)}), 0.5);
+    // Wind in stereo, two and a half seconds: longer than the streaming threshold.
+    {
+        const wave left = filtered_noise(2.5, 500.0, 300, [](double t) { return 1.0 + 0.5 * std::sin(2.0 * pi * 0.6 * t); });
+        const wave right = filtered_noise(2.5, 500.0, 301, [](double t) { return 1.0 + 0.5 * std::cos(2.0 * pi * 0.6 * t); });
+        writers::wav_layout layout;
+        layout.channels = 2;
+        layout.data = writers::pcm16_bytes(interleave(to_pcm(left, 0.5), to_pcm(right, 0.5)));
+        save(sounds / "s_wind.wav", layout);
+    }
+    save_text(sounds / "soundinf.lst",
+              "z_limb0 0.1 1.0 2\n"
+              "s_blades 0.05 0.9 1\n"
+              "s_wind 0.0 0.6 1\n");
+
+    // The impact sounds: nine for each sounding material.
+    static const std::array<const char*, 9> codes{"rk", "hm", "sw", "sp", "sh", "fl", "ar", "bn", "st"};
+    std::string list = "lst 1\n";
+    for (int striker = 0; striker < 6; ++striker) {
+        for (int struck = 0; struck < 9; ++struck) {
+            const std::string name = std::string("i_") + codes[static_cast<std::size_t>(striker)] +
+                                     codes[static_cast<std::size_t>(struck)];
+            save_mono(sounds / (name + ".wav"), impact(striker, struck, 400u + static_cast<uint32_t>(9 * striker + struck)));
+            list += name + "\n";
+        }
+    }
+    save_text(sounds / "sounds.lst", list);
+
+    // The hero's voice and the speech list: eighteen lines, so that the death
+    // cry sits at line 17.
+    save_mono(sounds / "h_pain0.wav", grunt(180.0, 120.0, 0.35, 700.0, 1200.0));
+    save_mono(sounds / "h_pain1.wav", grunt(200.0, 140.0, 0.3, 600.0, 1000.0));
+    save_mono(sounds / "h_effort.wav", grunt(130.0, 150.0, 0.4, 500.0, 1500.0));
+    save_mono(sounds / "h_death.wav", grunt(160.0, 70.0, 0.9, 650.0, 1100.0));
+    save_mono(sounds / "h_taunt.wav", join({grunt(140.0, 170.0, 0.25, 400.0, 2000.0), grunt(170.0, 110.0, 0.35, 700.0, 1100.0)}));
+    std::string speech = "lst 1\n";
+    const auto line = [&speech](const std::string& name, const std::vector<std::pair<std::string, double>>& parts,
+                                int mode, double chance, const std::vector<std::pair<std::string, double>>& sounds_of) {
+        speech += "\"" + name + "\"\n" + std::to_string(parts.size()) + "\n";
+        for (const auto& [text, seconds] : parts) speech += "\"" + text + "\"\n" + std::to_string(seconds) + "\n";
+        speech += std::to_string(mode) + "\n" + std::to_string(chance) + "\n" + std::to_string(sounds_of.size()) + "\n";
+        for (const auto& [sound, weight] : sounds_of) speech += sound + " " + std::to_string(weight) + "\n";
+    };
+    for (int i = 0; i < 17; ++i) {
+        switch (i % 4) {
+            case 0: line("pain" + std::to_string(i), {}, 2, 0.7, {{"h_pain0", 0.5}, {"h_pain1", 0.5}}); break;
+            case 1: line("effort" + std::to_string(i), {}, 2, 0.4, {{"h_effort", 1.0}}); break;
+            case 2: line("taunt" + std::to_string(i), {{"Is that all you have?", 3.0}}, 3, 0.3, {{"h_taunt", 1.0}}); break;
+            default: line("first_blood" + std::to_string(i), {{"First blood!", 2.0}}, 0, 0.0, {{"h_effort", 1.0}}); break;
+        }
+    }
+    line("death", {}, 0, 0.0, {{"h_death", 1.0}});
+    speech += "\"EOF\"\n";
+    save_text(misc / "speech.lst", speech);
+
+    // A short song: a plucked melody over a drone, in stereo.
+    {
+        const std::array<double, 8> melody{220.0, 261.63, 329.63, 293.66, 261.63, 246.94, 220.0, 196.0};
+        const double beat = 0.5;
+        wave left = silence(beat * melody.size() + 1.0);
+        wave right = left;
+        for (std::size_t n = 0; n < melody.size(); ++n) {
+            const wave note = twang(melody[n], 1.0, 500u + static_cast<uint32_t>(n));
+            const auto at = static_cast<std::size_t>(beat * n * rate);
+            const double pan = 0.5 + 0.4 * std::sin(static_cast<double>(n));
+            for (std::size_t i = 0; i < note.size() && at + i < left.size(); ++i) {
+                left[at + i] += note[i] * (1.0 - pan);
+                right[at + i] += note[i] * pan;
+            }
+        }
+        const wave drone = tone(110.0, static_cast<double>(left.size()) / rate, 0.08, false);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] += drone[i];
+            right[i] += drone[i];
+        }
+        writers::wav_layout layout;
+        layout.channels = 2;
+        layout.data = writers::pcm16_bytes(interleave(to_pcm(left, 0.7), to_pcm(right, 0.7)));
+        save(music / "theme.wav", layout);
+    }
+    save_text(misc / "songs.lst", "theme.wav\n");
+}
+
+}  // namespace
+
+TALVANE_SAMPLE_GENERATOR(300, write_sample_sounds);
