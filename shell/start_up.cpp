@@ -24,6 +24,7 @@
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
 #include "platform/music.h"
+#include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "platform/sound_system.h"
 #include "render/font.h"
@@ -159,6 +160,8 @@ void shut_down() {
         delete game_object;
         game_object = nullptr;
     }
+    // Peers hear at once that this machine has left.
+    end_network();
     for (sample_ref& sound : shared_sounds) sound = sample_ref();
     g_mouse.release();
     ExitForceFeedback();

@@ -21,7 +21,7 @@
 
 page* current_page = nullptr;
 glyph_set* shared_menu_font = nullptr;
-bitmap_imp* page_background = nullptr;
+animbmp* page_background = nullptr;
 bitmap_imp* g_draw_target = nullptr;
 std::array<char, 256> g_last_page_name{};
 int32_t g_palette_pending = 0;
@@ -111,9 +111,7 @@ void page::open() {
     if (std::strcmp(name.c_str(), g_last_page_name.data()) != 0) {
         delete page_background;
         page_background = nullptr;
-        // TODO: animbmp::open() of the name (all frames, no options) — animated
-        // bitmaps are not built yet; a still picture meanwhile.
-        if (!name.empty()) page_background = new bitmap_imp(name.c_str(), -1);
+        if (!name.empty()) page_background = new animbmp(name.c_str(), -1, 0);
     }
     flags |= redraw_all;
     if (page_background != nullptr) {
@@ -144,7 +142,7 @@ int32_t page::run_frame(page*& next_page) {
         open();
         flags |= opened;
     }
-    // TODO: animbmp::advance() of page_background, a new frame setting redraw_all — animated bitmaps are not built yet.
+    if (page_background != nullptr && page_background->advance() != 0) flags |= redraw_all;
     bool windows_changed = idle_page_windows();
     update();
     if (g_page_run_count % 32 == 0) {

@@ -8,6 +8,7 @@
 
 #include "base/name_string.h"
 #include "base/rect.h"
+#include "render/animbmp.h"
 
 class bitmap_imp;
 class glyph_set;
@@ -72,8 +73,7 @@ extern page* current_page;
 extern glyph_set* shared_menu_font;
 // The current page's background, or none. Owned here; a plain pointer because
 // the static pages are destroyed at exit in no order with other statics.
-// TODO: animbmp — animated bitmaps are not built yet; a still picture meanwhile.
-extern bitmap_imp* page_background;
+extern animbmp* page_background;
 // What page and window draws go to during a frame: a view over the locked
 // screen surface, none between frames.
 extern bitmap_imp* g_draw_target;

@@ -19,6 +19,7 @@
 #include "host/video.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+#include "render/animbmp.h"
 #include "render/font.h"
 #include "render/palette_manager.h"
 #include "render/system_text.h"
@@ -76,7 +77,7 @@ protected:
         set_dialog_backdrop_maker(make_dialog_backdrop);
         text_stream_object.load_font("misc\\system.fnt");
         // A background of the menu palette: steel rising to bronze, with a weave.
-        page_background = new bitmap_imp(640, 480, -1, 1);
+        page_background = new animbmp(640, 480, -1, 1);
         for (int32_t y = 0; y < 480; ++y)
             for (int32_t x = 0; x < 640; ++x)
                 page_background->pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(

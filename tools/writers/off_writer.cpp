@@ -90,20 +90,20 @@ std::string typed_off::text() const {
     out += vector_text(origin) + "\n";
     out += std::to_string(vertices.size()) + "\n";
     for (size_t i = 0; i < vertices.size(); ++i) {
-        if (version >= 3) out += quoted("v" + std::to_string(i)) + " ";
+        if (version >= 3) out += quoted(std::string("v").append(std::to_string(i))) + " ";
         out += vector_text(vertices[i]) + "\n";
     }
     out += std::to_string(faces.size()) + "\n";
     for (const face& f : faces) {
         out += quoted(f.type) + " " + quoted(f.surface) + " " + hex(f.flags) + " " + std::to_string(f.indices.size());
-        for (int32_t index : f.indices) out += " " + std::to_string(index);
+        for (int32_t index : f.indices) out.append(" ").append(std::to_string(index));
         out += "\n";
     }
     out += std::to_string(volumes.size()) + "\n";
     for (const volume& v : volumes) {
         out += quoted(v.type) + " " + vector_text(v.stretch) + " " + vector_text(v.angles) + " " +
                std::to_string(v.nodes.size());
-        for (const auto& node : v.nodes) out += " " + vector_text(node.first) + " " + number(node.second);
+        for (const auto& node : v.nodes) out.append(" ").append(vector_text(node.first)).append(" ").append(number(node.second));
         out += "\n";
     }
     return out;
