@@ -681,7 +681,9 @@ void sound_stream_pass() {
     sound_state& s = state();
     if (!s.sample_mutex.try_lock_for(milliseconds(64))) return;
     for (sound_channel& channel : s.channels) {
-        if (!channel.sample || !channel.buffer) continue;
+        // The buffer first: the main thread drops the sample reference of a
+        // freed channel (one without a buffer) without taking the mutex.
+        if (!channel.buffer || !channel.sample) continue;
         uint32_t status = 0;
         check("GetStatus", channel.buffer->status(status));
         if ((status & host::status_playing) == 0) {
