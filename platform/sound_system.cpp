@@ -263,7 +263,8 @@ void start_sound_system(int32_t flags) {
     const host::audio_result created = host::audio().create_device(s.device);
     if (created == host::audio_result::allocated) {
         host::show_message_box("Talvane",
-                               "The sound driver is already in use by another program.  Sounds will not play.");
+                               "The sound driver is already in use by another program.  Sounds will not play.",
+                               host::message_icon::exclamation);
         return;
     }
     if (created == host::audio_result::no_driver || created == host::audio_result::generic) return;

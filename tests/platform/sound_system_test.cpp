@@ -43,6 +43,8 @@ TEST_F(sound_system_test, a_device_in_use_elsewhere_tells_the_user_and_leaves_so
     ASSERT_EQ(host::memory_message_box_state().boxes.size(), 1u);
     EXPECT_EQ(host::memory_message_box_state().boxes[0].text,
               "The sound driver is already in use by another program.  Sounds will not play.");
+    EXPECT_EQ(host::memory_message_box_state().boxes[0].caption, "Talvane");
+    EXPECT_EQ(host::memory_message_box_state().boxes[0].icon, host::message_icon::exclamation);
     audio_->create_result = host::audio_result::no_driver;
     start();
     EXPECT_FALSE(sound_is_on());
