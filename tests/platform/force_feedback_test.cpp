@@ -75,13 +75,13 @@ TEST_F(force_feedback_test, a_hit_posts_its_direction_in_the_heros_frame_and_a_h
                                             {force_field::hit_magnitude, c.sent}}))
             << c.angle;
     }
-    // A turned hero: the same hit from his new front.
+    // A hero turned a quarter (his +x is the world's +z): a push along the
+    // world's +z is a push along his own +x, as from straight ahead.
     so3 turned;
-    turned.set_elements(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f);
+    turned.set_y_rotation(64);
     set_force_block_field(force_field::hit_pending, 0);
     play_force_hit_from(turned, vec3{0.0f, 0.0f, 1.0f}, 50);
-    const int32_t turned_angle = force_block_field(force_field::hit_angle);
-    EXPECT_TRUE(turned_angle == 90 || turned_angle == 270) << turned_angle;
+    EXPECT_EQ(force_block_field(force_field::hit_angle), 90);
     // Still pending: a second hit changes nothing.
     const host::force_block before = force_effect_block;
     play_force_hit_from(so3{}, vec3{0.0f, 1.0f, 0.0f}, 7);
@@ -123,6 +123,17 @@ TEST_F(force_feedback_test, the_aim_effect_points_at_the_opponent_within_the_ser
     hero.target_aim_point = vec3{0.0f, 100.0f, 0.0f};
     force_aim_effect(hero);
     EXPECT_EQ(force_effect_block, stick(-84, -99, 70, 70));
+    // Turned a quarter: the reach is turned into the world, the way to the
+    // opponent back into the hero's frame. The opponent stands to the
+    // hero's own -z (a turn of 192 less 64, plus the arm heading 10).
+    hero.orientation.set_y_rotation(64);
+    hero.position = vec3{0.0f, 0.0f, 0.0f};
+    hero.arm_offset_sum = vec3{10.0f, 0.0f, 0.0f};
+    hero.target_aim_point = vec3{50.0f, 0.0f, 10.0f};
+    hero.servo_a_min = -256.0f;
+    hero.servo_a_max = 256.0f;
+    force_aim_effect(hero);
+    EXPECT_EQ(force_effect_block, stick(53, 0, 70, 70));
 }
 
 TEST_F(force_feedback_test, the_slope_effect_leans_with_the_ground) {
@@ -132,6 +143,11 @@ TEST_F(force_feedback_test, the_slope_effect_leans_with_the_ground) {
     hero.ground_direction = vec3{0.25f, 0.9f, -0.04f};
     force_slope_effect(hero);
     EXPECT_EQ(force_effect_block, stick(-50, -20, 60, 60));
+    // Facing a quarter turn round, the same slope leans the other way.
+    hero.heading = 64.9f;
+    force_slope_effect(hero);
+    EXPECT_EQ(force_effect_block, stick(-20, 50, 60, 60));
+    hero.heading = 0.0f;
     hero.on_ground_object = 0;
     force_slope_effect(hero);
     EXPECT_EQ(force_effect_block, stick(0, 0, 60, 60));
