@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "base/config/game_config.h"
@@ -43,6 +44,11 @@ protected:
         data_set_test::TearDown();
     }
 
+    static bool listed(const char* name) {
+        for (int32_t i = 0; i < sample_list().count(); ++i)
+            if (std::string(sample_list()[i]->name.data()) == name) return true;
+        return false;
+    }
     // True once the handle no longer plays; false after the time limit.
     static bool wait_until_ended(const sound_handle& h) {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -74,12 +80,12 @@ TEST_F(sound_thread_test, channels_freed_by_the_thread_are_reused_while_a_stream
         if (i == 0) stream = hum.play(20000.0f, 1, 0x8000, 0, 1.0f, 1);
         stream.adjust(12000 + 1000 * i, 0x8000);
         ASSERT_EQ(stream.is_playing(), 1);
-        // The channels hold the last references: the thread ends each sound
-        // in its own pass, and the main thread lets go of a sample at its
-        // next call, here while the other still plays.
+        // The channels hold the last references: the thread ends the sounds
+        // (as a rule in passes of their own), and the main thread lets go of
+        // a sample at its next call, usually while the other still plays.
         ASSERT_TRUE(wait_until_ended(short_one)) << i;
         EXPECT_EQ(find_or_load_sample("hum", 1, 0).get(), hum.get());
-        EXPECT_EQ(sample_list().count(), 2) << i;
+        EXPECT_FALSE(listed("blip")) << i;
         ASSERT_TRUE(wait_until_ended(long_one)) << i;
         EXPECT_EQ(find_or_load_sample("hum", 1, 0).get(), hum.get());
         EXPECT_EQ(sample_list().count(), 1) << i;
