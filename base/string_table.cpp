@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/color_markup.h"
+
 namespace {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -25,9 +27,8 @@ void store(std::array<char, string_table::slot_size>& slot, const char* text) {
 // The end of a markup that starts at text[0] == '<': one past its '>', or 0
 // when it is not a markup.
 size_t markup_length(const char* text) {
-    // TODO: parse_color_markup() — the font's markup parser decides where
-    // a markup ends; until then a markup runs to the first '>'.
-    const char* close = std::strchr(text, '>');
+    markup m;
+    const char* close = parse_color_markup(text, m, nullptr);
     if (close == nullptr) return 0;
     return static_cast<size_t>(close - text) + 1;
 }

@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "platform/net_transport.h"
 #include "world/entity_names.h"
 
 game* game_object = nullptr;
@@ -8,5 +9,9 @@ game* game_object = nullptr;
 // textures of the level) comes with the game object.
 game::~game() { free_entity_names(); }
 
-// TODO: ask the network session once the transport exists.
-int32_t network_running() { return 0; }
+int32_t network_running() {
+    return g_net_transport != nullptr && g_net_transport->has_session() &&
+                   g_net_transport->session().poll_state() == 3
+               ? 1
+               : 0;
+}

@@ -26,9 +26,8 @@ struct speech_actor_services {
 };
 void set_speech_actor_services(const speech_actor_services& services);
 
-// The on-screen message queue sits above this layer; its owner fills these.
-// TODO: the message queue (ui/) connects message_queue::add, find and
-// remove here; until then subtitles are not shown (ids -1).
+// The on-screen message queue sits above this layer and fills these when it
+// is built; without them subtitles are not shown (ids -1).
 struct subtitle_queue {
     int32_t (*add)(const char* text, int32_t seconds) = nullptr;
     int32_t (*find)(int32_t id) = nullptr;

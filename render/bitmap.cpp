@@ -12,6 +12,7 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "render/bitmap_file.h"
+#include "render/targa.h"
 
 int32_t g_key_colour = 0;
 
@@ -183,10 +184,24 @@ void bitmap_imp::open(const char* name, const rgb_palette* palette) {
         return;
     }
     if (ext == ".tga") {
-        (void)palette;
-        // TODO: targa_image::read() and its palette match; until then a
-        // Targa cannot be opened.
-        throw file_error(format_name("bitmap_imp::open(): unsupported file type: %s", full.c_str()));
+        // Without a palette there is nothing to match true colours to.
+        if (palette == nullptr)
+            throw file_error(format_name("bitmap_imp::open(): no palette to match %s", full.c_str()));
+        targa_image image;
+        image.read(full.c_str());
+        const int32_t w = image.width();
+        const int32_t h = image.height();
+        auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+        image.to_palette(block.get(), *palette, false);
+        header = template_header();
+        set_size(w, h);
+        free_pixels();
+        storage_ = std::move(block);
+        pixels = storage_.get();
+        owns_pixels = 1;
+        stride = w;
+        reset_clip();
+        return;
     }
     throw file_error(format_name("bitmap_imp::open(): unsupported file type: %s", full.c_str()));
 }

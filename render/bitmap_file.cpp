@@ -10,3 +10,14 @@ std::vector<uint8_t> read_bitmap_file(const char* name) {
     bytes.resize(file.read(bytes.data(), bytes.size()));
     return bytes;
 }
+
+std::string picture_text(const char* pattern, const char* name) {
+    std::string text(pattern != nullptr ? pattern : "");
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name != nullptr ? name : "");
+    return text;
+}
+
+file_error picture_error(const char* reader, const char* reason, const char* name) {
+    return file_error(std::string(reader) + ": " + reason + " in " + (name != nullptr ? name : ""));
+}

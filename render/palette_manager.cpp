@@ -22,11 +22,12 @@ std::array<uint8_t, 256> underwater_tint{};
 int32_t colour_black = 0;
 int32_t colour_grey = 0;
 int32_t colour_light_grey = 0;
-int32_t colour_white = 0;
+// Before the first palette is matched: the menu palette's white, red and yellow.
+int32_t colour_white = 1;
 int32_t colour_green = 0;
 int32_t colour_blue = 0;
-int32_t colour_red = 0;
-int32_t colour_yellow = 0;
+int32_t colour_red = 252;
+int32_t colour_yellow = 238;
 int32_t colour_orange = 0;
 int32_t colour_dark_green = 0;
 int32_t colour_dark_blue = 0;

@@ -16,10 +16,17 @@
 #include "host/message_box.h"
 #include "host/process.h"
 #include "host/text_prompt.h"
+#include "host/clock.h"
 #include "host/window.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/pixel_buffer.h"
 #include "platform/screen.h"
+#include "render/bitmap.h"
+#include "render/font.h"
+#include "render/palette_manager.h"
+#include "ui/text_box.h"
+#include "ui/window.h"
 
 uint64_t g_physical_memory = 0;
 std::array<char, 80> g_input_box_text{};
@@ -165,8 +172,114 @@ int32_t step_current_page() {
 
 int32_t is_windows_nt() { return 0; }
 
+namespace {
+
+// The one-line prompt is modal: it runs its own loop, drawn over the current
+// frame in the game's window and read from the game's keyboard, until Enter.
+// Its windows live on a page of their own, current while it runs.
+page g_input_box_page("");
+
+constexpr const char* input_box_caption = "Isn't this lame?";
+constexpr int32_t input_box_enter = 13;
+
+bool input_box_character(int32_t c) { return c < 0 || (c >= 32 && c != 127); }
+
+std::string run_input_box() {
+    ::pixel_buffer* buffer = g_screen.pixel_buffer.get();
+    page* const saved_page = current_page;
+    window* const saved_focus = focus_window;
+    window* const saved_entry = active_text_entry;
+    current_page = &g_input_box_page;
+
+    const int32_t s = std::max(1, menu_scale());
+    const int32_t lh = shared_menu_font != nullptr ? shared_menu_font->line_height() : 10 * s;
+    const int32_t cx = buffer->width / 2;
+    const int32_t cy = buffer->height / 2;
+    rect panel{};
+    panel.set(cx - 110 * s, cy - lh - 8 * s, cx + 110 * s, cy + lh + 8 * s);
+    // What the page drew stays under the prompt; the prompt is drawn anew on it each pass.
+    bitmap_imp under(buffer->width, buffer->height, -1, 1);
+    if (uint8_t* top = buffer->lock(); top != nullptr && buffer->bytes_per_pixel == 1) {
+        bitmap_imp view(top, buffer->width, buffer->height, buffer->pitch);
+        under.blit(view, 0, 0, 0, 0, buffer->width, buffer->height);
+    }
+    buffer->unlock();
+
+    std::string typed;
+    {
+        message_box caption(input_box_caption, &g_input_box_page, panel.x0 + 10 * s, panel.y0 + 4 * s, 0,
+                            colour_yellow, nullptr);
+        text_box box("", &g_input_box_page, panel.x0 + 10 * s, panel.y1 - lh - 6 * s, panel.x1 - 10 * s,
+                     panel.y1 - 6 * s, input_box_character, 0, colour_yellow, nullptr, 0,
+                     static_cast<int32_t>(g_input_box_text.size()) - 1);
+        box.set_focus(1, 0);
+        // Characters typed before the prompt opened are not its text.
+        while (g_keyboard.has_char()) g_keyboard.next_char();
+        bool done = false;
+        bool close_asked = false;
+        host::window_event close_event{};
+        while (!done) {
+            host::window_event event{};
+            while (host::poll_window_event(event)) {
+                if (event.kind == host::window_event_kind::close) {
+                    close_asked = true;
+                    close_event = event;
+                    done = true;
+                } else {
+                    handle_window_event(event);
+                }
+            }
+            g_keyboard.poll();
+            for (int32_t code = g_keyboard.read_line_char(); !done && code != 0; code = g_keyboard.read_line_char()) {
+                if (code == input_box_enter)
+                    done = true;
+                else
+                    box.key(code);
+            }
+            g_keyboard.process();
+            if (::pixel_buffer* now = g_screen.pixel_buffer.get(); now == buffer) {
+                uint8_t* top = buffer->lock();
+                if (top != nullptr && buffer->bytes_per_pixel == 1) {
+                    bitmap_imp view(top, buffer->width, buffer->height, buffer->pitch);
+                    view.draw(under, 0, 0, 0, 0);
+                    view.remap_rect(panel, palette_manager_object.shade_table[8].data());
+                    view.draw_frame(panel.x0, panel.y0, panel.x1, panel.y1, colour_white);
+                    g_draw_target = &view;
+                    caption.draw();
+                    box.draw();
+                    g_draw_target = nullptr;
+                }
+                buffer->unlock();
+                g_screen.present();
+            }
+            if (!done) host::sleep_ms(10);
+        }
+        typed = box.title;
+        // The page's own picture goes back; the page draws itself anew anyway.
+        if (g_screen.pixel_buffer.get() == buffer) {
+            if (uint8_t* top = buffer->lock(); top != nullptr && buffer->bytes_per_pixel == 1) {
+                bitmap_imp view(top, buffer->width, buffer->height, buffer->pitch);
+                view.draw(under, 0, 0, 0, 0);
+            }
+            buffer->unlock();
+        }
+        g_dirty_rects.count = 0;
+        current_page = saved_page;
+        focus_window = saved_focus;
+        active_text_entry = saved_entry;
+        if (close_asked) handle_window_event(close_event);
+    }
+    if (current_page != nullptr) current_page->redraw();
+    return typed;
+}
+
+}  // namespace
+
 int32_t show_input_box(char* buffer, int32_t size) {
-    std::string typed = host::prompt_text_line("Isn't this lame?");
+    // Without a screen there is nothing to draw the prompt in: it is asked on
+    // the terminal instead.
+    const std::string typed =
+        g_screen.pixel_buffer ? run_input_box() : host::prompt_text_line(input_box_caption);
     size_t n = std::min(typed.size(), g_input_box_text.size() - 1);
     std::memcpy(g_input_box_text.data(), typed.data(), n);
     g_input_box_text[n] = '\0';

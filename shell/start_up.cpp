@@ -13,6 +13,8 @@
 #include "ui/page.h"
 #include "base/profiler.h"
 #include "shell/shell.h"
+#include "frontend/control_sets.h"
+#include "frontend/melee_widget.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
 #include "base/config/game_config.h"
@@ -21,9 +23,14 @@
 #include "platform/key_stream.h"
 #include "platform/mouse.h"
 #include "platform/music.h"
+#include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "platform/sound_system.h"
+#include "render/font.h"
+#include "render/movie_palette.h"
 #include "render/palette.h"
+#include "render/system_text.h"
+#include "ui/controls.h"
 #include "world/entity_names.h"
 
 int32_t g_kill_audio = 0;
@@ -125,7 +132,10 @@ void start_up() {
     read_sound_info();
     open_music();
     // TODO: apply_settings_group(0) — the settings are not built yet.
-    // TODO: text_stream::load_font("misc\\system.fnt") — fonts are not built yet.
+    text_stream_object.load_font("misc\\system.fnt");
+    // The front end names the keys bound to actions and makes the dialogs' backdrops.
+    set_key_text_lookup(control_key_text);
+    set_dialog_backdrop_maker(make_dialog_backdrop);
     current_page = g_first_page;
     InitForceFeedback();
     set_force_block_field(force_field::on, 1);
@@ -139,6 +149,7 @@ void start_up() {
     if (terrain_folders.count() == 0) read_terrain_list();
     if (actor_entries.count() == 0) read_actor_list();
     init_color_matching();
+    connect_movie_palette();
     // TODO: language_list::read() — the language list is not built yet.
     // TODO: tourney_entry::read() over "misc\\tourney.lst" and melee_entry::read() over
     // "misc\\melees.lst" — the tourney and melee readers are not built yet.
@@ -150,6 +161,8 @@ void shut_down() {
         delete game_object;
         game_object = nullptr;
     }
+    // Peers hear at once that this machine has left.
+    end_network();
     for (sample_ref& sound : shared_sounds) sound = sample_ref();
     g_mouse.release();
     ExitForceFeedback();

@@ -1,11 +1,12 @@
 #include "ui/arrow_cursor.h"
 
-#include "ui/page.h"
-#include "ui/window.h"
 #include "base/config/run_flags.h"
 #include "platform/input_device.h"
 #include "platform/mouse.h"
+#include "platform/pixel_buffer.h"
 #include "platform/screen.h"
+#include "ui/page.h"
+#include "ui/window.h"
 
 arrow_cursor g_arrow_cursor;
 int32_t mouse_clicks_suspended = 0;
@@ -22,12 +23,27 @@ void deliver_click(int32_t control, int32_t number, int32_t x, int32_t y) {
     if (g_mouse.control_state(control) != 1) return;
     if (!mouse_button_to_windows(x, y, number) && current_page != nullptr) current_page->mouse_pressed(x, y);
 }
+
+// The screen's 8-bit back buffer as a picture for the length of one use.
+template <class Use>
+void with_screen(Use use) {
+    ::pixel_buffer* buffer = g_screen.pixel_buffer.get();
+    if (buffer == nullptr || buffer->bytes_per_pixel != 1) return;
+    uint8_t* top = buffer->lock();
+    if (top != nullptr) {
+        bitmap_imp view(top, buffer->width, buffer->height, buffer->pitch);
+        use(view);
+    }
+    buffer->unlock();
+}
+
 }  // namespace
 
 void arrow_cursor::load() {
-    // TODO: load "mainmenu\arrow.bmp" with the key colour as the arrow, and
-    // its background copy; the menus' data brings the picture.
-    loaded = 1;
+    arrow = bitmap_imp("mainmenu\\arrow.bmp", g_key_colour);
+    background = arrow;
+    // What lies under the arrow goes back as it was, green or not.
+    background.transparent = -1;
 }
 
 void arrow_cursor::update(int32_t force) {
@@ -47,12 +63,13 @@ void arrow_cursor::update(int32_t force) {
         deliver_click(left_button, 1, click_x, click_y);
         deliver_click(right_button, 2, click_x, click_y);
     }
-    if (visible != 0 && (moved || force != 0)) {
-        // TODO: lock the screen; keep the pixels under the arrow; draw the
-        // arrow at (x, y) with its key colour (needs the arrow picture).
+    const bool shown = visible != 0 && (moved || force != 0);
+    if (shown) {
+        with_screen([&](bitmap_imp& screen_view) {
+            background.blit(screen_view, 0, 0, x, y, x + arrow.width(), y + arrow.height());
+            screen_view.draw(arrow, x, y, 0, 0);
+        });
     }
     if (force != 0 || (visible != 0 && moved)) g_screen.present();
-    if (visible != 0 && (moved || force != 0)) {
-        // TODO: lock the screen; put the kept pixels back at (x, y).
-    }
+    if (shown) with_screen([&](bitmap_imp& screen_view) { screen_view.draw(background, x, y, 0, 0); });
 }

@@ -16,10 +16,12 @@
 #include "platform/screen.h"
 #include "render/bitmap.h"
 #include "render/bitmap_3d_target.h"
+#include "render/font.h"
 #include "render/palette_manager.h"
 
 page* current_page = nullptr;
-bitmap_imp* page_background = nullptr;
+glyph_set* shared_menu_font = nullptr;
+animbmp* page_background = nullptr;
 bitmap_imp* g_draw_target = nullptr;
 std::array<char, 256> g_last_page_name{};
 int32_t g_palette_pending = 0;
@@ -92,7 +94,7 @@ page::page(const char* page_name) : name(page_name != nullptr ? page_name : "") 
 
 page::~page() {
     if (--g_page_count == 0) {
-        // TODO: set_shared_menu_font() — fonts are not built yet; the shared menu font goes here too.
+        set_shared_menu_font(nullptr);
         delete page_background;
         page_background = nullptr;
     }
@@ -104,14 +106,12 @@ void page::open() {
         g_first_open_done = true;
         g_arrow_cursor.load();
         g_mouse.set_position(320, 400);
-        // TODO: set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2)) — fonts are not built yet.
+        set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2));
     }
     if (std::strcmp(name.c_str(), g_last_page_name.data()) != 0) {
         delete page_background;
         page_background = nullptr;
-        // TODO: animbmp::open() of the name (all frames, no options) — animated
-        // bitmaps are not built yet; a still picture meanwhile.
-        if (!name.empty()) page_background = new bitmap_imp(name.c_str(), -1);
+        if (!name.empty()) page_background = new animbmp(name.c_str(), -1, 0);
     }
     flags |= redraw_all;
     if (page_background != nullptr) {
@@ -142,7 +142,7 @@ int32_t page::run_frame(page*& next_page) {
         open();
         flags |= opened;
     }
-    // TODO: animbmp::advance() of page_background, a new frame setting redraw_all — animated bitmaps are not built yet.
+    if (page_background != nullptr && page_background->advance() != 0) flags |= redraw_all;
     bool windows_changed = idle_page_windows();
     update();
     if (g_page_run_count % 32 == 0) {
@@ -296,5 +296,11 @@ void post_page_message(name_string message) {
 }
 
 void suppress_forced_present() { g_suppress_forced_present = 1; }
+
+void set_shared_menu_font(glyph_set* font) {
+    if (font == shared_menu_font) return;
+    delete shared_menu_font;
+    shared_menu_font = font;
+}
 
 int32_t page_count() { return g_page_count; }

@@ -8,8 +8,10 @@
 
 #include "base/name_string.h"
 #include "base/rect.h"
+#include "render/animbmp.h"
 
 class bitmap_imp;
+class glyph_set;
 class window;
 
 class page {
@@ -66,10 +68,12 @@ struct dirty_rect_list {
 };
 
 extern page* current_page;
+// The menu font: "mainmenu\alphabe" in its four colours, made by the first
+// page open, owned here.
+extern glyph_set* shared_menu_font;
 // The current page's background, or none. Owned here; a plain pointer because
 // the static pages are destroyed at exit in no order with other statics.
-// TODO: animbmp — animated bitmaps are not built yet; a still picture meanwhile.
-extern bitmap_imp* page_background;
+extern animbmp* page_background;
 // What page and window draws go to during a frame: a view over the locked
 // screen surface, none between frames.
 extern bitmap_imp* g_draw_target;
@@ -88,5 +92,7 @@ page* get_current_page();
 // further message is dropped.
 void post_page_message(name_string message);
 void suppress_forced_present();
+// Deletes the previous shared menu font and keeps this one.
+void set_shared_menu_font(glyph_set* font);
 // Number of page objects alive.
 int32_t page_count();

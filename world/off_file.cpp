@@ -253,8 +253,8 @@ void off_file::refuse(const char* format, int32_t value) const {
 }
 
 int32_t off_file::keyword() {
-    // Longer than every keyword: a longer token is cut, and still no keyword.
-    char token[off_name_size]{};
+    // A whole line: the refusal shows the token as written.
+    char token[line_size]{};
     next_token(token);
     const int32_t index = find_off_keyword(token);
     if (index < 0) refuse("Token expected; Instead got:%s, in file:%s", token);

@@ -168,13 +168,14 @@ two_node_volume::two_node_volume(const vec3& p0, float r0, const vec3& p1, float
     set_semi_axes(stretch);
     end_0 = volume_shape(vec3{0.0f, 0.0f, -node_distance / 2.0f}, r0, nullptr);
     end_1 = volume_shape(vec3{0.0f, 0.0f, node_distance / 2.0f}, r1, nullptr);
-    // One sphere inside the other leaves no tangent line: the band shrinks to
-    // nothing and the end spheres answer alone.
-    float s = node_distance > 0.0f ? (r1 - r0) / node_distance : 0.0f;
-    if (!(s >= -1.0f)) s = -1.0f;
-    if (s > 1.0f) s = 1.0f;
-    sin_alpha_ = s;
-    cos_alpha_ = std::sqrt(1.0f - s * s);
+    // A sphere that reaches the other's far side holds it whole: there is no
+    // tangent line, and the hull is the larger sphere alone.
+    if (std::fabs(r1 - r0) < node_distance) {
+        sin_alpha_ = (r1 - r0) / node_distance;
+        cos_alpha_ = std::sqrt(1.0f - sin_alpha_ * sin_alpha_);
+    } else {
+        enclosing_end_ = r1 >= r0 ? 1 : 0;
+    }
 }
 
 vec3 two_node_volume::to_local(const vec3& point) const {
@@ -194,6 +195,7 @@ vec3 two_node_volume::from_local(const vec3& local) const {
 int32_t two_node_volume::contains(const vec3& point) const {
     const vec3 local = to_local(point);
     if (end_0.contains(local) || end_1.contains(local)) return 1;
+    if (enclosing_end_ >= 0) return 0;
     const vec3 v = local - end_0.centre;
     const float radial = std::sqrt(v.x * v.x + v.y * v.y);
     const float t = v.z * cos_alpha_ + radial * sin_alpha_;
@@ -208,7 +210,9 @@ int32_t two_node_volume::pull_inside(vec3& point) const {
     const float t = v.z * cos_alpha_ + radial * sin_alpha_;
     const float h = -v.z * sin_alpha_ + radial * cos_alpha_;
     const volume_shape* end = nullptr;
-    if (t <= 0.0f)
+    if (enclosing_end_ >= 0)
+        end = enclosing_end_ == 1 ? &end_1 : &end_0;
+    else if (t <= 0.0f)
         end = &end_0;
     else if (t >= node_distance * cos_alpha_)
         end = &end_1;

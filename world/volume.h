@@ -103,6 +103,9 @@ private:
     // The outer tangent line of the two end circles: sin and cos of its slope.
     float sin_alpha_ = 0.0f;
     float cos_alpha_ = 1.0f;
+    // 0 or 1 when that end sphere holds the other one whole (no tangent line:
+    // the hull is that sphere); -1 otherwise.
+    int32_t enclosing_end_ = -1;
 };
 
 class volume_set {

@@ -31,6 +31,19 @@ constexpr uint8_t k_sysrq = 183;  // writes the capture ring
 const std::vector<std::string> k_logos = {"mainmenu\\qvlogo.bmp", "mainmenu\\quillogo.bmp", "mainmenu\\qelmlogo.bmp",
                                           "mainmenu\\biglogo.bmp"};
 
+// The pictures a run opened after the ones of the first page open: the arrow
+// and the menu font.
+std::vector<std::string> logos_opened(const program_folder& folder) {
+    const std::vector<std::string> menu = {"mainmenu\\arrow.bmp", "mainmenu\\alphabe0.bmp", "mainmenu\\alphabe1.bmp",
+                                           "mainmenu\\alphabe2.bmp", "mainmenu\\alphabe3.bmp"};
+    std::vector<std::string> lines = folder.lines("bitmaps.txt");
+    if (lines.size() < menu.size() || !std::equal(menu.begin(), menu.end(), lines.begin())) {
+        ADD_FAILURE() << "the first page open did not load the arrow and the menu font first";
+        return lines;
+    }
+    return std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(menu.size()), lines.end());
+}
+
 void expect_clean_end(const run_result& r) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("WinMain exiting.\n"), std::string::npos) << r.err;
@@ -49,7 +62,7 @@ TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the
     program_folder folder("chain");
     const run_result r = folder.run("-window norand -diagfiles");
     expect_clean_end(r);
-    EXPECT_EQ(folder.lines("bitmaps.txt"), k_logos);
+    EXPECT_EQ(logos_opened(folder), k_logos);
     // 2 + 2 + 2 + 4 seconds of logos, after the mode's one-second settle.
     EXPECT_GE(r.elapsed_ms, 10000);
 }
@@ -104,7 +117,7 @@ TEST_P(logo_skip_run, keys_of_a_played_back_stream_skip_the_logos_and_the_run_en
     folder.write("skip.key", test_support::key_stream_bytes(1763, keys));
     const run_result r = folder.run(std::string(c.options) + " norand -diagfiles -!skip.key");
     expect_clean_end(r);
-    EXPECT_EQ(folder.lines("bitmaps.txt"),
+    EXPECT_EQ(logos_opened(folder),
               std::vector<std::string>(k_logos.begin(), k_logos.begin() + static_cast<ptrdiff_t>(c.logos_shown)));
     EXPECT_GE(r.elapsed_ms, c.min_ms);
     EXPECT_LT(r.elapsed_ms, c.max_ms);
@@ -150,7 +163,7 @@ TEST(logo_chain_record, a_run_without_keys_records_only_its_seed_and_plays_back_
     const run_result second = playing.run("-window norand -diagfiles -!recorded.key");
     expect_clean_end(second);
     EXPECT_EQ(playing.lines("bitmaps.txt"), recording.lines("bitmaps.txt"));
-    EXPECT_EQ(playing.lines("bitmaps.txt"), k_logos);
+    EXPECT_EQ(logos_opened(playing), k_logos);
 }
 
 // Keys are recorded only from a real keyboard, so the recording runs on a
@@ -176,7 +189,7 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     expect_clean_end(first);
     const std::vector<std::string> pages = recording.lines("bitmaps.txt");
-    EXPECT_EQ(pages, k_logos);
+    EXPECT_EQ(logos_opened(recording), k_logos);
 
     int32_t seed = 0;
     std::vector<key_record> records;

@@ -70,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                       translate_case{"Back<c=3>Arena<c=0>", "Bak<c=3>Areena<c=0>"},
                       translate_case{"Not a key", "Not a key"}, translate_case{"Back\n", "Bak\n"},
                       translate_case{"a < b", "a < b"}, translate_case{"<Back>", "<Back>"},
-                      translate_case{"\n\n", "\n\n"}));
+                      translate_case{"\n\n", "\n\n"},
+                      // The markup ends where the font's parser says: at its own '>',
+                      // names up to a blank, runs included; a '<' without one is text.
+                      translate_case{"<COLOR=7> Back", "<COLOR=7> Bak"},
+                      translate_case{"Back<D=Arena>Arena", "Bak<D=Arena>Areena"},
+                      translate_case{"<TAB=40 x>Back", "<TAB=40 x>Bak"},
+                      translate_case{"Back <", "Back <"}));
 
 TEST_F(string_table_test, an_empty_text_gives_no_text) {
     EXPECT_EQ(tr(""), nullptr);

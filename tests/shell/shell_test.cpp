@@ -22,8 +22,11 @@
 #include "host/text_prompt.h"
 #include "host/video.h"
 #include "host/window.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+#include "render/font.h"
+#include "render/palette_manager.h"
 #include "tests/support/config_home.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/start_up_data.h"
@@ -233,6 +236,9 @@ TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without
     // go_to(nullptr) leaves with no next page: quit.
     EXPECT_EQ(step_current_page(), 0);
 
+    // The first page opened loads the menu font and the arrow from the data set.
+    set_data_root_only((folder_.path() / "data").string().append("/").c_str());
+    take_pack_roots();
     struct forwarding_page : page {
         forwarding_page() : page("") {}
         void update() override { go_to(to); }
@@ -248,6 +254,7 @@ TEST_F(shell_test, step_current_page_switches_to_the_next_page_and_quits_without
     EXPECT_EQ(step_current_page(), 0);
 }
 
+// Without a screen there is no window to draw in: the terminal asks.
 TEST_F(shell_test, the_input_box_copies_a_bounded_text) {
     std::string long_text(200, 'x');
     host::memory_text_prompt_state().answers = {"", "Gandalf", long_text};
@@ -260,6 +267,54 @@ TEST_F(shell_test, the_input_box_copies_a_bounded_text) {
     EXPECT_EQ(show_input_box(big, sizeof big), 1);
     EXPECT_EQ(std::string(big), std::string(79, 'x'));  // the dialog's own buffer holds 79
     EXPECT_EQ(host::memory_text_prompt_state().captions.front(), "Isn't this lame?");
+}
+
+// In the game's window: drawn over the frame with a text box, read from the
+// game's keyboard until Enter, and the page's picture put back.
+TEST_F(shell_test, the_input_box_reads_the_games_keyboard_in_the_games_window) {
+    host::use_virtual_clock(0);
+    host::use_memory_video();
+    g_screen.set_mode(640, 480, 1, 0);
+    set_data_root_only((folder_.path() / "data").string().append("/").c_str());
+    take_pack_roots();
+    set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2));
+    g_keyboard.acquire();
+    struct typing_case {
+        std::vector<uint8_t> scans;
+        int32_t size;
+        const char* text;
+        int32_t result;
+    };
+    // Backspace (14) edits; Enter (28) ends it.
+    const typing_case cases[] = {
+        {{34, 24, 38, 30, 14, 28}, 80, "gol", 1},
+        {{28}, 80, "", 0},
+        {std::vector<uint8_t>(100, 30), 8, "aaaaaaa", 1},
+    };
+    for (const typing_case& c : cases) {
+        std::vector<uint8_t> scans = c.scans;
+        if (scans.back() != 28) scans.push_back(28);
+        for (uint8_t scan : scans) {
+            input_->push_key(scan, true);
+            input_->push_key(scan, false);
+        }
+        char buffer[80] = {};
+        const int32_t shown_before = host::last_shown_frame().count;
+        EXPECT_EQ(show_input_box(buffer, c.size), c.result);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_GT(host::last_shown_frame().count, shown_before);
+    }
+    EXPECT_EQ(std::string(g_input_box_text.data()), std::string(79, 'a'));  // the dialog keeps 79
+    // The prompt's frame was on the screen; the back buffer has the page's picture again.
+    const host::shown_frame& f = host::last_shown_frame();
+    EXPECT_EQ(f.pixels[static_cast<size_t>((240 - 10 - 16) * 640 + 100)], colour_white);
+    EXPECT_EQ(g_screen.pixel_buffer->lock()[(240 - 10 - 16) * 640 + 100], 0);
+    g_screen.pixel_buffer->unlock();
+    EXPECT_TRUE(host::memory_text_prompt_state().captions.empty());  // not asked on the terminal
+    g_keyboard.release();
+    set_shared_menu_font(nullptr);
+    g_screen.close();
+    host::use_real_clock();
 }
 
 TEST(install_root, is_the_folder_above_the_data_path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/support/data_fixture.h"
+#include "tests/support/menu_data.h"
 #include "tools/writers/atd_writer.h"
 #include "tools/writers/wav_writer.h"
 
@@ -16,12 +17,17 @@ void write_start_up_lists(const std::filesystem::path& data_folder) {
     write_file(data_folder / "misc" / "terrains.lst", terrains);
     write_file(data_folder / "misc" / "ACTORS.LST", actors);
     write_file(data_folder / "misc" / "songs.lst", songs);
+    const std::string system_font = test_system_font_bytes();
+    write_file(data_folder / "misc" / "system.fnt", system_font);
     // With packs on the lists are read from the pack only.
     writers::atd_writer pack;
     pack.add_text("terrains.lst", terrains);
     pack.add_text("ACTORS.LST", actors);
     pack.add_text("songs.lst", songs);
+    pack.add_text("system.fnt", system_font);
     if (!pack.save(data_folder / "misc.atd")) throw std::runtime_error("cannot write misc.atd");
+    // The first page opened loads the menu font and the arrow.
+    write_menu_files(data_folder);
 
     // The sound list and the shared sounds: a few milliseconds of a tone each.
     const std::vector<uint8_t> wav = writers::wav16(writers::sine_tone(440.0, 0.01, 22050, 8000.0), 1, 22050);

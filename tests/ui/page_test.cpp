@@ -24,6 +24,7 @@
 #include "render/palette.h"
 #include "render/palette_manager.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/menu_data.h"
 #include "tests/support/memory_devices.h"
 #include "tools/writers/bmp_writer.h"
 
@@ -98,6 +99,7 @@ protected:
     void SetUp() override {
         data_set_test::SetUp();
         g_packs_on = 0;  // plain files, no packs
+        test_support::write_menu_files(data_);  // the first page open loads the font and arrow
         init_color_matching();
         palette_manager_object.base.clear();  // every test's first palette is a change
         host::use_virtual_clock(1000);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -355,9 +356,12 @@ TEST_F(data_set_test, broken_typed_files_are_refused) {
     };
     const std::string long_name(128, 'n');
     const std::string long_limb(40, 'L');
+    const std::string long_token(300, 'k');
     const std::vector<broken> cases{
         {"not a keyword", with([](writers::typed_off& f) { f.scale_word = "bogus"; }),
          "Token expected; Instead got:bogus, in file:bad.off"},
+        {"a long token that is no keyword", with([&](writers::typed_off& f) { f.scale_word = long_token; }),
+         "Token expected; Instead got:" + long_token + ", in file:bad.off"},
         {"not a keyword in a surface", with([](writers::typed_off& f) { f.surfaces[0].extra = "COLOUR 1"; }),
          "Token expected; Instead got:COLOUR, in file:bad.off"},
         {"seven vertices", with([](writers::typed_off& f) { f.faces[0].indices = {0, 1, 2, 0, 1, 2, 0}; }),
@@ -625,6 +629,93 @@ TEST_F(data_set_test, sample_faces_are_wound_outwards) {
         vec3::cross(n, floor.vertices[static_cast<size_t>(c[1])] - a, floor.vertices[static_cast<size_t>(c[2])] - a);
         EXPECT_GT(n.y, 0.0f) << "flagstone " << f << " faces up";
         EXPECT_FLOAT_EQ(a.y, 0.0f);
+    }
+}
+
+// Every sample model but the courtyard's floor (a surface, faced up) is a set
+// of closed solids: each edge is met by exactly one face running it the
+// other way, and each connected piece encloses a positive volume, so every
+// face looks out of it.
+TEST_F(data_set_test, sample_models_are_closed_solids_faced_outwards) {
+    const std::string root = std::string(TALVANE_BINARY_DIR) + "/data/";
+    set_data_root_only(root.c_str());
+    take_pack_roots();
+    for (const char* name : {"crate", "pillar", "door", "sword", "shield", "court_walls", "court_stairs"}) {
+        SCOPED_TRACE(name);
+        off_file off;
+        ASSERT_EQ(off.read((std::string("models\\") + name + ".off").c_str()), 1);
+        std::map<std::pair<int32_t, int32_t>, int> edges;
+        std::vector<int32_t> piece(static_cast<size_t>(off.vertex_count()));
+        for (size_t v = 0; v < piece.size(); ++v) piece[v] = static_cast<int32_t>(v);
+        const std::function<int32_t(int32_t)> root_of = [&](int32_t v) {
+            while (piece[static_cast<size_t>(v)] != v) v = piece[static_cast<size_t>(v)];
+            return v;
+        };
+        for (int32_t f = 0; f < off.face_count(); ++f) {
+            const int32_t* c = off.face_vertices(f);
+            const int32_t n = off.face_corner_count(f);
+            for (int32_t i = 0; i < n; ++i) {
+                ++edges[{c[i], c[(i + 1) % n]}];
+                piece[static_cast<size_t>(root_of(c[i]))] = root_of(c[0]);
+            }
+        }
+        for (const auto& [edge, uses] : edges) {
+            EXPECT_EQ(uses, 1) << "edge " << edge.first << "-" << edge.second << " run twice the same way";
+            const auto reverse = edges.find({edge.second, edge.first});
+            EXPECT_TRUE(reverse != edges.end()) << "edge " << edge.first << "-" << edge.second << " is open";
+        }
+        std::map<int32_t, double> volume;
+        for (int32_t f = 0; f < off.face_count(); ++f) {
+            const int32_t* c = off.face_vertices(f);
+            const vec3& a = off.vertices[static_cast<size_t>(c[0])];
+            for (int32_t i = 1; i + 1 < off.face_corner_count(f); ++i) {
+                vec3 n{};
+                vec3::cross(n, off.vertices[static_cast<size_t>(c[i])], off.vertices[static_cast<size_t>(c[i + 1])]);
+                volume[root_of(c[0])] += static_cast<double>(vec3::dot(a, n)) / 6.0;
+            }
+        }
+        for (const auto& [first_vertex, enclosed] : volume)
+            EXPECT_GT(enclosed, 1.0) << "the piece of vertex " << first_vertex << " is turned inside out";
+    }
+}
+
+// Each sample model cut short anywhere before its last token is refused with
+// a file_error; the reader never reads past what is there.
+TEST_F(data_set_test, sample_models_cut_short_are_refused) {
+    const std::string models = std::string(TALVANE_BINARY_DIR) + "/data/models/";
+    for (const char* name : {"crate", "sword", "court_stairs"}) {
+        for (const bool typed : {true, false}) {
+            const std::string file_name = std::string(name) + (typed ? ".off" : "_plain.off");
+            SCOPED_TRACE(file_name);
+            const std::string text = test_support::read_file(models + file_name);
+            ASSERT_FALSE(text.empty());
+            // Cut at every line end and in the middle of every line; the text
+            // after the header and before its last line.
+            const size_t last_line = text.rfind('\n', text.size() - 2);
+            std::vector<size_t> cuts;
+            for (size_t start = text.find('\n') + 1; start <= last_line;) {
+                const size_t end = text.find('\n', start);
+                cuts.push_back(start + (end - start) / 2);
+                cuts.push_back(end);
+                start = end + 1;
+            }
+            for (const size_t cut : cuts) {
+                write_data("cut.off", text.substr(0, cut));
+                try {
+                    if (typed) {
+                        off_file off;
+                        off.read("cut.off");
+                    } else {
+                        token_file reader(-1);
+                        reader.open("cut.off");
+                        plain_off_model model;
+                        model.read(reader);
+                    }
+                    ADD_FAILURE() << "read the first " << cut << " bytes";
+                } catch (const file_error&) {
+                }
+            }
+        }
     }
 }
 

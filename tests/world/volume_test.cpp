@@ -158,6 +158,48 @@ TEST(volume_test, unequal_nodes_make_a_cone_between_the_spheres) {
     EXPECT_NEAR(p.y, (10.0f + p.x * s) / co, tolerance) << "the moved point is on the wall";
 }
 
+// When one end sphere reaches past the other one's far side, the hull is the
+// larger sphere: nothing leaks out along the axis, and a point inside the
+// larger sphere is never moved onto the smaller one.
+TEST(volume_test, an_end_sphere_that_holds_the_other_is_the_whole_hull) {
+    struct shape_case {
+        const char* what;
+        vec3 p0;
+        float r0;
+        vec3 p1;
+        float r1;
+        vec3 big_centre;
+        float big_radius;
+    };
+    const shape_case shapes[]{
+        {"node 1 holds node 0", {0, 0, 0}, 10, {20, 0, 0}, 50, {20, 0, 0}, 50},
+        {"node 0 holds node 1", {0, 0, 0}, 50, {20, 0, 0}, 10, {0, 0, 0}, 50},
+        {"touching from inside", {0, 0, 0}, 10, {0, 40, 0}, 50, {0, 40, 0}, 50},
+        {"both nodes at one place", {5, 5, 5}, 5, {5, 5, 5}, 10, {5, 5, 5}, 10},
+    };
+    for (const shape_case& c : shapes) {
+        SCOPED_TRACE(c.what);
+        const two_node_volume v(c.p0, c.r0, c.p1, c.r1, {1, 1, 1}, {0, 0, 0}, nullptr);
+        // Directions along the axis (both ways) and square to it.
+        const vec3 along = c.p1 - c.p0;
+        const float length = vec3::length(along);
+        const vec3 axis = length > 0.0f ? along / length : vec3{0, 0, 1};
+        const vec3 side = std::fabs(axis.y) > 0.5f ? vec3{1, 0, 0} : vec3{0, 1, 0};
+        for (const vec3& direction : {axis, axis * -1.0f, side}) {
+            EXPECT_EQ(v.contains(c.big_centre + direction * (c.big_radius - 0.5f)), 1);
+            EXPECT_EQ(v.contains(c.big_centre + direction * (c.big_radius + 0.5f)), 0);
+            EXPECT_EQ(v.contains(c.big_centre + direction * 1000.0f), 0);
+            vec3 inside = c.big_centre + direction * (c.big_radius - 1.0f);
+            const vec3 kept = inside;
+            EXPECT_EQ(v.pull_inside(inside), 0);
+            expect_near(inside, kept, "a point inside stays");
+            vec3 far = c.big_centre + direction * 300.0f;
+            EXPECT_EQ(v.pull_inside(far), 1);
+            expect_near(far, c.big_centre + direction * c.big_radius, "onto the larger sphere");
+        }
+    }
+}
+
 TEST(volume_test, stretch_scales_the_two_node_shape) {
     // Stretched 2 along z: the local frame's z runs along the nodes' axis (x).
     const two_node_volume c({0, 0, 0}, 10, {40, 0, 0}, 10, {1, 1, 2}, {0, 0, 0}, nullptr);

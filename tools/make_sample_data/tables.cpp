@@ -1,42 +1,32 @@
 // "misc\alpha.bin": the translucency, shade and highlight tables that pages
 // without page flag 8 reload when their palette changes, built by the palette
-// manager's own builders. They hold for one palette only: until the menus'
-// backgrounds exist it is the publisher logo's.
-#include <array>
+// manager's own builders. Such pages are the menus, so they are built for the
+// menu palette.
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "render/palette_manager.h"
 #include "tools/make_sample_data/generators.h"
+#include "tools/writers/menu_palette.h"
 
 namespace {
 
-constexpr size_t k_colour_table_at = 54;
-constexpr size_t k_bmp_header_size = 1078;
-
-// The 6-bit palette of a BMP file's colour table (blue, green, red, reserved).
-rgb_palette palette_of_bmp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < k_bmp_header_size) throw std::runtime_error("cannot read the palette of " + path.string());
+rgb_palette menu_rgb_palette() {
+    const std::array<uint8_t, 768> p = writers::menu_palette();
     rgb_palette palette;
     palette.clear();
-    for (int32_t i = 0; i < 256; ++i) {
-        const size_t at = k_colour_table_at + 4 * static_cast<size_t>(i);
-        palette.set_color(i, static_cast<uint8_t>(bytes[at + 2] / 4), static_cast<uint8_t>(bytes[at + 1] / 4),
-                          static_cast<uint8_t>(bytes[at] / 4));
-    }
+    for (int32_t i = 0; i < 256; ++i)
+        palette.set_color(i, p[static_cast<size_t>(3 * i)], p[static_cast<size_t>(3 * i + 1)],
+                          p[static_cast<size_t>(3 * i + 2)]);
     return palette;
 }
 
 }  // namespace
 
 void write_sample_tables(const sample_paths& paths) {
-    palette_manager_object.base = palette_of_bmp(paths.data / "mainmenu" / "qvlogo.bmp");
+    palette_manager_object.base = menu_rgb_palette();
     palette_manager_object.build_translucency_tables();
     palette_manager_object.build_shade_tables();
     const std::string bytes = palette_manager_object.tables_to_bytes();

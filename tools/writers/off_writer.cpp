@@ -90,20 +90,23 @@ std::string typed_off::text() const {
     out += vector_text(origin) + "\n";
     out += std::to_string(vertices.size()) + "\n";
     for (size_t i = 0; i < vertices.size(); ++i) {
-        if (version >= 3) out += quoted("v" + std::to_string(i)) + " ";
+        if (version >= 3) {
+            const std::string vertex_name = std::string("v").append(std::to_string(i));
+            out += quoted(vertex_name) + " ";
+        }
         out += vector_text(vertices[i]) + "\n";
     }
     out += std::to_string(faces.size()) + "\n";
     for (const face& f : faces) {
         out += quoted(f.type) + " " + quoted(f.surface) + " " + hex(f.flags) + " " + std::to_string(f.indices.size());
-        for (int32_t index : f.indices) out += " " + std::to_string(index);
+        for (int32_t index : f.indices) out.append(" ").append(std::to_string(index));
         out += "\n";
     }
     out += std::to_string(volumes.size()) + "\n";
     for (const volume& v : volumes) {
         out += quoted(v.type) + " " + vector_text(v.stretch) + " " + vector_text(v.angles) + " " +
                std::to_string(v.nodes.size());
-        for (const auto& node : v.nodes) out += " " + vector_text(node.first) + " " + number(node.second);
+        for (const auto& node : v.nodes) out.append(" ").append(vector_text(node.first)).append(" ").append(number(node.second));
         out += "\n";
     }
     return out;
@@ -120,7 +123,7 @@ std::string plain_off::text() const {
     if (!variant.empty()) out += variant + "\n";
     if (scale_word) out += "scale " + number(scale) + "\n";
     out += std::to_string(vertices.size()) + " " + std::to_string(polygons.size()) + " " + std::to_string(unused_count);
-    if (!variant.empty()) out += " " + std::to_string(textures.size());
+    if (!variant.empty()) out.append(" ").append(std::to_string(textures.size()));
     out += "\n";
     for (const texture& t : textures) {
         if (variant == "FIXTURE") out += t.extra_word + " ";
@@ -130,12 +133,10 @@ std::string plain_off::text() const {
     for (const vec3& v : vertices) out += vector_text(v) + "\n";
     for (const polygon& p : polygons) {
         out += std::to_string(p.indices.size());
-        for (int32_t index : p.indices) out += " " + std::to_string(index);
+        for (int32_t index : p.indices) out.append(" ").append(std::to_string(index));
         if (p.texture >= 0)
-            out += " " + std::to_string(1024 + p.texture) + " " + std::to_string(p.texture) + " " +
-                   std::to_string(p.colour);
-        else
-            out += " " + std::to_string(p.colour);
+            out.append(" ").append(std::to_string(1024 + p.texture)).append(" ").append(std::to_string(p.texture));
+        out.append(" ").append(std::to_string(p.colour));
         out += "\n";
     }
     return out;

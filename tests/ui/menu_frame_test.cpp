@@ -1,0 +1,174 @@
+// A page with every kind of control and text in the sample set's own fonts
+// and pictures, drawn and presented on the memory screen and compared with
+// its golden frame. The sample fonts come from DejaVu through FreeType at
+// build time, so a new FreeType or DejaVu changes the frame too: look at the
+// BMP the failure names.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "frontend/melee_widget.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/video.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "render/animbmp.h"
+#include "render/font.h"
+#include "render/palette_manager.h"
+#include "render/system_text.h"
+#include "tests/support/golden_frame.h"
+#include "tests/support/memory_devices.h"
+#include "tests/support/ui_fixture.h"
+#include "tools/writers/menu_palette.h"
+#include "ui/arrow_cursor.h"
+#include "ui/controls.h"
+#include "ui/menu_panel.h"
+#include "ui/page.h"
+#include "ui/text_box.h"
+
+namespace {
+
+constexpr uint64_t k_golden_hash = 0x8d0eea79d2c9f954ull;
+
+// Text in the plain menu font of play, in a colour of its own.
+class plain_text : public window {
+public:
+    plain_text(::page* owner, const glyph_set& glyphs, int32_t x, int32_t y, const char* text, int32_t ink)
+        : font_(glyphs), ink_(ink) {
+        init(owner, x, y, x + glyphs.text_width(text, 0), y + glyphs.line_height(), 0, nullptr, text);
+    }
+    void draw() override {
+        if (g_draw_target != nullptr) font_.draw(*g_draw_target, x0, y0, title.c_str(), ink_, 0);
+    }
+
+private:
+    const glyph_set& font_;
+    int32_t ink_;
+};
+
+class menu_frame_test : public testing::Test {
+protected:
+    void SetUp() override {
+        pack_map().clear();
+        host::clear_path_cache();
+        set_data_root_only((std::filesystem::path(TALVANE_BINARY_DIR) / "data").string().append("/").c_str());
+        take_pack_roots();
+        g_packs_on = 0;
+        host::use_virtual_clock(5000);
+        host::use_memory_video();
+        g_screen.set_mode(640, 480, 1, 0);
+        devices_.emplace();
+        palette = writers::menu_palette();
+        for (int32_t i = 0; i < 256; ++i)
+            palette_manager_object.base.set_color(i, palette[static_cast<size_t>(3 * i)],
+                                                  palette[static_cast<size_t>(3 * i + 1)],
+                                                  palette[static_cast<size_t>(3 * i + 2)]);
+        palette_manager_object.find_standard_colours();
+        palette_manager_object.build_shade_tables();
+        g_key_colour = writers::menu_colour::key;
+        set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2));
+        set_dialog_backdrop_maker(make_dialog_backdrop);
+        text_stream_object.load_font("misc\\system.fnt");
+        // A background of the menu palette: steel rising to bronze, with a weave.
+        page_background = new animbmp(640, 480, -1, 1);
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                page_background->pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(
+                    ((x / 16 + y / 16) % 2 == 0 ? writers::menu_colour::steel_ramp : writers::menu_colour::bronze_ramp) +
+                    20 + y * 24 / 480);
+        page_.flags |= page::opened;
+        current_page = &page_;
+    }
+    void TearDown() override {
+        delete_page_windows(&page_);
+        current_page = nullptr;
+        focus_window = nullptr;
+        active_text_entry = nullptr;
+        g_pending_repaint_window = nullptr;
+        g_arrow_cursor.set_visible(0);
+        set_dialog_backdrop_maker(nullptr);
+        set_shared_menu_font(nullptr);
+        delete page_background;
+        page_background = nullptr;
+        devices_.reset();
+        g_screen.close();
+        host::use_real_clock();
+        set_data_root_only("");
+        take_pack_roots();
+        g_packs_on = 1;
+    }
+
+    test_support::recording_page page_;
+    std::optional<test_support::memory_devices> devices_;
+    std::array<uint8_t, 768> palette{};
+};
+
+TEST_F(menu_frame_test, every_control_and_both_fonts_draw_the_golden_frame) {
+    plain_font plain("stencils\\velbonl", 6, 2);
+    const int32_t lh = shared_menu_font->line_height();
+
+    message_box title("Golden<TAB=70>frame<D= - 42>", &page_, 100, 4, 0, colour_yellow, nullptr);
+
+    scroll_list list(&page_, 0, 40, 84, 40 + 5 * lh, 0, 2, "tree", 0, true, 56);
+    for (const char* tree : {"Ash", "Birch", "Cedar", "Elm", "Fir", "Oak", "Yew"}) list.add_entry(tree);
+    list.refresh();
+    list.page_down();
+
+    menu_panel panel(&page_, 558, 40, 638, 4, 0, 1, true);
+    for (const char* item : {"One", "Two", "Six"}) panel.add_item(item, name_string("", 0), 0);
+    for (int i = 0; i < 20 && !(panel.is_open() && list.is_open()); ++i) {
+        host::advance_virtual_clock(34);
+        panel.idle();
+        list.idle();
+    }
+    ASSERT_TRUE(panel.is_open());
+    ASSERT_TRUE(list.is_open());
+
+    slider volume(&page_, 20, 366, 5, 2, 0);
+    text_box name("Player", &page_, 160, 364, 360, 364 + lh, is_name_char, 0, colour_yellow, nullptr, 0, 20);
+    name.set_focus(1, 1);
+    plain_text plain_line(&page_, plain, 380, 364, "Plain: <COLOR=230>orange<COLOR=1> <D=1, 2, 3>", colour_white);
+    text_button normal("Normal", name_string("normal", 0), &page_, 20, 404, nullptr, 0);
+    text_button focused("Focus", name_string("focus", 0), &page_, 120, 404, nullptr, 0);
+    text_button grey("Grey", name_string("grey", 0), &page_, 220, 404, nullptr, 0);
+    text_button pressed("Pressed", name_string("pressed", 0), &page_, 300, 404, nullptr, 0);
+    grey.disable();
+    bitmap_button down("options\\scrldn2", name_string("down", 0), &page_, 600, 400, nullptr, 0);
+    picture pointer("mainmenu\\arrow.bmp", &page_, 570, 404, 0, nullptr);
+    message_box lines("Two lines\nof <COLOR=252>text", &page_, 20, 434, 0, colour_red, nullptr);
+
+    std::unique_ptr<dialog> question(
+        dialog::create(&page_, "Save the game?", nullptr, 0, 1, dialog::kind_yes_no, nullptr, 8, 0, 0));
+    focused.set_focus(true);
+    g_pending_repaint_window = &pressed;
+
+    text_console console(320, 440, 639, 479);
+    g_arrow_cursor.load();
+    g_arrow_cursor.set_visible(1);
+    g_mouse.set_position(470, 300);
+
+    page_.redraw();
+    page* next = nullptr;
+    page_.run_frame(next);
+    // The system text and consoles write straight into the back buffer, after
+    // the page; the arrow then presents the frame as a page's frame would.
+    console << "System text 8x8\n" << "Frame " << 1 << "\n";
+    console.redraw();
+    text_stream_object.set_color(static_cast<uint8_t>(colour_yellow));
+    text_stream_object.column = 0;
+    text_stream_object.row = 0;
+    text_stream_object.put_string("Talvane");
+    g_arrow_cursor.update(1);
+    const std::vector<uint8_t>& frame = host::last_shown_frame().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    EXPECT_TRUE(test_support::matches_golden_frame("menu_frame", frame, 640, 480, palette, k_golden_hash));
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The sample fonts, rendered at build time from DejaVu Sans with FreeType into
+// the game's own formats: the menu font "mainmenu\alphabe" in its four colours
+// (soft-edged), the plain fonts "stencils\velbonl" and "stencils\smlfnt"
+// (one ink, pixels of 1), and the 8x8 system font "misc\system.fnt".
+// Characters are Western (1252) codes; a glyph g of 127 and above shows the
+// character g + 1, as the fonts map them.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/make_sample_data/generators.h"
+#include "tools/writers/bmp_writer.h"
+#include "tools/writers/font_writer.h"
+#include "tools/writers/le_writer.h"
+#include "tools/writers/menu_palette.h"
+
+namespace {
+
+const char* const k_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const k_sans_bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char* const k_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// 1252 codes 128..159 as Unicode; 0 for the unused ones.
+constexpr std::array<uint32_t, 32> k_1252_high{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+uint32_t unicode_of(int32_t code) {
+    if (code >= 128 && code < 160) return k_1252_high[static_cast<size_t>(code - 128)];
+    return static_cast<uint32_t>(code);
+}
+
+// The character a glyph slot shows: codes of 128 and above use the glyph one
+// below, so glyph 127 shows 128, never the unused 127.
+int32_t character_of_glyph(int32_t g) { return g >= 127 ? g + 1 : g; }
+
+class freetype_face {
+public:
+    freetype_face(const char* path, int32_t pixels) {
+        if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("FreeType did not start");
+        if (FT_New_Face(library_, path, 0, &face_) != 0) throw std::runtime_error(std::string("cannot read ") + path);
+        FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels));
+    }
+    ~freetype_face() {
+        if (face_ != nullptr) FT_Done_Face(face_);
+        if (library_ != nullptr) FT_Done_FreeType(library_);
+    }
+    freetype_face(const freetype_face&) = delete;
+    freetype_face& operator=(const freetype_face&) = delete;
+
+    int32_t ascender() const { return static_cast<int32_t>(face_->size->metrics.ascender >> 6); }
+    int32_t descender() const { return static_cast<int32_t>(-(face_->size->metrics.descender >> 6)); }
+
+    // Renders the character; false when the face has no glyph for it. The
+    // coverage is 0..255 a pixel (255 or 0 with mono).
+    bool render(uint32_t unicode, bool mono, std::vector<uint8_t>& coverage, int32_t& width, int32_t& height,
+                int32_t& left, int32_t& top, int32_t& advance) {
+        if (unicode == 0) return false;
+        const FT_UInt index = FT_Get_Char_Index(face_, unicode);
+        if (index == 0) return false;
+        const FT_Int32 flags = FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+        if (FT_Load_Glyph(face_, index, flags) != 0) return false;
+        const FT_GlyphSlot slot = face_->glyph;
+        const FT_Bitmap& b = slot->bitmap;
+        width = static_cast<int32_t>(b.width);
+        height = static_cast<int32_t>(b.rows);
+        left = slot->bitmap_left;
+        top = slot->bitmap_top;
+        advance = static_cast<int32_t>(slot->advance.x >> 6);
+        coverage.assign(static_cast<size_t>(width * height), 0);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(b.pitch) * y;
+            for (int32_t x = 0; x < width; ++x) {
+                uint8_t v = 0;
+                if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+                    v = (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
+                else
+                    v = row[x];
+                coverage[static_cast<size_t>(y * width + x)] = v;
+            }
+        }
+        return true;
+    }
+
+private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+struct rendered_glyph {
+    std::vector<uint8_t> coverage;
+    int32_t width = 0, height = 0, left = 0, top = 0, advance = 0;
+    bool present = false;
+};
+
+// A proportional font: glyph cells in rows of an atlas, each cell as tall as
+// top_trim + the face's ascent and descent + bottom_trim, with the ink at
+// its left edge; the .ofs spacing restores each glyph's bearings.
+struct atlas_font {
+    std::vector<writers::glyph_cell> cells;
+    std::vector<std::vector<uint8_t>> coverage;  // per cell, cell-sized
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+constexpr int32_t k_last_glyph = 254;  // glyph 255 is no character's (255 shows glyph 254)
+
+atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t bottom_trim) {
+    const int32_t ascent = face.ascender();
+    const int32_t cell_height = top_trim + ascent + face.descender() + bottom_trim;
+    constexpr int32_t atlas_width = 512;
+    atlas_font font;
+    font.width = atlas_width;
+    int32_t x = 0;
+    int32_t y = 0;
+    for (int32_t g = 33; g <= k_last_glyph; ++g) {
+        rendered_glyph r;
+        r.present = face.render(unicode_of(character_of_glyph(g)), mono, r.coverage, r.width, r.height, r.left,
+                                r.top, r.advance);
+        if (!r.present) {
+            // A hollow box for a character the face lacks.
+            r.width = std::max(3, ascent / 2);
+            r.height = ascent * 2 / 3;
+            r.left = 1;
+            r.top = r.height;
+            r.advance = r.width + 2;
+            r.coverage.assign(static_cast<size_t>(r.width * r.height), 0);
+            for (int32_t j = 0; j < r.height; ++j)
+                for (int32_t i = 0; i < r.width; ++i)
+                    if (i == 0 || j == 0 || i == r.width - 1 || j == r.height - 1)
+                        r.coverage[static_cast<size_t>(j * r.width + i)] = 255;
+        }
+        const int32_t w = r.width;
+        // One blank column between cells, so no glyph bleeds into the next.
+        if (x + w + 1 > atlas_width) {
+            x = 0;
+            y += cell_height;
+        }
+        writers::glyph_cell cell;
+        cell.x0 = x;
+        cell.y0 = y;
+        cell.x1 = x + w;
+        cell.y1 = y + cell_height;
+        cell.left = r.left + 1;
+        cell.right = r.advance - r.left - w + 1;
+        std::vector<uint8_t> pixels(static_cast<size_t>(w * cell_height), 0);
+        const int32_t baseline = top_trim + ascent;
+        for (int32_t j = 0; j < r.height; ++j) {
+            const int32_t row = baseline - r.top + j;
+            if (row < 0 || row >= cell_height) continue;
+            for (int32_t i = 0; i < w; ++i) pixels[static_cast<size_t>(row * w + i)] = r.coverage[static_cast<size_t>(j * r.width + i)];
+        }
+        font.cells.push_back(cell);
+        font.coverage.push_back(std::move(pixels));
+        x += w + 1;
+        // The space is made from '!': a blank cell as wide, just right of it.
+        if (g == '!') x += w + 1;
+    }
+    font.height = y + cell_height;
+    return font;
+}
+
+writers::bmp_picture atlas_picture(const atlas_font& font, uint8_t background, uint8_t (*ink)(int32_t coverage)) {
+    writers::bmp_picture p;
+    p.width = font.width;
+    p.height = font.height;
+    p.palette = writers::menu_palette();
+    p.pixels.assign(static_cast<size_t>(p.width * p.height), background);
+    for (size_t c = 0; c < font.cells.size(); ++c) {
+        const writers::glyph_cell& cell = font.cells[c];
+        const int32_t w = cell.x1 - cell.x0;
+        for (int32_t j = 0; j < cell.y1 - cell.y0; ++j)
+            for (int32_t i = 0; i < w; ++i) {
+                const uint8_t v = font.coverage[c][static_cast<size_t>(j * w + i)];
+                const uint8_t out = ink(v);
+                if (out != background) p.pixels[static_cast<size_t>((cell.y0 + j) * p.width + cell.x0 + i)] = out;
+            }
+    }
+    return p;
+}
+
+void save_text(const std::filesystem::path& path, const std::string& text) {
+    if (!writers::save_bytes(path, text.data(), text.size())) throw std::runtime_error("cannot write " + path.string());
+}
+
+void save_picture(const std::filesystem::path& path, const writers::bmp_picture& picture) {
+    if (!writers::write_bmp_file(path, picture)) throw std::runtime_error("cannot write " + path.string());
+}
+
+int32_t g_ink_colour = 0;
+uint8_t colour_ink(int32_t coverage) { return writers::menu_font_ink(g_ink_colour, coverage); }
+uint8_t plain_ink(int32_t coverage) { return coverage >= 128 ? 1 : 0; }
+
+void write_colour_font(const std::filesystem::path& folder, const char* name, const char* face_file, int32_t pixels) {
+    freetype_face face(face_file, pixels);
+    const atlas_font font = build_atlas(face, false, 6, 2);
+    save_text(folder / (std::string(name) + ".def"), writers::def_text(font.cells));
+    save_text(folder / (std::string(name) + ".ofs"), writers::ofs_text(font.cells));
+    for (int32_t c = 0; c < 4; ++c) {
+        g_ink_colour = c;
+        save_picture(folder / (std::string(name) + std::to_string(c) + ".bmp"),
+                     atlas_picture(font, writers::menu_colour::key, colour_ink));
+    }
+}
+
+void write_plain_font(const std::filesystem::path& folder, const char* name, const char* face_file, int32_t pixels,
+                      int32_t top_trim) {
+    freetype_face face(face_file, pixels);
+    const atlas_font font = build_atlas(face, true, top_trim, 2);
+    save_text(folder / (std::string(name) + ".def"), writers::def_text(font.cells));
+    save_text(folder / (std::string(name) + ".ofs"), writers::ofs_text(font.cells));
+    save_picture(folder / (std::string(name) + ".bmp"), atlas_picture(font, 0, plain_ink));
+}
+
+// Each glyph in an 8x8 cell: the face's soft ink, taken where it covers more
+// than a third of a pixel, with its baseline on row 7 and cut to the cell.
+void write_system_font(const std::filesystem::path& path) {
+    freetype_face face(k_mono, 9);
+    writers::system_glyphs bits{};
+    for (int32_t c = 32; c < 256; ++c) {
+        if (c == 127) continue;
+        rendered_glyph r;
+        if (!face.render(unicode_of(c), false, r.coverage, r.width, r.height, r.left, r.top, r.advance)) continue;
+        for (int32_t j = 0; j < r.height; ++j) {
+            const int32_t row = 7 - r.top + j;
+            if (row < 0 || row >= 8) continue;
+            for (int32_t i = 0; i < r.width; ++i) {
+                const int32_t column = r.left + i;
+                if (column < 0 || column >= 8 || r.coverage[static_cast<size_t>(j * r.width + i)] < 88) continue;
+                bits[static_cast<size_t>(c * 8 + row)] |= static_cast<uint8_t>(0x80 >> column);
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes = writers::system_font_bytes(8, 8, bits);
+    if (!writers::save_bytes(path, bytes.data(), bytes.size())) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+void write_sample_fonts(const sample_paths& paths) {
+    write_colour_font(paths.data / "mainmenu", "alphabe", k_sans_bold, 15);
+    write_plain_font(paths.data / "stencils", "velbonl", k_sans, 15, 6);
+    write_plain_font(paths.data / "stencils", "smlfnt", k_sans, 9, 5);
+    write_system_font(paths.data / "misc" / "system.fnt");
+}
+
+TALVANE_SAMPLE_GENERATOR(320, write_sample_fonts);
