@@ -37,7 +37,6 @@ void set_bmp8_colours(bmp8_header& header, const uint8_t* rgb6) {
         e[0] = rgb6 != nullptr ? static_cast<uint8_t>(rgb6[3 * i + 2] * 4) : 0;
         e[1] = rgb6 != nullptr ? static_cast<uint8_t>(rgb6[3 * i + 1] * 4) : 0;
         e[2] = rgb6 != nullptr ? static_cast<uint8_t>(rgb6[3 * i] * 4) : 0;
-        e[3] = 0;
     }
 }
 

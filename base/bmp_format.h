@@ -13,7 +13,8 @@ using bmp8_header = std::array<uint8_t, bmp8_header_size>;
 
 // "BM", offset 1078, info size 40, one plane, 8 bits, no compression.
 bmp8_header make_bmp8_header(int32_t width, int32_t height);
-// Colour table from 256 entries of 6-bit red, green, blue (null: black).
+// Colour table from 256 entries of 6-bit red, green, blue (null: black);
+// the reserved bytes stay as they are.
 void set_bmp8_colours(bmp8_header& header, const uint8_t* rgb6);
 // Writes the header with its file size, used and important colour counts set
 // for `height` rows of `row_bytes`, then the rows: `top_row` is the picture's

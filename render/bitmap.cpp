@@ -119,10 +119,12 @@ bitmap_imp::bitmap_imp(const bitmap_imp& other)
     if (other.owns_pixels == 0) {
         pixels = other.pixels;
     } else if (other.pixels != nullptr) {
-        const size_t size = static_cast<size_t>(other.height()) * static_cast<size_t>(std::abs(other.stride));
-        storage_ = std::make_unique<uint8_t[]>(size);
-        std::memcpy(storage_.get(), other.pixels, size);
-        pixels = storage_.get();
+        const size_t size = static_cast<size_t>(std::max(0, other.height())) * static_cast<size_t>(std::abs(other.stride));
+        if (size > 0) {
+            storage_ = std::make_unique<uint8_t[]>(size);
+            std::memcpy(storage_.get(), other.pixels, size);
+            pixels = storage_.get();
+        }
     }
 }
 

@@ -71,8 +71,9 @@ void txm_file::open(const char* file_name) {
     d.half_width = d.width / 2;
     d.half_height = d.height / 2;
     if (d.frame_count < 1 || d.frame_count > txm_max_frames) throw picture_error(k_reader, "frame count outside 1..32", n);
-    const uint64_t needed = uint64_t{d.frame_bytes_in_file()} * static_cast<uint64_t>(d.frame_count);
-    if (needed > static_cast<uint64_t>(std::max(0, file.remaining())))
+    // Divided, not multiplied: 32 frames of the largest sides overflow 64 bits.
+    const uint64_t left = static_cast<uint64_t>(std::max(0, file.remaining()));
+    if (uint64_t{d.frame_bytes_in_file()} > left / static_cast<uint64_t>(d.frame_count))
         throw picture_error(k_reader, "file shorter than its frames", n);
 }
 
@@ -96,6 +97,8 @@ void txm_file::read_frame(uint8_t* block) {
 std::vector<uint8_t> read_txm_level(const char* name, int32_t level, int32_t& width, int32_t& height) {
     txm_file txm;
     txm.open(name);
+    // Past level 0 of a file without reduced levels lies the next frame.
+    if (level > 0 && txm.description.levels == 0) throw picture_error(k_reader, "no reduced levels", name);
     for (int32_t k = 0; k < level; ++k) txm.skip_level(k);
     std::vector<uint8_t> texels(txm.description.level_bytes(level));
     txm.read_level(texels.data(), level);

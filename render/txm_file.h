@@ -57,5 +57,6 @@ public:
     data_file_ref file;
 };
 
-// Level `level` (0..3) of frame 0 of a .txm file, with its size.
+// Level `level` (0..3) of frame 0 of a .txm file, with its size. A reduced
+// level of a file that holds none throws file_error naming the file.
 std::vector<uint8_t> read_txm_level(const char* name, int32_t level, int32_t& width, int32_t& height);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/errors.h"
@@ -50,8 +51,12 @@ TEST(bitmap_file, write_then_read_round_trips) {
     bitmap_imp source = read(writers::bmp_bytes(small_picture(3, 5)));
     rgb_palette palette;
     palette.from_bitmap(source);
+    source.header[54 + 4 * 11 + 3] = 7;  // entry 11's reserved byte, kept as read
     ASSERT_TRUE(source.save(path.c_str(), palette));
     EXPECT_EQ(std::filesystem::file_size(path), 1078u + 4u * 5u);
+    const std::string file = test_support::read_file(path);
+    EXPECT_EQ(file[54 + 4 * 11 + 3], 7);
+    EXPECT_EQ(file[54 + 4 * 10 + 3], 0);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     bitmap_imp back;
     back.read_bmp(f);
@@ -174,6 +179,12 @@ TEST(bitmap_copy, wrapped_pixels_are_shared_owned_ones_copied) {
     bitmap_imp owned(2, 2, -1, 1);
     bitmap_imp copy2 = owned;
     EXPECT_NE(copy2.pixels, owned.pixels);
+    // An owning picture of size 0 gives copies without pixels.
+    const bitmap_imp none(0, 0, -1, 1);
+    const bitmap_imp copy3 = none;
+    EXPECT_EQ(copy3.pixels, nullptr);
+    copy2 = none;
+    EXPECT_EQ(copy2.pixels, nullptr);
 }
 
 }  // namespace

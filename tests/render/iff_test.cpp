@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,35 @@ TEST_F(iff_test, packed_and_plain_bodies_of_every_layout_give_the_same_picture) 
         EXPECT_EQ(image.colour_count, 256);
         EXPECT_EQ(image.cmap[3 * 200 + 1], 55);
         EXPECT_STREQ(image.name.data(), "p.iff");
+    }
+}
+
+// netpbm's ppmtoilbm -fixplanes 8, packed and -nocompress, of a 13 x 5
+// picture of 40 colours: plane rows of 2 bytes packed each on its own, a
+// CMAP of 40 entries and an odd BODY with its pad byte.
+TEST_F(iff_test, files_of_another_program_packed_and_plain_read_as_they_show) {
+    auto rgb = [](int32_t x, int32_t y) -> std::array<uint8_t, 3> {
+        if (y >= 3) return {200, 40, 10};
+        return {static_cast<uint8_t>(x * 19 % 256), static_cast<uint8_t>((y * 60 + 5) % 256),
+                static_cast<uint8_t>((x * 7 + y * 31) % 256)};
+    };
+    for (const char* file : {"netpbm_byte_run_13x5.iff", "netpbm_plain_13x5.iff"}) {
+        SCOPED_TRACE(file);
+        write_data(file, test_support::read_file(std::filesystem::path(TALVANE_SOURCE_DIR) / "tests/fixtures/pictures" / file));
+        iff_image image;
+        image.read(file);
+        ASSERT_EQ(image.width, 13);
+        ASSERT_EQ(image.height, 5);
+        EXPECT_EQ(image.colour_count, 40);
+        bytes out(13 * 5);
+        image.copy_pixels(out.data());
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
+                const uint8_t i = out[static_cast<size_t>(y * 13 + x)];
+                ASSERT_LT(i, 40);
+                const uint8_t* c = &image.cmap[3u * i];
+                ASSERT_EQ((std::array<uint8_t, 3>{c[0], c[1], c[2]}), rgb(x, y)) << x << "," << y;
+            }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,34 @@ TEST_F(targa_test, every_written_form_reads_back_the_same_picture) {
     }
     // The run-length form of this picture has a packet that crosses a row.
     EXPECT_LT(writers::tga_bytes(p, layouts[1]).size(), writers::tga_bytes(p, layouts[2]).size());
+}
+
+// The 13 x 5 picture of the files under tests/fixtures/pictures, made from
+// one PPM by other programs: netpbm's pamtotga (bottom row first, with an
+// image id) and ImageMagick's convert -orient TopLeft (top row first). The
+// two bottom rows are one colour, so run-length packets fill whole rows.
+std::array<uint8_t, 3> fixture_rgb(int32_t x, int32_t y) {
+    if (y >= 3) return {200, 40, 10};
+    return {static_cast<uint8_t>(x * 19 % 256), static_cast<uint8_t>((y * 60 + 5) % 256),
+            static_cast<uint8_t>((x * 7 + y * 31) % 256)};
+}
+
+TEST_F(targa_test, files_of_other_programs_in_both_types_and_origins_read_as_they_show) {
+    for (const char* file : {"netpbm_plain_bottom_up_id.tga", "netpbm_rle_bottom_up_id.tga", "magick_plain_top_down.tga",
+                             "magick_rle_top_down_id.tga"}) {
+        SCOPED_TRACE(file);
+        write_data(file, test_support::read_file(std::filesystem::path(TALVANE_SOURCE_DIR) / "tests/fixtures/pictures" / file));
+        targa_image t;
+        t.read(file);
+        ASSERT_EQ(t.width(), 13);
+        ASSERT_EQ(t.height(), 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
+                const uint8_t* p = &t.pixels[static_cast<size_t>(3 * (y * 13 + x))];
+                const auto rgb = fixture_rgb(x, y);
+                ASSERT_EQ((std::array<uint8_t, 3>{p[2], p[1], p[0]}), rgb) << x << "," << y;
+            }
+    }
 }
 
 TEST_F(targa_test, damaged_files_throw_naming_the_file_and_write_nothing_outside) {

@@ -79,32 +79,50 @@ TEST_F(txm_test, a_level_of_the_first_frame_for_a_mip_level) {
     ASSERT_EQ(level.size(), 128u);
     EXPECT_EQ(level[0], 2 << 4);
     EXPECT_EQ(level[127], (2 << 4) | 15);
+
+    // Without reduced levels in the file the bytes after level 0 are the next
+    // frame's: only level 0 can be read.
+    write("flat.txm", writers::txm_bytes(texture(16, 16, 2, false)));
+    const bytes flat = read_txm_level("flat.txm", 0, w, h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(flat[255], 15);
+    try {
+        read_txm_level("flat.txm", 1, w, h);
+        ADD_FAILURE() << "accepted";
+    } catch (const file_error& e) {
+        EXPECT_STREQ(e.what(), "txm_file::open(): no reduced levels in flat.txm");
+    }
 }
 
 TEST_F(txm_test, bad_headers_are_refused_naming_the_file) {
-    struct bad {
-        const char* what;
+    struct patch {
         size_t at;  // a header word to overwrite
         uint32_t value;
     };
+    struct bad {
+        const char* what;
+        std::vector<patch> patches;
+    };
     const std::vector<bad> cases = {
-        {"a header longer than 32 bytes", 0, 36},
-        {"a header too short for the sizes", 0, 4},
-        {"a negative header length", 0, 0xFFFFFFFF},
-        {"a width that is not a power of two", 4, 24},
-        {"a width below 8", 4, 4},
-        {"a height of 0", 8, 0},
-        {"a negative height", 8, 0x80000000},
-        {"33 frames", 28, 33},
-        {"no frames", 28, 0},
-        {"a huge size the file does not hold", 4, 1u << 30},
-        {"more frames than the file holds", 28, 3},
+        {"a header longer than 32 bytes", {{0, 36}}},
+        {"a header too short for the sizes", {{0, 4}}},
+        {"a negative header length", {{0, 0xFFFFFFFF}}},
+        {"a width that is not a power of two", {{4, 24}}},
+        {"a width below 8", {{4, 4}}},
+        {"a height of 0", {{8, 0}}},
+        {"a negative height", {{8, 0x80000000}}},
+        {"33 frames", {{28, 33}}},
+        {"no frames", {{28, 0}}},
+        {"a huge size the file does not hold", {{4, 1u << 30}}},
+        {"more frames than the file holds", {{28, 3}}},
+        // 16 frames of 2^60 texels are 2^64 bytes: a 64-bit product wraps to 0.
+        {"frames whose size wraps a 64-bit count", {{4, 1u << 30}, {8, 1u << 30}, {16, 0}, {28, 16}}},
     };
     for (const bad& c : cases) {
         SCOPED_TRACE(c.what);
         writers::le_writer file;
         file.bytes(writers::txm_bytes(texture(16, 16, 2, true)));
-        file.patch_u32(c.at, c.value);
+        for (const patch& p : c.patches) file.patch_u32(p.at, p.value);
         write("bad.txm", file.data());
         txm_file txm;
         try {
