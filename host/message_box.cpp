@@ -39,11 +39,11 @@ void to_stderr(const char* caption, const char* text) {
 
 }  // namespace
 
-bool show_message_box(const char* caption, const char* text) {
+bool show_message_box(const char* caption, const char* text, message_icon icon) {
     if (caption == nullptr) caption = "";
     if (text == nullptr) text = "";
     if (g_memory) {
-        g_memory_state.boxes.push_back({caption, text});
+        g_memory_state.boxes.push_back({caption, text, icon});
         return g_memory_state.answer;
     }
     if (headless()) {
@@ -63,7 +63,9 @@ bool show_message_box(const char* caption, const char* text) {
     SDL_PumpEvents();
     if (SDL_HasEvent(SDL_QUIT)) {
         to_stderr(caption, text);
-    } else if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) != 0) {
+    } else if (SDL_ShowSimpleMessageBox(icon == message_icon::exclamation ? SDL_MESSAGEBOX_WARNING
+                                                                     : SDL_MESSAGEBOX_INFORMATION,
+                                        caption, text, nullptr) != 0) {
         to_stderr(caption, text);
     }
     sigaction(SIGTERM, &terminate, nullptr);
