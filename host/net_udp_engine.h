@@ -30,6 +30,9 @@ struct net_peer_address {
     friend bool operator==(const net_peer_address&, const net_peer_address&) = default;
 };
 
+// A search keeps the first this many sessions that answer it.
+constexpr std::size_t net_max_found_sessions = 64;
+
 struct net_outgoing {
     net_peer_address to;
     std::vector<uint8_t> bytes;
@@ -116,6 +119,7 @@ private:
         std::vector<uint8_t> bytes;
         wire::datagram reply;
         std::string name;  // of the player asked for
+        net_guid session{};  // whose players were asked for
     };
 
     wire::datagram make(wire::kind type) const;
@@ -141,6 +145,9 @@ private:
     // Searching.
     uint32_t search_nonce_ = 0;
     std::vector<found_session> found_;
+    // The players the host listed last, and of which session.
+    net_guid listed_session_{};
+    std::vector<wire::player_entry> listed_players_;
 
     request request_;
 
