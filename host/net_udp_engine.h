@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "host/net.h"
@@ -32,6 +33,11 @@ struct net_peer_address {
 
 // A search keeps the first this many sessions that answer it.
 constexpr std::size_t net_max_found_sessions = 64;
+
+// Where a search goes: the host address typed (text as the user gave it,
+// "host", "host:port", "[v6]:port"), or with none the local network on the
+// settings' port. Empty when the text names no address.
+std::vector<net_peer_address> net_search_targets(const net_settings& settings, const std::string& typed);
 
 struct net_outgoing {
     net_peer_address to;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -389,7 +391,56 @@ host::net_settings quick_settings(uint16_t port) {
     host::net_settings s;
     s.port = port;
     s.search_ms = 400;
+    s.search_this_machine_only = true;
     return s;
+}
+
+host::net_peer_address v4(std::array<uint8_t, 4> ip, uint16_t port) {
+    host::net_peer_address a;
+    a.family = 4;
+    std::copy(ip.begin(), ip.end(), a.ip.begin());
+    a.port = port;
+    return a;
+}
+
+host::net_peer_address v6_loopback(uint16_t port) {
+    host::net_peer_address a;
+    a.family = 6;
+    a.ip[15] = 1;
+    a.port = port;
+    return a;
+}
+
+TEST(net_udp_service, a_search_goes_to_the_typed_address_or_the_local_network) {
+    host::net_settings lan;
+    lan.port = 4000;
+    host::net_settings here = lan;
+    here.search_this_machine_only = true;
+    using targets = std::vector<host::net_peer_address>;
+    // Only this machine: nothing leaves it.
+    EXPECT_EQ(host::net_search_targets(here, ""), (targets{v4({127, 0, 0, 1}, 4000), v6_loopback(4000)}));
+    const targets everyone = host::net_search_targets(lan, "");
+    EXPECT_NE(std::find(everyone.begin(), everyone.end(), v4({255, 255, 255, 255}, 4000)), everyone.end());
+    EXPECT_NE(std::find(everyone.begin(), everyone.end(), v4({127, 0, 0, 1}, 4000)), everyone.end());
+    struct typed_case {
+        const char* text;
+        targets expected;
+    };
+    const typed_case cases[] = {
+        {"127.0.0.1", {v4({127, 0, 0, 1}, 4000)}},
+        {" 127.0.0.1:5000 ", {v4({127, 0, 0, 1}, 5000)}},
+        {"[::1]:5001", {v6_loopback(5001)}},
+        {"::1", {v6_loopback(4000)}},
+        {"127.0.0.1:0", {}},
+        {"127.0.0.1:65536", {}},
+        {"127.0.0.1:x", {}},
+        {"[::1", {}},
+        {":5000", {}},
+    };
+    for (const typed_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(host::net_search_targets(here, c.text), c.expected);
+    }
 }
 
 std::unique_ptr<host::net_service> connected(const host::net_settings& settings, const std::string& address) {
