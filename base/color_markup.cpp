@@ -32,10 +32,9 @@ const char* parse_color_markup(const char* text, markup& out, markup_run_text* r
         out.kind = markup_run;
 
     if (at < close && *at == '=') {
-        const char* equals = at;
         // A whole number as %d reads it: blanks, a sign, digits. Kept within
         // a range no tab or colour comes near, so nothing downstream overflows.
-        const char* p = equals + 1;
+        const char* p = at + 1;
         while (p < close && (*p == ' ' || *p == '\t')) ++p;
         bool negative = false;
         if (p < close && (*p == '-' || *p == '+')) negative = *p++ == '-';
@@ -46,13 +45,14 @@ const char* parse_color_markup(const char* text, markup& out, markup_run_text* r
             out.value = negative ? -v : v;
             out.has_value = true;
         }
-        if (out.kind == markup_run && run != nullptr) {
-            const size_t length = static_cast<size_t>(close - equals - 1);
-            std::memcpy(run->data(), equals + 1, length);
-            (*run)[length] = '\0';
-        }
-    } else if (out.kind == markup_run && run != nullptr) {
-        (*run)[0] = '\0';
+    }
+    if (out.kind == markup_run && run != nullptr) {
+        // The run is what follows the first '=', even after a blank ("<D =+>").
+        const void* equals = std::memchr(text, '=', static_cast<size_t>(close - text));
+        const char* from = equals != nullptr ? static_cast<const char*>(equals) + 1 : close;
+        const size_t length = static_cast<size_t>(close - from);
+        std::memcpy(run->data(), from, length);
+        (*run)[length] = '\0';
     }
     return close;
 }

@@ -395,7 +395,18 @@ int data_file_ref::puts(const char* text) {
 void report_missing_file(const char* name) {
     const std::string text = format_text("Couldn't open %s", name == nullptr ? "" : name);
     g_mono.write("!!!: ").write(text.c_str()).write("\n");
-    throw file_error(text);
+    throw missing_data_file(text);
+}
+
+std::string data_roots_description() {
+    auto os_path = [](std::string root) {
+        for (char& c : root)
+            if (c == '\\') c = '/';
+        return root;
+    };
+    const std::string data = g_data_root.empty() ? std::string("the current folder") : os_path(g_data_root);
+    if (g_second_root.empty()) return "Looked in " + data + " (no second root is set).";
+    return "Looked in " + data + " and in " + os_path(g_second_root) + ".";
 }
 
 int32_t data_file_exists(const char* name) {
@@ -436,7 +447,9 @@ void load_source_data_path() {
     registry_key machine(1);
     char source[256]{};
     machine.get_string("SrcPath", source);
-    const std::string root = std::string(source) + "\\data\\";
+    // An empty value would make the second root the file system's own
+    // "/data/", which any machine may have: here it means no second root.
+    const std::string root = source[0] == '\0' ? std::string() : std::string(source) + "\\data\\";
     const size_t kept = std::min(root.size(), g_source_data_root.size() - 1);
     std::memcpy(g_source_data_root.data(), root.data(), kept);
     g_source_data_root[kept] = '\0';

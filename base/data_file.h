@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "host/files.h"
 
 // Texts of the data layer: at most 255 characters, ending in a backslash.
@@ -219,5 +220,12 @@ void load_source_data_path();
 void take_pack_roots();
 void mark_pack_used(const char* pack_file_name);
 void purge_unused_packs();
-// "Couldn't open %s" on the mono monitor, then file_error with that text.
+// A data file found under neither root, nor in its pack.
+struct missing_data_file : file_error {
+    using file_error::file_error;
+};
+// "Couldn't open %s" on the mono monitor, then missing_data_file with that text.
 [[noreturn]] void report_missing_file(const char* name);
+// Where data files are looked for, for a person to read: the data root and
+// the second root as paths of this system, or the note that there is none.
+std::string data_roots_description();

@@ -63,4 +63,9 @@ int32_t registry_key::get_string(const char* name, char* buffer, size_t buffer_s
     return host::registry_ok;
 }
 
-registry_key g_user_registry(0);
+registry_key& user_registry() {
+    static registry_key key(0);
+    return key;
+}
+
+registry_key& g_user_registry = user_registry();

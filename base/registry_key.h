@@ -33,5 +33,8 @@ extern const char* const g_machine_key_path;
 extern const char* const g_user_key_path;
 extern const char* const g_user_demo_key_path;
 
-// The user key, built before the entry function.
-extern registry_key g_user_registry;
+// The user key, built before the entry function: on first use, so that
+// static objects that read settings while they are built (the game
+// configuration) find it whatever order their files are linked in.
+registry_key& user_registry();
+extern registry_key& g_user_registry;

@@ -52,6 +52,9 @@ void string_table::unload() {
 
 int32_t string_table::load(const char* file_name) {
     if (loaded) unload();
+    // Any version is accepted; the header check keeps the first file's
+    // version as the expected one, so each load starts again from "any".
+    expected_version = -1;
     open(file_name);
     count = 0;
     char key[line_size]{};

@@ -57,4 +57,44 @@ void segment_against_polygon_list(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(segment_against_polygon_list)->Arg(64)->Arg(512);
+
+// Sword against limb: the closest points of two capsule axes, a spread of
+// crossing, parallel and distant pairs.
+void capsule_pairs(benchmark::State& state) {
+    std::vector<capsule> limbs;
+    for (int i = 0; i < 64; ++i) {
+        const float f = static_cast<float>(i);
+        limbs.push_back(capsule{{f, 0.5f * f, -f}, {f + 10.0f, 3.0f - f, f * 0.25f}, 1.0f});
+    }
+    const capsule sword{{5.0f, 2.0f, 0.0f}, {15.0f, 12.0f, 0.0f}, 1.25f};
+    for (auto _ : state) {
+        int touching = 0;
+        for (const capsule& limb : limbs) {
+            float distance = 0.0f;
+            vec3 v{};
+            if (capsule_closest_points(sword, limb, distance, v)) ++touching;
+        }
+        benchmark::DoNotOptimize(touching);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(limbs.size()));
+}
+BENCHMARK(capsule_pairs);
+
+// A capsule against a quadrilateral beside it: the edge tests run.
+void capsule_against_polygon(benchmark::State& state) {
+    const std::array<vec3, 4> quad{{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}};
+    polygon_shape p{};
+    p.world = quad;
+    p.world_normal = {0, 0, 1};
+    std::array<vec3, 5> points{};
+    float x = 10.2f;
+    for (auto _ : state) {
+        int32_t count = 0;
+        int32_t inside = 0;
+        benchmark::DoNotOptimize(capsule_polygon_hit(capsule{{x, -0.5f, -2}, {x, 5.0f, 2}, 1.0f}, p, count, points, inside));
+        benchmark::DoNotOptimize(sphere_touches_polygon(p, x, -0.3f, 0.2f, 0.9f));
+        x = x > 10.9f ? 10.2f : x + 0.01f;
+    }
+}
+BENCHMARK(capsule_against_polygon);
 }  // namespace

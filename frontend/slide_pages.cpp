@@ -46,6 +46,7 @@ void fading_slide::open() {
     page::open();
     g_screen.set_mode(640, 480, 1, game_config_object.windowed != 0 ? screen::windowed : 0);
     start_time = 0;
+    full_brightness_shown_ = false;
     if (text[0] != '\0') {
         // TODO: message_box::create() with `text` at (text_x, text_y), brought to the front — message boxes are not built yet.
     }
@@ -76,7 +77,14 @@ void fading_slide::update() {
     if (fade_mode != 0) {
         g_palette_pending = 0;
         const int32_t level = fade_level(fade_mode, seconds, t);
-        if (level <= 100) palette_manager_object.shown.tint(std::max(level, 0), 0, 256, 0, 0, 0);
+        // Past the fade-in the level passes 100 and nothing more is shown; a
+        // frame that lands there before one at 100 exactly would leave the
+        // picture dimmed, so the first such frame shows it at 100.
+        if (level <= 100 || !full_brightness_shown_) {
+            const int32_t shown = std::clamp(level, 0, 100);
+            palette_manager_object.shown.tint(shown, 0, 256, 0, 0, 0);
+            full_brightness_shown_ = shown == 100;
+        }
     }
     if (t / 1000 >= seconds) go_to(next);
 }

@@ -30,10 +30,13 @@ public:
     void close() override;
     int32_t typed_char(int32_t key) override;
     void update() override;
+
+private:
+    bool full_brightness_shown_ = false;
 };
 
 // The palette level a fading slide shows t ms after its start, in percent;
-// above 100 means no change is shown.
+// above 100 is full brightness, shown once.
 int32_t fade_level(int32_t fade_mode, int32_t seconds, int32_t t);
 
 // The start-up logo chain; the first is the program's first page.

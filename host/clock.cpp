@@ -1,5 +1,7 @@
 #include "host/clock.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,20 +12,24 @@ namespace {
 std::atomic<bool> g_virtual{false};
 std::atomic<uint32_t> g_virtual_ms{0};
 
-const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
+// Time since the system started, suspended time included, so that two runs
+// of the program never read the same early values (the start-up seed).
+uint64_t boot_ns() {
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
 
 }  // namespace
 
 uint32_t time_ms() {
     if (g_virtual.load()) return g_virtual_ms.load();
-    auto elapsed = std::chrono::steady_clock::now() - g_start;
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return static_cast<uint32_t>(boot_ns() / 1000000u);
 }
 
 uint64_t tick_count() {
     if (g_virtual.load()) return static_cast<uint64_t>(g_virtual_ms.load()) * 1000000u;
-    auto elapsed = std::chrono::steady_clock::now() - g_start;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    return boot_ns();
 }
 
 void sleep_ms(uint32_t ms) {

@@ -5,10 +5,10 @@
 
 namespace host {
 
-// Milliseconds since an arbitrary start; wraps like a 32-bit counter.
+// Milliseconds since the system started; wraps like a 32-bit counter.
 uint32_t time_ms();
-// A free-running high-resolution counter (nanoseconds on the real clock);
-// callers use its low 32 bits for differences.
+// A free-running high-resolution counter (nanoseconds since the system
+// started on the real clock); callers use its low 32 bits for differences.
 uint64_t tick_count();
 // Waits; on the virtual clock it advances the virtual time instead.
 void sleep_ms(uint32_t ms);

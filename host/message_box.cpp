@@ -1,6 +1,7 @@
 #include "host/message_box.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,20 +39,37 @@ void to_stderr(const char* caption, const char* text) {
 
 }  // namespace
 
-bool show_message_box(const char* caption, const char* text) {
+bool show_message_box(const char* caption, const char* text, message_icon icon) {
     if (caption == nullptr) caption = "";
     if (text == nullptr) text = "";
     if (g_memory) {
-        g_memory_state.boxes.push_back({caption, text});
+        g_memory_state.boxes.push_back({caption, text, icon});
         return g_memory_state.answer;
     }
     if (headless()) {
         to_stderr(caption, text);
         return true;
     }
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) != 0) {
+    // SDL turns SIGTERM and SIGINT into a quit event, which nothing reads
+    // while the box waits for its button: a request to end that came before
+    // skips the box, and one that comes while it is up ends the process.
+    struct sigaction terminate{};
+    struct sigaction interrupt{};
+    struct sigaction plain{};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(SIGTERM, &plain, &terminate);
+    sigaction(SIGINT, &plain, &interrupt);
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT)) {
+        to_stderr(caption, text);
+    } else if (SDL_ShowSimpleMessageBox(icon == message_icon::exclamation ? SDL_MESSAGEBOX_WARNING
+                                                                     : SDL_MESSAGEBOX_INFORMATION,
+                                        caption, text, nullptr) != 0) {
         to_stderr(caption, text);
     }
+    sigaction(SIGTERM, &terminate, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
     return true;
 }
 

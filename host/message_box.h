@@ -6,14 +6,17 @@
 
 namespace host {
 
+enum class message_icon { information, exclamation };
+
 // True when OK was chosen (or the text was written to stderr).
-bool show_message_box(const char* caption, const char* text);
+bool show_message_box(const char* caption, const char* text, message_icon icon = message_icon::information);
 
 // Memory back end for tests: boxes are recorded and answered with `answer`.
 struct memory_message_boxes {
     struct shown {
         std::string caption;
         std::string text;
+        message_icon icon = message_icon::information;
     };
     std::vector<shown> boxes;
     bool answer = true;

@@ -193,6 +193,9 @@ struct net_settings {
     // A member (or the host) silent this long has gone; long enough for a
     // machine that loads a level without reading the network.
     uint32_t silence_ms = 30000;
+    // A search of the local network asks only this machine's loopback
+    // addresses: tests keep their datagrams off the real network.
+    bool search_this_machine_only = false;
 };
 
 std::unique_ptr<net_service> make_udp_net_service(const net_settings& settings);

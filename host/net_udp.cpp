@@ -149,6 +149,68 @@ net_guid fresh_guid() {
     return g;
 }
 
+std::vector<net_peer_address> search_targets(const net_settings& settings, const std::string& typed) {
+    std::vector<net_peer_address> targets;
+    if (typed.empty()) {
+        const uint16_t port = settings.port;
+        targets.push_back(ipv4(INADDR_LOOPBACK, port));
+        net_peer_address loop6;
+        loop6.family = 6;
+        loop6.ip[15] = 1;
+        loop6.port = port;
+        targets.push_back(loop6);
+        if (settings.search_this_machine_only) return targets;
+        targets.push_back(ipv4(INADDR_BROADCAST, port));
+        ifaddrs* list = nullptr;
+        if (::getifaddrs(&list) == 0) {
+            for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+                if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0 || i->ifa_addr == nullptr) continue;
+                if (i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_BROADCAST) != 0 &&
+                    i->ifa_broadaddr != nullptr) {
+                    sockaddr_storage storage{};
+                    std::memcpy(&storage, i->ifa_broadaddr, sizeof(sockaddr_in));
+                    net_peer_address a = from_sockaddr(storage);
+                    a.port = port;
+                    if (std::find(targets.begin(), targets.end(), a) == targets.end()) targets.push_back(a);
+                } else if (i->ifa_addr->sa_family == AF_INET6 && (i->ifa_flags & IFF_MULTICAST) != 0) {
+                    // Every node on the link: ff02::1 on that interface.
+                    net_peer_address a;
+                    a.family = 6;
+                    a.ip[0] = 0xff;
+                    a.ip[1] = 0x02;
+                    a.ip[15] = 1;
+                    a.port = port;
+                    a.scope = ::if_nametoindex(i->ifa_name);
+                    if (a.scope != 0 && std::find(targets.begin(), targets.end(), a) == targets.end())
+                        targets.push_back(a);
+                }
+            }
+            ::freeifaddrs(list);
+        }
+        return targets;
+    }
+    std::string name;
+    uint16_t port = settings.port;
+    if (!split_host_text(typed, name, port)) return targets;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* results = nullptr;
+    const std::string port_text = std::to_string(port);
+    if (::getaddrinfo(name.c_str(), port_text.c_str(), &hints, &results) != 0) return targets;
+    for (addrinfo* r = results; r != nullptr; r = r->ai_next) {
+        if (r->ai_family != AF_INET && r->ai_family != AF_INET6) continue;
+        sockaddr_storage storage{};
+        std::memcpy(&storage, r->ai_addr, std::min<std::size_t>(r->ai_addrlen, sizeof storage));
+        const net_peer_address a = from_sockaddr(storage);
+        if (std::find(targets.begin(), targets.end(), a) == targets.end()) targets.push_back(a);
+    }
+    ::freeaddrinfo(results);
+    return targets;
+}
+
+
 class udp_net_service final : public net_service {
 public:
     explicit udp_net_service(const net_settings& settings) : settings_(settings), engine_(settings) {}
@@ -193,7 +255,7 @@ public:
         engine_.set_application(application);
         if (!open_client_sockets()) return net_result::no_connection;
         const std::vector<uint8_t> search = engine_.begin_search(fresh_nonce());
-        const std::vector<net_peer_address> targets = search_targets();
+        const std::vector<net_peer_address> targets = net_search_targets(settings_, target_);
         const uint32_t start = time_ms();
         // Asked twice, the second time halfway, in case the first was lost.
         bool asked_again = false;
@@ -407,66 +469,6 @@ private:
         return false;
     }
 
-    std::vector<net_peer_address> search_targets() const {
-        std::vector<net_peer_address> targets;
-        if (target_.empty()) {
-            const uint16_t port = settings_.port;
-            targets.push_back(ipv4(INADDR_BROADCAST, port));
-            targets.push_back(ipv4(INADDR_LOOPBACK, port));
-            net_peer_address loop6;
-            loop6.family = 6;
-            loop6.ip[15] = 1;
-            loop6.port = port;
-            targets.push_back(loop6);
-            ifaddrs* list = nullptr;
-            if (::getifaddrs(&list) == 0) {
-                for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-                    if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0 || i->ifa_addr == nullptr) continue;
-                    if (i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_BROADCAST) != 0 &&
-                        i->ifa_broadaddr != nullptr) {
-                        sockaddr_storage storage{};
-                        std::memcpy(&storage, i->ifa_broadaddr, sizeof(sockaddr_in));
-                        net_peer_address a = from_sockaddr(storage);
-                        a.port = port;
-                        if (std::find(targets.begin(), targets.end(), a) == targets.end()) targets.push_back(a);
-                    } else if (i->ifa_addr->sa_family == AF_INET6 && (i->ifa_flags & IFF_MULTICAST) != 0) {
-                        // Every node on the link: ff02::1 on that interface.
-                        net_peer_address a;
-                        a.family = 6;
-                        a.ip[0] = 0xff;
-                        a.ip[1] = 0x02;
-                        a.ip[15] = 1;
-                        a.port = port;
-                        a.scope = ::if_nametoindex(i->ifa_name);
-                        if (a.scope != 0 && std::find(targets.begin(), targets.end(), a) == targets.end())
-                            targets.push_back(a);
-                    }
-                }
-                ::freeifaddrs(list);
-            }
-            return targets;
-        }
-        std::string name;
-        uint16_t port = settings_.port;
-        if (!split_host_text(target_, name, port)) return targets;
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_DGRAM;
-        hints.ai_flags = AI_NUMERICSERV;
-        addrinfo* results = nullptr;
-        const std::string port_text = std::to_string(port);
-        if (::getaddrinfo(name.c_str(), port_text.c_str(), &hints, &results) != 0) return targets;
-        for (addrinfo* r = results; r != nullptr; r = r->ai_next) {
-            if (r->ai_family != AF_INET && r->ai_family != AF_INET6) continue;
-            sockaddr_storage storage{};
-            std::memcpy(&storage, r->ai_addr, std::min<std::size_t>(r->ai_addrlen, sizeof storage));
-            const net_peer_address a = from_sockaddr(storage);
-            if (std::find(targets.begin(), targets.end(), a) == targets.end()) targets.push_back(a);
-        }
-        ::freeaddrinfo(results);
-        return targets;
-    }
-
     void send_to(const net_peer_address& to, const std::vector<uint8_t>& bytes) {
         const socket_handle& s = to.family == 4 ? v4_ : v6_;
         if (!s.valid() || bytes.empty()) return;
@@ -558,6 +560,10 @@ private:
 };
 
 }  // namespace
+
+std::vector<net_peer_address> net_search_targets(const net_settings& settings, const std::string& typed) {
+    return search_targets(settings, typed);
+}
 
 std::unique_ptr<net_service> make_udp_net_service(const net_settings& settings) {
     return std::make_unique<udp_net_service>(settings);

@@ -97,6 +97,7 @@ void net_udp_engine::request_players(const found_session& session, uint32_t nonc
     request_.awaiting = wire::kind::players_reply;
     request_.nonce = nonce;
     request_.to = session.host;
+    request_.session = session.desc.instance;
     wire::datagram d = make(wire::kind::players_request);
     d.session = session.desc.instance;
     d.nonce = nonce;
@@ -196,6 +197,8 @@ void net_udp_engine::close() {
     own_players_.clear();
     member_id_ = 0;
     host_address_ = {};
+    listed_session_ = {};
+    listed_players_.clear();
     system_.clear();
     data_.clear();
 }
@@ -261,7 +264,8 @@ void net_udp_engine::on_datagram(const net_peer_address& from, const uint8_t* by
     if (d.type == wire::kind::search_reply) {
         // Answers to a search come from addresses not yet known.
         const net_guid none{};
-        if (d.nonce != search_nonce_ || search_nonce_ == 0 || d.session == none || find_found(d.session) != nullptr) {
+        if (d.nonce != search_nonce_ || search_nonce_ == 0 || d.session == none || found_.size() >= net_max_found_sessions ||
+            find_found(d.session) != nullptr) {
             ++figures_.strangers;
             return;
         }
@@ -287,11 +291,19 @@ void net_udp_engine::on_datagram(const net_peer_address& from, const uint8_t* by
         request_.answered = true;
         request_.reply = d;
         ++figures_.accepted;
-        if (d.type == wire::kind::join_reply && d.result == 0 && role_ == role::idle) {
+        if (d.type == wire::kind::players_reply) {
+            listed_session_ = request_.session;
+            listed_players_ = d.players;
+        } else if (d.type == wire::kind::join_reply && d.result == 0 && role_ == role::idle) {
             role_ = role::member;
             member_id_ = d.id;
             host_heard_ = now;
             last_keep_alive_ = now;
+            // The joiner took its slots from the list it was given: the first
+            // roster then tells who has left or come since.
+            roster_version_ = 0;
+            players_.clear();
+            if (listed_session_ == session_.instance) players_ = listed_players_;
         } else if (d.type == wire::kind::create_player_reply && d.result == 0 && role_ == role::member) {
             if (!owns_player(d.id)) own_players_.push_back(d.id);
         }

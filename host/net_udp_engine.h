@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "host/net.h"
@@ -29,6 +30,14 @@ struct net_peer_address {
     uint32_t scope = 0;
     friend bool operator==(const net_peer_address&, const net_peer_address&) = default;
 };
+
+// A search keeps the first this many sessions that answer it.
+constexpr std::size_t net_max_found_sessions = 64;
+
+// Where a search goes: the host address typed (text as the user gave it,
+// "host", "host:port", "[v6]:port"), or with none the local network on the
+// settings' port. Empty when the text names no address.
+std::vector<net_peer_address> net_search_targets(const net_settings& settings, const std::string& typed);
 
 struct net_outgoing {
     net_peer_address to;
@@ -116,6 +125,7 @@ private:
         std::vector<uint8_t> bytes;
         wire::datagram reply;
         std::string name;  // of the player asked for
+        net_guid session{};  // whose players were asked for
     };
 
     wire::datagram make(wire::kind type) const;
@@ -141,6 +151,9 @@ private:
     // Searching.
     uint32_t search_nonce_ = 0;
     std::vector<found_session> found_;
+    // The players the host listed last, and of which session.
+    net_guid listed_session_{};
+    std::vector<wire::player_entry> listed_players_;
 
     request request_;
 

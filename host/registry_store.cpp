@@ -1,8 +1,11 @@
 #include "host/registry_store.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -206,26 +209,54 @@ bool file_registry_store::save() {
         }
     }
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
+    const std::filesystem::path folder = file_.parent_path();
+    std::filesystem::create_directories(folder, ec);
     std::filesystem::path temporary = file_;
     temporary += ".tmp" + std::to_string(static_cast<long>(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary, ec);
-            return false;
+    // The new text is on the disk before it takes the old one's name, and the
+    // name is on the disk before the call returns: after a power loss the
+    // file holds either the old settings or the new ones, never a torn mix.
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) return report_unsaved(errno);
+    int error = 0;
+    for (size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(out, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
         }
+        written += static_cast<size_t>(n);
     }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec) {
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error != 0) {
         std::filesystem::remove(temporary, ec);
-        return false;
+        return report_unsaved(error);
+    }
+    if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+        const int rename_error = errno;
+        std::filesystem::remove(temporary, ec);
+        return report_unsaved(rename_error);
+    }
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
+}
+
+bool file_registry_store::report_unsaved(int error) {
+    // Once a run: the store goes on in memory, so every later change would
+    // say the same.
+    if (!unsaved_reported_) {
+        unsaved_reported_ = true;
+        std::fprintf(stderr, "Talvane cannot save its settings in %s (%s): it goes on without saving them.\n",
+                     file_.c_str(), std::strerror(error));
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 int32_t file_registry_store::create_key(registry_root root, const std::string& path) {

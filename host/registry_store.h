@@ -66,7 +66,8 @@ protected:
 };
 
 // The memory store kept in a text file: read at the first call, written
-// through a temporary file and a rename after every change.
+// through a synced temporary file and a rename after every change. A file
+// that cannot be written is reported once; the values stay in memory.
 class file_registry_store : public memory_registry_store {
 public:
     explicit file_registry_store(std::filesystem::path file);
@@ -80,9 +81,12 @@ public:
 private:
     void load_once();
     bool save();
+    // Says once on stderr that the settings cannot be written; false.
+    bool report_unsaved(int error);
 
     std::filesystem::path file_;
     bool loaded_ = false;
+    bool unsaved_reported_ = false;
 };
 
 // The file the real store uses.

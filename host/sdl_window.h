@@ -6,4 +6,10 @@ struct SDL_Window;
 
 namespace host {
 SDL_Window* sdl_window();
+// The video's output into the window, made as soon as the window exists:
+// making a renderer may make the window again, which loses the keyboard's
+// focus, so it must not happen once the program runs. Released before the
+// window is destroyed.
+void open_window_output(SDL_Window* window);
+void close_window_output();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,7 @@ struct video_state {
     std::thread::id main_thread = std::this_thread::get_id();
     std::unique_ptr<SDL_Renderer, renderer_deleter> renderer;
     std::unique_ptr<SDL_Texture, texture_deleter> texture;
+    bool vsync = false;  // the renderer waits for the vertical blank
     int32_t texture_width = 0;
     int32_t texture_height = 0;
     std::vector<uint32_t> staged;
@@ -52,6 +54,27 @@ struct video_state {
     int32_t staged_height = 0;
     bool staged_pending = false;
 };
+
+// The hold on memory flips, apart from the state's lock, which a waiting
+// flip must not keep.
+struct flip_hold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+    int32_t waiting = 0;
+};
+flip_hold& hold() {
+    static flip_hold* h = new flip_hold;
+    return *h;
+}
+
+void wait_while_held() {
+    flip_hold& h = hold();
+    std::unique_lock<std::mutex> guard(h.lock);
+    ++h.waiting;
+    h.released.wait(guard, [&] { return !h.held; });
+    --h.waiting;
+}
 
 // Never destroyed: the screen closes from static destructors and exit handlers.
 video_state& state() {
@@ -71,13 +94,30 @@ video_result take_failure(video_call call) {
     return video_result::ok;
 }
 
+// A display's vertical blank paces the frames shown in the window (a 60 Hz
+// display, 60 frames a second) where the driver has one; the dummy and
+// offscreen drivers show nothing and keep the pace of the program.
+bool driver_has_vertical_blank() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+void make_renderer(video_state& s, SDL_Window* window) {
+    s.vsync = false;
+    if (driver_has_vertical_blank()) {
+        s.renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC));
+        s.vsync = static_cast<bool>(s.renderer);
+    }
+    if (!s.renderer) s.renderer.reset(SDL_CreateRenderer(window, -1, 0));
+}
+
 void upload_to_window(video_state& s) {
     if (!s.staged_pending) return;
     s.staged_pending = false;
     SDL_Window* window = sdl_window();
     if (window == nullptr) return;
     if (!s.renderer) {
-        s.renderer.reset(SDL_CreateRenderer(window, -1, 0));
+        make_renderer(s, window);
         if (!s.renderer) return;
     }
     if (!s.texture || s.texture_width != s.staged_width || s.texture_height != s.staged_height) {
@@ -340,6 +380,7 @@ video_result video_device::color_fill(video_surface& dst, const video_rect& area
 }
 
 video_result video_device::flip(video_surface& primary) {
+    if (memory_video_on()) wait_while_held();
     std::lock_guard<std::mutex> guard(state().lock);
     video_state& s = state();
     video_result r = take_failure(video_call::flip);
@@ -392,6 +433,29 @@ video_result video_device::wait_vertical_blank() {
     const auto period = microseconds(16667);
     std::this_thread::sleep_for(period - duration_cast<microseconds>(now) % period);
     return video_result::ok;
+}
+
+void open_window_output(SDL_Window* window) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    video_state& s = state();
+    s.texture.reset();
+    s.renderer.reset();
+    if (window != nullptr) make_renderer(s, window);
+}
+
+void close_window_output() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    video_state& s = state();
+    s.texture.reset();
+    s.renderer.reset();
+    s.vsync = false;
+    s.staged_pending = false;
+}
+
+bool window_output_waits_for_vertical_blank() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    // SDL's own flag says so for its software renderer on any driver.
+    return state().renderer && state().vsync;
 }
 
 video_device& video() {
@@ -447,6 +511,21 @@ const shown_frame& last_shown_frame() {
 int32_t video_call_count(video_call call) {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().calls[static_cast<size_t>(call)];
+}
+
+void hold_memory_flips(bool held) {
+    flip_hold& h = hold();
+    {
+        std::lock_guard<std::mutex> guard(h.lock);
+        h.held = held;
+    }
+    h.released.notify_all();
+}
+
+bool memory_flip_waiting() {
+    flip_hold& h = hold();
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.waiting > 0;
 }
 
 void reset_video_counts() {

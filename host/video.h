@@ -170,6 +170,9 @@ public:
 
 // The one device of the process.
 video_device& video();
+// Whether frames shown in the real window wait for the display's vertical
+// blank (never with the dummy or offscreen driver, nor without a window).
+bool window_output_waits_for_vertical_blank();
 
 // Chooses the back end; the program uses the real one (the default).
 void use_memory_video();
@@ -182,6 +185,10 @@ void set_memory_video_caps(const video_caps& caps);
 // The next `times` calls of `call` answer `result`.
 void fail_video_call(video_call call, video_result result, int32_t times = 1);
 const shown_frame& last_shown_frame();
+// While held, a flip waits before it swaps, until released (tests of the
+// flip thread's handshake); memory_flip_waiting tells whether one waits now.
+void hold_memory_flips(bool held);
+bool memory_flip_waiting();
 // How often each call was made since the last reset (tests look at flips and fills).
 int32_t video_call_count(video_call call);
 void reset_video_counts();

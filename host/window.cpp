@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "host/debug_output.h"
@@ -20,12 +22,29 @@ bool g_memory = false;
 memory_window g_memory_state{};
 std::unique_ptr<SDL_Window, sdl_window_deleter> g_window;
 bool g_video_started = false;
+bool g_no_display = false;
 std::string g_error;
+
+// SDL falls back to drivers that show nothing when no display answers; only
+// a run that asked for one of them (tests, headless use) may have it.
+bool invisible_driver_unasked() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && asked[0] != '\0') return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 bool start_video() {
     if (g_video_started) return true;
+    g_no_display = false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         g_error = SDL_GetError();
+        return false;
+    }
+    if (invisible_driver_unasked()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        g_no_display = true;
+        g_error = "no display was found";
         return false;
     }
     g_video_started = true;
@@ -77,6 +96,7 @@ bool create_window(const char* title, bool windowed) {
         stop_video();
         return false;
     }
+    open_window_output(g_window.get());
     return true;
 }
 
@@ -87,9 +107,12 @@ void destroy_window() {
         g_memory_state.pending.clear();
         return;
     }
+    close_window_output();
     g_window.reset();
     stop_video();
 }
+
+bool window_found_no_display() { return !g_memory && g_no_display; }
 
 bool window_exists() { return g_memory ? g_memory_state.exists : static_cast<bool>(g_window); }
 

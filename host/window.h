@@ -35,6 +35,9 @@ bool poll_window_event(window_event& out);
 void show_system_cursor(bool on);
 // Why the last create_window failed.
 std::string window_error();
+// The last create_window failed because no display answered: SDL found only
+// a driver that shows nothing, and the environment did not ask for one.
+bool window_found_no_display();
 
 // Memory back end for tests: no SDL; the events are the ones pushed here.
 struct memory_window {

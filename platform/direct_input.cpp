@@ -4,6 +4,7 @@
 
 #include "base/global.h"
 #include "base/config/run_flags.h"
+#include "host/debug_output.h"
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
 
@@ -108,6 +109,8 @@ void keyboard_device::poll() {
                 count = 0;
             } else {
                 if (!direct_input_succeeded(a)) report_direct_input_failure(__LINE__, a);
+                // From here on keys reach the program: what is typed before is dropped.
+                host::debug_output("Keyboard acquired.\n");
                 count = room;
                 r = input.read(input_kind::keyboard, items.data(), count);
                 if (!direct_input_succeeded(r)) report_direct_input_failure(__LINE__, r);

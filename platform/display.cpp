@@ -33,22 +33,25 @@ void end_section(int section) {
 
 host::video_device* g_direct_draw = nullptr;
 bool g_exclusive = false;
-std::unique_ptr<host::video_surface> g_primary;
+// Shared with the flip thread of its mode, which may outlive the mode.
+std::shared_ptr<host::video_surface> g_primary;
 
-// The flip thread and its handshake.
+// The running flip thread and the chain it serves.
 std::thread g_flip;
-std::shared_ptr<flip_event> g_flip_now;       // auto-reset: one set, one flip
-std::shared_ptr<flip_event> g_done_flipping;  // manual-reset
-std::shared_ptr<flip_event> g_flip_ended;
+std::shared_ptr<flip_chain> g_chain;
 std::atomic<bool> g_flip_running{false};
-std::atomic<bool> g_flip_stop{false};
 std::atomic<int32_t> g_flip_exit{0};
+std::atomic<int32_t> g_flip_threads{0};
+std::atomic<int32_t> g_waiting_for_flip{0};
 
 constexpr int32_t k_wait_ms = 1000;
 
 void wait_done_flipping() {
     // A flip that takes longer than a second is taken as finished.
-    if (g_flip_running.load() && g_done_flipping) g_done_flipping->wait(k_wait_ms);
+    if (!g_flip_running.load() || !g_chain) return;
+    ++g_waiting_for_flip;
+    g_chain->done_flipping.wait(k_wait_ms);
+    --g_waiting_for_flip;
 }
 
 int32_t bits_of(int32_t bytes_per_pixel) { return bytes_per_pixel * 8; }
@@ -68,17 +71,15 @@ host::video_result until_drawn(Call call) {
 void stop_flip_thread() {
     if (!g_flip_running.load()) return;
     wait_done_flipping();
-    g_flip_stop.store(true);
-    g_flip_now->set();
-    if (g_flip_ended->wait(k_wait_ms))
+    // The thread's own flag: a thread left behind reads it, not the next one's.
+    g_chain->stop.store(true);
+    g_chain->flip_now.set();
+    if (g_chain->ended.wait(k_wait_ms))
         g_flip.join();
     else
         g_flip.detach();
     g_flip_running.store(false);
-    g_flip_stop.store(false);
-    g_flip_now.reset();
-    g_done_flipping.reset();
-    g_flip_ended.reset();
+    g_chain.reset();
 }
 
 }  // namespace
@@ -166,19 +167,19 @@ void enumerate_display_modes(display_mode_list& list) {
 host::video_surface* primary_surface() { return g_primary.get(); }
 bool flip_thread_running() { return g_flip_running.load(); }
 int32_t flip_thread_exit_code() { return g_flip_exit.load(); }
+int32_t flip_threads_alive() { return g_flip_threads.load(); }
+bool waiting_for_flip() { return g_waiting_for_flip.load() > 0; }
 
-int32_t flip_thread(host::video_surface* primary) {
-    flip_event* flip_now = g_flip_now.get();
-    if (flip_now == nullptr) return -1;
-    flip_event* done = g_done_flipping.get();
-    if (done == nullptr) return -2;
+void wait_for_pending_flip() { wait_done_flipping(); }
+
+int32_t flip_thread(flip_chain& chain) {
     for (;;) {
-        if (!flip_now->wait()) return -4;
-        if (g_flip_stop.load()) return 0;
-        if (primary == nullptr) return -5;
-        host::video_result r = until_drawn([&] { return host::video().flip(*primary); });
+        if (!chain.flip_now.wait()) return -4;
+        if (chain.stop.load()) return 0;
+        if (!chain.primary) return -5;
+        host::video_result r = until_drawn([&] { return host::video().flip(*chain.primary); });
         if (r != host::video_result::ok) return -5;
-        done->set();
+        chain.done_flipping.set();
     }
 }
 
@@ -190,7 +191,9 @@ fullscreen_display::~fullscreen_display() = default;
 std::unique_ptr<pixel_buffer> fullscreen_display::set_mode() {
     host::video_device& dd = host::video();
     check(dd.set_display_mode(width, height, bits_of(bytes_per_pixel)), "SetDisplayMode");
-    host::video_result r = dd.create_primary(width, height, bytes_per_pixel, g_primary);
+    std::unique_ptr<host::video_surface> primary;
+    host::video_result r = dd.create_primary(width, height, bytes_per_pixel, primary);
+    g_primary = std::move(primary);
     if (r != host::video_result::ok) {
         std::array<char, 64> name{};
         std::snprintf(name.data(), name.size(), "CreateSurface FAILED! %08lx", static_cast<unsigned long>(r));
@@ -211,16 +214,17 @@ std::unique_ptr<pixel_buffer> fullscreen_display::set_mode() {
     }
     auto result = std::make_unique<dd_surface>(back_surface);
     if (width == 320 && threaded_flip != 0) {
-        g_flip_now = std::make_shared<flip_event>(flip_event::reset_mode::automatic, false);
-        g_done_flipping = std::make_shared<flip_event>(flip_event::reset_mode::manual, true);
-        g_flip_ended = std::make_shared<flip_event>(flip_event::reset_mode::manual, false);
-        g_flip_stop.store(false);
-        host::video_surface* primary = g_primary.get();
-        // The thread holds its own references: a thread that does not stop in
-        // time is left behind, and must not find its events deleted.
-        g_flip = std::thread([primary, now = g_flip_now, done = g_done_flipping, ended = g_flip_ended] {
-            g_flip_exit.store(flip_thread(primary));
-            ended->set();
+        auto chain = std::make_shared<flip_chain>();
+        chain->primary = g_primary;
+        g_chain = chain;
+        g_flip_exit.store(flip_thread_running_code);
+        ++g_flip_threads;
+        // The thread holds the chain: one that does not stop in time is left
+        // behind, and must still find its events, its flag and its primary.
+        g_flip = std::thread([chain] {
+            g_flip_exit.store(flip_thread(*chain));
+            --g_flip_threads;
+            chain->ended.set();
         });
         g_flip_running.store(true);
     }
@@ -264,16 +268,18 @@ void fullscreen_display::present(pixel_buffer* source) {
     end_section(pageflip_blt_section);
     start_section(pageflip_flip_section);
     if (g_flip_running.load()) {
-        g_done_flipping->reset();
-        g_flip_now->set();
+        g_chain->done_flipping.reset();
+        g_chain->flip_now.set();
     } else {
         check(until_drawn([&] { return dd.flip(*g_primary); }), "Flip");
     }
     end_section(pageflip_flip_section);
     // Pages redraw only dirty rectangles, so the back buffer must hold the
-    // frame just shown.
-    if ((flags & whole_frames) == 0 && is_back)
+    // frame just shown: after the flip, or it would copy the frame before.
+    if ((flags & whole_frames) == 0 && is_back) {
+        wait_done_flipping();
         check(until_drawn([&] { return dd.blt_fast(*back_surface, 0, 0, *g_primary); }), "Blt failed");
+    }
 }
 
 void fullscreen_display::wait_retrace() {

@@ -3,11 +3,13 @@
 // pixel buffer, shows finished frames, waits for the vertical blank and sets
 // the palette. Palettes cross this interface as 3 bytes per entry with 6-bit
 // components, entries first to last - 1.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "host/video.h"
+#include "platform/flip_event.h"
 #include "platform/pixel_buffer.h"
 
 class display {
@@ -84,11 +86,31 @@ void enumerate_display_modes(display_mode_list& list);
 // "%s:%s" of the call's name and the failure's text, through fatal_error.
 [[noreturn]] void report_direct_draw_failure(const char* name, host::video_result code);
 const char* direct_draw_failure_text(host::video_result code);
-// The body of the flip thread; returns its exit code.
-int32_t flip_thread(host::video_surface* primary);
+// What one flip thread uses, shared with the main thread: the handshake
+// events, its own stop flag and the primary it flips. A thread left behind
+// after its mode ended keeps them alive.
+struct flip_chain {
+    std::shared_ptr<host::video_surface> primary;
+    flip_event flip_now{flip_event::reset_mode::automatic, false};
+    flip_event done_flipping{flip_event::reset_mode::manual, true};
+    flip_event ended{flip_event::reset_mode::manual, false};
+    std::atomic<bool> stop{false};
+};
+
+// The body of the flip thread; returns its exit code: 0 when stopped, -4 a
+// failed wait, -5 a failed flip.
+int32_t flip_thread(flip_chain& chain);
+// Before the main thread touches a surface of the flip chain: waits (at most
+// a second) for a flip handed over to the thread.
+void wait_for_pending_flip();
 
 // The primary surface of the current full-screen mode, or null.
 host::video_surface* primary_surface();
 bool flip_thread_running();
-// The last flip thread's exit code (tests).
+// The last flip thread's exit code; flip_thread_running_code until it ends.
+inline constexpr int32_t flip_thread_running_code = 1;
 int32_t flip_thread_exit_code();
+// Tests: flip threads not yet ended, left-behind ones included; whether the
+// main thread waits for a flip now.
+int32_t flip_threads_alive();
+bool waiting_for_flip();

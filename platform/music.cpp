@@ -22,9 +22,10 @@ void open_music() {
     data_file_ref file;
     file.open("misc\\songs.lst", 0);
     for (;;) {
-        std::array<char, 256> name{};
-        // At most 255 characters: a longer name goes on as the next one.
-        if (file.scanf("%255s", name.data()) != 1) break;
+        // Names of up to 256 characters and their end; a longer name goes on
+        // as the next one.
+        std::array<char, 257> name{};
+        if (file.scanf("%256s", name.data()) != 1) break;
         if (g_music.song_count >= song_list_capacity) break;
         g_music.songs[static_cast<std::size_t>(g_music.song_count++)] = name.data();
     }

@@ -45,6 +45,8 @@ dd_surface::dd_surface(host::video_surface* s) : surface(s) {
 }
 
 uint8_t* dd_surface::lock() {
+    // A flip handed to the thread swaps the chain's memory under the caller.
+    if (surface->is_back_buffer() || surface->is_primary()) wait_for_pending_flip();
     if (surface->is_lost()) {
         if (surface->is_back_buffer()) {
             host::video_surface* primary = primary_surface();

@@ -89,6 +89,16 @@ int32_t pan_of(int32_t p) {
     return static_cast<int32_t>(std::clamp(pan, -10000.0, 10000.0));
 }
 
+// The buffer's frequency times the rate, truncated. A rate that is not a
+// positive number (a scale of 0 read from a file, say) gives 0, the file's
+// own rate, and one past the range of the frequency its top.
+uint32_t frequency_of(uint32_t frequency, float rate) {
+    const float hz = static_cast<float>(frequency) * rate;
+    if (!(hz > 0.0f)) return 0;
+    if (hz >= 4294967295.0f) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(hz);
+}
+
 // The streaming thread frees channels but leaves their sample references:
 // reference counts and the sample list belong to the main thread, which drops
 // them here at its next call.
@@ -263,7 +273,8 @@ void start_sound_system(int32_t flags) {
     const host::audio_result created = host::audio().create_device(s.device);
     if (created == host::audio_result::allocated) {
         host::show_message_box("Talvane",
-                               "The sound driver is already in use by another program.  Sounds will not play.");
+                               "The sound driver is already in use by another program.  Sounds will not play.",
+                               host::message_icon::exclamation);
         return;
     }
     if (created == host::audio_result::no_driver || created == host::audio_result::generic) return;
@@ -600,7 +611,7 @@ int32_t sound_channel::start(const sample_ref& of, int32_t variant_index, int32_
     check("SetPan (play)", buffer->set_pan(pan_of(pan_value)));
     uint32_t frequency = 0;
     check("GetFrequency", buffer->frequency(frequency));
-    check("SetFrequency", buffer->set_frequency(static_cast<uint32_t>(static_cast<float>(frequency) * rate)));
+    check("SetFrequency", buffer->set_frequency(frequency_of(frequency, rate)));
     check("Play", buffer->play(looping != 0 || variant->streamed != 0));
     in_use.store(1);
     serial.store(++g_channel_serial);
@@ -681,7 +692,9 @@ void sound_stream_pass() {
     sound_state& s = state();
     if (!s.sample_mutex.try_lock_for(milliseconds(64))) return;
     for (sound_channel& channel : s.channels) {
-        if (!channel.sample || !channel.buffer) continue;
+        // The buffer first: the main thread drops the sample reference of a
+        // freed channel (one without a buffer) without taking the mutex.
+        if (!channel.buffer || !channel.sample) continue;
         uint32_t status = 0;
         check("GetStatus", channel.buffer->status(status));
         if ((status & host::status_playing) == 0) {

@@ -21,13 +21,15 @@ constexpr float default_rate_per_second = 23.4f;
 
 speech_actor_services g_actors{};
 subtitle_queue g_subtitles{};
-std::FILE* g_speech_log = nullptr;
+// "speech.log" is a data file written line by line, open while speakers exist.
+token_file& speech_log() {
+    static auto* log = new token_file(1);
+    return *log;
+}
 
 void log_line(const std::string& text) {
-    if (g_speech_log == nullptr) return;
-    std::fputs(text.c_str(), g_speech_log);
-    std::fputc('\n', g_speech_log);
-    std::fflush(g_speech_log);
+    if (speech_log().open_flag == 0) return;
+    speech_log().write_line(text.c_str());
 }
 
 const char* first_sound(const speech_line& line) {
@@ -129,7 +131,7 @@ speech_speaker* load_speech(const char* name, const char* file, actor* speaking_
         throw file_error(std::string("More than 256 speakers at ") + file);
     auto* speaker = new speech_speaker(name, file, speaking_actor, flags);
     list.push_back(speaker);
-    if (g_log_speech != 0 && g_speech_log == nullptr) g_speech_log = std::fopen("speech.log", "w");
+    if (g_log_speech != 0 && speech_log().open_flag == 0) speech_log().open_mode("speech.log", "w");
     return speaker;
 }
 
@@ -142,10 +144,7 @@ void speech_speaker::destroy() {
         }
     }
     if (g_hero_speaker == this) g_hero_speaker = nullptr;
-    if (list.empty() && g_speech_log != nullptr) {
-        std::fclose(g_speech_log);
-        g_speech_log = nullptr;
-    }
+    if (list.empty() && speech_log().open_flag != 0) speech_log().close();
     delete this;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include "actors/weapon.h"
 #include "base/data_file.h"
 #include "base/global.h"
 #include "base/mono_screen.h"
@@ -26,8 +27,6 @@ std::string g_program_path;
 int32_t g_3d_allowed = 1;
 int32_t g_norand = 0;
 
-// Owned by the actors' hit damage; moves there when it exists.
-int32_t g_squared_damage = 0;
 
 namespace {
 
@@ -118,8 +117,10 @@ const option_entry option_table[] = {
     {"cap", match_kind::prefix, 3,
      [](parse_state& s) {
          int n = 0;
-         // Every frame of the ring is a whole screen buffer: a huge count is cut.
-         if (std::sscanf(s.text, "%*3c%d", &n) == 1) g_capture_ring_size = std::min(n, capture_ring_size_max);
+         // The prefix test ignores case, the number's read does not: "-CAP3"
+         // leaves the setting as it was. Every frame of the ring is a whole
+         // screen buffer: a huge count is cut.
+         if (std::sscanf(s.text, "cap%d", &n) == 1) g_capture_ring_size = std::min(n, capture_ring_size_max);
      }},
     {"cprofile", match_kind::word, 0, [](parse_state&) { g_cprofile = 1; }},
     {"skarn", match_kind::word, 0, [](parse_state&) { config().fast_attract = 1; }},
@@ -188,7 +189,7 @@ const option_entry option_table[] = {
          float b = 0.0f;
          const char* first = s.following(1);
          const char* second = s.following(2);
-         if (std::sscanf(s.text, "%*4c%d", &n) != 1 || first == nullptr || second == nullptr) return;
+         if (std::sscanf(s.text, "xluc%d", &n) != 1 || first == nullptr || second == nullptr) return;
          if (std::sscanf(first, "%f", &a) != 1 || std::sscanf(second, "%f", &b) != 1) return;
          set_translucency_params(n, a, b);
      }},

@@ -12,6 +12,9 @@
 void parse_command_line(int count, char** args);
 
 // The runtime's error record for a floating-point domain or range error.
+// The C library here has no hook of this kind (glibc dropped matherr, and its
+// maths functions only set errno), and trapping floating-point exceptions
+// would stop on ordinary infinities too, so nothing calls the handler yet.
 struct math_error {
     int32_t type = 0;
     const char* name = nullptr;
@@ -28,5 +31,3 @@ extern int32_t g_3d_allowed;
 // "norand": fixed seeds for the runtime generator and the game's streams.
 extern int32_t g_norand;
 
-// Owned by the actors' hit damage (subsystem 5); moves there when it exists.
-extern int32_t g_squared_damage;

@@ -73,9 +73,18 @@ int WinMain(int count, char** args) {
     int result = 0;
     try {
         parse_command_line(static_cast<int>(words.size()), list.data());
-        if (register_window_class() == 0) return 0;
+        if (register_window_class() == 0) {
+            debug_print("Talvane is already running.\n");
+            return 0;
+        }
         if (create_main_window(1) == 0) {
             host::release_single_instance();
+            // Without a display the program would run unseen to its end.
+            if (host::window_found_no_display()) {
+                debug_print("Talvane found no display for its window: start it in a desktop session, or with "
+                            "SDL_VIDEODRIVER=dummy to run it without one.\n");
+                return 1;
+            }
             return 0;
         }
         g_physical_memory = host::total_physical_memory();
@@ -92,8 +101,11 @@ int WinMain(int count, char** args) {
         g_keyboard.release();
     } catch (const std::runtime_error& error) {
         g_screen.close();
-        debug_print(error.what());
-        host::show_message_box("Exception", error.what());
+        std::string text = error.what();
+        // A missing data file: say where it was looked for.
+        if (dynamic_cast<const missing_data_file*>(&error) != nullptr) text += "\n" + data_roots_description();
+        debug_print((text + "\n").c_str());
+        host::show_message_box("Exception", text.c_str());
         result = 0;
     }
     // The process ends here, taking its window and its lock with it.

@@ -10,6 +10,7 @@
 #include "base/math/so3.h"
 #include "base/mono_screen.h"
 #include "shell/options.h"
+#include "ui/language_list.h"
 #include "ui/page.h"
 #include "base/profiler.h"
 #include "shell/shell.h"
@@ -152,7 +153,7 @@ void start_up() {
     if (actor_entries.count() == 0) read_actor_list();
     init_color_matching();
     connect_movie_palette();
-    // TODO: language_list::read() — the language list is not built yet.
+    language_list::read();
     // TODO: tourney_entry::read() over "misc\\tourney.lst" and melee_entry::read() over
     // "misc\\melees.lst" — the tourney and melee readers are not built yet.
 }

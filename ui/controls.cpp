@@ -139,28 +139,28 @@ void picture::create(const char* name, ::page* owner, int32_t x, int32_t y, uint
 
 void picture::set_bitmap(const char* name) {
     if (name == nullptr) {
-        image = bitmap_imp();
+        image = animbmp();
     } else {
-        // TODO: animbmp::reopen(name, 0) — animated bitmaps are not built yet.
-        image = bitmap_imp(name, transparent_colour);
+        image.reopen(name, 0);
+        // Reopening forgets the key; menu pictures are drawn keyed.
+        image.transparent = transparent_colour;
     }
     x1 = x0 + image.width();
     y1 = y0 + image.height();
 }
 
-void picture::fit_to_bitmap(const bitmap_imp& image_to_copy) {
+void picture::fit_to_bitmap(const animbmp& image_to_copy) {
     image = image_to_copy;
     x1 = x0 + image.width();
     y1 = y0 + image.height();
 }
 
 bool picture::idle() {
-    // TODO: animbmp::advance() — a still picture has no frame to change; once
-    // animations come, a newly finished one posts targets[4].
-    const bool finished = false;
+    const bool changed = image.advance() != 0;
+    const bool finished = image.is_finished();
     if (finished && !anim_done) post_page_message(targets[target_finished]);
     anim_done = finished;
-    return false;
+    return changed;
 }
 
 void picture::draw() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/animbmp.h"
 #include "render/bitmap.h"
 #include "ui/window.h"
 
@@ -78,12 +79,10 @@ public:
     // Reopens the picture (the recorded transparent colour kept) and sizes the
     // rectangle to it; null empties it. No repaint.
     void set_bitmap(const char* name);
-    void fit_to_bitmap(const bitmap_imp& image_to_copy);
+    void fit_to_bitmap(const animbmp& image_to_copy);
 
-    bool anim_done = false;
-    // TODO: animbmp — animated bitmaps are not built yet; a still picture
-    // meanwhile (its animation never advances nor finishes).
-    bitmap_imp image;
+    bool anim_done = false;  // the animation had finished at the last idle step
+    animbmp image;
     int32_t transparent_colour = 0;
 };
 

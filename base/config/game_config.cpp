@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/registry_key.h"
 #include "host/window.h"
 
 int32_t view_left = 0;
@@ -43,8 +44,10 @@ game_config::game_config() {
     set_video_mode(0);
     set_view_detail(4);
     // TODO: camera intelligence 2 becomes the camera's current one.
-    // TODO: g_user_registry.get_string("mantis_seen", buffer) with default "n";
-    // character_count = 9 when the value starts with 'y'.
+    // Only the first character counts: "yes" is seen, "Y" is not.
+    char mantis_seen[32] = "n";
+    user_registry().get_string("mantis_seen", mantis_seen);
+    if (mantis_seen[0] == 'y') character_count = 9;
     std::strcpy(language.data(), "English");
 }
 

@@ -6,7 +6,12 @@
 
 namespace {
 const double pi = std::acos(-1.0);
-}
+
+// The C library picks its code by processor, and its double results differ by
+// an ulp between those paths; rounded to float they agree, so that every
+// network peer computes the same angles.
+float libm_float(double v) { return static_cast<float>(v); }
+}  // namespace
 
 float angle_scale = static_cast<float>(128.0 / std::acos(-1.0));
 
@@ -14,21 +19,28 @@ float angle_of(float x, float y) {
     // The wrap is decided before rounding to float, so a small positive angle
     // keeps its value; a value just below a full turn that rounds up to 256 is
     // a full turn, 0, so the result stays a heading.
-    double a = std::atan2(static_cast<double>(y), static_cast<double>(x)) * angle_scale + 256.0;
+    const float turn = libm_float(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+    double a = static_cast<double>(turn) * angle_scale + 256.0;
     if (a >= 256.0) a -= 256.0;
     const float r = static_cast<float>(a);
     return r >= 256.0f ? r - 256.0f : r;
 }
 
-float sin256(float a) { return static_cast<float>(std::sin(a * pi / 128.0)); }
+float sin256(float a) { return libm_float(std::sin(a * pi / 128.0)); }
 
-float cos256(float a) { return static_cast<float>(std::cos(a * pi / 128.0)); }
+float cos256(float a) { return libm_float(std::cos(a * pi / 128.0)); }
 
 float angle_add(float a, float b) {
     float r = a + b;
-    while (r >= 256.0f) r -= 256.0f;
-    while (r < 0.0f) r += 256.0f;
-    return r;
+    if (r >= 0.0f && r < 256.0f) return r;
+    // No sum of angles is infinite or NaN; such a sum is no heading at all.
+    if (!std::isfinite(r)) return 0.0f;
+    // The remainder is exact, as repeated subtraction of 256 is; a huge sum
+    // would take that loop forever.
+    r = std::fmod(r, 256.0f);
+    if (r < 0.0f) r += 256.0f;
+    // A sum just below 0 becomes 256 when 256 is added: that is a full turn, 0.
+    return r >= 256.0f ? 0.0f : r;
 }
 
 float angle_signed(float a) { return a > 128.0f ? a - 256.0f : a; }

@@ -23,10 +23,57 @@ vec3 crossing_point(const vec3& a, const vec3& b, float da, float db) {
     return {(b.x * da - a.x * db) / den, (b.y * da - a.y * db) / den, (b.z * da - a.z * db) / den};
 }
 
-// A direction of no length stays zero instead of becoming NaN.
-vec3 unit_or_zero(const vec3& v, float len) {
-    if (len == 0.0f) return vec3{};
-    return {v.x / len, v.y / len, v.z / len};
+// The closest points of the segments p0-p1 and q0-q1: the parameters s on the
+// first and t on the second, both in [0, 1]. Worked in double, as the whole
+// of the expression was worked in extended precision; nearly parallel
+// segments would lose their answer to cancellation in float.
+struct segment_pair {
+    double s = 0.0;
+    double t = 0.0;
+};
+
+double clamp_unit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+struct dvec {
+    double x, y, z;
+};
+dvec to_d(const vec3& v) { return {v.x, v.y, v.z}; }
+dvec sub(const dvec& a, const dvec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot_d(const dvec& a, const dvec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+dvec along(const vec3& start, const dvec& d, double k) { return {start.x + d.x * k, start.y + d.y * k, start.z + d.z * k}; }
+
+segment_pair closest_on_segments(const vec3& p0, const vec3& p1, const vec3& q0, const vec3& q1) {
+    const dvec d1 = sub(to_d(p1), to_d(p0));
+    const dvec d2 = sub(to_d(q1), to_d(q0));
+    const dvec r = sub(to_d(p0), to_d(q0));
+    const double a = dot_d(d1, d1);
+    const double e = dot_d(d2, d2);
+    const double f = dot_d(d2, r);
+    segment_pair out;
+    if (a == 0.0 && e == 0.0) return out;
+    if (a == 0.0) {
+        out.t = clamp_unit(f / e);
+        return out;
+    }
+    const double c = dot_d(d1, r);
+    if (e == 0.0) {
+        out.s = clamp_unit(-c / a);
+        return out;
+    }
+    const double b = dot_d(d1, d2);
+    const double den = a * e - b * b;
+    // Parallel: every s has a partner; start from the first one's start.
+    out.s = den > 0.0 ? clamp_unit((b * f - c * e) / den) : 0.0;
+    out.t = (b * out.s + f) / e;
+    // The partner off the second segment: clamp it and find s for that end.
+    if (out.t < 0.0) {
+        out.t = 0.0;
+        out.s = clamp_unit(-c / a);
+    } else if (out.t > 1.0) {
+        out.t = 1.0;
+        out.s = clamp_unit((b - c) / a);
+    }
+    return out;
 }
 
 struct point_list {
@@ -43,23 +90,14 @@ struct point_list {
 }  // namespace
 
 bool capsule_closest_points(const capsule& a, const capsule& b, float& out_distance, vec3& out_vector) {
-    const vec3 da = a.p1 - a.p0;
-    const vec3 db = b.p1 - b.p0;
-    const vec3 r = a.p0 - b.p0;
-    const float aa = vec3::dot(da, da);
-    const float ab = vec3::dot(da, db);
-    const float bb = vec3::dot(db, db);
-    const float c = vec3::dot(r, da);
-    const float f = vec3::dot(r, db);
-    float den = ab * ab - aa * bb;
-    // Parallel (or nearly): a small negative stands in for 0.
-    if (den > -0.1f) den = -0.1f;
-    const float s = clamp_to((ab * (-f) + c * bb) / den, 0.0f, 1.0f);
-    const float t = clamp_to((aa * (-f) + ab * c) / den, 0.0f, 1.0f);
-    const vec3 p = a.p0 + da * s;
-    const vec3 q = b.p0 + db * t;
-    out_vector = p - q;
-    out_distance = vec3::length(out_vector);
+    // The exact closest points of the two axes: the parameters clamped one
+    // after the other, not each on its own, which misses crossing capsules.
+    const segment_pair k = closest_on_segments(a.p0, a.p1, b.p0, b.p1);
+    const dvec p = along(a.p0, sub(to_d(a.p1), to_d(a.p0)), k.s);
+    const dvec q = along(b.p0, sub(to_d(b.p1), to_d(b.p0)), k.t);
+    const dvec v = sub(p, q);
+    out_vector = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+    out_distance = static_cast<float>(std::sqrt(dot_d(v, v)));
     return out_distance < a.radius + b.radius;
 }
 
@@ -70,24 +108,25 @@ bool sphere_touches_polygon(const polygon_shape& poly, float cx, float cy, float
     const vec3 rel = vec3{cx, cy, cz} - v0;
     const float h = vec3::dot(rel, n);
     if (h > radius || h < -radius) return false;
-    const float rho = std::sqrt(radius * radius - h * h);
+    // The circle in which the sphere cuts the plane must reach the polygon's
+    // nearest point: the projected centre itself when it lies inside every
+    // edge, else the nearest point of the nearest edge. Edges tested one by
+    // one miss the corner between two edges that the centre lies outside of.
+    const float rho2 = radius * radius - h * h;
     const vec3 q = rel - n * h;
-    for (size_t i = 0; i < poly.vertex_count(); ++i) {
+    const size_t count = poly.vertex_count();
+    bool inside = count >= 3;
+    float nearest2 = -1.0f;
+    for (size_t i = 0; i < count; ++i) {
         const vec3 vi = poly.vertex(i) - v0;
         const vec3 e = (poly.vertex(i + 1) - v0) - vi;
-        const float k = vec3::dot(cross_of(q - vi, e), n);
-        if (k <= 0.0f) continue;
-        const float len = vec3::length(e);
-        const float dist = k / len;
-        if (!(dist < rho)) return false;
-        const float u = vec3::dot(q - vi, e) / len;
-        if (u < 0.0f) {
-            if (!(u * u + dist * dist <= rho * rho)) return false;
-        } else if (u > len) {
-            if (!((u - len) * (u - len) + dist * dist <= rho * rho)) return false;
-        }
+        if (vec3::dot(cross_of(q - vi, e), n) > 0.0f) inside = false;
+        const float len2 = vec3::length_squared(e);
+        const float u = len2 > 0.0f ? clamp_to(vec3::dot(q - vi, e) / len2, 0.0f, 1.0f) : 0.0f;
+        const float d2 = vec3::length_squared(q - (vi + e * u));
+        if (nearest2 < 0.0f || d2 < nearest2) nearest2 = d2;
     }
-    return true;
+    return inside || nearest2 <= rho2;
 }
 
 int capsule_polygon_hit(const capsule& c, const polygon_shape& poly, int32_t& out_count, std::span<vec3> out_points,
@@ -142,26 +181,14 @@ int capsule_polygon_hit(const capsule& c, const polygon_shape& poly, int32_t& ou
 }
 
 bool edge_capsule_contact(const vec3& e0, const vec3& e1, const capsule& c, vec3& out_point) {
-    const vec3 e = e1 - e0;
-    const float len_e = vec3::length(e);
-    const vec3 ue = unit_or_zero(e, len_e);
-    const vec3 a = c.p0 - e0;
-    const vec3 d = c.p1 - c.p0;
-    const float len_d = vec3::length(d);
-    const vec3 ud = unit_or_zero(d, len_d);
-    const float cos_ed = vec3::dot(ud, ue);
-    const float g = vec3::dot(a, ue);
-    float s = 0.0f;
-    if (cos_ed >= -0.9f && cos_ed <= 0.9f) s = (g * cos_ed - vec3::dot(a, ud)) / (1.0f - cos_ed * cos_ed);
-    s = clamp_to(s, 0.0f, len_d);
-    const float t = cos_ed * s + g;
-    const float tc = clamp_to(t, 0.0f, len_e);
-    out_point = e0 + ue * tc;
-    if (vec3::length((a + ud * s) - ue * t) > c.radius) return false;
-    if (tc == t) return true;
-    const vec3 w = ue * tc - a;
-    const float v = clamp_to(vec3::dot(w, ud), 0.0f, len_d);
-    return vec3::length(ue * tc - (a + ud * v)) <= c.radius;
+    // The exact closest points of the edge and the axis; nearly parallel
+    // pairs are not taken from the axis's start, which misses many of them.
+    const segment_pair k = closest_on_segments(e0, e1, c.p0, c.p1);
+    const dvec on_edge = along(e0, sub(to_d(e1), to_d(e0)), k.s);
+    const dvec on_axis = along(c.p0, sub(to_d(c.p1), to_d(c.p0)), k.t);
+    out_point = {static_cast<float>(on_edge.x), static_cast<float>(on_edge.y), static_cast<float>(on_edge.z)};
+    const dvec gap = sub(on_edge, on_axis);
+    return std::sqrt(dot_d(gap, gap)) <= static_cast<double>(c.radius);
 }
 
 bool segment_polygon_point(const vec3& a, const vec3& b, const polygon_shape& poly, int32_t& out_crossed,

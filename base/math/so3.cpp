@@ -238,9 +238,16 @@ so3& so3::set_axis_angle(float x, float y, float z) {
     mat3 r = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
     const vec3 u{x / a, y / a, z / a};
     if (u.z < 0.99f) {
-        const vec3 t = normalised(cross_of(vec3{0.0f, 0.0f, 1.0f}, u));
-        const mat3 f = from_columns(cross_of(t, u), t, u);
-        r = multiply3(multiply3(f, r), transposed(f));
+        const vec3 across = cross_of(vec3{0.0f, 0.0f, 1.0f}, u);
+        if (vec3::length_squared(across) == 0.0f) {
+            // Straight along -z the frame has no axis. Turning by -a about -z
+            // is turning by a about z, the frame's own limit there.
+            r = {c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+        } else {
+            const vec3 t = normalised(across);
+            const mat3 f = from_columns(cross_of(t, u), t, u);
+            r = multiply3(multiply3(f, r), transposed(f));
+        }
     }
     m = multiply3(r, m);
     return *this;

@@ -1,9 +1,10 @@
 // The real program through its start-up logo chain, headless: the whole
-// chain, a capture of a shown logo, generated key streams that skip the
-// logos, and a recorded key stream played back.
+// chain (once), a capture of a shown logo, generated key streams that skip
+// the logos, and a recorded key stream played back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -33,9 +34,12 @@ const std::vector<std::string> k_logos = {"mainmenu\\qvlogo.bmp", "mainmenu\\qui
 
 // The pictures a run opened after the ones of the first page open: the arrow
 // and the menu font.
+const std::vector<std::string> k_menu_pictures = {"mainmenu\\arrow.bmp", "mainmenu\\alphabe0.bmp",
+                                                  "mainmenu\\alphabe1.bmp", "mainmenu\\alphabe2.bmp",
+                                                  "mainmenu\\alphabe3.bmp"};
+
 std::vector<std::string> logos_opened(const program_folder& folder) {
-    const std::vector<std::string> menu = {"mainmenu\\arrow.bmp", "mainmenu\\alphabe0.bmp", "mainmenu\\alphabe1.bmp",
-                                           "mainmenu\\alphabe2.bmp", "mainmenu\\alphabe3.bmp"};
+    const std::vector<std::string>& menu = k_menu_pictures;
     std::vector<std::string> lines = folder.lines("bitmaps.txt");
     if (lines.size() < menu.size() || !std::equal(menu.begin(), menu.end(), lines.begin())) {
         ADD_FAILURE() << "the first page open did not load the arrow and the menu font first";
@@ -58,13 +62,35 @@ bmp_contents logo_picture(const std::string& file) {
     return logo;
 }
 
+// Milliseconds since the system started, as the kernel reports them.
+uint32_t uptime_ms() {
+    std::ifstream in("/proc/uptime");
+    double seconds = 0.0;
+    in >> seconds;
+    return static_cast<uint32_t>(static_cast<uint64_t>(seconds * 1000.0));
+}
+
+// The one run of the whole chain. It records its keys: there are none, and
+// the stream holds only the start-up seed, taken from the system's clock, so
+// that no two runs seed alike.
 TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the_shut_down) {
     program_folder folder("chain");
-    const run_result r = folder.run("-window norand -diagfiles");
+    const uint32_t before = uptime_ms();
+    const run_result r = folder.run("-window norand -diagfiles -krecorded.key");
+    const uint32_t after = uptime_ms();
     expect_clean_end(r);
     EXPECT_EQ(logos_opened(folder), k_logos);
     // 2 + 2 + 2 + 4 seconds of logos, after the mode's one-second settle.
     EXPECT_GE(r.elapsed_ms, 10000);
+    int32_t seed = 0;
+    std::vector<key_record> records;
+    ASSERT_TRUE(test_support::parse_key_stream(folder.read("recorded.key"), seed, records));
+    EXPECT_TRUE(records.empty());
+    if (before > 0) {
+        // /proc/uptime counts hundredths of a second.
+        EXPECT_LE(static_cast<uint32_t>(static_cast<uint32_t>(seed) - (before - 20)), after + 20 - (before - 20))
+            << "seed " << seed << ", uptime " << before << " to " << after << " ms";
+    }
 }
 
 TEST(logo_chain_run, the_capture_key_writes_the_logo_on_the_screen_as_a_bmp) {
@@ -149,26 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                               10000}),
     [](const testing::TestParamInfo<skip_case>& info) { return std::string(info.param.label); });
 
-TEST(logo_chain_record, a_run_without_keys_records_only_its_seed_and_plays_back_the_same_chain) {
-    program_folder recording("record");
-    const run_result first = recording.run("-window norand -diagfiles -krecorded.key");
-    expect_clean_end(first);
-    int32_t seed = 0;
-    std::vector<key_record> records;
-    ASSERT_TRUE(test_support::parse_key_stream(recording.read("recorded.key"), seed, records));
-    EXPECT_TRUE(records.empty());
-
-    program_folder playing("play");
-    playing.write("recorded.key", recording.read("recorded.key"));
-    const run_result second = playing.run("-window norand -diagfiles -!recorded.key");
-    expect_clean_end(second);
-    EXPECT_EQ(playing.lines("bitmaps.txt"), recording.lines("bitmaps.txt"));
-    EXPECT_EQ(logos_opened(playing), k_logos);
-}
-
 // Keys are recorded only from a real keyboard, so the recording runs on a
 // private X server (SDL's X11 driver) with keys sent through the X test
-// extension; the play-back runs headless as usual.
+// extension as the program reaches each logo; the play-back runs headless as
+// usual.
 TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_same_frames) {
     test_support::x_display x;
     if (!x.usable()) GTEST_SKIP() << "no X server for the recording: " << x.problem();
@@ -177,16 +187,24 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
     // The X libraries keep some memory to the end, which is not the program's.
     recording.start("-window norand -diagfiles -cap1 -krecorded.key",
                     "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
-    // The first logo is opened (and listed) a second before it shows, while
-    // the mode settles; every later key comes long before a logo's time is
-    // up, so only keys change the pages. Print is SysRq: it writes the
-    // capture and, as any key, goes on to the next logo.
-    for (int waited = 0; !recording.exists("bitmaps.txt") && waited < 20000; waited += 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(x.press_keys({{1500, "space"}, {300, "space"}, {300, "Print"}, {300, "Escape"}}));
+    // Keys reach the program once it says that its keyboard is acquired (the
+    // window has the focus). Each goes to the logo that has just opened and
+    // listed itself, so the program's own progress paces the keys, and every
+    // key comes long before its logo's time is up. Print is SysRq: it writes
+    // the capture and, as any key, goes on to the next logo.
+    const std::string err = (recording.path() / "stderr.txt").string();
+    const std::string listed = (recording.path() / "bitmaps.txt").string();
+    // The first page's open lists the arrow and the menu font before its logo.
+    auto logo = [](size_t k) { return std::to_string(k_menu_pictures.size() + k); };
+    const bool sent = x.press_keys({{err, "=Keyboard acquired.", ""},
+                                    {listed, logo(1), "space"},
+                                    {listed, logo(2), "space"},
+                                    {listed, logo(3), "Print"},
+                                    {listed, logo(4), "Escape"}});
     run_result first;
-    for (int waited = 0; !recording.finished(first) && waited < 30000; waited += 50)
+    for (int waited = 0; !recording.finished(first) && waited < 60000; waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sent) << "the keys could not be sent; the program listed:\n" << recording.read("bitmaps.txt");
     expect_clean_end(first);
     const std::vector<std::string> pages = recording.lines("bitmaps.txt");
     EXPECT_EQ(logos_opened(recording), k_logos);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/errors.h"
@@ -116,20 +118,82 @@ TEST_F(pack_test, two_handles_on_one_pack_read_independently) {
     b.open("misc\\next.txt", 0);
     std::string from_a;
     std::string from_b;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         from_a += static_cast<char>(a.getc());
         from_b += static_cast<char>(b.getc());
     }
-    EXPECT_EQ(from_a, "firs");
-    EXPECT_EQ(from_b, "NEXT");
+    EXPECT_EQ(from_a, "fi");
+    EXPECT_EQ(from_b, "NE");
     EXPECT_EQ(pack_map().at("misc.atd")->users.size(), 2u);
     a.release();
     // The released reader's stream goes back to the pack; a new reader still
-    // leaves b where it was.
+    // leaves b where it was, half-way through its entry.
     data_file_ref c;
     c.open("misc\\sub\\deep.txt", 0);
     EXPECT_EQ(read_all(c), "deep");
-    EXPECT_EQ(b.getc(), -1);
+    EXPECT_EQ(read_all(b), "XT");
+}
+
+TEST_F(pack_test, a_line_that_runs_into_the_next_entry_stops_at_its_own_end) {
+    writers::atd_writer pack;
+    pack.add_text("a.lst", "ab\ncd");
+    pack.add_text("b.lst", "EF");
+    write_pack("lines.atd", pack);
+    data_file_ref file;
+    file.open("lines\\a.lst", 0);
+    char line[64]{};
+    ASSERT_NE(file.gets(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "ab\n");
+    ASSERT_NE(file.gets(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "cd");
+    EXPECT_EQ(file.gets(line, sizeof line), nullptr);
+}
+
+// getc2 reads the pack stream on past the entry's end; unget never steps in
+// front of the entry's start.
+TEST_F(pack_test, getc2_and_unget_at_the_ends_of_an_entry) {
+    data_file_ref file;
+    file.open("misc\\sub\\deep.txt", 0);
+    data_file& entry = *file.file();
+    EXPECT_EQ(entry.unget(), -1);
+    EXPECT_EQ(entry.getc(), 'd');
+    EXPECT_EQ(entry.unget(), 0);
+    EXPECT_EQ(entry.getc2(), 'd');
+    EXPECT_EQ(read_all(file), "eep");
+    EXPECT_EQ(entry.getc(), -1);
+    EXPECT_EQ(entry.getc2(), 'N');  // the first byte of the next entry, "NEXT"
+}
+
+TEST_F(pack_test, the_drive_part_of_an_entry_path_is_ignored) {
+    EXPECT_EQ(open_and_read("misc\\C:next.txt"), "NEXT");
+    EXPECT_EQ(open_and_read("misc\\d:sub\\deep.txt"), "deep");
+    EXPECT_EQ(data_file_exists("misc\\c:next.txt"), 1);
+}
+
+// Packs open under the roots as they were at start-up, whatever the data
+// root is now; and the data root's pack comes before the second root's.
+TEST_F(pack_test, packs_open_under_the_start_up_roots_the_data_root_first) {
+    writers::atd_writer shadow;
+    shadow.add_text("next.txt", "from the second root");
+    ASSERT_TRUE(shadow.save(second_ / "misc.atd"));
+    writers::atd_writer elsewhere;
+    elsewhere.add_text("next.txt", "from a later root");
+    test_support::write_file(folder_.path() / "later" / "misc.atd", "");
+    ASSERT_TRUE(elsewhere.save(folder_.path() / "later" / "misc.atd"));
+    ASSERT_TRUE(elsewhere.save(folder_.path() / "later" / "only.atd"));
+
+    set_data_root_only((folder_.path() / "later").string().append("/").c_str());
+    EXPECT_EQ(open_and_read("misc\\next.txt"), "NEXT");
+    EXPECT_EQ(data_file_exists("only\\next.txt"), 0);
+}
+
+TEST_F(pack_test, marks_stay_across_a_purge) {
+    EXPECT_EQ(open_and_read("misc\\next.txt"), "NEXT");
+    mark_pack_used("misc.atd");
+    purge_unused_packs();
+    purge_unused_packs();
+    ASSERT_EQ(pack_map().count("misc.atd"), 1u);
+    EXPECT_EQ(pack_map().at("misc.atd")->in_use, 1);
 }
 
 TEST_F(pack_test, copies_share_the_file_and_the_last_release_closes_it) {
@@ -209,6 +273,14 @@ TEST_F(data_set_test, a_missing_file_is_reported_on_the_mono_monitor_and_thrown)
     }
 }
 
+TEST_F(data_set_test, the_roots_are_described_as_paths_of_this_system) {
+    set_data_root_only("/opt/tav\\data\\");
+    EXPECT_EQ(data_roots_description(), "Looked in /opt/tav/data/ and in " + second_.string() + "/.");
+    g_source_data_root.fill('\0');
+    set_source_data_root();
+    EXPECT_EQ(data_roots_description(), "Looked in /opt/tav/data/ (no second root is set).");
+}
+
 TEST_F(data_set_test, plain_files_come_from_the_data_root_then_the_second_root) {
     write_data("misc/Actors.lst", "from data");
     write_second("misc/only_second.txt", "from second");
@@ -277,6 +349,35 @@ TEST_F(data_set_test, read_narrowed_keeps_the_first_half_of_each_item) {
     EXPECT_EQ(writers::read_le32(four), 0x22221111u);
 }
 
+// The list starts afresh with each run: its first write truncates what an
+// earlier run left. A fresh copy of this program is that first run; it runs
+// this test again from its start, and finds the folder in its environment.
+TEST(file_hits, start_afresh_with_each_run) {
+    constexpr const char* k_folder_variable = "TALVANE_FILE_HITS_FOLDER";
+    std::optional<test_support::temp_folder> folder;
+    if (std::getenv(k_folder_variable) == nullptr) {
+        folder.emplace();
+        test_support::write_file(folder->path() / "data" / "a.txt", "a");
+        test_support::write_file(folder->path() / "file_hits.txt", "left by an earlier run\n");
+        setenv(k_folder_variable, folder->path().c_str(), 1);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string run = std::getenv(k_folder_variable);
+            set_data_root_only((run + "/data/").c_str());
+            std::filesystem::current_path(run);
+            g_diag_files = 1;
+            open_and_read("a.txt");
+            open_and_read("a.txt");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv(k_folder_variable);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(test_support::read_file(folder->path() / "file_hits.txt"), "a.txt\na.txt\n");
+}
+
 TEST_F(data_set_test, diagfiles_logs_every_open_in_file_hits) {
     write_data("a.txt", "a");
     write_data("b.txt", "b");
@@ -331,6 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(bad_pack_case{"short count", {1, 0}},
                       bad_pack_case{"directory past the end", pack_bytes(2, 92, 0, true, 92 + 4)},
                       bad_pack_case{"huge count", pack_bytes(0xFFFFFFFFu, 92, 1, true, 100)},
+                      // 88 times this count is 2^32 + 40: in 32 bits the directory would seem to fit.
+                      bad_pack_case{"count whose directory wraps 32 bits", pack_bytes(48806447u, 92, 1, true, 100)},
                       bad_pack_case{"offset past the end", pack_bytes(1, 1000, 1, true, 100)},
                       bad_pack_case{"size past the end", pack_bytes(1, 92, 9, true, 100)},
                       bad_pack_case{"offset and size wrap", pack_bytes(1, 0xFFFFFFF0u, 0x20, true, 100)},

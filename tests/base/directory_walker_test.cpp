@@ -1,4 +1,5 @@
 #include "base/directory_walker.h"
+#include "tests/support/data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ walked walk(const std::string& top, size_t size = 260) {
 class directory_walker_test : public testing::Test {
 protected:
     void SetUp() override {
-        top = fs::temp_directory_path() / ("walker_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(top);
+        top = folder_.path() / "top";
         fs::create_directories(top / "S");
         fs::create_directories(top / ".hidden");
         fs::create_directories(top / "elsewhere");
@@ -45,10 +44,10 @@ protected:
         touch(top / "elsewhere" / "e");
         fs::create_directory_symlink(top / "elsewhere", top / "S" / "link");
     }
-    void TearDown() override { fs::remove_all(top); }
     static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
     std::string name(const std::string& rest) const { return top.string() + "\\" + rest; }
 
+    test_support::temp_folder folder_;
     fs::path top;
 };
 

@@ -2,6 +2,7 @@
 #include "base/profiler.h"
 #include "host/clock.h"
 #include "host/mono.h"
+#include "tests/support/data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ TEST_F(profiler_test, marks_are_recorded_only_with_cprofile_and_written_in_order
     ASSERT_EQ(profile_mark_list.size(), 2u);
     EXPECT_EQ(std::string(profile_mark_list[1].name.data()), std::string(79, 'n'));
 
-    const std::string path = ::testing::TempDir() + "rigidprf_test.txt";
+    const test_support::temp_folder folder;
+    const std::string path = (folder.path() / "RIGIDPRF.TXT").string();
     profile_mark::write_all(path.c_str());
     std::ifstream file(path);
     std::stringstream content;

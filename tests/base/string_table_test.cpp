@@ -47,6 +47,18 @@ TEST_F(string_table_test, load_reads_pairs_and_a_dangling_key_has_an_empty_value
     EXPECT_STREQ(tr("Quest"), "Kwest ");
 }
 
+// Every load accepts any version: a second language file of another version
+// than the first must not stop the program as an older or newer format.
+TEST_F(string_table_test, each_load_accepts_any_version) {
+    write_data("Newer.txt", "txt 3\nBack\nZurueck\n");
+    write_data("Older.txt", "txt 0\nBack\nTerug\n");
+    table.load("Newer.txt");
+    EXPECT_STREQ(tr("Back"), "Zurueck");
+    table.load("Older.txt");
+    EXPECT_STREQ(tr("Back"), "Terug");
+    EXPECT_EQ(table.count, 1);
+}
+
 TEST_F(string_table_test, lookups_ignore_case_and_the_first_pair_wins) {
     EXPECT_STREQ(tr("Back"), "Bak");
     EXPECT_STREQ(tr("bAcK"), "Bak");

@@ -155,6 +155,19 @@ TEST_F(slide_test, the_picture_fades_in_and_out_over_500_ms_windowed_and_full_sc
     }
 }
 
+// Frames do not land on the 500 ms mark: one just before and one just after
+// it must still end the fade-in at full brightness, and keep it there.
+TEST_F(slide_test, a_fade_in_ends_at_full_brightness_whenever_the_frames_land) {
+    page* next = nullptr;
+    ASSERT_EQ(frame(big_logo_slide, next), 0);
+    const int32_t r = palette_manager_object.shown.red(4);
+    for (const int32_t at_ms : {499, 506, 2000}) {
+        host::advance_virtual_clock(static_cast<uint32_t>(big_logo_slide.start_time + at_ms - host::time_ms()));
+        ASSERT_EQ(frame(big_logo_slide, next), 0) << at_ms;
+        EXPECT_EQ(shown_red(4), r * (at_ms == 499 ? 99 : 100) / 100 * 4) << at_ms;
+    }
+}
+
 TEST_F(slide_test, a_key_or_a_click_goes_to_the_next_logo_and_escape_leaves_the_chain) {
     host::memory_input& in = devices();
     struct input_case {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -294,13 +296,151 @@ TEST(net_udp_engine, the_host_refuses_a_taken_name_a_full_session_and_a_closed_o
     EXPECT_TRUE(link.member.found().empty());
 }
 
+TEST(net_udp_engine, a_flood_of_answers_to_a_search_keeps_a_bounded_list) {
+    host::net_settings settings;
+    host::net_udp_engine searcher{settings};
+    searcher.set_application(app);
+    searcher.begin_search(42);
+    host::net_peer_address from;
+    from.family = 4;
+    from.ip = {127, 0, 0, 1};
+    // Anyone who saw the search can answer it, under as many session ids as it likes.
+    for (uint32_t i = 1; i <= 5000; ++i) {
+        datagram reply;
+        reply.type = kind::search_reply;
+        reply.application = app;
+        reply.session = host::make_net_guid(i, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10});
+        reply.nonce = 42;
+        reply.name = "fake";
+        from.port = static_cast<uint16_t>(1024 + i);
+        const std::vector<uint8_t> bytes = host::wire::encode(reply);
+        searcher.on_datagram(from, bytes.data(), bytes.size(), 1000);
+    }
+    ASSERT_EQ(searcher.found().size(), host::net_max_found_sessions);
+    // The first answers are the ones kept.
+    EXPECT_EQ(searcher.found().front().desc.instance, host::make_net_guid(1, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}));
+    // A new search starts an empty list.
+    searcher.begin_search(43);
+    EXPECT_TRUE(searcher.found().empty());
+}
+
+TEST(net_udp_engine, a_player_who_leaves_between_the_listing_and_the_join_is_heard_leaving) {
+    engine_link link;
+    const uint32_t first = link.join("1");
+    host::net_udp_engine late{link.settings};
+    late.set_application(app);
+    host::net_peer_address late_at = link.member_at;
+    late_at.port = 6001;
+    // Carries between the host and the late joiner; what the host sends the
+    // first member is given to it.
+    const auto carry_late = [&] {
+        for (int i = 0; i < 16; ++i) {
+            bool moved = false;
+            while (!link.host_engine.outbox().empty()) {
+                host::net_outgoing o = std::move(link.host_engine.outbox().front());
+                link.host_engine.outbox().pop_front();
+                if (o.to == late_at) late.on_datagram(link.host_at, o.bytes.data(), o.bytes.size(), link.now);
+                if (o.to == link.member_at) link.member.on_datagram(link.host_at, o.bytes.data(), o.bytes.size(), link.now);
+                moved = true;
+            }
+            while (!late.outbox().empty()) {
+                host::net_outgoing o = std::move(late.outbox().front());
+                late.outbox().pop_front();
+                link.host_engine.on_datagram(late_at, o.bytes.data(), o.bytes.size(), link.now);
+                moved = true;
+            }
+            if (!moved) return;
+        }
+    };
+    const auto ask = [&] {
+        link.host_engine.on_datagram(late_at, late.request_bytes().data(), late.request_bytes().size(), link.now);
+        carry_late();
+        ASSERT_TRUE(late.request_answered());
+    };
+    const std::vector<uint8_t> search = late.begin_search(50);
+    link.host_engine.on_datagram(late_at, search.data(), search.size(), link.now);
+    carry_late();
+    ASSERT_EQ(late.found().size(), 1u);
+    late.request_players(late.found()[0], 51);
+    ask();
+    // The joiner takes its slots from this list: "0" and "1".
+    ASSERT_EQ(late.request_reply().players.size(), 2u);
+    late.end_request();
+
+    link.member.close();
+    link.carry();
+    ASSERT_EQ(link.host_engine.roster().size(), 1u);
+
+    late.request_join(late.found()[0], 52, link.now);
+    ask();
+    late.end_request();
+    ASSERT_EQ(late.current_role(), host::net_udp_engine::role::member);
+    bool heard_leaving = false;
+    for (const host::net_system_message& m : late.system_messages()) {
+        heard_leaving = heard_leaving || (m.kind == host::net_system_kind::destroy_player && m.player == first);
+        // The host's player was on the list already.
+        EXPECT_NE(m.kind, host::net_system_kind::create_player);
+    }
+    EXPECT_TRUE(heard_leaving);
+    EXPECT_EQ(late.roster().size(), 1u);
+}
+
 // --- The real service on localhost ------------------------------------
 
 host::net_settings quick_settings(uint16_t port) {
     host::net_settings s;
     s.port = port;
     s.search_ms = 400;
+    s.search_this_machine_only = true;
     return s;
+}
+
+host::net_peer_address v4(std::array<uint8_t, 4> ip, uint16_t port) {
+    host::net_peer_address a;
+    a.family = 4;
+    std::copy(ip.begin(), ip.end(), a.ip.begin());
+    a.port = port;
+    return a;
+}
+
+host::net_peer_address v6_loopback(uint16_t port) {
+    host::net_peer_address a;
+    a.family = 6;
+    a.ip[15] = 1;
+    a.port = port;
+    return a;
+}
+
+TEST(net_udp_service, a_search_goes_to_the_typed_address_or_the_local_network) {
+    host::net_settings lan;
+    lan.port = 4000;
+    host::net_settings here = lan;
+    here.search_this_machine_only = true;
+    using targets = std::vector<host::net_peer_address>;
+    // Only this machine: nothing leaves it.
+    EXPECT_EQ(host::net_search_targets(here, ""), (targets{v4({127, 0, 0, 1}, 4000), v6_loopback(4000)}));
+    const targets everyone = host::net_search_targets(lan, "");
+    EXPECT_NE(std::find(everyone.begin(), everyone.end(), v4({255, 255, 255, 255}, 4000)), everyone.end());
+    EXPECT_NE(std::find(everyone.begin(), everyone.end(), v4({127, 0, 0, 1}, 4000)), everyone.end());
+    struct typed_case {
+        const char* text;
+        targets expected;
+    };
+    const typed_case cases[] = {
+        {"127.0.0.1", {v4({127, 0, 0, 1}, 4000)}},
+        {" 127.0.0.1:5000 ", {v4({127, 0, 0, 1}, 5000)}},
+        {"[::1]:5001", {v6_loopback(5001)}},
+        {"::1", {v6_loopback(4000)}},
+        {"127.0.0.1:0", {}},
+        {"127.0.0.1:65536", {}},
+        {"127.0.0.1:x", {}},
+        {"[::1", {}},
+        {":5000", {}},
+    };
+    for (const typed_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(host::net_search_targets(here, c.text), c.expected);
+    }
 }
 
 std::unique_ptr<host::net_service> connected(const host::net_settings& settings, const std::string& address) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -93,6 +95,25 @@ TEST_F(registry_store_test, a_value_needs_its_key_and_a_failing_store_denies_eve
     host::registry_value out;
     EXPECT_EQ(store.query(registry_root::current_user, "K", "v", out), host::registry_access_denied);
     EXPECT_EQ(store.create_key(registry_root::current_user, "L"), host::registry_access_denied);
+}
+
+// A settings folder that cannot be made (here its parent is a file, which
+// holds for every user, root too): the values live on in memory and the
+// problem is told once.
+TEST_F(registry_store_test, a_file_that_cannot_be_written_is_told_once_and_the_values_stay) {
+    std::ofstream(folder_.path() / "not_a_folder") << "x";
+    const auto file = folder_.path() / "not_a_folder" / "talvane" / "registry.txt";
+    host::file_registry_store store(file);
+    ASSERT_EQ(store.create_key(registry_root::current_user, "K"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store.set(registry_root::current_user, "K", "a", text_value("1")), host::registry_access_denied);
+    EXPECT_EQ(store.set(registry_root::current_user, "K", "b", text_value("2")), host::registry_access_denied);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "Talvane cannot save its settings in " + file.string() +
+                        " (Not a directory): it goes on without saving them.\n");
+    host::registry_value out;
+    ASSERT_EQ(store.query(registry_root::current_user, "K", "b", out), 0);
+    EXPECT_EQ(text_of(out), "2");
 }
 
 TEST_F(registry_store_test, the_default_file_follows_xdg_config_home) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/clock.h"
 
 #include "shell/shell.h"
@@ -106,11 +108,16 @@ TEST_F(keyboard_poll, nothing_is_read_while_inactive_but_the_polls_still_count) 
     EXPECT_EQ(kb.events[0].code, 30);
 }
 
+// The overflow answer counts as a success: the poll goes on, and the key that
+// waited comes with the next read.
 TEST_F(keyboard_poll, a_buffer_overflow_is_no_failure) {
+    in->push_key(30, true);
     in->state(input_kind::keyboard).fail_next_read = input_result::buffer_overflow;
     frame();
+    EXPECT_EQ(kb.event_count, 0);
     frame();
-    SUCCEED();
+    ASSERT_EQ(kb.event_count, 1);
+    EXPECT_EQ(kb.events[0].code, 30);
 }
 
 TEST(direct_input_failure, texts_of_the_answers) {
@@ -139,8 +146,15 @@ TEST(direct_input_failure_death, an_unexpected_answer_ends_the_program) {
         ::testing::ExitedWithCode(255), "DirectInput failure: Invalid param on line [0-9]+");
 }
 
-TEST(direct_input_failure, a_success_code_returns) {
-    report_direct_input_failure(1, input_result::buffer_overflow);
-    report_direct_input_failure(1, input_result::ok);
-    SUCCEED();
+// Success codes return quietly: the program goes on to its own end, and
+// nothing is written.
+TEST(direct_input_failure_death, a_success_code_returns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            report_direct_input_failure(1, input_result::buffer_overflow);
+            report_direct_input_failure(1, input_result::ok);
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "^$");
 }

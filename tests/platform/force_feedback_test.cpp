@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/math/so3.h"
@@ -75,13 +76,26 @@ TEST_F(force_feedback_test, a_hit_posts_its_direction_in_the_heros_frame_and_a_h
                                             {force_field::hit_magnitude, c.sent}}))
             << c.angle;
     }
-    // A turned hero: the same hit from his new front.
+    // The block as the library reads it, byte by byte: 252 at 0, on at 16,
+    // then pending, kind 3, the angle 270 and the magnitude, little-endian.
+    set_force_block_field(force_field::hit_pending, 0);
+    play_force_hit_from(so3{}, vec3{-1.0f, 0.0f, 0.0f}, 0x1234);
+    host::force_block bytes{};
+    bytes[0] = 252;
+    bytes[16] = 1;
+    bytes[20] = 1;
+    bytes[24] = 3;
+    bytes[28] = 0x0E;
+    bytes[29] = 0x01;
+    bytes[32] = 100;
+    EXPECT_EQ(force_effect_block, bytes);
+    // A hero turned a quarter (his +x is the world's +z): a push along the
+    // world's +z is a push along his own +x, as from straight ahead.
     so3 turned;
-    turned.set_elements(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f);
+    turned.set_y_rotation(64);
     set_force_block_field(force_field::hit_pending, 0);
     play_force_hit_from(turned, vec3{0.0f, 0.0f, 1.0f}, 50);
-    const int32_t turned_angle = force_block_field(force_field::hit_angle);
-    EXPECT_TRUE(turned_angle == 90 || turned_angle == 270) << turned_angle;
+    EXPECT_EQ(force_block_field(force_field::hit_angle), 90);
     // Still pending: a second hit changes nothing.
     const host::force_block before = force_effect_block;
     play_force_hit_from(so3{}, vec3{0.0f, 1.0f, 0.0f}, 7);
@@ -92,6 +106,12 @@ TEST_F(force_feedback_test, the_arm_effect_follows_stick_and_servos) {
     force_hero hero;
     force_arm_effect(hero);
     EXPECT_EQ(force_effect_block, stick(0, 0, 70, 100));
+    // The stick fields from 220 on: 0, 0, 70, 100 and pending.
+    for (std::size_t at : {220u, 224u, 228u, 232u, 236u}) {
+        const uint8_t low[] = {0, 0, 70, 100, 1};
+        EXPECT_EQ(force_effect_block[at], low[(at - 220) / 4]) << at;
+        EXPECT_EQ(force_effect_block[at + 1] | force_effect_block[at + 2] | force_effect_block[at + 3], 0) << at;
+    }
     hero.state_word = 0x10;
     hero.wrist_ratio = 0.1f;
     hero.elbow_ratio = -0.2f;
@@ -123,6 +143,17 @@ TEST_F(force_feedback_test, the_aim_effect_points_at_the_opponent_within_the_ser
     hero.target_aim_point = vec3{0.0f, 100.0f, 0.0f};
     force_aim_effect(hero);
     EXPECT_EQ(force_effect_block, stick(-84, -99, 70, 70));
+    // Turned a quarter: the reach is turned into the world, the way to the
+    // opponent back into the hero's frame. The opponent stands to the
+    // hero's own -z (a turn of 192 less 64, plus the arm heading 10).
+    hero.orientation.set_y_rotation(64);
+    hero.position = vec3{0.0f, 0.0f, 0.0f};
+    hero.arm_offset_sum = vec3{10.0f, 0.0f, 0.0f};
+    hero.target_aim_point = vec3{50.0f, 0.0f, 10.0f};
+    hero.servo_a_min = -256.0f;
+    hero.servo_a_max = 256.0f;
+    force_aim_effect(hero);
+    EXPECT_EQ(force_effect_block, stick(53, 0, 70, 70));
 }
 
 TEST_F(force_feedback_test, the_slope_effect_leans_with_the_ground) {
@@ -132,6 +163,13 @@ TEST_F(force_feedback_test, the_slope_effect_leans_with_the_ground) {
     hero.ground_direction = vec3{0.25f, 0.9f, -0.04f};
     force_slope_effect(hero);
     EXPECT_EQ(force_effect_block, stick(-50, -20, 60, 60));
+    const uint8_t minus_50[] = {0xCE, 0xFF, 0xFF, 0xFF};
+    EXPECT_TRUE(std::equal(minus_50, minus_50 + 4, force_effect_block.begin() + 220)) << "two's complement";
+    // Facing a quarter turn round, the same slope leans the other way.
+    hero.heading = 64.9f;
+    force_slope_effect(hero);
+    EXPECT_EQ(force_effect_block, stick(-20, 50, 60, 60));
+    hero.heading = 0.0f;
     hero.on_ground_object = 0;
     force_slope_effect(hero);
     EXPECT_EQ(force_effect_block, stick(0, 0, 60, 60));

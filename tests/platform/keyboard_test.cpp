@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstring>
 #include <vector>
 
@@ -235,4 +237,41 @@ TEST(keyboard_device_monkey, at_most_one_made_up_key_per_game_frame_and_replayab
     EXPECT_GT(first.size(), 10u);
     EXPECT_EQ(first, run());
     for (int entry : first) EXPECT_NE(entry / 2, 1) << "never Escape";
+
+    // The draws themselves, from stream 1 in the order the rules take them,
+    // worked out here with the stream's own formula: a change of stream or of
+    // order would replay the same on every machine, and still be wrong.
+    int32_t seed = 1763;
+    auto draw = [&] {
+        seed = seed * 131 % 32761;
+        return (seed - 1) % 16834;
+    };
+    std::array<int, 256> down{};
+    std::vector<int> expected;
+    const int keys[11] = {75, 76, 77, 30, 31, 32, 16, 17, 18, 57, 58};
+    for (int f = 0; f < 60; ++f) {
+        int scan = -1;
+        if (draw() % 2 == 0) {
+            int count = 0;
+            for (int d : down) count += d;
+            if (count == 0) continue;
+            int pick = draw() % count;
+            for (int i = 0; i < 256 && scan < 0; ++i)
+                if (down[static_cast<size_t>(i)] != 0 && pick-- == 0) scan = i;
+        } else {
+            do {
+                if (draw() % 3 != 0) {
+                    scan = 76;
+                } else if (draw() % 2 == 0) {
+                    do scan = draw() % 211;
+                    while (scan == 1);
+                } else {
+                    scan = keys[draw() % 11];
+                }
+            } while (down[static_cast<size_t>(scan)] != 0);
+        }
+        expected.push_back(scan * 2 + down[static_cast<size_t>(scan)]);
+        down[static_cast<size_t>(scan)] ^= 1;
+    }
+    EXPECT_EQ(first, expected);
 }

@@ -42,8 +42,8 @@ TEST_F(music_test, the_song_list_is_bounded_and_cuts_long_names) {
     write_data("misc/songs.lst", list);
     open_music();
     EXPECT_EQ(g_music.song_count, song_list_capacity);
-    EXPECT_EQ(g_music.songs[0], std::string(255, 'x'));
-    EXPECT_EQ(g_music.songs[1], std::string(45, 'x'));
+    EXPECT_EQ(g_music.songs[0], std::string(256, 'x'));
+    EXPECT_EQ(g_music.songs[1], std::string(44, 'x'));
     EXPECT_EQ(g_music.songs[2], "song0.wav");
     EXPECT_EQ(g_music.current_song, -1);
 }

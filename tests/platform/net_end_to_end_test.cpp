@@ -1,6 +1,6 @@
 // Four machines in four processes on real UDP sockets over localhost: a host
 // and three clients (one typing an IPv4 address, one a name, one searching
-// the local network) join, exchange messages through the reliable
+// this machine) join, exchange messages through the reliable
 // transport, and one client leaves while the others watch it go.
 #include <gtest/gtest.h>
 

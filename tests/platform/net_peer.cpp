@@ -1,8 +1,9 @@
 // A network peer for the end-to-end test: hosts or joins a session over the
 // real UDP service the way the multiplayer pages do, then reports on stdout
 // what happens and takes commands on stdin, one line each.
-//   net_peer host <session name> <port>        (port 0: any free port)
-//   net_peer join <address> <session name> <port>
+//   net_peer host <session name> <port> [lan]        (port 0: any free port)
+//   net_peer join <address> <session name> <port> [lan]
+// A search (an empty address) asks only this machine unless "lan" is given.
 // Reports: "port N", "slot K", "joined K", "left K", "players N",
 // "msg K TEXT", "bye", "lost TEXT", "unavailable".
 // Commands: "send TEXT" (to every player), "leave".
@@ -16,6 +17,7 @@
 
 #include "base/errors.h"
 #include "base/registry_key.h"
+#include "host/net.h"
 #include "platform/net_session.h"
 #include "platform/net_transport.h"
 
@@ -43,15 +45,22 @@ bool read_command(std::string& pending, std::string& line, bool& ended) {
 }
 
 int run(int argc, char** argv) {
-    const bool hosting = argc == 4 && std::string(argv[1]) == "host";
-    const bool joining = argc == 5 && std::string(argv[1]) == "join";
+    const bool lan = argc >= 2 && std::string(argv[argc - 1]) == "lan";
+    const int words = lan ? argc - 1 : argc;
+    const bool hosting = words == 4 && std::string(argv[1]) == "host";
+    const bool joining = words == 5 && std::string(argv[1]) == "join";
     if (!hosting && !joining) {
-        std::fprintf(stderr, "usage: net_peer host <name> <port> | join <address> <name> <port>\n");
+        std::fprintf(stderr, "usage: net_peer host <name> <port> [lan] | join <address> <name> <port> [lan]\n");
         return 1;
     }
     const std::string address = joining ? argv[2] : "";
     const std::string name = argv[joining ? 3 : 2];
     g_user_registry.set_string("net_port", argv[joining ? 4 : 3]);
+    host::set_net_service_factory([lan](const host::net_settings& settings) {
+        host::net_settings chosen = settings;
+        chosen.search_this_machine_only = !lan;
+        return host::make_udp_net_service(chosen);
+    });
 
     std::vector<std::string> connections;
     create_direct_play(connections);

@@ -3,10 +3,14 @@
 // the error report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/global.h"
 #include "game/game.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
@@ -254,6 +258,26 @@ TEST_F(net_session_test, the_network_runs_while_the_transport_lives_and_ending_i
     settle(peers);
     EXPECT_EQ(peers[0]->left, (std::vector<int32_t>{1}));
     EXPECT_EQ(peers[0]->session().player_count(), 1);
+}
+
+TEST_F(net_session_test, a_fatal_stop_closes_the_session_so_that_the_peers_hear_at_once) {
+    EXPECT_EXIT(
+        {
+            host::capture_debug_output(nullptr);
+            host::use_virtual_clock(0);
+            static std::vector<std::unique_ptr<net_peer>> peers;
+            peers = make_net_session(hub_, 1);
+            settle(peers);
+            g_net_transport = peers[1]->transport.get();
+            // Runs inside the exit, after every closing step.
+            std::atexit([] {
+                settle(peers);
+                std::fputs(peers[0]->left == std::vector<int32_t>{1} ? "host saw slot 1 leave\n" : "nobody left\n", stderr);
+                std::_Exit(255);
+            });
+            fatal_error("Stopped.");
+        },
+        ::testing::ExitedWithCode(255), "host saw slot 1 leave");
 }
 
 TEST_F(net_session_test, connections_kinds_and_the_state_poll) {

@@ -145,6 +145,8 @@ TEST_F(net_transport_test, a_lost_packet_is_asked_for_once_and_the_stream_waits_
     const std::string request = "Request packet 65281 (got packet 65282)\n";
     EXPECT_NE(debug_.find(request), std::string::npos);
     EXPECT_EQ(debug_.find("Request packet", debug_.find(request) + 1), std::string::npos);
+    // The session's statistics count the gap once; the first packet of the stream is no gap.
+    EXPECT_NE(debug_.find("Packet dropped.  Total: 1\n"), std::string::npos);
     // A later packet before the resend arrives asks nothing more.
     host.send(net_text_packet(game_kind, "four").data(), flag_set{});
     EXPECT_EQ(joiner.receive(buffer, from, 0, 60.0f), 0);
@@ -156,6 +158,8 @@ TEST_F(net_transport_test, a_lost_packet_is_asked_for_once_and_the_stream_waits_
         rest.emplace_back(reinterpret_cast<char*>(buffer) + 4, static_cast<std::size_t>(n - 4));
     EXPECT_EQ(rest, (std::vector<std::string>{"two", "three", "four"}));
     EXPECT_EQ(host.figures().resent, 1u);
+    EXPECT_EQ(debug_.find("Packet dropped."), debug_.rfind("Packet dropped."));
+    EXPECT_EQ(peers[1]->session().dropped(0), 1);
 }
 
 TEST_F(net_transport_test, an_unacknowledged_packet_goes_again_after_3001_ms_and_silence_spurts) {
@@ -400,9 +404,14 @@ TEST_F(net_transport_test, bad_packets_are_dropped_and_the_stream_goes_on) {
     }
     EXPECT_EQ(acks_to_joiner, 0);
     EXPECT_EQ(host.figures().malformed, 7u);
-    // Acknowledgements and requests for sequence numbers never sent.
+    // Acknowledgements and requests for sequence numbers never sent, among
+    // them 0x7FFF, which every unused ring slot holds: no round trip comes of them.
     raw({8, 0x7F, 0, 0, 0x34, 0x12, 0, 0});
+    raw({8, 0x7F, 0, 0, 0xFF, 0x7F, 0, 0});
     raw({8, 0x7E, 0, 0, 0x00, 0xFF, 0x01, 0});
+    raw({8, 0x7E, 0, 0, 0xFF, 0x7F, 0, 0});
+    EXPECT_EQ(host.mean_ping(), 0);
+    EXPECT_EQ(host.figures().transmitted, 0u);
 
     // The joiner's own stream is not stalled by any of it.
     const auto texts = [&] {

@@ -84,6 +84,33 @@ TEST_F(wave_file_test, half_rate_keeps_every_other_frame_of_a_22050_hz_file_only
     EXPECT_EQ(same.sample_rate(), 11025u);
 }
 
+// Inside a pack the file's positions are the pack's: a rewind goes back to
+// this entry's data, and a read stops at the entry's end.
+TEST_F(wave_file_test, a_packed_wave_reads_and_rewinds_inside_its_entry) {
+    wav_layout layout;
+    layout.chunks_before_data.emplace_back("LIST", writers::list_info_chunk("INAM", "packed"));
+    layout.data = counting(300);
+    writers::atd_writer pack;
+    pack.add_text("before.txt", std::string(77, 'b'));
+    pack.add("w.wav", writers::build_wav(layout));
+    pack.add_text("after.txt", std::string(50, 'a'));
+    write_pack("sounds.atd", pack);
+    take_pack_roots();
+    g_packs_on = 1;
+    for (const int32_t options : {0, wave_half_rate}) {
+        wave_file wave("sounds\\w.wav", options);
+        const int32_t size = options == 0 ? 300 : 150;
+        ASSERT_EQ(wave.data_size, size);
+        const std::vector<uint8_t> first = read_all(wave, size + 20);
+        EXPECT_EQ(read_all(wave, size + 20), first) << "after a rewind";
+        for (int32_t i = 0; i < size; ++i) {
+            const std::size_t from = options == 0 ? static_cast<std::size_t>(i) : static_cast<std::size_t>(i / 2 * 4 + i % 2);
+            ASSERT_EQ(first[static_cast<std::size_t>(i)], layout.data[from]) << options << " at " << i;
+        }
+        EXPECT_EQ(first[static_cast<std::size_t>(size) + 19], 0xEE) << "nothing of the next entry";
+    }
+}
+
 TEST_F(wave_file_test, the_half_second_of_22050_hz_mono_is_22048_bytes) {
     wav_layout layout;
     layout.data = counting(10);

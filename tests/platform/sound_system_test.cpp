@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "base/global.h"
@@ -43,6 +44,8 @@ TEST_F(sound_system_test, a_device_in_use_elsewhere_tells_the_user_and_leaves_so
     ASSERT_EQ(host::memory_message_box_state().boxes.size(), 1u);
     EXPECT_EQ(host::memory_message_box_state().boxes[0].text,
               "The sound driver is already in use by another program.  Sounds will not play.");
+    EXPECT_EQ(host::memory_message_box_state().boxes[0].caption, "Talvane");
+    EXPECT_EQ(host::memory_message_box_state().boxes[0].icon, host::message_icon::exclamation);
     audio_->create_result = host::audio_result::no_driver;
     start();
     EXPECT_FALSE(sound_is_on());
@@ -164,6 +167,10 @@ TEST_F(sound_system_test, volume_pan_and_rate_reach_the_channel_buffer) {
         {65534.0f, 0xC000, 1, 1.0f, 0, 1000, 11025},
         {0.0f, -5, 1, 1.0f, -10000, -10000, 11025},
         {32767.0f, 0x10000, 1, 0.5f, 0, 0, 5512},
+        // Rates that are no frequency: the file's own, or the device's top.
+        {32767.0f, 0x8000, 1, -2.0f, 0, 0, 11025},
+        {32767.0f, 0x8000, 1, std::numeric_limits<float>::quiet_NaN(), 0, 0, 11025},
+        {32767.0f, 0x8000, 1, 1e12f, 0, 0, 100000},
     };
     for (const expected& c : cases) {
         const sound_handle h = tone.play(c.volume, 0, c.pan, c.absolute, c.rate, 1);

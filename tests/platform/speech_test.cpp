@@ -239,17 +239,15 @@ TEST_F(speech_death_test, unknown_names_stop_the_program) {
 
 namespace {
 
+// The log is a data file: it lands in the data folder, not the working one.
 TEST_F(speech_test, logspeech_keeps_speech_log_while_speakers_exist) {
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
     g_log_speech = 1;
     speech_speaker& s = speaker({{"greet", {}, 2, 1.0f, {{"v_a", 1.0f}}}});
     speech_set::say("guard", "greet", nullptr, 0.0f, 0, 0);
     frames(1);
     s.destroy();
     g_log_speech = 0;
-    std::filesystem::current_path(old);
-    EXPECT_EQ(test_support::read_file(folder_.path() / "speech.log"),
+    EXPECT_EQ(test_support::read_file(data_ / "speech.log"),
               "guard: \"greet\".\ncommand_to_say:\"v_a\".\nattempt_to_say:\"v_a\".\n");
 }
 

@@ -104,11 +104,13 @@ TEST(bitmap_file, unsupported_extension_and_bm_family) {
     } catch (const file_error& e) {
         EXPECT_STREQ(e.what(), "bitmap_imp::open(): unsupported file type: a.gif");
     }
+    // These kinds are read: with no such file, the error is the missing file's.
     for (const char* name : {"A.BMP", "a.bm3"}) {
         try {
             bitmap_imp b(name, -1);
+            ADD_FAILURE() << name << ": no file, and no error";
         } catch (const file_error& e) {
-            EXPECT_EQ(std::string(e.what()).find("unsupported"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), std::string("Couldn't open ") + name) << e.what();
         }
     }
 }

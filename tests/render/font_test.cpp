@@ -78,6 +78,7 @@ TEST_F(font_test, widths_follow_the_glyphs_and_the_markup) {
         {"unknown name", "<SIZE=5>ab", 0, w("ab")},
         {"digit run", "<D=42>", 0, w("42")},
         {"run between", "a<D=(x)>b", 0, w("a(x)b")},
+        {"run after a blank", "<D =+>", 0, w("+")},
         {"literal", "<TAB=40>", font_literal, w("<TAB=40>")},
         {"no closing", "a<b", 0, w("a<b")},
         {"overlong markup is text", overlong, 0, w(overlong)},

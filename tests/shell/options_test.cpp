@@ -1,5 +1,7 @@
 #include "shell/options.h"
 
+#include "actors/weapon.h"
+
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/mono_screen.h"
@@ -104,7 +106,8 @@ TEST_F(options_test, defaults_without_options) {
     parse({});
     EXPECT_EQ(g_program_path, "/opt/tav/talvane");
     EXPECT_EQ(text(g_data_path.data()), "/opt/tav/data\\");
-    EXPECT_EQ(text(g_source_data_root.data()), "\\data\\");
+    // An empty "SrcPath" is no second root, not the file system's "/data/".
+    EXPECT_EQ(text(g_source_data_root.data()), "");
     EXPECT_EQ(text(game_config_object.language.data()), "English");
     EXPECT_EQ(g_packs_on, 1);
     EXPECT_EQ(g_mono_off, 1);
@@ -144,9 +147,11 @@ TEST_F(options_test, each_option_sets_what_it_names) {
         {{"-16bit"}, [&] { EXPECT_EQ(colour_mode_16, 1); EXPECT_EQ(c.low_memory, 0); }},
         {{"-1"}, [] { EXPECT_EQ(colour_mode_16, 0); }},
         {{"-2x"}, [] { EXPECT_EQ(g_squared_damage, 1); }},
-        // cap reads a number; capture matches the cap test and leaves it.
+        // cap reads a number; capture matches the cap test and leaves it, and
+        // so does the test in capitals: the number's read wants "cap".
         {{"-cap5"}, [] { EXPECT_EQ(g_capture_ring_size, 5); }},
-        {{"-CAP3"}, [] { EXPECT_EQ(g_capture_ring_size, 3); }},
+        {{"-CAP3"}, [] { EXPECT_EQ(g_capture_ring_size, 0); }},
+        {{"-cap5", "-Cap3"}, [] { EXPECT_EQ(g_capture_ring_size, 5); }},
         {{"-cap5", "-capture"}, [] { EXPECT_EQ(g_capture_ring_size, 5); }},
         // Each frame of the ring is a whole screen buffer: a huge count is cut.
         {{"-cap2000000000"}, [] { EXPECT_EQ(g_capture_ring_size, capture_ring_size_max); }},
@@ -258,6 +263,10 @@ TEST_F(options_test, xluc_sets_the_translucency_parameters) {
     parse({"-xluc1", "0.5", "0.25"});
     EXPECT_EQ(translucency_factor[1], 0.5f);
     EXPECT_EQ(translucency_opacity[1], 0.25f);
+    // The word matches in capitals, the number's read only after "xluc".
+    parse({"-XLUC1", "0.75", "0.5"});
+    EXPECT_EQ(translucency_factor[1], 0.5f);
+    EXPECT_EQ(translucency_opacity[1], 0.25f);
     translucency_factor[1] = factor;
     translucency_opacity[1] = opacity;
 }
@@ -305,7 +314,7 @@ TEST_F(options_test, data_path_is_the_program_folder_plus_data) {
 }
 
 TEST_F(options_test, key_streams_open_for_recording_and_playback) {
-    const std::string path = ::testing::TempDir() + "options_test_keys.bin";
+    const std::string path = (config_home_.path() / "keys.bin").string();
     parse({"-k" + path});
     ASSERT_NE(g_key_stream, nullptr);
     EXPECT_EQ(g_key_stream_playback, 0);

@@ -125,7 +125,8 @@ TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_res
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Exception");
     EXPECT_EQ(boxes[0].text, "Couldn't open misc\\nothing.txt");
-    EXPECT_EQ(debug, started + "Couldn't open misc\\nothing.txt" "WinMain exiting.\n");
+    // The text goes out with a line end; the keyboard was taken at the first poll.
+    EXPECT_EQ(debug, started + "Keyboard acquired.\nCouldn't open misc\\nothing.txt\nWinMain exiting.\n");
     EXPECT_FALSE(host::memory_window_state().exists);
     EXPECT_FALSE(host::memory_process_state().instance_held);
 }
@@ -172,8 +173,11 @@ TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
     const auto& boxes = host::memory_message_box_state().boxes;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Exception");
-    EXPECT_EQ(boxes[0].text, "Couldn't open misc\\terrains.lst");
-    EXPECT_EQ(debug, started + "Couldn't open misc\\terrains.lst" "WinMain exiting.\n");
+    // A missing file says where it was looked for, as paths of this system.
+    const std::string text =
+        "Couldn't open misc\\terrains.lst\nLooked in " + (folder_.path() / "data").string() + "/ (no second root is set).";
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(debug, started + text + "\nWinMain exiting.\n");
 }
 
 TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_loop) {
@@ -189,7 +193,7 @@ TEST_F(shell_test, a_page_leaving_without_a_next_page_shuts_down_and_ends_the_lo
     EXPECT_TRUE(w.windowed);
     EXPECT_TRUE(w.restyled);  // the option switched the configuration's windowed flag
     EXPECT_EQ(w.title, "Talvane");
-    EXPECT_EQ(debug, started + "WinMain exiting.\n");
+    EXPECT_EQ(debug, started + "Keyboard acquired.\nWinMain exiting.\n");
     EXPECT_EQ(host::memory_process_state().current_directory, folder_.path().string());
     EXPECT_TRUE(host::memory_message_box_state().boxes.empty());
 }
@@ -218,7 +222,7 @@ TEST_F(shell_test, a_second_copy_ends_with_0_before_making_a_window) {
     host::memory_process_state().other_instance_running = true;
     EXPECT_EQ(run({"talvane"}), 0);
     EXPECT_EQ(host::memory_window_state().created_count, 0);
-    EXPECT_EQ(debug, "WinMain called.\n");
+    EXPECT_EQ(debug, "WinMain called.\nTalvane is already running.\n");
 }
 
 TEST_F(shell_test, a_window_that_cannot_be_made_ends_with_0) {

@@ -9,6 +9,7 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
+#include "base/config/game_config.h"
 #include "shell/options.h"
 #include "ui/page.h"
 #include "frontend/tavmenus.h"
@@ -88,9 +89,11 @@ protected:
 
 TEST_F(start_up_test, makes_the_first_page_current_reads_the_lists_and_creates_the_mouse) {
     intern_entity_name("left over", 1);
+    game_config_object.language_index = 5;
     start_up();
     EXPECT_EQ(current_page, g_first_page);
     EXPECT_EQ(entity_names().count, 2) << "only the two fixed entity names are left";
+    EXPECT_EQ(game_config_object.language_index, 0);
     EXPECT_EQ(items(terrain_folders), (std::vector<std::string>{"yard"}));
     EXPECT_EQ(items(terrain_titles), (std::vector<std::string>{"Castle Yard"}));
     EXPECT_EQ(items(actor_entries), (std::vector<std::string>{"None", "kara\\kara.act"}));

@@ -85,12 +85,17 @@ program_folder::~program_folder() {
 
 fs::path program_folder::data_folder() { return fs::path(TALVANE_BINARY_DIR) / "data"; }
 
-std::string program_folder::command(const std::string& options, const std::string& environment) const {
+std::string program_folder::command(const std::string& options, const std::string& environment,
+                                    bool note_pid) const {
     // Its own lock and settings folders, so that runs never meet each other
     // or a copy the developer has open. The command line splits at spaces,
     // so the data folder's path must have none.
+    // The settings go to a folder beside the executable: "talvane" in the
+    // run's folder is the program itself, not a settings folder.
     return "cd " + quoted(path_) + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" +
-           quoted(path_) + " XDG_CONFIG_HOME=" + quoted(path_) + " " + environment + " ./talvane -o" +
+           quoted(path_) + " XDG_CONFIG_HOME=" + quoted(path_ / "config") + " " + environment + " " +
+           // A started run notes its process in pid.txt and then becomes the program.
+           (note_pid ? "sh -c 'echo $$ > pid.txt && exec \"$0\" \"$@\"' " : "") + "./talvane -o" +
            data_folder().string() + " " + options + " </dev/null >/dev/null 2>stderr.txt";
 }
 
@@ -108,7 +113,8 @@ run_result program_folder::run(const std::string& options, const std::string& en
 void program_folder::start(const std::string& options, const std::string& environment) const {
     fs::remove(path_ / "rc.txt");
     write("started.txt", std::to_string(now_ms()));
-    const std::string line = "( " + command(options, environment) + "; echo $? > " + quoted(path_ / "rc.tmp") +
+    fs::remove(path_ / "pid.txt");
+    const std::string line = "( " + command(options, environment, true) + "; echo $? > " + quoted(path_ / "rc.tmp") +
                              " && mv " + quoted(path_ / "rc.tmp") + " " + quoted(path_ / "rc.txt") + " ) &";
     std::system(line.c_str());
 }

@@ -44,6 +44,7 @@ public:
     // (SDL dummy drivers) unless `environment` says otherwise, and waits.
     run_result run(const std::string& options, const std::string& environment = "") const;
     // Starts it the same way without waiting; `finished` reports the end.
+    // The program's process id is in "pid.txt" once it runs.
     void start(const std::string& options, const std::string& environment) const;
     bool finished(run_result& result) const;
 
@@ -54,7 +55,7 @@ public:
     std::vector<std::string> lines(const std::string& file) const;
 
 private:
-    std::string command(const std::string& options, const std::string& environment) const;
+    std::string command(const std::string& options, const std::string& environment, bool note_pid = false) const;
     std::filesystem::path path_;
 };
 

@@ -2,6 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+
+#include "host/registry_store.h"
+
+namespace {
+
+// Static objects that read settings while they are built (the game
+// configuration) would otherwise read and write the user's own settings
+// file; a test program starts on a memory store before any of them.
+struct memory_registry_first {
+    memory_registry_first() { host::set_registry_store(std::make_unique<host::memory_registry_store>()); }
+};
+__attribute__((init_priority(101))) memory_registry_first g_memory_registry_first;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

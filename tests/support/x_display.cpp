@@ -18,8 +18,11 @@ namespace {
 constexpr int k_start_wait_ms = 10000;
 
 // Sends the keys through the X test extension: python3 with ctypes, so that
-// neither X headers nor X libraries come into the test build.
-const char* const k_key_script = R"(import ctypes, sys, time
+// neither X headers nor X libraries come into the test build. Arguments come
+// in threes: a file, what it must hold first (a number of lines, or "=" and
+// a text), and the key's name ("-" for none). The files are the program's own
+// output, polled as it goes.
+const char* const k_key_script = R"(import ctypes, os, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
 xt = ctypes.CDLL("libXtst.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -28,26 +31,41 @@ x11.XStringToKeysym.restype = ctypes.c_ulong
 x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
 x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xt.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+def holds(path, condition):
+    try:
+        with open(path, "rb") as f:
+            text = f.read()
+    except OSError:
+        return False
+    if condition.startswith("="):
+        return condition[1:].encode() in text
+    return text.count(b"\n") >= int(condition)
 d = x11.XOpenDisplay(sys.argv[1].encode())
 if not d:
     sys.exit(3)
 xt.XTestFakeMotionEvent(d, -1, 320, 240, 0)
-x11.XFlush(d)
-for item in sys.argv[2:]:
-    delay, name = item.split(":")
-    time.sleep(int(delay) / 1000.0)
+x11.XSync(d, 0)
+args = sys.argv[2:]
+for i in range(0, len(args), 3):
+    path, condition, name = args[i], args[i + 1], args[i + 2]
+    give_up = time.monotonic() + 120
+    while not holds(path, condition):
+        if time.monotonic() > give_up:
+            sys.exit(5)
+        time.sleep(0.005)
+    if name == "-":
+        continue
     code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(name.encode()))
     if code == 0:
         sys.exit(4)
     xt.XTestFakeKeyEvent(d, code, 1, 0)
-    x11.XFlush(d)
-    time.sleep(0.03)
+    x11.XSync(d, 0)
     xt.XTestFakeKeyEvent(d, code, 0, 0)
-    x11.XFlush(d)
+    x11.XSync(d, 0)
 x11.XCloseDisplay(d)
 )";
 
@@ -105,7 +123,8 @@ x_display::~x_display() {
 bool x_display::press_keys(const std::vector<x_key_press>& keys) const {
     if (name_.empty()) return false;
     std::string command = "python3 -I -S " + quoted(fs::path(folder_) / "keys.py") + " " + name_;
-    for (const x_key_press& k : keys) command += " " + std::to_string(k.delay_ms) + ":" + k.keysym;
+    for (const x_key_press& k : keys)
+        command += " " + quoted(fs::path(k.file)) + " '" + k.condition + "' " + (k.keysym.empty() ? "-" : k.keysym);
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 

@@ -9,9 +9,13 @@
 
 namespace test_support {
 
+// A key pressed once a file the program writes holds what is asked for: a
+// number of lines ("3") or a text ("=ready"). The program's own progress
+// paces the keys, never a delay. No key name: only the wait.
 struct x_key_press {
-    int delay_ms = 0;     // after the previous press
-    std::string keysym;   // an X key name: "space", "Escape", "Print"
+    std::string file;
+    std::string condition;
+    std::string keysym;  // an X key name: "space", "Escape", "Print"
 };
 
 class x_display {
@@ -28,9 +32,10 @@ public:
     // ":<number>" for DISPLAY.
     const std::string& name() const { return name_; }
 
-    // Presses and releases each key in turn, the pointer over the screen's
-    // middle (without a window manager the keyboard follows the pointer).
-    // False when the keys could not be sent.
+    // Presses and releases each key in turn, each once its file holds what
+    // it asks for, the pointer over the screen's middle (without a window
+    // manager the keyboard follows the pointer). False when the keys could
+    // not be sent, or a file never came to hold its text.
     bool press_keys(const std::vector<x_key_press>& keys) const;
 
 private:

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "frontend/melee_widget.h"
+#include "host/clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "render/palette_manager.h"
 #include "tests/support/menu_data.h"
 #include "tests/support/ui_fixture.h"
+#include "tools/writers/ban_writer.h"
+#include "tools/writers/bmp_writer.h"
+#include "tools/writers/menu_palette.h"
 #include "ui/arrow_cursor.h"
 #include "ui/page.h"
 #include "ui/text_box.h"
@@ -238,6 +242,59 @@ TEST_F(controls_test, a_slider_of_5_steps_at_scale_2_is_100_pixels_and_a_click_4
     s.set_visible(true);
     g_screen.close();
     EXPECT_FALSE(s.mouse_button(bar_left + 45, 205, 1));
+}
+
+TEST_F(controls_test, a_picture_plays_its_animation_and_posts_its_finished_message_once) {
+    // Three 4x2 frames filled with 10, 11 and 12, the key colour in the
+    // corner of each; 10 frames a second, not repeating.
+    for (int32_t f = 0; f < 3; ++f) {
+        writers::bmp_picture frame_picture;
+        frame_picture.width = 4;
+        frame_picture.height = 2;
+        frame_picture.pixels.assign(8, static_cast<uint8_t>(10 + f));
+        frame_picture.pixels[0] = writers::menu_colour::key;
+        frame_picture.palette = writers::menu_palette();
+        ASSERT_TRUE(writers::write_bmp_file(data_ / "anim" / ("f" + std::to_string(f) + ".bmp"), frame_picture));
+    }
+    writers::ban_description ban;
+    ban.rate = 10;
+    ban.repeat = false;
+    ban.frames = {"f0", "f1", "f2"};
+    ASSERT_TRUE(writers::write_ban_file(data_ / "anim" / "spin.ban", ban));
+
+    picture p("anim\\spin.ban", &page_, 30, 40, 0, nullptr);
+    p.targets[window::target_finished] = name_string("spun", 0);
+    EXPECT_EQ(p.x1 - p.x0, 4);
+    EXPECT_EQ(p.y1 - p.y0, 2);
+    struct idle_step {
+        uint32_t after_ms;
+        bool changed;
+        int32_t frame;
+    };
+    // The first step starts the clock; then one frame every 100 ms until the last.
+    const idle_step steps[] = {{0, true, 0}, {50, false, 0}, {60, true, 1}, {100, true, 2}, {100, false, 2}, {500, false, 2}};
+    std::vector<std::string> finished;
+    for (const idle_step& s : steps) {
+        host::advance_virtual_clock(s.after_ms);
+        EXPECT_EQ(p.idle(), s.changed) << s.after_ms;
+        EXPECT_EQ(p.image.current_frame, s.frame) << s.after_ms;
+        dispatch_all();
+    }
+    EXPECT_EQ(page_.message_texts(), std::vector<std::string>{"spun=0"});
+
+    // The page draws the frame shown, keyed, and set_bitmap keeps the key.
+    page_.redraw();
+    frame();
+    EXPECT_EQ(back_pixel(31, 40), 12);
+    EXPECT_EQ(back_pixel(30, 40), 0);  // the key colour leaves the page
+    p.set_bitmap("anim\\f1.bmp");
+    page_.redraw();
+    frame();
+    EXPECT_EQ(back_pixel(31, 40), 11);
+    EXPECT_EQ(back_pixel(30, 40), 0);
+    p.set_bitmap(nullptr);
+    EXPECT_EQ(p.x1, p.x0);
+    EXPECT_FALSE(p.idle());
 }
 
 class dialog_test : public controls_test {

@@ -35,7 +35,8 @@
 
 namespace {
 
-constexpr uint64_t k_golden_hash = 0x8d0eea79d2c9f954ull;
+constexpr uint64_t k_golden_hash = 0xe3eddd5a9231e09aull;
+constexpr uint64_t k_entry_golden_hash = 0xf2bd67337bba7f0full;
 
 // Text in the plain menu font of play, in a colour of its own.
 class plain_text : public window {
@@ -169,6 +170,69 @@ TEST_F(menu_frame_test, every_control_and_both_fonts_draw_the_golden_frame) {
     const std::vector<uint8_t>& frame = host::last_shown_frame().pixels;
     ASSERT_EQ(frame.size(), 640u * 480u);
     EXPECT_TRUE(test_support::matches_golden_frame("menu_frame", frame, 640, 480, palette, k_golden_hash));
+}
+
+// A page that asks for a name the way the menus do: it freezes its own
+// windows and opens an entry dialog, which the page loop then feeds with
+// typed keys and draws; the answer comes back as a page message.
+class asking_page : public test_support::recording_page {
+public:
+    void update() override {
+        if (asked_) return;
+        asked_ = true;
+        enable_page_windows(false);
+        entry = dialog::create(this, "Your name, stranger?", "Old", 0, 7, dialog::kind_entry, is_name_char, 8, 12, 1);
+    }
+    dialog* entry = nullptr;
+
+private:
+    bool asked_ = false;
+};
+
+TEST_F(menu_frame_test, an_entry_dialog_takes_typed_text_through_the_page_loop) {
+    asking_page asking;
+    asking.flags |= page::opened;
+    current_page = &asking;
+    text_button behind("Behind", name_string("behind", 0), &asking, 20, 404, nullptr, 0);
+    g_arrow_cursor.load();
+    g_arrow_cursor.set_visible(1);
+    g_mouse.set_position(470, 300);
+    page* next = nullptr;
+    auto frame = [&] {
+        asking.run_frame(next);
+        current_page = &asking;
+    };
+    auto type = [&](uint8_t scan) {
+        devices_->input().push_key(scan, true);
+        devices_->input().push_key(scan, false);
+        frame();
+        frame();
+    };
+    frame();
+    ASSERT_NE(asking.entry, nullptr);
+    EXPECT_TRUE(behind.is_inactive());
+    EXPECT_EQ(active_text_entry, asking.entry->entry);
+    // The kept text goes with the first letter.
+    type(30);  // a
+    type(48);  // b
+    EXPECT_EQ(asking.entry->entry->title, "ab");
+    asking.redraw();
+    frame();
+    const std::vector<uint8_t>& shown = host::last_shown_frame().pixels;
+    ASSERT_EQ(shown.size(), 640u * 480u);
+    EXPECT_TRUE(test_support::matches_golden_frame("entry_dialog", shown, 640, 480, palette, k_entry_golden_hash));
+
+    type(14);  // Backspace
+    type(46);  // c
+    type(2);   // 1: not a name character
+    type(28);  // Enter
+    EXPECT_EQ(asking.message_texts(), std::vector<std::string>{"ac=7"});
+    EXPECT_EQ(active_text_entry, nullptr);
+    // Escape answers Cancel whatever has the focus.
+    type(1);
+    EXPECT_EQ(asking.message_texts().back(), "Cancel=32782");
+    delete asking.entry;
+    current_page = &page_;
 }
 
 }  // namespace

@@ -199,6 +199,24 @@ TEST_F(arrow_test, the_arrow_is_only_in_the_presented_frame) {
     EXPECT_EQ(back_pixel(300, 200), 0);
 }
 
+TEST_F(arrow_test, what_lies_under_the_arrow_goes_back_even_in_the_key_colour) {
+    // A patch of the key colour under the arrow: the arrow covers it in the
+    // shown frame, and the back buffer gets it back whole.
+    struct patch : window {
+        void draw() override {
+            if (g_draw_target != nullptr) g_draw_target->fill_rect(x0, y0, x1, y1, writers::menu_colour::key);
+        }
+    } green;
+    green.init(&page_, 290, 190, 340, 240, 0, nullptr, nullptr);
+    page_.redraw();
+    g_mouse.set_position(300, 200);
+    frame();
+    EXPECT_EQ(shown_pixel(300, 200), writers::menu_colour::black);
+    for (int32_t y = 200; y < 200 + g_arrow_cursor.arrow.height(); ++y)
+        for (int32_t x = 300; x < 300 + g_arrow_cursor.arrow.width(); ++x)
+            ASSERT_EQ(back_pixel(x, y), writers::menu_colour::key) << x << "," << y;
+}
+
 TEST_F(arrow_test, while_hidden_moves_reach_nobody_and_clicks_land_at_minus_one) {
     text_button b("Here", name_string("Here", 0), &page_, 0, 0, nullptr, 0);
     g_arrow_cursor.set_visible(0);

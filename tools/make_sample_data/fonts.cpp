@@ -1,7 +1,8 @@
 // The sample fonts, rendered at build time from DejaVu Sans with FreeType into
 // the game's own formats: the menu font "mainmenu\alphabe" in its four colours
 // (soft-edged), the plain fonts "stencils\velbonl" and "stencils\smlfnt"
-// (one ink, pixels of 1), and the 8x8 system font "misc\system.fnt".
+// (one ink, pixels of 1), and the 8x8 system font "misc\system.fnt" (its
+// ASCII characters drawn here by hand).
 // Characters are Western (1252) codes; a glyph g of 127 and above shows the
 // character g + 1, as the fonts map them.
 #include <ft2build.h>
@@ -102,8 +103,11 @@ struct rendered_glyph {
 };
 
 // A proportional font: glyph cells in rows of an atlas, each cell as tall as
-// top_trim + the face's ascent and descent + bottom_trim, with the ink at
-// its left edge; the .ofs spacing restores each glyph's bearings.
+// top_trim + the face's ascent and descent + bottom_trim and a row more, so
+// that a frame drawn around a line clears the descenders. A cell holds the
+// glyph's left bearing before its ink, so a text's first glyph keeps its
+// distance from a frame at its left; the .ofs spacing makes up the rest of
+// the advance.
 struct atlas_font {
     std::vector<writers::glyph_cell> cells;
     std::vector<std::vector<uint8_t>> coverage;  // per cell, cell-sized
@@ -113,9 +117,11 @@ struct atlas_font {
 
 constexpr int32_t k_last_glyph = 254;  // glyph 255 is no character's (255 shows glyph 254)
 
-atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t bottom_trim) {
+// shadow: the cells are one column wider for the shadow right of the ink,
+// and the spacing after each glyph one less, so the advance stays the face's.
+atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t bottom_trim, int32_t shadow) {
     const int32_t ascent = face.ascender();
-    const int32_t cell_height = top_trim + ascent + face.descender() + bottom_trim;
+    const int32_t cell_height = top_trim + ascent + face.descender() + 1 + bottom_trim;
     constexpr int32_t atlas_width = 512;
     atlas_font font;
     font.width = atlas_width;
@@ -138,7 +144,9 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
                     if (i == 0 || j == 0 || i == r.width - 1 || j == r.height - 1)
                         r.coverage[static_cast<size_t>(j * r.width + i)] = 255;
         }
-        const int32_t w = r.width;
+        const int32_t ink_width = r.width;
+        const int32_t bearing = std::max(0, r.left);
+        const int32_t w = bearing + ink_width + shadow;
         // One blank column between cells, so no glyph bleeds into the next.
         if (x + w + 1 > atlas_width) {
             x = 0;
@@ -149,14 +157,16 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
         cell.y0 = y;
         cell.x1 = x + w;
         cell.y1 = y + cell_height;
-        cell.left = r.left + 1;
-        cell.right = r.advance - r.left - w + 1;
+        // Glyph to glyph: left of the next + w + right - 2 = the advance.
+        cell.left = r.left - bearing + 1;
+        cell.right = r.advance - (r.left - bearing) - w + 1;
         std::vector<uint8_t> pixels(static_cast<size_t>(w * cell_height), 0);
         const int32_t baseline = top_trim + ascent;
         for (int32_t j = 0; j < r.height; ++j) {
             const int32_t row = baseline - r.top + j;
             if (row < 0 || row >= cell_height) continue;
-            for (int32_t i = 0; i < w; ++i) pixels[static_cast<size_t>(row * w + i)] = r.coverage[static_cast<size_t>(j * r.width + i)];
+            for (int32_t i = 0; i < ink_width; ++i)
+                pixels[static_cast<size_t>(row * w + bearing + i)] = r.coverage[static_cast<size_t>(j * r.width + i)];
         }
         font.cells.push_back(cell);
         font.coverage.push_back(std::move(pixels));
@@ -168,7 +178,14 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
     return font;
 }
 
-writers::bmp_picture atlas_picture(const atlas_font& font, uint8_t background, uint8_t (*ink)(int32_t coverage)) {
+// Ink that covers at least this much casts the shadow.
+constexpr int32_t k_shadow_coverage = 96;
+
+// With shadow set, a pixel the ink leaves as background takes the shadow
+// colour where the pixel up and to the left of it is well inked: a drop
+// shadow that keeps the text readable on busy pictures.
+writers::bmp_picture atlas_picture(const atlas_font& font, uint8_t background, uint8_t (*ink)(int32_t coverage),
+                                   int32_t shadow_colour = -1) {
     writers::bmp_picture p;
     p.width = font.width;
     p.height = font.height;
@@ -180,7 +197,14 @@ writers::bmp_picture atlas_picture(const atlas_font& font, uint8_t background, u
         for (int32_t j = 0; j < cell.y1 - cell.y0; ++j)
             for (int32_t i = 0; i < w; ++i) {
                 const uint8_t v = font.coverage[c][static_cast<size_t>(j * w + i)];
-                const uint8_t out = ink(v);
+                uint8_t out = ink(v);
+                auto inked = [&](int32_t di, int32_t dj) {
+                    const int32_t si = i - di, sj = j - dj;
+                    return si >= 0 && sj >= 0 &&
+                           font.coverage[c][static_cast<size_t>(sj * w + si)] >= k_shadow_coverage;
+                };
+                if (out == background && shadow_colour >= 0 && (inked(1, 1) || inked(1, 0) || inked(0, 1)))
+                    out = static_cast<uint8_t>(shadow_colour);
                 if (out != background) p.pixels[static_cast<size_t>((cell.y0 + j) * p.width + cell.x0 + i)] = out;
             }
     }
@@ -201,36 +225,144 @@ uint8_t plain_ink(int32_t coverage) { return coverage >= 128 ? 1 : 0; }
 
 void write_colour_font(const std::filesystem::path& folder, const char* name, const char* face_file, int32_t pixels) {
     freetype_face face(face_file, pixels);
-    const atlas_font font = build_atlas(face, false, 6, 2);
+    const atlas_font font = build_atlas(face, false, 6, 2, 1);
     save_text(folder / (std::string(name) + ".def"), writers::def_text(font.cells));
     save_text(folder / (std::string(name) + ".ofs"), writers::ofs_text(font.cells));
     for (int32_t c = 0; c < 4; ++c) {
         g_ink_colour = c;
         save_picture(folder / (std::string(name) + std::to_string(c) + ".bmp"),
-                     atlas_picture(font, writers::menu_colour::key, colour_ink));
+                     atlas_picture(font, writers::menu_colour::key, colour_ink, writers::menu_colour::black));
     }
 }
 
 void write_plain_font(const std::filesystem::path& folder, const char* name, const char* face_file, int32_t pixels,
                       int32_t top_trim) {
     freetype_face face(face_file, pixels);
-    const atlas_font font = build_atlas(face, true, top_trim, 2);
+    const atlas_font font = build_atlas(face, true, top_trim, 2, 0);
     save_text(folder / (std::string(name) + ".def"), writers::def_text(font.cells));
     save_text(folder / (std::string(name) + ".ofs"), writers::ofs_text(font.cells));
     save_picture(folder / (std::string(name) + ".bmp"), atlas_picture(font, 0, plain_ink));
 }
 
-// Each glyph in an 8x8 cell: the face's soft ink, taken where it covers more
-// than a third of a pixel, with its baseline on row 7 and cut to the cell.
+// The printable ASCII characters of the system font, of our own drawing:
+// five columns by eight rows, capitals and digits on rows 0 to 6, the tails
+// of g, j, p, q and y on row 7. A glyph stands in columns 1 to 5 of its cell.
+constexpr std::array<const char*, 95> k_system_ascii{
+    ".....|.....|.....|.....|.....|.....|.....|.....",  // space
+    "..#..|..#..|..#..|..#..|..#..|.....|..#..|.....",  // !
+    ".#.#.|.#.#.|.#.#.|.....|.....|.....|.....|.....",  // "
+    ".#.#.|.#.#.|#####|.#.#.|#####|.#.#.|.#.#.|.....",  // #
+    "..#..|.####|#.#..|.###.|..#.#|####.|..#..|.....",  // $
+    "##...|##..#|...#.|..#..|.#...|#..##|...##|.....",  // %
+    ".##..|#..#.|#.#..|.#...|#.#.#|#..#.|.##.#|.....",  // &
+    "..#..|..#..|.#...|.....|.....|.....|.....|.....",  // '
+    "...#.|..#..|.#...|.#...|.#...|..#..|...#.|.....",  // (
+    ".#...|..#..|...#.|...#.|...#.|..#..|.#...|.....",  // )
+    ".....|..#..|#.#.#|.###.|#.#.#|..#..|.....|.....",  // *
+    ".....|..#..|..#..|#####|..#..|..#..|.....|.....",  // +
+    ".....|.....|.....|.....|.....|.##..|..#..|.#...",  // ,
+    ".....|.....|.....|#####|.....|.....|.....|.....",  // -
+    ".....|.....|.....|.....|.....|.##..|.##..|.....",  // .
+    ".....|....#|...#.|..#..|.#...|#....|.....|.....",  // /
+    ".###.|#...#|#..##|#.#.#|##..#|#...#|.###.|.....",  // 0
+    "..#..|.##..|..#..|..#..|..#..|..#..|.###.|.....",  // 1
+    ".###.|#...#|....#|...#.|..#..|.#...|#####|.....",  // 2
+    "#####|...#.|..#..|...#.|....#|#...#|.###.|.....",  // 3
+    "...#.|..##.|.#.#.|#..#.|#####|...#.|...#.|.....",  // 4
+    "#####|#....|####.|....#|....#|#...#|.###.|.....",  // 5
+    "..##.|.#...|#....|####.|#...#|#...#|.###.|.....",  // 6
+    "#####|....#|...#.|..#..|.#...|.#...|.#...|.....",  // 7
+    ".###.|#...#|#...#|.###.|#...#|#...#|.###.|.....",  // 8
+    ".###.|#...#|#...#|.####|....#|...#.|.##..|.....",  // 9
+    ".....|.##..|.##..|.....|.##..|.##..|.....|.....",  // :
+    ".....|.##..|.##..|.....|.##..|..#..|.#...|.....",  // ;
+    "...#.|..#..|.#...|#....|.#...|..#..|...#.|.....",  // <
+    ".....|.....|#####|.....|#####|.....|.....|.....",  // =
+    ".#...|..#..|...#.|....#|...#.|..#..|.#...|.....",  // >
+    ".###.|#...#|....#|...#.|..#..|.....|..#..|.....",  // ?
+    ".###.|#...#|....#|.##.#|#.#.#|#.#.#|.###.|.....",  // @
+    ".###.|#...#|#...#|#####|#...#|#...#|#...#|.....",  // A
+    "####.|#...#|#...#|####.|#...#|#...#|####.|.....",  // B
+    ".###.|#...#|#....|#....|#....|#...#|.###.|.....",  // C
+    "###..|#..#.|#...#|#...#|#...#|#..#.|###..|.....",  // D
+    "#####|#....|#....|####.|#....|#....|#####|.....",  // E
+    "#####|#....|#....|####.|#....|#....|#....|.....",  // F
+    ".###.|#...#|#....|#.###|#...#|#...#|.####|.....",  // G
+    "#...#|#...#|#...#|#####|#...#|#...#|#...#|.....",  // H
+    ".###.|..#..|..#..|..#..|..#..|..#..|.###.|.....",  // I
+    "..###|...#.|...#.|...#.|...#.|#..#.|.##..|.....",  // J
+    "#...#|#..#.|#.#..|##...|#.#..|#..#.|#...#|.....",  // K
+    "#....|#....|#....|#....|#....|#....|#####|.....",  // L
+    "#...#|##.##|#.#.#|#.#.#|#...#|#...#|#...#|.....",  // M
+    "#...#|#...#|##..#|#.#.#|#..##|#...#|#...#|.....",  // N
+    ".###.|#...#|#...#|#...#|#...#|#...#|.###.|.....",  // O
+    "####.|#...#|#...#|####.|#....|#....|#....|.....",  // P
+    ".###.|#...#|#...#|#...#|#.#.#|#..#.|.##.#|.....",  // Q
+    "####.|#...#|#...#|####.|#.#..|#..#.|#...#|.....",  // R
+    ".####|#....|#....|.###.|....#|....#|####.|.....",  // S
+    "#####|..#..|..#..|..#..|..#..|..#..|..#..|.....",  // T
+    "#...#|#...#|#...#|#...#|#...#|#...#|.###.|.....",  // U
+    "#...#|#...#|#...#|#...#|#...#|.#.#.|..#..|.....",  // V
+    "#...#|#...#|#...#|#.#.#|#.#.#|#.#.#|.#.#.|.....",  // W
+    "#...#|#...#|.#.#.|..#..|.#.#.|#...#|#...#|.....",  // X
+    "#...#|#...#|.#.#.|..#..|..#..|..#..|..#..|.....",  // Y
+    "#####|....#|...#.|..#..|.#...|#....|#####|.....",  // Z
+    ".###.|.#...|.#...|.#...|.#...|.#...|.###.|.....",  // [
+    ".....|#....|.#...|..#..|...#.|....#|.....|.....",  // backslash
+    ".###.|...#.|...#.|...#.|...#.|...#.|.###.|.....",  // ]
+    "..#..|.#.#.|#...#|.....|.....|.....|.....|.....",  // ^
+    ".....|.....|.....|.....|.....|.....|.....|#####",  // _
+    ".#...|..#..|...#.|.....|.....|.....|.....|.....",  // `
+    ".....|.....|.###.|....#|.####|#...#|.####|.....",  // a
+    "#....|#....|#.##.|##..#|#...#|#...#|####.|.....",  // b
+    ".....|.....|.###.|#....|#....|#...#|.###.|.....",  // c
+    "....#|....#|.##.#|#..##|#...#|#...#|.####|.....",  // d
+    ".....|.....|.###.|#...#|#####|#....|.###.|.....",  // e
+    "..##.|.#..#|.#...|###..|.#...|.#...|.#...|.....",  // f
+    ".....|.....|.####|#...#|#...#|.####|....#|.###.",  // g
+    "#....|#....|#.##.|##..#|#...#|#...#|#...#|.....",  // h
+    "..#..|.....|.##..|..#..|..#..|..#..|.###.|.....",  // i
+    "...#.|.....|..##.|...#.|...#.|...#.|#..#.|.##..",  // j
+    "#....|#....|#..#.|#.#..|##...|#.#..|#..#.|.....",  // k
+    ".##..|..#..|..#..|..#..|..#..|..#..|.###.|.....",  // l
+    ".....|.....|##.#.|#.#.#|#.#.#|#...#|#...#|.....",  // m
+    ".....|.....|#.##.|##..#|#...#|#...#|#...#|.....",  // n
+    ".....|.....|.###.|#...#|#...#|#...#|.###.|.....",  // o
+    ".....|.....|####.|#...#|#...#|####.|#....|#....",  // p
+    ".....|.....|.####|#...#|#...#|.####|....#|....#",  // q
+    ".....|.....|#.##.|##..#|#....|#....|#....|.....",  // r
+    ".....|.....|.###.|#....|.###.|....#|####.|.....",  // s
+    ".#...|.#...|###..|.#...|.#...|.#..#|..##.|.....",  // t
+    ".....|.....|#...#|#...#|#...#|#..##|.##.#|.....",  // u
+    ".....|.....|#...#|#...#|#...#|.#.#.|..#..|.....",  // v
+    ".....|.....|#...#|#...#|#.#.#|#.#.#|.#.#.|.....",  // w
+    ".....|.....|#...#|.#.#.|..#..|.#.#.|#...#|.....",  // x
+    ".....|.....|#...#|#...#|#...#|.####|....#|.###.",  // y
+    ".....|.....|#####|...#.|..#..|.#...|#####|.....",  // z
+    "...#.|..#..|..#..|.#...|..#..|..#..|...#.|.....",  // {
+    "..#..|..#..|..#..|..#..|..#..|..#..|..#..|.....",  // |
+    ".#...|..#..|..#..|...#.|..#..|..#..|.#...|.....",  // }
+    ".....|.....|.#...|#.#.#|...#.|.....|.....|.....",  // ~
+};
+
+// The 8x8 system font: the drawn ASCII set; the 1252 characters from 128 on
+// from the face's soft ink, taken where it covers more than a third of a
+// pixel, on the same baseline (row 6) and cut to the cell.
 void write_system_font(const std::filesystem::path& path) {
-    freetype_face face(k_mono, 9);
     writers::system_glyphs bits{};
-    for (int32_t c = 32; c < 256; ++c) {
-        if (c == 127) continue;
+    for (size_t g = 0; g < k_system_ascii.size(); ++g) {
+        const char* rows = k_system_ascii[g];
+        for (size_t row = 0; row < 8; ++row)
+            for (size_t column = 0; column < 5; ++column)
+                if (rows[row * 6 + column] == '#')
+                    bits[(32 + g) * 8 + row] |= static_cast<uint8_t>(0x40 >> column);
+    }
+    freetype_face face(k_mono, 9);
+    for (int32_t c = 128; c < 256; ++c) {
         rendered_glyph r;
         if (!face.render(unicode_of(c), false, r.coverage, r.width, r.height, r.left, r.top, r.advance)) continue;
         for (int32_t j = 0; j < r.height; ++j) {
-            const int32_t row = 7 - r.top + j;
+            const int32_t row = 6 - r.top + j;
             if (row < 0 || row >= 8) continue;
             for (int32_t i = 0; i < r.width; ++i) {
                 const int32_t column = r.left + i;
@@ -247,7 +379,7 @@ void write_system_font(const std::filesystem::path& path) {
 
 void write_sample_fonts(const sample_paths& paths) {
     write_colour_font(paths.data / "mainmenu", "alphabe", k_sans_bold, 15);
-    write_plain_font(paths.data / "stencils", "velbonl", k_sans, 15, 6);
+    write_plain_font(paths.data / "stencils", "velbonl", k_sans_bold, 15, 6);
     write_plain_font(paths.data / "stencils", "smlfnt", k_sans, 9, 5);
     write_system_font(paths.data / "misc" / "system.fnt");
 }

@@ -1,11 +1,16 @@
 // The sample movies. The intro and an animation lie in "cuts" (and so in
 // cuts.atd); every movie, the AVI ones among them, also lies in "cuts" of the
-// second root, the folder "source/data" beside the data folder, which the
-// registry value "SrcPath" names as "<build>/source" and where the movie list
-// looks.
+// second root, the folder "source/data" beside the data folder, where the AVI
+// player and the movie list look. The registry value "SrcPath" names that
+// root as "<build>/source": the generator writes it into a settings file of
+// the build's own, "<build>/config/talvane/registry.txt", which the sample
+// run uses by pointing XDG_CONFIG_HOME at "<build>/config".
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
+#include "base/registry_key.h"
+#include "host/registry_store.h"
 #include "tools/make_sample_data/generators.h"
 #include "tools/writers/avi_writer.h"
 #include "tools/writers/flc_writer.h"
@@ -17,6 +22,23 @@ namespace {
 void save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     if (!writers::save_bytes(path, bytes.data(), bytes.size()))
         throw std::runtime_error("cannot write " + path.string());
+}
+
+// A second root already named in the build's settings stays as it is, so
+// that a run's own choice survives the next build.
+void name_the_second_root(const std::filesystem::path& build) {
+    host::file_registry_store settings(build / "config" / "talvane" / "registry.txt");
+    host::registry_value value;
+    const auto root = host::registry_root::local_machine;
+    if (settings.query(root, g_machine_key_path, "SrcPath", value) == host::registry_ok && value.data.size() > 1)
+        return;
+    const std::string source = (std::filesystem::absolute(build) / "source").string();
+    value.type = host::registry_string;
+    value.data.assign(source.begin(), source.end());
+    value.data.push_back(0);
+    if (settings.create_key(root, g_machine_key_path) != host::registry_ok ||
+        settings.set(root, g_machine_key_path, "SrcPath", value) != host::registry_ok)
+        throw std::runtime_error("cannot write the settings of the sample run");
 }
 
 void write_sample_movies(const sample_paths& paths) {
@@ -36,6 +58,7 @@ void write_sample_movies(const sample_paths& paths) {
     writers::write_avi(second_cuts / "silent.avi", avi_plan{avi_video_codec::raw8, 160, 120, 12, 12, false, 22050});
     // One column too wide: the player refuses it.
     writers::write_avi(second_cuts / "wide.avi", avi_plan{avi_video_codec::raw8, 321, 240, 6, 12, true, 22050});
+    name_the_second_root(paths.data.parent_path());
 }
 
 }  // namespace

@@ -173,7 +173,27 @@ wave grunt(double f0, double f_end, double seconds, double formant1, double form
     return w;
 }
 
-std::vector<int16_t> to_pcm(const wave& w, double gain = 1.0) {
+// Takes out what lies below about 30 Hz (the drift of low-passed noise),
+// which no speaker plays and which shows as a DC offset, and fades the last
+// 10 ms, so that a sound cut while it still rings ends without a click.
+wave finished(const wave& w) {
+    const double r = std::exp(-2.0 * pi * 30.0 / rate);
+    wave out(w.size(), 0.0);
+    double x1 = 0.0;
+    double y1 = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        y1 = w[i] - x1 + r * y1;
+        x1 = w[i];
+        out[i] = y1;
+    }
+    const std::size_t fade = std::min<std::size_t>(out.size(), rate / 100);
+    for (std::size_t i = 0; i < fade; ++i)
+        out[out.size() - 1 - i] *= 0.5 - 0.5 * std::cos(pi * static_cast<double>(i) / static_cast<double>(fade));
+    return out;
+}
+
+std::vector<int16_t> to_pcm(const wave& raw, double gain = 1.0) {
+    const wave w = finished(raw);
     double peak = 1e-9;
     for (double v : w) peak = std::max(peak, std::fabs(v));
     // Loud but never clipped.

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <string>
+
+#include "base/registry_key.h"
+#include "host/registry_store.h"
 
 namespace {
 
@@ -138,3 +143,45 @@ TEST(game_mode, set_stores_the_type_and_its_feature_bits) {
     }
     game_mode::set(0);
 }
+
+namespace {
+
+std::string stored_user_value(const char* name) {
+    host::registry_value value;
+    if (host::registry().query(host::registry_root::current_user, g_user_key_path, name, value) != host::registry_ok)
+        return "<missing>";
+    return std::string(value.data.begin(), value.data.end() - (value.data.empty() ? 0 : 1));
+}
+
+TEST(game_config, a_mantis_seen_before_adds_the_ninth_character) {
+    struct mantis_case {
+        const char* stored;  // null: no value yet
+        int32_t characters;
+    };
+    for (const mantis_case& c : {mantis_case{nullptr, 8}, mantis_case{"yes", 9}, mantis_case{"y", 9},
+                                 mantis_case{"Y", 8}, mantis_case{"no", 8}, mantis_case{"", 8}}) {
+        SCOPED_TRACE(c.stored == nullptr ? "missing" : c.stored);
+        host::set_registry_store(std::make_unique<host::memory_registry_store>());
+        if (c.stored != nullptr) user_registry().set_string("mantis_seen", c.stored);
+        const game_config config;
+        EXPECT_EQ(config.character_count, c.characters);
+        // A missing value is stored with its default.
+        EXPECT_EQ(stored_user_value("mantis_seen"), c.stored == nullptr ? "n" : c.stored);
+    }
+    host::set_registry_store(std::make_unique<host::memory_registry_store>());
+}
+
+// The program's own configuration is built before the entry function, and
+// reads the user key while it is built: a fresh copy of this program shows
+// what its static objects left in the store.
+TEST(game_config_death_test, the_static_configuration_reads_the_user_key_as_it_is_built) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool read = stored_user_value("mantis_seen") == "n" && game_config_object.character_count == 8;
+            std::exit(read ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

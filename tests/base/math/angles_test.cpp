@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <array>
 #include <vector>
 
@@ -25,6 +28,30 @@ TEST(angles, differences_across_the_wrap) {
         {250, 10, 16}, {10, 250, -16}, {0, 128, -128}, {128, 0, 128}, {300, 10, -34}, {-10, 20, 30}, {5, 5, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(angle_difference(c.a, c.b), c.d) << c.a << " to " << c.b;
+}
+
+// Every sum lands in [0, 256): one just below 0 rounds up to 256 when a
+// turn is added, and a huge or infinite sum must still come back.
+TEST(angles, add_stays_a_heading_for_every_sum) {
+    uint32_t seed = 12345;
+    int outside = 0;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const float tiny = static_cast<float>(seed >> 8) / 16777216.0f * 1e-4f;
+        const float r = angle_add(1.0f, -1.0f - tiny);
+        if (!(r >= 0.0f && r < 256.0f)) ++outside;
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(angle_add(0.0f, -1e-6f), 0.0f);
+    EXPECT_EQ(angle_add(-1e-5f, 0.0f), 255.99998f);
+    for (float huge : {1e20f, -1e20f, 3e38f, std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        const float r = angle_add(huge, 10.0f);
+        EXPECT_TRUE(r >= 0.0f && r < 256.0f) << huge << " gives " << r;
+    }
+    // Within the range the loop of subtractions reached, the result is the same.
+    EXPECT_EQ(angle_add(1e6f, 0.5f), std::fmod(1e6f + 0.5f, 256.0f));
+    EXPECT_EQ(angle_add(-1000.25f, 0.0f), -1000.25f + 4 * 256.0f);
 }
 
 TEST(angles, add_signed_and_arcs) {

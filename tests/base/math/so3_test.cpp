@@ -156,6 +156,30 @@ TEST_F(so3_test, axis_angle) {
     expect_vec_near(apply(x, {1, 0, 0}), {1, 0, 0});
 }
 
+// Each rotation vector turns by minus its length about its own direction,
+// also straight along -z, where the frame of the general case has no axis.
+TEST_F(so3_test, axis_angle_turns_about_every_direction) {
+    const vec3 axes[] = {{0, 0, -1}, {0.01f, 0, -1}, {0, -0.1f, -1}, {0.3f, 0, -1}, {1, 2, 3}, {0, 1, 0}, {0, 0, 1}};
+    for (vec3 axis : axes) {
+        axis.normalize();
+        const float angle = 0.8f;
+        so3 r{};
+        r.set_axis_angle(axis.x * angle, axis.y * angle, axis.z * angle);
+        SCOPED_TRACE(testing::Message() << axis);
+        expect_vec_near(apply(r, axis), axis, 1e-5f);
+        // A direction across the axis turns by the angle, the other way round.
+        vec3 across{};
+        vec3::cross(across, axis, std::fabs(axis.x) < 0.9f ? vec3{1, 0, 0} : vec3{0, 1, 0});
+        across.normalize();
+        const vec3 turned = apply(r, across);
+        vec3 expected_side{};
+        vec3::cross(expected_side, axis, across);
+        EXPECT_NEAR(vec3::dot(turned, across), std::cos(angle), 1e-5f);
+        EXPECT_NEAR(vec3::dot(turned, expected_side), -std::sin(angle), 1e-5f);
+        EXPECT_NEAR(vec3::length(turned), 1.0f, 1e-5f);
+    }
+}
+
 TEST_F(so3_test, cs_builders_are_the_transposes) {
     so3 x{};
     x.set_x_rotation_cs(3.0f, 4.0f);

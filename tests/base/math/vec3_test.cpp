@@ -95,6 +95,20 @@ TEST(polar3, angles_from_vector_and_back) {
     }
 }
 
+// Near the x axis the horizontal length differs from |x| by less than a
+// float's step: the heading must still follow z, on both sides of the axis.
+TEST(polar3, headings_near_the_x_axis_keep_their_size) {
+    for (float x : {1.0f, -1.0f, 250.0f}) {
+        for (float z : {1e-4f, 3e-4f, -3e-4f, 4e-4f, -1e-3f}) {
+            polar3 p{};
+            p.angles_from_vector(x, 0.5f, z * std::fabs(x));
+            double expected = std::atan2(static_cast<double>(z) * std::fabs(x), static_cast<double>(x));
+            if (expected < 0.0) expected += 2.0 * std::acos(-1.0);
+            EXPECT_NEAR(p.heading, expected, 2e-6) << x << " " << z;
+        }
+    }
+}
+
 TEST(plane3, cut_segment_cases) {
     const plane3 ground(vec3{0.0f, 2.0f, 0.0f}, vec3{0.0f, 2.0f, 0.0f});
     struct cut_case {

@@ -1,0 +1,79 @@
+// Listen-free checks of the generated sample sounds: the format the game
+// expects, a sensible length, a level that is heard but never clipped, no DC
+// offset, and an end without a click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "platform/sound_source.h"
+
+namespace {
+
+struct channel_figures {
+    int32_t peak = 0;
+    double mean = 0.0;
+    int32_t last = 0;
+};
+
+std::vector<channel_figures> figures(wave_file& wave) {
+    const int32_t channels = wave.channels();
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(wave.data_size));
+    wave.rewind();
+    wave.read(bytes.data(), wave.data_size);
+    std::vector<channel_figures> out(static_cast<std::size_t>(channels));
+    const std::size_t frames = bytes.size() / (2u * static_cast<std::size_t>(channels));
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const std::size_t at = 2 * (f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c));
+            const auto v = static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
+            channel_figures& fig = out[static_cast<std::size_t>(c)];
+            fig.peak = std::max(fig.peak, std::abs(int32_t{v}));
+            fig.mean += v;
+            fig.last = v;
+        }
+    }
+    for (channel_figures& fig : out) fig.mean /= static_cast<double>(std::max<std::size_t>(frames, 1));
+    return out;
+}
+
+TEST(sample_sounds_test, every_sound_is_heard_unclipped_without_offset_or_end_click) {
+    const std::filesystem::path data = std::filesystem::path(TALVANE_BINARY_DIR) / "data";
+    set_data_root_only((data.string() + "/").c_str());
+    g_packs_on = 0;
+    int checked = 0;
+    int streamed = 0;
+    for (const char* folder : {"sounds", "music"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(data / folder)) {
+            if (entry.path().extension() != ".wav") continue;
+            const std::string name = std::string(folder) + "\\" + entry.path().filename().string();
+            SCOPED_TRACE(name);
+            wave_file wave(name.c_str(), 0);
+            EXPECT_EQ(wave.format_tag(), 1);
+            EXPECT_EQ(wave.bits_per_sample(), 16);
+            EXPECT_EQ(wave.sample_rate(), 22050u);
+            // Stereo only for the long ones, which take the streamed path.
+            const bool long_one = wave.data_size > 143000;
+            EXPECT_EQ(wave.channels(), long_one ? 2 : 1);
+            streamed += long_one ? 1 : 0;
+            const double seconds = static_cast<double>(wave.data_size) / wave.bytes_per_second();
+            EXPECT_GT(seconds, 0.01);
+            EXPECT_LE(seconds, 6.0);
+            for (const channel_figures& fig : figures(wave)) {
+                EXPECT_GE(fig.peak, 8192) << "quieter than -12 dB";
+                EXPECT_LT(fig.peak, 32767) << "clipped";
+                EXPECT_LT(std::abs(fig.mean), 33.0) << "DC offset";
+                EXPECT_LT(std::abs(fig.last), 328) << "ends with a click";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(streamed, 2);
+}
+
+}  // namespace
