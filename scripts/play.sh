@@ -7,4 +7,7 @@ bash "$root/scripts/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVANE_TESTS=OFF -DTALVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target talvane sample_data
+# The sample run keeps its settings beside the build (the generator names the
+# second data root there); set XDG_CONFIG_HOME to use your own instead.
+export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$build/config}"
 exec "$build/talvane" "$@"
