@@ -21,6 +21,7 @@
 #include "render/rasterizer.h"
 #include "render/vertex_bank.h"
 #include "tools/writers/ter_writer.h"
+#include "world/fixture.h"
 #include "world/level_env.h"
 #include "world/room.h"
 #include "world/terrain_file.h"

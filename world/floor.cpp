@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/polygon.h"
+#include "world/fixture.h"
 #include "world/level_env.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
@@ -24,18 +25,20 @@ std::array<polygon*, floor_buffer_size> floor_buffer{};
 constexpr int32_t river_capacity = 820;
 std::array<polygon*, river_capacity> river_hints{};
 
-// Whether the polygon's x-z bounds meet the open square of half side r.
+// Whether the polygon's x-z bounds meet the square of half side r. The
+// bounds count: a point exactly on the joint of two floor polygons (r 0, the
+// floor search) belongs to both rather than to neither.
 bool overlaps_square(const polygon& p, float cx, float cz, float r) {
     if (p.vertex_count <= 0) return false;
     const vec3& first = p.vertices[0]->world;
     const float dx = cx - first.x;
     const float dz = cz - first.z;
-    bool x_in = std::fabs(dx) < r;
-    bool z_in = std::fabs(dz) < r;
+    bool x_in = std::fabs(dx) <= r;
+    bool z_in = std::fabs(dz) <= r;
     for (int32_t i = 1; i < p.vertex_count && !(x_in && z_in); ++i) {
         const vec3& v = p.vertices[static_cast<size_t>(i)]->world;
-        if (!x_in) x_in = dx > 0.0f ? cx - v.x < r : cx - v.x > -r;
-        if (!z_in) z_in = dz > 0.0f ? cz - v.z < r : cz - v.z > -r;
+        if (!x_in) x_in = dx > 0.0f ? cx - v.x <= r : cx - v.x >= -r;
+        if (!z_in) z_in = dz > 0.0f ? cz - v.z <= r : cz - v.z >= -r;
     }
     return x_in && z_in;
 }
@@ -45,9 +48,7 @@ bool id_ok(const polygon& p) { return p.number >= 0 && p.number < envir::polygon
 
 }  // namespace
 
-int32_t polygon_is_walkable(const polygon& p) {
-    return p.normals != nullptr && p.normals->world_normal.y > 0.7f ? 1 : 0;
-}
+int32_t polygon_is_walkable(const polygon& p) { return p.shading_word != 0 ? 1 : 0; }
 
 void envir::prepare_rooms() {
     build_room_grids();
@@ -63,8 +64,9 @@ void envir::build_room_grids() {
         float x0 = 0.0f, x1 = 0.0f, z0 = 0.0f, z1 = 0.0f;
         bool any = false;
         for (polygonal_body* f : r.fixtures) {
-            for (size_t i = 0; i < fixtures.size(); ++i)
-                if (fixtures[i].get() == f) fixture_home_positions[i] = f->position;
+            const auto* fx = dynamic_cast<const fixture*>(f);
+            if (fx != nullptr && fx->index >= 0 && static_cast<size_t>(fx->index) < fixture_home_positions.size())
+                fixture_home_positions[static_cast<size_t>(fx->index)] = f->position;
             for (const body_vertex& v : f->vertices) {
                 if (!any) {
                     x0 = x1 = v.world.x;
@@ -140,21 +142,20 @@ int32_t envir::collect_polygons(polygon** out, int32_t max, float x, float y, fl
         if (rm == nullptr || rm->index < 0 || rm->index >= room_count) continue;
         const room_grid* g =
             static_cast<size_t>(rm->index) < room_grids.size() ? room_grids[static_cast<size_t>(rm->index)].get() : nullptr;
-        for (polygonal_body* f : rm->fixtures) {
-            size_t fi = 0;
-            while (fi < fixtures.size() && fixtures[fi].get() != f) ++fi;
-            if (fi == fixtures.size()) continue;
-            const vec3 d = f->position - fixture_home_positions[fi];
-            // TODO: the body radius comes with the rigid body; the extent of
-            // the model serves until then.
-            float body_radius = 0.0f;
-            for (const body_vertex& v : f->vertices)
-                body_radius = std::max(body_radius, vec3::length(v.world - f->position));
-            if (std::max(std::fabs(x - f->position.x), std::fabs(z - f->position.z)) >= body_radius + r) continue;
+        for (polygonal_body* body : rm->fixtures) {
+            auto* f = dynamic_cast<fixture*>(body);
+            if (f == nullptr || f->index < 0 || static_cast<size_t>(f->index) >= fixture_home_positions.size()) continue;
+            const vec3 d = f->polygonal_body::position - fixture_home_positions[static_cast<size_t>(f->index)];
+            // The bounding sphere is about the model's centre, which for a
+            // room's model lies far from its origin: the test is made there.
+            vec3 centre{};
+            f->polygonal_body::orientation.transform_add(f->local_centre.x, f->local_centre.y, f->local_centre.z,
+                                                         centre, f->polygonal_body::position);
+            if (std::max(std::fabs(x - centre.x), std::fabs(z - centre.z)) >= f->bounding_radius + r) continue;
             for (const polygon& p : f->polygons)
                 if (id_ok(p)) seen[id_of(p)] = 0;
-            // TODO: an active (moving) fixture is walked whole without the grid.
-            const bool active = g == nullptr || g->cell_size <= 0.0f;
+            // A moving fixture's polygons have left their home cells.
+            const bool active = f->is_active() || g == nullptr || g->cell_size <= 0.0f;
             auto take = [&](polygon* p) {
                 if (candidate_count >= candidate_capacity || !id_ok(*p) || seen[id_of(*p)] != 0) return;
                 if (p->body != f || !accept(*p)) return;

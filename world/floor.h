@@ -44,9 +44,8 @@ inline constexpr uint32_t nocamclip = 0x8000000;
 // The "no floor" height.
 inline constexpr float no_floor = -10000.0f;
 
-// 1 when the polygon's ground flag (world normal height above 0.7) is set.
-// TODO: fixtures write their ground flag into the shading word after every
-// transform; until the fixture record exists it is read from the normal.
+// 1 when the polygon's ground flag (world normal height above 0.7, written
+// into the shading word by every fixture transform) is set.
 int32_t polygon_is_walkable(const polygon& p);
 
 class environment_reference {

@@ -1,6 +1,7 @@
 #include "world/level_env.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -9,7 +10,8 @@
 #include "base/name_compare.h"
 #include "render/palette_manager.h"
 #include "render/polygon.h"
-#include "world/off_file.h"
+#include "world/fixture.h"
+#include "world/fixture_links.h"
 #include "world/polygonal_body.h"
 #include "world/scissor.h"
 #include "world/trigger.h"
@@ -22,69 +24,50 @@ namespace {
     fatal_error(text);
 }
 
-// The direction the stand-in lighting comes from: high, from the front left.
-const vec3 model_light_direction{-0.45f, 0.8f, 0.4f};
+}  // namespace
 
-// The polygons of a model's standard faces, flat, in the palette colour
-// nearest to their surface's colour, lit once from a fixed direction.
-// TODO: the rigid body builds fixtures from their model (textures, model
-// flags, shading words, lighting by the light schemes); until it does, this
-// is the one place a fixture's geometry is made.
-std::unique_ptr<polygonal_body> build_model_body(const char* model_path) {
-    off_file file;
-    if (file.read(model_path) == 0) throw file_error(std::string("Couldn't open model ") + model_path);
-    auto body = std::make_unique<polygonal_body>();
-    body->vertices.assign(static_cast<size_t>(file.vertex_count()), body_vertex{});
-    for (size_t i = 0; i < body->vertices.size(); ++i) body->vertices[i].model = file.vertices[i];
-    body->number_vertices();
-    const auto count = static_cast<size_t>(file.standard_count());
-    body->polygons.assign(count, polygon{});
-    body->normals.assign(count, polygon_normals{});
-    vec3 light = model_light_direction;
-    light.normalize();
-    for (size_t k = 0; k < count; ++k) {
-        const auto kk = static_cast<int32_t>(k);
-        const int32_t face = file.standard_face(kk);
-        const int32_t n = file.face_corner_count(face);
-        const int32_t* corners = file.face_vertices(face);
-        polygon& p = body->polygons[k];
-        p.set_vertex_count(n);
-        p.body = body.get();
-        for (int32_t j = 0; j < n; ++j) p.set_vertex(j, &body->vertices[static_cast<size_t>(corners[j])], nullptr);
-        p.compute_model_normal(kk, body->normals.data());
-        p.compute_centroid();
-        const off_surface& s = file.surfaces[static_cast<size_t>(file.face_surface_index(face))];
-        p.colour = palette_manager_object.base.nearest_color(static_cast<float>(s.red) / 4.0f,
-                                                             static_cast<float>(s.green) / 4.0f,
-                                                             static_cast<float>(s.blue) / 4.0f, true);
-        const float lit = 0.45f + 0.5f * std::fmax(0.0f, vec3::dot(body->normals[k].model_normal, light));
-        for (size_t j = 0; j < polygon::slot_count; ++j) p.lights[j] = lit;
-        p.update_shade_step();
-        const off_options& o = file.standard_option_fields(kk);
-        if (file.standard_is_river(kk) != 0) p.flags |= floor_flags::river;
-        if (o.nohero != 0) p.flags |= floor_flags::nohero;
-        if (o.translucent != 0) p.flags |= polygon::flag_translucent;
-        if (o.camclip != 0) p.flags |= floor_flags::camclip;
-        if (o.nocamclip != 0) p.flags |= floor_flags::nocamclip;
-    }
-    return body;
+namespace {
+
+room* across_scissor(room* from, const vec3& a, const vec3& b) { return room::room_across_scissor(from, a, b); }
+void leave_room(fixture& f) {
+    if (f.body_room != nullptr) f.body_room->remove_fixture(&f);
+    f.body_room = nullptr;
+}
+void join_room(fixture& f, room* r) {
+    if (r != nullptr) r->add_fixture(&f);
+}
+int32_t room_unseen(const room* r) { return r != nullptr && frame_stamp - r->frame_stamp_seen > 1 ? 1 : 0; }
+void fixture_moved(room* r) {
+    if (r != nullptr && r->layer_count > 0) r->fixture_moved = 1;
+}
+float floor_below(const vec3& p) {
+    environment_reference* ref = g_environment_reference;
+    return ref != nullptr ? ref->floor_height(p.x, p.y, p.z, 0, nullptr) : no_floor;
 }
 
 }  // namespace
 
-envir::envir() : rooms(room_capacity) { clear(); }
+envir::envir() : rooms(room_capacity) {
+    // Fixtures reach the rooms and the floor through these links.
+    g_fixture_links = {&across_scissor, &leave_room, &join_room, &room_unseen, &fixture_moved, &floor_below};
+    clear();
+}
 
-envir::~envir() { clear(); }
+envir::~envir() {
+    clear();
+    if (g_level_crushers == &crushers) g_level_crushers = nullptr;
+}
 
 void envir::clear() {
     scissor_sets.clear();
     trigger_sets.clear();
+    for (auto& f : fixtures) f->body_room = nullptr;
     for (room& r : rooms) r.reset();
+    crushers.clear();
+    // The rooms go first: a fixture leaving them looks at its room.
     fixtures.clear();
     fixture_names.clear();
-    fixture_terrain_flags.clear();
     fixture_home_positions.clear();
-    fixture_rooms.clear();
     room_grids.clear();
     polygon_table.clear();
     start_positions.clear();
@@ -101,27 +84,23 @@ void envir::clear() {
     floor_flag = -1;
 }
 
-polygonal_body* envir::add_fixture(const char* model_path, const char* colour_folder, const char* level_folder,
-                                   float x, float y, float z) {
+fixture* envir::add_fixture(const char* model_path, const char* colour_folder, const char* level_folder, float x,
+                           float y, float z) {
     (void)colour_folder;
-    (void)level_folder;
     if (fixture_count() >= fixture_capacity) list_full("fixtures");
-    std::unique_ptr<polygonal_body> body = build_model_body(model_path);
-    if (polygon_table.size() + body->polygons.size() > static_cast<size_t>(polygon_capacity)) list_full("polygons");
-    body->set_position(x, y, z);
-    body->update_world();
-    for (polygon& p : body->polygons) {
-        p.compute_world_centroid();
+    // The fixture's crushing faces join this level's list.
+    g_level_crushers = &crushers;
+    auto made = std::make_unique<fixture>(model_path, "", level_folder, x, y, z, fixture_count());
+    if (polygon_table.size() + made->polygons.size() > static_cast<size_t>(polygon_capacity)) list_full("polygons");
+    for (polygon& p : made->polygons) {
         p.number = static_cast<int32_t>(polygon_table.size());
         polygon_table.push_back(&p);
     }
-    body->set_polygon_tag(1);
+    made->set_polygon_tag(1);
     // A name registered just before belongs to this slot; others stay empty.
     if (fixture_names.size() <= fixtures.size()) fixture_names.emplace_back();
-    fixture_terrain_flags.push_back(0);
-    fixture_home_positions.push_back(body->position);
-    fixture_rooms.push_back(nullptr);
-    fixtures.push_back(std::move(body));
+    fixture_home_positions.push_back(made->polygonal_body::position);
+    fixtures.push_back(std::move(made));
     return fixtures.back().get();
 }
 
@@ -174,7 +153,7 @@ void envir::add_start_position(const vec3& point) {
     start_positions.push_back(point);
 }
 
-polygonal_body* envir::get_fixture(const char* name, int32_t quiet) {
+fixture* envir::get_fixture(const char* name, int32_t quiet) {
     for (size_t i = 0; i < fixtures.size() && i < fixture_names.size(); ++i)
         if (fixture_names[i].copy == 0 && equal_no_case(fixture_names[i].name.data(), name)) return fixtures[i].get();
     if (quiet != 0) return nullptr;
@@ -231,9 +210,17 @@ vec3& envir::nearest_start_position(vec3& out, const vec3& point) const {
     return out;
 }
 
-void envir::update_fixtures() {}
+int32_t envir::add_crusher(const crusher& c) { return crushers.add(c) ? 1 : 0; }
 
-void envir::refresh_fixtures() {}
+void envir::update_fixtures() {
+    for (auto& f : fixtures) f->update();
+    crushers.update_all();
+    for (auto& f : fixtures) f->follow_parent();
+}
+
+void envir::refresh_fixtures() {
+    for (auto& f : fixtures) f->tick_motion_countdown();
+}
 
 scissor* envir::first_scissor_toward(room* a, room* b) {
     if (a == nullptr || b == nullptr || a == b) return nullptr;

@@ -10,11 +10,14 @@
 
 #include "base/math/vec3.h"
 #include "render/light_scheme.h"
+#include "world/crusher.h"
 #include "world/floor.h"
 #include "world/room.h"
 
 class polygon;
 class polygonal_body;
+class fixture;
+class crusher;
 class scissor;
 class scissor_set;
 class trigger_set;
@@ -53,7 +56,7 @@ public:
     // Lists past their capacity stop the program with a message naming the
     // list (the arrays are the level's limits; dropping an entry would load a
     // different level without a word).
-    polygonal_body* add_fixture(const char* model_path, const char* colour_folder, const char* level_folder, float x,
+    fixture* add_fixture(const char* model_path, const char* colour_folder, const char* level_folder, float x,
                                 float y, float z);
     // Before add_fixture, for the terrain's fixtures: a name already
     // registered in any case, or longer than 15 characters, stops the program.
@@ -64,7 +67,7 @@ public:
     room* find_or_add_room(const char* name);
     void add_start_position(const vec3& point);
 
-    polygonal_body* get_fixture(const char* name, int32_t quiet);
+    fixture* get_fixture(const char* name, int32_t quiet);
     trigger_set* get_trigset(const char* name, int32_t quiet);
     room* get_room(const char* name, int32_t quiet);
     void get_trigger(const char* name, trigger_list& out);
@@ -73,8 +76,10 @@ public:
     vec3& get_start_position(vec3& out, int32_t index) const;
     vec3& nearest_start_position(vec3& out, const vec3& point) const;
 
-    // TODO: fixture motion, breakables and crushers come with the fixtures;
-    // these do nothing until then.
+    // 1 when the copy was listed; 0 with 63 listed already.
+    int32_t add_crusher(const crusher& c);
+
+    // TODO: breakables come with their owner.
     void update_fixtures();
     void refresh_fixtures();
 
@@ -108,15 +113,10 @@ public:
     int32_t trigger_set_count() const { return static_cast<int32_t>(trigger_sets.size()); }
     int32_t scissor_set_count() const { return static_cast<int32_t>(scissor_sets.size()); }
 
-    // TODO: the fixture record (entity, motion, room, layers, save) comes
-    // with the fixtures; until then a fixture is the polygonal body of its
-    // model, and its terrain flags and home position are kept here.
-    std::vector<std::unique_ptr<polygonal_body>> fixtures;
+    std::vector<std::unique_ptr<fixture>> fixtures;
     std::vector<fixture_name> fixture_names;
-    std::vector<uint32_t> fixture_terrain_flags;
     std::vector<vec3> fixture_home_positions;
-    // The room each fixture was entered into, or null.
-    std::vector<room*> fixture_rooms;
+    crusher_list crushers;
     std::vector<std::unique_ptr<trigger_set>> trigger_sets;
     std::vector<std::unique_ptr<scissor_set>> scissor_sets;
     // Always 128 records; the first room_count are in use.

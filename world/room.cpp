@@ -7,6 +7,7 @@
 #include "base/mono_screen.h"
 #include "render/polygon.h"
 #include "world/entity.h"
+#include "world/fixture.h"
 #include "world/polygonal_body.h"
 #include "world/scissor.h"
 #include "world/volume.h"
@@ -28,13 +29,17 @@ void light_sphere_list::add_ellipsoid(const vec3& centre, const vec3& semi_axes)
 
 void light_sphere_list::add_chain(const vec3& p0, float r0, const vec3& p1, float r1) {
     spheres.push_back({p0, r0});
-    const vec3 d = p1 - p0;
-    const float length = vec3::length(d);
-    const float r = std::min(r0, r1);
-    if (r > 0.0f && length > 0.0f) {
-        // Spheres touching along the axis, each of the smaller end's radius.
-        const vec3 u = d * (1.0f / length);
-        for (float t = 2.0f * r; t < length; t += 2.0f * r) spheres.push_back({p0 + u * t, r});
+    const float length = vec3::length(p1 - p0);
+    if (length > 0.0f && r0 > 0.0f) {
+        const vec3 d = (p1 - p0) * (1.0f / length);
+        vec3 c = p0 + d * (2.0f * r0);
+        while (vec3::length(p1 - c) > r1 && vec3::length(c - p0) < length) {
+            const float r = r0 + (r1 - r0) * (vec3::length(c - p0) / length);
+            // A radius shrinking to 0 would never move the cursor on.
+            if (!(r > 0.0f)) break;
+            spheres.push_back({c, r});
+            c = c + d * (2.0f * r);
+        }
     }
     spheres.push_back({p1, r1});
 }
@@ -80,6 +85,7 @@ int32_t room::add_fixture(polygonal_body* fixture) {
     if (translucent && translucent_fixtures.size() >= translucent_capacity) return refuse("translucent fixtures");
     fixtures.push_back(fixture);
     fixture_layers.emplace_back(fixture->polygons.size(), no_layer);
+    if (auto* f = dynamic_cast<class fixture*>(fixture)) f->body_room = this;
     if (translucent) translucent_fixtures.push_back(fixture);
     layers_stale = 1;
     return 1;
@@ -88,6 +94,7 @@ int32_t room::add_fixture(polygonal_body* fixture) {
 void room::remove_fixture(polygonal_body* fixture) {
     for (size_t i = fixtures.size(); i-- > 0;) {
         if (fixtures[i] != fixture) continue;
+        if (auto* f = dynamic_cast<class fixture*>(fixture)) f->body_room = nullptr;
         fixtures.erase(fixtures.begin() + static_cast<std::ptrdiff_t>(i));
         fixture_layers.erase(fixture_layers.begin() + static_cast<std::ptrdiff_t>(i));
         break;
@@ -241,9 +248,23 @@ bool blocked(const room& r, size_t fi, size_t pi, int32_t level) {
 
 }  // namespace
 
+void room::set_polygon_layer(size_t fi, size_t p, uint8_t layer) {
+    fixture_layers[fi][p] = layer;
+    if (auto* f = dynamic_cast<fixture*>(fixtures[fi])) f->set_polygon_layer(static_cast<int32_t>(p), layer);
+}
+
+void room::sync_layers() {
+    if (fixture_layers.size() != fixtures.size()) fixture_layers.resize(fixtures.size());
+    for (size_t i = 0; i < fixtures.size(); ++i)
+        if (fixture_layers[i].size() != fixtures[i]->polygons.size())
+            fixture_layers[i].assign(fixtures[i]->polygons.size(), no_layer);
+}
+
 void room::assign_polygon_layers(int32_t level) {
+    sync_layers();
     if (level == 0) {
-        for (auto& layers : fixture_layers) std::fill(layers.begin(), layers.end(), no_layer);
+        for (size_t fi = 0; fi < fixtures.size(); ++fi)
+            for (size_t pi = 0; pi < fixture_layers[fi].size(); ++pi) set_polygon_layer(fi, pi, no_layer);
         translucent_fixtures.clear();
         layer_count = 0;
     }
@@ -266,6 +287,7 @@ void room::assign_polygon_layers(int32_t level) {
 }
 
 void room::revoke_polygon_layers(int32_t level) {
+    sync_layers();
     const int32_t first = level;
     for (; level < layer_count; ++level) {
         for (size_t fi = 0; fi < fixtures.size(); ++fi) {

@@ -31,8 +31,9 @@ struct light_sphere {
 };
 struct light_sphere_list {
     void add_ellipsoid(const vec3& centre, const vec3& semi_axes);
-    // Touching spheres from node 0 to node 1; a radius that is not above 0
-    // gives only the two end spheres (the chain would never reach node 1).
+    // Touching spheres from node 0 to node 1, their radii running from r0 to
+    // r1; a radius that is not above 0 ends the chain (it would never reach
+    // node 1), leaving the end spheres.
     void add_chain(const vec3& p0, float r0, const vec3& p1, float r1);
     std::vector<light_sphere> spheres;
 };
@@ -93,16 +94,20 @@ public:
 
     // The layer byte of polygon p of the listed fixture i.
     uint8_t polygon_layer(size_t fixture, size_t p) const { return fixture_layers[fixture][p]; }
-    void set_polygon_layer(size_t fixture, size_t p, uint8_t layer) { fixture_layers[fixture][p] = layer; }
+    // Also kept in the fixture record when the body is a fixture.
+    void set_polygon_layer(size_t fixture, size_t p, uint8_t layer);
+    // Layer bytes for bodies put on the list without add_fixture.
+    void sync_layers();
 
     int32_t index = -1;
     std::array<char, name_size> name{};
     int32_t second_pass_count = 0;
     // 0..31.
     int32_t light_level = 31;
-    // TODO: the fixture record (room, translucent polygon count, layer
-    // bytes) comes with the fixtures; until then the room keeps the layer
-    // bytes of each listed body beside it.
+    // Bodies and fixtures alike: the room keeps the layer bytes of each listed
+    // body beside it (a fixture's own copy follows them).
+    // TODO: one list of fixture pointers, and the bytes in the fixture only,
+    // when every caller lists fixtures.
     std::vector<polygonal_body*> fixtures;
     std::vector<std::vector<uint8_t>> fixture_layers;
     std::vector<scissor*> scissors;

@@ -38,8 +38,8 @@ constexpr int32_t max_walk_depth = 24;
 int32_t walk_depth = 0;
 std::array<std::array<entity*, deferred_capacity>, max_walk_depth + 1> deferred_lists{};
 
-// The polygons of one painter layer of a listed body.
-// TODO: fixture::draw_layer when the fixture record keeps the layer bytes.
+// The polygons of one painter layer of a listed body, by the room's bytes.
+// TODO: fixture::draw_layer once rooms list only fixtures.
 void draw_layer(polygonal_body& body, const std::vector<uint8_t>& layers, const camera_view& camera, uint8_t layer) {
     if (body.view_cache == nullptr) return;
     for (size_t i = 0; i < body.polygons.size(); ++i) {
@@ -104,6 +104,7 @@ void room::draw(scissor* entry_scissor, entity** deferred, int32_t* deferred_cou
         s->other_room->draw(s, own_deferred, &own_count, this);
         --walk_depth;
     }
+    sync_layers();
     // The rooms drawn through the scissors are done with their view records.
     vertex_bank_object.reset();
     if (current_light_scheme != nullptr) current_light_scheme->flat_shade_row = light_level;

@@ -8,6 +8,7 @@
 #include "base/global.h"
 #include "render/frame_buffer.h"
 #include "render/polygon_pipeline.h"
+#include "world/fixture.h"
 #include "world/level_env.h"
 #include "world/off_file.h"
 #include "world/room.h"
@@ -172,7 +173,7 @@ void read_camera_volumes(envir& world, off_file& file, int32_t kind) {
     for (int32_t v = 0; v < file.volume_count(); ++v) {
         const char* owner = file.volume_owner(v);
         room* r = world.get_room(owner, 1);
-        polygonal_body* fixture = r == nullptr ? world.get_fixture(owner, 0) : nullptr;
+        fixture* owner_fixture = r == nullptr ? world.get_fixture(owner, 0) : nullptr;
         const int32_t nodes = file.volume_node_count(v);
         if (nodes != 1 && nodes != 2) {
             char text[512];
@@ -186,12 +187,21 @@ void read_camera_volumes(envir& world, off_file& file, int32_t kind) {
         const vec3& angles = file.volume_angles(v);
         const vec3& p0 = file.volume_node_position(v, 0);
         const float r0 = file.volume_node_radius(v, 0);
-        if (fixture != nullptr) {
-            // TODO: a fixture's own camera volume set (moving with it) comes
-            // with the fixture record; until then its volumes are dropped.
-            (void)kind;
-            continue;
+        if (nodes == 1) {
+            const vec3 semi{stretch.x * r0, stretch.y * r0, stretch.z * r0};
+            if (owner_fixture != nullptr && sign == 0)
+                owner_fixture->add_camera_box(p0, semi, angles, kind);
+            else if (owner_fixture != nullptr)
+                owner_fixture->add_camera_box_exclusion(p0, semi, angles, kind);
+        } else if (owner_fixture != nullptr) {
+            const vec3& p1 = file.volume_node_position(v, 1);
+            const float r1 = file.volume_node_radius(v, 1);
+            if (sign == 0)
+                owner_fixture->add_camera_shape(p0, r0, p1, r1, stretch, angles, kind);
+            else
+                owner_fixture->add_camera_shape_exclusion(p0, r0, p1, r1, stretch, angles, kind);
         }
+        if (owner_fixture != nullptr) continue;
         if (nodes == 1) {
             const vec3 semi{stretch.x * r0, stretch.y * r0, stretch.z * r0};
             if (sign == 0)

@@ -11,6 +11,9 @@
 #include "base/math/so3.h"
 #include "base/token_file.h"
 #include "render/polygon.h"
+#include "world/entity.h"
+#include "world/entity_names.h"
+#include "world/fixture.h"
 #include "world/level_env.h"
 #include "world/polygonal_body.h"
 #include "world/scissor.h"
@@ -122,10 +125,11 @@ void terrain_reader::apply_v1_flags(polygonal_body* body, bool is_fixture, uint3
         if (dot != std::string::npos && lower(room_name.substr(dot + 1)) == "off") room_name.resize(dot);
         if (room_name.size() >= room::name_size) refuse("Room name too long");
         room* r = world.find_or_add_room(room_name.c_str());
-        // TODO: the fixture is found as an entity by its name when fixtures
-        // are entities; the body just made is the one named.
-        if (r->add_fixture(body) == 0) refuse("Too many fixtures in a room");
-        world.fixture_rooms.back() = r;
+        // The fixture entity of that name: the first one made under it.
+        auto* named = dynamic_cast<fixture*>(find_entity(intern_entity_name(name, 1).index));
+        if (named == nullptr) named = static_cast<fixture*>(body);
+        if (named->body_room != nullptr) named->body_room->remove_fixture(named);
+        if (r->add_fixture(named) == 0) refuse("Too many fixtures in a room");
     }
     // TODO: breakables (0x400, shard set "crate") and fixture boxes (0x800)
     // come with the breakables.
@@ -172,8 +176,9 @@ void terrain_reader::read_v1() {
             if (world.fixture_count() >= envir::fixture_capacity) refuse("Too many fixtures");
             if (std::strlen(name) >= envir::fixture_name_size) refuse("Fixture name too long");
             world.register_fixture_name(name);
-            body = world.add_fixture(path.c_str(), level_folder, level_folder, x, y, z);
-            world.fixture_terrain_flags.back() = flags;
+            fixture* made = world.add_fixture(path.c_str(), level_folder, level_folder, x, y, z);
+            made->terrain_flags = flags;
+            body = made;
             is_fixture = true;
         }
         apply_v1_flags(body, is_fixture, flags, name);
@@ -235,21 +240,19 @@ void terrain_reader::read_v2() {
             if (world.fixture_count() >= envir::fixture_capacity) refuse("Too many fixtures");
             if (std::strlen(name) >= envir::fixture_name_size) refuse("Fixture name too long");
             world.register_fixture_name(name);
-            polygonal_body* body = world.add_fixture(path.c_str(), level_folder, level_folder, x, y, z);
+            fixture* body = world.add_fixture(path.c_str(), level_folder, level_folder, x, y, z);
             so3 ry{}, rx{}, rz{};
             ry.set_y_rotation(heading);
             rx.set_x_rotation(pitch);
             // Only the roll can be negative: its turn is taken as + 256.
             rz.set_z_rotation(roll < 0 ? roll + 256 : roll);
             const so3 yx = ry.multiply(rx);
-            body->orientation = yx.multiply(rz);
-            body->orientation.th = heading;
-            body->orientation.phi = roll < 0 ? roll + 256 : roll;
-            body->orientation.psi = pitch;
-            // TODO: fixture::transform (which also refreshes the ground
-            // flags) when the fixture record exists.
-            body->update_world();
-            for (polygon& p : body->polygons) p.compute_world_centroid();
+            so3& turn = body->polygonal_body::orientation;
+            turn = yx.multiply(rz);
+            turn.th = heading;
+            turn.phi = roll < 0 ? roll + 256 : roll;
+            turn.psi = pitch;
+            body->transform();
             break;
         }
         }

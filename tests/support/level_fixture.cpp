@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/writers/ter_writer.h"
+#include "world/fixture.h"
 #include "world/level_env.h"
 #include "world/terrain_file.h"
 

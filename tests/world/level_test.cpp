@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/data_file.h"
 #include "base/errors.h"
 #include "render/polygon.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
 #include "tools/writers/off_writer.h"
 #include "tools/writers/ter_writer.h"
+#include "world/fixture.h"
 #include "world/floor.h"
 #include "world/level_env.h"
 #include "world/polygonal_body.h"
@@ -31,6 +33,8 @@ class level_test : public data_set_test {
 protected:
     void SetUp() override {
         data_set_test::SetUp();
+        // The level's files are loose files, not packs.
+        g_packs_on = 0;
         test_support::load_sample_level(world, data_);
     }
     room* arena() { return world.get_room("arena", 0); }
@@ -69,11 +73,12 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     world.nearest_start_position(near, {300, 0, 100});
     EXPECT_EQ(near.x, 360.0f);
 
-    polygonal_body* crate = world.get_fixture("CRATE.OFF", 0);
+    fixture* crate = world.get_fixture("CRATE.OFF", 0);
     ASSERT_NE(crate, nullptr);
-    EXPECT_EQ(crate->position.x, 300.0f);
-    EXPECT_EQ(crate->position.z, 240.0f);
-    EXPECT_EQ(world.fixture_terrain_flags[2], 0x401u);
+    EXPECT_EQ(crate->polygonal_body::position.x, 300.0f);
+    EXPECT_EQ(crate->polygonal_body::position.z, 240.0f);
+    EXPECT_EQ(crate->terrain_flags, 0x401u);
+    EXPECT_EQ(crate->body_room, arena());
     EXPECT_EQ(world.get_fixture("nothing", 1), nullptr);
     EXPECT_EQ(world.get_trigset("COURTYARD\\GATE_TRIG.OFF", 0), world.trigger_sets[0].get());
 
@@ -163,8 +168,9 @@ TEST_F(level_test, floor_heights_on_a_grid_match_the_level_as_designed) {
     const std::vector<floor_case> cases{
         {0, 100, -450, "arena", 0.0f},
         {-450, 100, 450, "arena", 0.0f},
-        // On the joint of two flagstones: an edge counts as inside.
+        // On the joints of flagstones: an edge counts as inside.
         {0, 100, -300, "arena", 0.0f},
+        {-300, 100, 300, "arena", 0.0f},
         // The pool: the water, and the basin under it.
         {-150, 100, -150, "arena", level::water_level},
         {-150, -20, -150, "arena", level::pool_bottom},
@@ -238,8 +244,8 @@ TEST_F(level_test, the_mirrored_copy_loads_the_same_level) {
     test_support::load_sample_level(mirrored, data_, 2);
     ASSERT_EQ(mirrored.fixture_count(), world.fixture_count());
     for (int32_t i = 0; i < world.fixture_count(); ++i) {
-        const vec3 a = world.fixtures[static_cast<size_t>(i)]->position;
-        const vec3 b = mirrored.fixtures[static_cast<size_t>(i)]->position;
+        const vec3 a = world.fixtures[static_cast<size_t>(i)]->polygonal_body::position;
+        const vec3 b = mirrored.fixtures[static_cast<size_t>(i)]->polygonal_body::position;
         EXPECT_EQ(a.x, b.x) << i;
         EXPECT_EQ(a.z, b.z) << i;
     }
@@ -247,7 +253,9 @@ TEST_F(level_test, the_mirrored_copy_loads_the_same_level) {
     EXPECT_EQ(mirrored.start_positions.size(), 0u);
     EXPECT_STREQ(mirrored.sky_name.data(), "none");
     EXPECT_EQ(mirrored.scissor_set_count(), 2);
-    EXPECT_NEAR(mirrored.floor_height(400, 200, -360, 0, mirrored.get_room("arena", 0)), 100.0f, 1e-3f);
+    // Version 2 has no room flag: only what the script lists is in a room.
+    EXPECT_EQ(mirrored.get_room("arena", 0)->fixtures.size(), 4u);
+    EXPECT_NEAR(mirrored.floor_height(300, 100, 240, 0, mirrored.get_room("arena", 0)), 60.0f, 1e-3f);
 }
 
 TEST(terrain_angles, version_2_angles_and_kinds) {
@@ -268,6 +276,8 @@ class terrain_test : public data_set_test {
 protected:
     void SetUp() override {
         data_set_test::SetUp();
+        // The level's files are loose files, not packs.
+        g_packs_on = 0;
         writers::typed_off quad;
         quad.surfaces.emplace_back();
         quad.surfaces.back().name = "s";
@@ -275,7 +285,7 @@ protected:
         const int32_t a = quad.add_world_vertex({-10, 0, -10}), b = quad.add_world_vertex({-10, 0, 10}),
                       c = quad.add_world_vertex({10, 0, 10}), d = quad.add_world_vertex({10, 0, -10});
         quad.add_world_face("floor", "s", {a, b, c, d});
-        for (const char* name : {"a.off", "B.OFF", "c.obj", "dup.off", "Dup.off", "named_after_it.off"})
+        for (const char* name : {"a.off", "B.OFF", "dup.off", "Dup.off", "named_after_it.off"})
             write_data(std::string("lvl/") + name, quad.text());
     }
     void load(const writers::ter_file& t) {
@@ -291,13 +301,13 @@ protected:
 };
 
 TEST_F(terrain_test, rooms_are_named_after_models_without_an_off_extension) {
-    load(with({{"B.OFF", {}, 0x8000}, {"c.obj", {}, 0x8000}, {"a.off", {1, 0, 0}, 0x0001, {}, true},
+    load(with({{"B.OFF", {}, 0x8000}, {"a.off.v2", {}, 0x8000}, {"a.off", {1, 0, 0}, 0x0001, {}, true},
                {"spr.lst", {}, 0x0011}}));
     EXPECT_EQ(world.room_count, 2);
     EXPECT_NE(world.get_room("b", 1), nullptr);
-    EXPECT_NE(world.get_room("c.obj", 1), nullptr) << "another extension stays in the name";
+    EXPECT_NE(world.get_room("a.off.v2", 1), nullptr) << "another extension stays in the name";
     ASSERT_EQ(world.fixture_count(), 3) << "the sprite line reads no floats and makes no fixture";
-    EXPECT_EQ(world.fixtures[2]->position.x, 60.0f);
+    EXPECT_EQ(world.fixtures[2]->polygonal_body::position.x, 60.0f);
     EXPECT_EQ(world.get_room("b", 0)->fixtures.size(), 1u);
 }
 
@@ -315,7 +325,6 @@ TEST_F(terrain_test, bad_counts_and_names_are_refused_naming_the_file) {
         {"21 zones", many_zones},
         {"a name longer than its buffer", with({{std::string(64, 'n'), {}, 0}})},
         {"a fixture name longer than 15", with({{"named_after_it.off", {}, 0}})},
-        {"a missing model", with({{"gone.off", {}, 0}})},
     };
     for (const bad& c : cases) {
         world.clear();
@@ -338,6 +347,8 @@ TEST_F(terrain_test, fatal_terrain_faults_stop_the_program) {
     EXPECT_EXIT(load(schemes), ::testing::ExitedWithCode(255), "Too Many Light Schemes in open_terrain\\(\\)");
     EXPECT_EXIT(load(with({{"dup.off", {}, 0}, {"Dup.off", {}, 0}})), ::testing::ExitedWithCode(255),
                 "Fixture name not unique: Dup.off");
+    EXPECT_EXIT(load(with({{"gone.off", {}, 0}})), ::testing::ExitedWithCode(255),
+                "error in fixture::open_fixture");
     load(with({}));
     vec3 out{};
     world.add_start_position({1, 2, 3});
@@ -414,7 +425,7 @@ TEST(room_lists, lists_are_bounded_and_removal_takes_the_later_entry) {
     chain.add_chain({0, 0, 0}, 0.0f, {0, 0, 100}, 0.0f);
     EXPECT_EQ(chain.spheres.size(), 2u) << "a chain of spheres without radius ends";
     chain.add_chain({0, 0, 0}, 10.0f, {0, 0, 100}, 20.0f);
-    EXPECT_EQ(chain.spheres.size(), 2u + 6u);
+    EXPECT_EQ(chain.spheres.size(), 2u + 5u) << "ends and spheres at 20, 44 and 72.8";
 }
 
 }  // namespace

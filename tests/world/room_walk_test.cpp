@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "base/config/game_config.h"
+#include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "render/frame_buffer.h"
+#include "render/polygon.h"
+#include "world/fixture.h"
 #include "render/rasterizer.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
@@ -63,6 +66,8 @@ class room_walk_test : public test_support::data_set_test {
 protected:
     void SetUp() override {
         data_set_test::SetUp();
+        // The level's files are loose files, not packs.
+        g_packs_on = 0;
         game_config_object.render_mode = 0;
         game_config_object.smooth_shading = 0;
         raster_depth_tested = 1;
@@ -173,9 +178,22 @@ struct view {
 
 class level_frame : public room_walk_test, public ::testing::WithParamInterface<view> {};
 
+// Colours that tell the fixtures apart by hue and floors, walls and
+// ceilings by brightness, so that a person can read the frame.
+void paint(envir& world) {
+    for (size_t i = 0; i < world.fixtures.size(); ++i)
+        for (polygon& p : world.fixtures[i]->polygons) {
+            const float up = p.normals->world_normal.y;
+            const float side = p.normals->world_normal.x;
+            const int32_t brightness = up > 0.5f ? 28 : up < -0.5f ? 10 : side > 0.5f || side < -0.5f ? 18 : 23;
+            p.colour = test_colour(static_cast<int32_t>(i % 7) + 1, brightness);
+        }
+}
+
 TEST_P(level_frame, matches_the_frame_checked_by_eye) {
     const view& v = GetParam();
     room_walk_observer = nullptr;
+    paint(world);
     draw_frame(look_from(v.start, v.heading));
     const uint64_t got = frame_->hash();
     if (got != v.hash) {
@@ -185,8 +203,8 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 }
 
 const view views[] = {
-    {"through_the_gate", 0, 128, 0x0ull},
-    {"across_the_courtyard", 1, 192, 0x0ull},
+    {"through_the_gate", 0, 128, 0xbcb7515356ca5016ull},
+    {"across_the_courtyard", 1, 64, 0x3369bf226a6e1569ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(starts, level_frame, ::testing::ValuesIn(views),

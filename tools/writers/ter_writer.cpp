@@ -173,10 +173,10 @@ typed_off arena() {
     // The pool's basin: a bottom and four sides facing the water.
     m.floor(pool_low, pool_low, pool_high, pool_high, pool_bottom, "stone");
     const float lo = pool_low, hi = pool_high, b = pool_bottom;
-    m.face("wall", "stone", {m.vertex(lo, b, lo), m.vertex(lo, 0, lo), m.vertex(hi, 0, lo), m.vertex(hi, b, lo)});
-    m.face("wall", "stone", {m.vertex(hi, b, hi), m.vertex(hi, 0, hi), m.vertex(lo, 0, hi), m.vertex(lo, b, hi)});
-    m.face("wall", "stone", {m.vertex(lo, b, hi), m.vertex(lo, 0, hi), m.vertex(lo, 0, lo), m.vertex(lo, b, lo)});
-    m.face("wall", "stone", {m.vertex(hi, b, lo), m.vertex(hi, 0, lo), m.vertex(hi, 0, hi), m.vertex(hi, b, hi)});
+    m.face("wall", "stone", {m.vertex(hi, b, lo), m.vertex(hi, 0, lo), m.vertex(lo, 0, lo), m.vertex(lo, b, lo)});
+    m.face("wall", "stone", {m.vertex(lo, b, hi), m.vertex(lo, 0, hi), m.vertex(hi, 0, hi), m.vertex(hi, b, hi)});
+    m.face("wall", "stone", {m.vertex(lo, b, lo), m.vertex(lo, 0, lo), m.vertex(lo, 0, hi), m.vertex(lo, b, hi)});
+    m.face("wall", "stone", {m.vertex(hi, b, hi), m.vertex(hi, 0, hi), m.vertex(hi, 0, lo), m.vertex(hi, b, lo)});
     for (int32_t i = 0; i < 4; ++i) {
         const float f = static_cast<float>(i);
         m.box({stairs_x0, 0, stairs_z0 + step_depth * f}, {stairs_x1, step_rise * (f + 1), stairs_z0 + step_depth * (f + 1)},
