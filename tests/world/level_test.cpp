@@ -258,6 +258,28 @@ TEST_F(level_test, the_mirrored_copy_loads_the_same_level) {
     EXPECT_NEAR(mirrored.floor_height(300, 100, 240, 0, mirrored.get_room("arena", 0)), 60.0f, 1e-3f);
 }
 
+TEST_F(level_test, the_camera_segment_stops_at_the_last_wall_before_its_end) {
+    // From the middle of the hall out through its far wall (z 1240 to 1280):
+    // only the wall's outer face points along the segment.
+    vec3 start{0, 100, 900}, end{0, 100, 1400};
+    EXPECT_EQ(room::clip_camera_segment(&world, hall(), start, end, 1.0f, 0.0f, -1.0f, 0, nullptr), 1);
+    EXPECT_NEAR(start.z, 1280.0f, 1e-3f);
+    EXPECT_NEAR(start.y, 100.0f, 1e-3f);
+    // Pulled halfway back toward the end.
+    start = {0, 100, 900};
+    room::clip_camera_segment(&world, hall(), start, end, 0.5f, 0.0f, -1.0f, 0, nullptr);
+    EXPECT_NEAR(start.z, 1340.0f, 1e-3f);
+    // A segment that meets no wall.
+    start = {0, 100, 900};
+    vec3 near_end{0, 100, 1000};
+    EXPECT_EQ(room::clip_camera_segment(&world, hall(), start, near_end, 1.0f, 0.0f, -1.0f, 0, nullptr), 0);
+    EXPECT_EQ(start.z, 900.0f);
+    // From outside in, the wall's inner face is the one that points along.
+    vec3 outside{0, 100, 1400}, inside{0, 100, 900};
+    EXPECT_EQ(room::clip_camera_segment(&world, hall(), outside, inside, 1.0f, 0.0f, -1.0f, 0, nullptr), 1);
+    EXPECT_NEAR(outside.z, 1240.0f, 1e-3f);
+}
+
 TEST(terrain_angles, version_2_angles_and_kinds) {
     EXPECT_EQ(terrain_angle(-90.0f, false), 192);
     EXPECT_EQ(terrain_angle(450.0f, false), 64);
