@@ -152,6 +152,30 @@ TEST_F(moving_object_test, crossing_a_portal_moves_it_to_the_far_room) {
     EXPECT_NEAR(arrow.position_.y, 50.0f, 1e-5f);
 }
 
+TEST_F(moving_object_test, it_reaches_through_a_portal_it_is_within_radius_of_and_inside) {
+    // The floor serves as the portal: its plane y = 0, facing up.
+    struct reach_case {
+        vec3 at;
+        int32_t reaches;
+    };
+    const reach_case cases[] = {
+        {{0.0f, 3.0f, 0.0f}, 1},      // in front, inside the outline
+        {{0.0f, -1.5f, 0.0f}, 1},     // behind, by less than the radius
+        {{0.0f, -2.0f, 0.0f}, 0},     // behind by exactly the radius
+        {{1500.0f, 1.0f, 0.0f}, 0},   // outside the outline
+        {{1000.0f, 1.0f, 0.0f}, 1},   // on an edge counts as inside
+    };
+    for (const reach_case& c : cases) {
+        moving_object probe(c.at, {}, 0, 2.0f, 0, -1);
+        EXPECT_EQ(probe.reaches_through_polygon(world_.floor), c.reaches) << c.at;
+    }
+    moving_object probe({0.0f, 0.0f, 0.0f}, {}, 0, 2.0f, 0, -1);
+    EXPECT_EQ(probe.near_body({1.0f, 0.0f, 0.0f}, 5.0f), 0);
+    probe.motion.set_bit(moving_object::flag_tests_bodies, 1);
+    EXPECT_EQ(probe.near_body({1.0f, 0.0f, 0.0f}, 5.0f), 1);
+    EXPECT_EQ(probe.near_body({5.0f, 0.0f, 0.0f}, 5.0f), 0);
+}
+
 // --- The save record ----------------------------------------------------------
 
 class moving_object_record_test : public moving_object_test {
