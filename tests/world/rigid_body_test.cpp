@@ -13,6 +13,8 @@
 #include "actors/limb_names.h"
 #include "base/data_file.h"
 #include "base/errors.h"
+#include "base/token_file.h"
+#include "game/game.h"
 #include "tests/support/data_fixture.h"
 #include "tools/writers/off_writer.h"
 #include "world/polygonal_body.h"
@@ -445,6 +447,35 @@ TEST_F(rigid_body_test, a_shared_model_is_loaded_once_and_copied_for_later_users
     EXPECT_EQ(polygonal_body_registry[0], third.get());
     reset_polygonal_body_registry();
     EXPECT_EQ(polygonal_body_registry_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(rigid_body_test, with_diagnostic_files_each_body_writes_its_size_to_the_fixtures_log) {
+    save("tri.off", triangles({writers::off_standard_type("plain"), writers::off_standard_type("other")}));
+    token_file log(1);
+    log.open_mode("fixtures.txt", "w");
+    fixtures_log = &log;
+    fixtures_log_total = 100;
+    g_diag_files = 1;
+    // 3 vertices x 56 + 1 texture x 4 + 2 polygons x 216 + 288.
+    { rigid_body body("tri.off", "", "", 0, {}, 0); }
+    { rigid_body body("tri.off", "", "", 0, {}, 0); }
+    g_diag_files = 0;
+    { rigid_body body("tri.off", "", "", 0, {}, 0); }
+    EXPECT_EQ(fixtures_log_total, 100 + 2 * 892);
+    EXPECT_EQ(body_size_counter, 0);
+    fixtures_log = nullptr;
+    fixtures_log_total = 0;
+    log.close();
+    const std::string text = test_support::read_file(data_ / "fixtures.txt");
+    EXPECT_NE(text.find("new rigid_body.  size:  892   total size:  992  polys:  2  verts:  3  name:  tri.off \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("total size:  1884 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("total size:  2776 "), std::string::npos) << text;
 }
 
 }  // namespace
