@@ -212,6 +212,15 @@ TEST_F(rigid_body_test, an_offset_moves_a_typed_model_and_not_a_plain_one) {
     EXPECT_EQ(flat.vertex_normals[0], (vec3{0, 0, 1}));
     // A triangle's bounds are flat: no mass.
     EXPECT_EQ(flat.mass, 0.0f);
+    // Nor has a model without vertices, whose bounds never leave their
+    // starting values of 10000 and -10000.
+    writers::typed_off empty;
+    save("empty.off", empty);
+    rigid_body nothing("empty.off", "", "", 0, {}, 0);
+    EXPECT_EQ(nothing.vertex_count, 0);
+    EXPECT_EQ(nothing.mass, 0.0f);
+    EXPECT_EQ(nothing.radius, 0.0f);
+    EXPECT_EQ(nothing.min_world_y(), 0.0f);
 }
 
 TEST_F(rigid_body_test, refused_files_leave_no_body_behind) {
