@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/config/game_config.h"
+#include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
 #include "render/camera_view.h"
@@ -77,13 +78,9 @@ void fixture::open_fixture(const char* model_name, const char* folder) {
     const std::string file = model_file_name(model_name);
     if (file.empty()) throw file_error("Only .off's allowed in .ter file.");
     off_file off;
-    int32_t loaded = 0;
-    try {
-        loaded = off.read(file.c_str());
-    } catch (const file_error&) {
-        loaded = 0;
-    }
-    if (loaded == 0) {
+    // A model that is there but broken gets the reader's file_error, which
+    // names it; one that is missing stops the program.
+    if (data_file_exists(file.c_str()) == 0 || off.read(file.c_str()) == 0) {
         std::cerr << "(rigid_body) Couldn't open file " << file << std::endl;
         fatal_error("error in fixture::open_fixture(char*,char*)");
     }
@@ -146,17 +143,18 @@ void fixture::open_fixture(const char* model_name, const char* folder) {
         if (opt.translucent != 0) bits |= polygon::flag_translucent;
         if (type.value_2 != 0) bits |= 0x4000;
         if (opt.lava != 0) bits |= 0x8000 | 0x20000;
-        if (opt.lava_bed != 0) bits |= 0x8000 | 0x10000 | 0x20000;
+        // The reader marks both lava-bed forms; only the plain one is lava.
+        if (opt.lava_bed != 0) bits |= (opt.lava_bed_relative != 0 ? 0u : 0x8000u) | 0x10000 | 0x20000;
         if (opt.self_lit != 0) bits |= 0x20000;
         bits |= static_cast<uint32_t>(opt.translucency_level & 3) << 20;
-        if (opt.lava_bed_relative != 0) bits |= 0x10000 | 0x400000 | 0x20000;
+        if (opt.lava_bed_relative != 0) bits |= 0x400000;
         if (opt.swinvisible != 0) bits |= 0x800000;
         if (opt.nohero != 0) bits |= 0x1000000;
         if (opt.camclip != 0) bits |= 0x4000000;
         if (opt.nocamclip != 0) bits |= 0x8000000;
         p.flags |= bits;
         if ((p.flags & polygon::flag_translucent) != 0) ++translucent_count;
-        if (opt.lava_bed != 0 || opt.lava_bed_relative != 0) lava_bed_height = opt.lava_bed_height;
+        if (opt.lava_bed != 0) lava_bed_height = opt.lava_bed_height;
         if (!flat) {
             const int32_t s = off.face_surface_index(f);
             if (s >= 0 && static_cast<size_t>(s) < tmaps.size() && tmaps[static_cast<size_t>(s)] != nullptr)

@@ -100,8 +100,9 @@ public:
     void drop_to_floor();
     void attach_to(fixture* new_parent, float x, float y, float z, const so3& relative_rotation);
     void detach() { parent = nullptr; }
-    // Inherits the flag of the first active fixture up the parent chain.
-    bool is_active() const;
+    // When the own flag is clear, takes it from the first active fixture up
+    // the parent chain and keeps it, even after a detach.
+    bool is_active();
     // How a point riding on the fixture moved in the last step.
     vec3 carry_offset(const vec3& point) const;
 

@@ -117,10 +117,16 @@ void fixture::attach_to(fixture* new_parent, float x, float y, float z, const so
     parent_rotation = relative_rotation;
 }
 
-bool fixture::is_active() const {
-    const fixture* f = this;
-    for (int32_t steps = 0; f != nullptr && steps < longest_parent_chain; ++steps, f = f->parent)
-        if (f->active != 0) return true;
+bool fixture::is_active() {
+    if (active != 0) return true;
+    // Riding on an active fixture makes this one active for good.
+    const fixture* f = parent;
+    for (int32_t steps = 0; f != nullptr && steps < longest_parent_chain; ++steps, f = f->parent) {
+        if (f->active != 0) {
+            active = 1;
+            return true;
+        }
+    }
     return false;
 }
 

@@ -36,7 +36,7 @@ void leave_room(fixture& f) {
 void join_room(fixture& f, room* r) {
     if (r != nullptr) r->add_fixture(&f);
 }
-int32_t room_unseen(const room* r) { return r != nullptr && frame_stamp - r->frame_stamp_seen > 1 ? 1 : 0; }
+int32_t room_unseen(const room* r) { return r != nullptr && frame_stamp - r->frame_stamp > 1 ? 1 : 0; }
 void fixture_moved(room* r) {
     if (r != nullptr && r->layer_count > 0) r->fixture_moved = 1;
 }

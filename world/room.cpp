@@ -23,27 +23,6 @@ int32_t refuse(const char* list) {
 
 }  // namespace
 
-void light_sphere_list::add_ellipsoid(const vec3& centre, const vec3& semi_axes) {
-    spheres.push_back({centre, std::min({semi_axes.x, semi_axes.y, semi_axes.z})});
-}
-
-void light_sphere_list::add_chain(const vec3& p0, float r0, const vec3& p1, float r1) {
-    spheres.push_back({p0, r0});
-    const float length = vec3::length(p1 - p0);
-    if (length > 0.0f && r0 > 0.0f) {
-        const vec3 d = (p1 - p0) * (1.0f / length);
-        vec3 c = p0 + d * (2.0f * r0);
-        while (vec3::length(p1 - c) > r1 && vec3::length(c - p0) < length) {
-            const float r = r0 + (r1 - r0) * (vec3::length(c - p0) / length);
-            // A radius shrinking to 0 would never move the cursor on.
-            if (!(r > 0.0f)) break;
-            spheres.push_back({c, r});
-            c = c + d * (2.0f * r);
-        }
-    }
-    spheres.push_back({p1, r1});
-}
-
 int32_t translucent_polygon_count(const polygonal_body& body) {
     int32_t n = 0;
     for (const polygon& p : body.polygons)
@@ -74,7 +53,7 @@ void room::reset() {
     layers_stale = 0;
     index = -1;
     current = {};
-    frame_stamp_seen = frame_stamp;
+    frame_stamp = ::frame_stamp;
     search_mark = 0;
 }
 
@@ -85,6 +64,7 @@ int32_t room::add_fixture(polygonal_body* fixture) {
     if (translucent && translucent_fixtures.size() >= translucent_capacity) return refuse("translucent fixtures");
     fixtures.push_back(fixture);
     fixture_layers.emplace_back(fixture->polygons.size(), no_layer);
+    fixture->room = this;
     if (auto* f = dynamic_cast<class fixture*>(fixture)) f->body_room = this;
     if (translucent) translucent_fixtures.push_back(fixture);
     layers_stale = 1;
@@ -94,6 +74,7 @@ int32_t room::add_fixture(polygonal_body* fixture) {
 void room::remove_fixture(polygonal_body* fixture) {
     for (size_t i = fixtures.size(); i-- > 0;) {
         if (fixtures[i] != fixture) continue;
+        fixture->room = nullptr;
         if (auto* f = dynamic_cast<class fixture*>(fixture)) f->body_room = nullptr;
         fixtures.erase(fixtures.begin() + static_cast<std::ptrdiff_t>(i));
         fixture_layers.erase(fixture_layers.begin() + static_cast<std::ptrdiff_t>(i));
@@ -130,7 +111,7 @@ void room::remove_actor(entity* e) {
     }
 }
 
-void room::mark_visited() { frame_stamp_seen = frame_stamp; }
+void room::mark_visited() { frame_stamp = ::frame_stamp; }
 
 void room::add_ellipsoid_volume(const vec3& centre, const vec3& semi_axes, const vec3& angles, int32_t kind) {
     if (kind == 1) {
@@ -138,7 +119,7 @@ void room::add_ellipsoid_volume(const vec3& centre, const vec3& semi_axes, const
         camera_volumes->add_include_ellipsoid(centre, semi_axes, angles, nullptr);
     } else if (kind == 2) {
         if (!light_spheres) light_spheres = std::make_unique<light_sphere_list>();
-        light_spheres->add_ellipsoid(centre, semi_axes);
+        light_spheres->add_ellipsoid(centre, semi_axes.x, semi_axes.y, semi_axes.z);
     }
 }
 

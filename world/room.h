@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/math/vec3.h"
+#include "world/rigid_body.h"
 
 class polygonal_body;
 class polygon;
@@ -22,22 +23,6 @@ struct camera_view;
 // visited.
 extern int32_t frame_stamp;
 
-// Light spheres that light the bodies of a room.
-// TODO: the lighting of rigid bodies by them comes with the rigid bodies;
-// until then the spheres are only kept.
-struct light_sphere {
-    vec3 centre{};
-    float radius = 0.0f;
-};
-struct light_sphere_list {
-    void add_ellipsoid(const vec3& centre, const vec3& semi_axes);
-    // Touching spheres from node 0 to node 1, their radii running from r0 to
-    // r1; a radius that is not above 0 ends the chain (it would never reach
-    // node 1), leaving the end spheres.
-    void add_chain(const vec3& p0, float r0, const vec3& p1, float r1);
-    std::vector<light_sphere> spheres;
-};
-
 class room {
 public:
     static constexpr int32_t name_size = 32;
@@ -46,6 +31,8 @@ public:
     static constexpr int32_t entity_capacity = 96;
     static constexpr int32_t translucent_capacity = 64;
     static constexpr uint8_t no_layer = 255;
+    // Callers give room for this many neighbours (one more with the room).
+    static constexpr int32_t neighbour_capacity = 16;
 
     room();
     ~room();
@@ -117,7 +104,8 @@ public:
     int32_t use_transfer_points = 0;
     float camera_minimum_height = -10000.0f;
     std::unique_ptr<light_sphere_list> light_spheres;
-    int32_t frame_stamp_seen = 0;
+    // The global frame stamp when the room was last drawn or visited.
+    int32_t frame_stamp = 0;
     int32_t layer_count = 0;
     int32_t fixture_moved = 0;
     int32_t always_depth_compared = 0;

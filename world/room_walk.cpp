@@ -78,7 +78,7 @@ void draw_entity(const room& r, entity* e, bool set_light) {
 void room::draw(scissor* entry_scissor, entity** deferred, int32_t* deferred_count, const room* from_room) {
     const std::array<int32_t, 4> saved{clip_window.xmin, clip_window.xmax, clip_window.ymin, clip_window.ymax};
     const camera_view& camera = *render_camera;
-    frame_stamp_seen = frame_stamp;
+    frame_stamp = ::frame_stamp;
     entity** own_deferred = deferred_lists[static_cast<size_t>(walk_depth)].data();
     int32_t own_count = 0;
     if (entry_scissor != nullptr && (entry_scissor->poly->flags & polygon::flag_crosses_near) == 0) {
@@ -91,7 +91,7 @@ void room::draw(scissor* entry_scissor, entity** deferred, int32_t* deferred_cou
     for (scissor* s : scissors) {
         s->prepare(camera);
         if (s->other_room == nullptr) continue;
-        s->other_room->frame_stamp_seen = frame_stamp;
+        s->other_room->frame_stamp = ::frame_stamp;
         if ((s->poly->flags & polygon::flag_drawn) == 0 || s->other_room == from_room) continue;
         s->project(camera);
         s->screen_bounds();
@@ -169,7 +169,7 @@ void room::draw(scissor* entry_scissor, entity** deferred, int32_t* deferred_cou
     clip_window.ymin = saved[2];
     clip_window.ymax = saved[3];
     notify(room_walk_event::leave, *this);
-    if (from_room == nullptr) ++frame_stamp;
+    if (from_room == nullptr) ++::frame_stamp;
 }
 
 int32_t room::clip_camera_segment(envir* world, room* self, vec3& start, vec3& end, float pull_factor,

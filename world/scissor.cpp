@@ -157,8 +157,8 @@ void scissor_set::open_scissor_set(const char* file_name, int32_t kind) {
         b.set = this;
         a.bind(&front);
         b.bind(&back);
-        room* first = world.find_or_add_room(file.scissor_room_1(k));
-        room* second = world.find_or_add_room(file.scissor_room_2(k));
+        class room* first = world.find_or_add_room(file.scissor_room_1(k));
+        class room* second = world.find_or_add_room(file.scissor_room_2(k));
         a.own_room = first;
         a.other_room = second;
         b.own_room = second;

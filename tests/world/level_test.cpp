@@ -133,8 +133,8 @@ TEST_F(level_test, the_gate_makes_two_opposite_scissors_and_the_volumes_reach_th
     EXPECT_EQ(arena()->camera_volumes->contains_point({0, 150, 560}), 0) << "semi-axes 500, 250, 500";
     EXPECT_EQ(hall()->camera_volumes, nullptr);
     ASSERT_NE(hall()->light_spheres, nullptr) << "the light volume file makes light spheres";
-    ASSERT_EQ(hall()->light_spheres->spheres.size(), 1u);
-    EXPECT_EQ(hall()->light_spheres->spheres[0].radius, 200.0f);
+    ASSERT_EQ(hall()->light_spheres->count(), 1);
+    EXPECT_EQ(hall()->light_spheres->sphere(0).radius, 200.0f);
 }
 
 TEST_F(level_test, points_and_segments_are_located_across_the_gate) {
@@ -443,11 +443,6 @@ TEST(room_lists, lists_are_bounded_and_removal_takes_the_later_entry) {
     r.remove_fixture(&body);
     EXPECT_EQ(r.fixtures.size(), 255u);
 
-    light_sphere_list chain;
-    chain.add_chain({0, 0, 0}, 0.0f, {0, 0, 100}, 0.0f);
-    EXPECT_EQ(chain.spheres.size(), 2u) << "a chain of spheres without radius ends";
-    chain.add_chain({0, 0, 0}, 10.0f, {0, 0, 100}, 20.0f);
-    EXPECT_EQ(chain.spheres.size(), 2u + 5u) << "ends and spheres at 20, 44 and 72.8";
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(room_walk_test, the_hall_is_drawn_first_inside_the_gate_rectangle) {
     // in 1/16 pixel truncated, then shifted down to pixels.
     EXPECT_EQ(first(room_walk_event::geometry, "hall").clip, (std::array<int32_t, 4>{139, 180, 107, 152}));
     EXPECT_EQ(frame_stamp, stamp + 1);
-    EXPECT_EQ(world.get_room("hall", 0)->frame_stamp_seen, stamp);
+    EXPECT_EQ(world.get_room("hall", 0)->frame_stamp, stamp);
     EXPECT_EQ(clip_window.xmax, frame_width - 1) << "the clip window is the whole view again";
     EXPECT_EQ(clip_window.ymin, 0);
 }
