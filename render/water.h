@@ -4,6 +4,8 @@
 // wave and the faces' draw live here; the world's water surface (a
 // polygonal body read from the level's model) keeps a water_waves beside its
 // body and calls these.
+// TODO: that water surface (built by the environment from the level's water
+// declaration) is not built yet; until then nothing calls these in play.
 #include <array>
 #include <cstdint>
 #include <span>

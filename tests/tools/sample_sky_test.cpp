@@ -1,4 +1,4 @@
-// The sample terrain's sky panorama loads from the generated data through
+// The sample level's sky panorama loads from the generated data through
 // the sky itself and joins up where the turn closes.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(sample_sky_test, the_panorama_loads_and_wraps_around) {
-    sky_object.load("arena1\\sky.bmp");
+    sky_object.load("courtyard\\courtyard_sky.ban");
     ASSERT_TRUE(sky_object.has_panorama());
     const uint8_t* p = sky_object.pixels.get();
     int32_t seam_differs = 0;

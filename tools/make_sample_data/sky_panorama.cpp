@@ -1,7 +1,9 @@
-// The test terrain's sky: a panorama of 640 x 200 on the game's palette that
+// The sample level's sky ("courtyard\courtyard_sky.ban", the name its
+// terrain file gives): a panorama of 640 x 200 on the game's palette that
 // wraps around at its left and right edges (the game stretches it over a
 // full turn): a blue sky paling towards the horizon, drifting clouds, a range
-// of slate mountains and green foothills in front of them.
+// of slate mountains and green foothills in front of them. The .ban holds
+// the one picture as its single frame.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "tools/make_sample_data/game_palette.h"
 #include "tools/make_sample_data/generators.h"
 #include "tools/make_sample_data/procedural.h"
+#include "tools/writers/ban_writer.h"
 #include "tools/writers/bmp_writer.h"
 
 namespace {
@@ -55,15 +58,19 @@ sample::ramp_picture paint_sky() {
 }
 
 void write_sample_sky(const sample_paths& paths) {
-    const std::filesystem::path folder = paths.data / "arena1";
+    const std::filesystem::path folder = paths.data / "courtyard";
     std::filesystem::create_directories(folder);
     writers::bmp_picture picture;
     picture.width = k_width;
     picture.height = k_height;
     picture.pixels = paint_sky().indices();
     picture.palette = sample::game_palette6();
-    const std::filesystem::path file = folder / "sky.bmp";
+    const std::filesystem::path file = folder / "courtyard_sky.bmp";
     if (!writers::write_bmp_file(file, picture)) throw std::runtime_error("cannot write " + file.string());
+    writers::ban_description ban;
+    ban.frames = {"courtyard_sky"};
+    const std::filesystem::path ban_file = folder / "courtyard_sky.ban";
+    if (!writers::write_ban_file(ban_file, ban)) throw std::runtime_error("cannot write " + ban_file.string());
 }
 
 }  // namespace
