@@ -14,6 +14,8 @@
 #include "host/window.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
+#include "render/light_scheme.h"
+#include "render/palette_manager.h"
 #include "render/polygon.h"
 #include "render/polygon_pipeline.h"
 #include "render/rasterizer.h"
@@ -386,14 +388,17 @@ void draw_shaded_polygon_3d(polygon&, int32_t colour_index) {
     const int32_t n = list_count();
     const bool smooth = raster_smooth_shading();
     const uint32_t alpha = alpha_byte();
-    // The polygon keeps its own colour, lit by the shade; the palette as
-    // given, so colour 0 is not the key colour.
-    const uint32_t colour = g_state.colours[static_cast<size_t>(colour_index & 255)];
+    // The polygon keeps its own colour as the software fill shows it (the
+    // light scheme's flat row of the shade tables), lit by the shade; the
+    // palette as given, so colour 0 is not the key colour.
+    const int32_t row = std::clamp(light_scheme_in_force().flat_shade_row, 0, 31);
+    const uint8_t shaded = palette_manager_object.shade_table[static_cast<size_t>(row)][static_cast<size_t>(colour_index & 255)];
+    const uint32_t colour = g_state.colours[shaded];
     std::array<host::render_vertex, vertex_list_capacity> v{};
     for (int32_t i = 0; i < n; ++i) {
         v[static_cast<size_t>(i)] = list_vertex(i, 1.0f, 1.0f);
         v[static_cast<size_t>(i)].u = v[static_cast<size_t>(i)].v = 0.0f;
-        const float light = smooth ? current_vertex_list.lights[static_cast<size_t>(i)] : raster_light_level;
+        const float light = smooth ? current_vertex_list.lights[static_cast<size_t>(i)] : 1.0f;
         const float shade = std::clamp(light * g_state.brightness, 0.0f, 1.0f);
         v[static_cast<size_t>(i)].colour = alpha + scale_channels(colour, shade);
     }
