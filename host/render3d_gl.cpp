@@ -9,6 +9,8 @@
 #include "host/render3d_gl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
@@ -18,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,22 +97,22 @@ struct gl_api {
             f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(SDL_GL_GetProcAddress(name));
             if (f == nullptr) ok = false;
         };
-#define GL_LOAD(name) get(name, #name)
-        GL_LOAD(glGetString); GL_LOAD(glGetError); GL_LOAD(glViewport); GL_LOAD(glClearColor);
-        GL_LOAD(glClearDepth); GL_LOAD(glClear); GL_LOAD(glEnable); GL_LOAD(glDisable); GL_LOAD(glBlendFunc);
-        GL_LOAD(glDepthFunc); GL_LOAD(glDepthMask); GL_LOAD(glGenTextures); GL_LOAD(glDeleteTextures);
-        GL_LOAD(glBindTexture); GL_LOAD(glTexParameteri); GL_LOAD(glTexImage2D); GL_LOAD(glTexSubImage2D);
-        GL_LOAD(glPixelStorei); GL_LOAD(glReadPixels); GL_LOAD(glDrawArrays); GL_LOAD(glFinish);
-        GL_LOAD(glActiveTexture); GL_LOAD(glCreateShader); GL_LOAD(glShaderSource); GL_LOAD(glCompileShader);
-        GL_LOAD(glGetShaderiv); GL_LOAD(glGetShaderInfoLog); GL_LOAD(glDeleteShader); GL_LOAD(glCreateProgram);
-        GL_LOAD(glAttachShader); GL_LOAD(glBindAttribLocation); GL_LOAD(glLinkProgram); GL_LOAD(glGetProgramiv);
-        GL_LOAD(glDeleteProgram); GL_LOAD(glUseProgram); GL_LOAD(glGetUniformLocation); GL_LOAD(glUniform1i);
-        GL_LOAD(glUniform1f); GL_LOAD(glUniform3f); GL_LOAD(glVertexAttribPointer);
-        GL_LOAD(glEnableVertexAttribArray); GL_LOAD(glGenFramebuffers); GL_LOAD(glDeleteFramebuffers);
-        GL_LOAD(glBindFramebuffer); GL_LOAD(glFramebufferTexture2D); GL_LOAD(glGenRenderbuffers);
-        GL_LOAD(glDeleteRenderbuffers); GL_LOAD(glBindRenderbuffer); GL_LOAD(glRenderbufferStorage);
-        GL_LOAD(glFramebufferRenderbuffer); GL_LOAD(glCheckFramebufferStatus); GL_LOAD(glBlitFramebuffer);
-#undef GL_LOAD
+#define LOAD_GL_ENTRY(name) get(name, #name)
+        LOAD_GL_ENTRY(glGetString); LOAD_GL_ENTRY(glGetError); LOAD_GL_ENTRY(glViewport); LOAD_GL_ENTRY(glClearColor);
+        LOAD_GL_ENTRY(glClearDepth); LOAD_GL_ENTRY(glClear); LOAD_GL_ENTRY(glEnable); LOAD_GL_ENTRY(glDisable); LOAD_GL_ENTRY(glBlendFunc);
+        LOAD_GL_ENTRY(glDepthFunc); LOAD_GL_ENTRY(glDepthMask); LOAD_GL_ENTRY(glGenTextures); LOAD_GL_ENTRY(glDeleteTextures);
+        LOAD_GL_ENTRY(glBindTexture); LOAD_GL_ENTRY(glTexParameteri); LOAD_GL_ENTRY(glTexImage2D); LOAD_GL_ENTRY(glTexSubImage2D);
+        LOAD_GL_ENTRY(glPixelStorei); LOAD_GL_ENTRY(glReadPixels); LOAD_GL_ENTRY(glDrawArrays); LOAD_GL_ENTRY(glFinish);
+        LOAD_GL_ENTRY(glActiveTexture); LOAD_GL_ENTRY(glCreateShader); LOAD_GL_ENTRY(glShaderSource); LOAD_GL_ENTRY(glCompileShader);
+        LOAD_GL_ENTRY(glGetShaderiv); LOAD_GL_ENTRY(glGetShaderInfoLog); LOAD_GL_ENTRY(glDeleteShader); LOAD_GL_ENTRY(glCreateProgram);
+        LOAD_GL_ENTRY(glAttachShader); LOAD_GL_ENTRY(glBindAttribLocation); LOAD_GL_ENTRY(glLinkProgram); LOAD_GL_ENTRY(glGetProgramiv);
+        LOAD_GL_ENTRY(glDeleteProgram); LOAD_GL_ENTRY(glUseProgram); LOAD_GL_ENTRY(glGetUniformLocation); LOAD_GL_ENTRY(glUniform1i);
+        LOAD_GL_ENTRY(glUniform1f); LOAD_GL_ENTRY(glUniform3f); LOAD_GL_ENTRY(glVertexAttribPointer);
+        LOAD_GL_ENTRY(glEnableVertexAttribArray); LOAD_GL_ENTRY(glGenFramebuffers); LOAD_GL_ENTRY(glDeleteFramebuffers);
+        LOAD_GL_ENTRY(glBindFramebuffer); LOAD_GL_ENTRY(glFramebufferTexture2D); LOAD_GL_ENTRY(glGenRenderbuffers);
+        LOAD_GL_ENTRY(glDeleteRenderbuffers); LOAD_GL_ENTRY(glBindRenderbuffer); LOAD_GL_ENTRY(glRenderbufferStorage);
+        LOAD_GL_ENTRY(glFramebufferRenderbuffer); LOAD_GL_ENTRY(glCheckFramebufferStatus); LOAD_GL_ENTRY(glBlitFramebuffer);
+#undef LOAD_GL_ENTRY
         return ok;
     }
 };
@@ -178,6 +181,32 @@ struct sdl_subsystem {
 };
 
 void report(const std::string& text) { debug_output(("OpenGL: " + text + "\n").c_str()); }
+
+std::set<std::string> loaded_modules() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+}  // namespace
+
+// The GL driver (loaded by SDL with a GL window or context) stays for the
+// process: the probe and the device opened after it share one load, and the
+// driver's own blocks stay reachable to the end.
+void keep_gl_driver_loaded() {
+    static bool kept = false;
+    if (kept) return;
+    kept = true;
+    for (const std::string& name : loaded_modules()) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+namespace {
 
 class gl_library : public render_library {
 public:
@@ -501,6 +530,7 @@ private:
             if (window_ == sdl_window()) open_window_output(window_);
             return false;
         }
+        keep_gl_driver_loaded();
         make_current();
         SDL_GL_SetSwapInterval(window_ == own_window_ ? 0 : 1);
         if (!gl_.load()) {
@@ -733,3 +763,7 @@ bool gl_render_available() {
 std::unique_ptr<render_library> make_gl_render_library() { return std::make_unique<gl_library>(); }
 
 }  // namespace host
+
+// In builds with the leak checker: LLVM, which Mesa's llvmpipe compiles its
+// shaders with, keeps a few blocks of its own to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libLLVM\n"; }

@@ -92,7 +92,10 @@ bool create_window(const char* title, bool windowed) {
     // A window that can take a GL context serves the 3D library as well;
     // drivers without GL get a plain one.
     g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style | SDL_WINDOW_OPENGL));
-    if (!g_window) g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style));
+    if (g_window)
+        keep_gl_driver_loaded();
+    else
+        g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style));
     if (!g_window) {
         g_error = SDL_GetError();
         debug_output(("Cannot create the window: " + g_error + "\n").c_str());

@@ -10,10 +10,12 @@
 #include "base/registry_key.h"
 #include "base/string_table.h"
 #include "host/choice_dialog.h"
+#include "host/debug_output.h"
 #include "host/message_box.h"
 #include "host/window.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
+#include "render/bucket_table.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/polygon.h"
@@ -249,6 +251,7 @@ int32_t open_render_device() {
         if (end > at && equal_no_case(words.substr(at, end - at).c_str(), "3dfx")) render_3dfx = 1;
         at = end + 1;
     }
+    host::debug_output(("3D device: " + words + "\n").c_str());
     render_library->blend_mode(1);
     render_library->texture_mode(2);
     render_library->color_key(1, render_key_colour);
@@ -266,6 +269,7 @@ void close_render_device() {
     if (lib != nullptr) {
         lib->close_device();
         delete lib;
+        texture_buckets.reset();
     }
 }
 

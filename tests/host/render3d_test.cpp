@@ -37,7 +37,6 @@ protected:
         library_ = host::init_render_library("OpenGL");
         ASSERT_NE(library_, nullptr);
         ASSERT_NE(library_->open_device(), 0) << "no GL context on llvmpipe";
-        test_support::keep_gl_driver_loaded();
         library_->blend_mode(1);
         library_->texture_mode(2);
         library_->color_key(1, key);

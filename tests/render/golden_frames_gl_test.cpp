@@ -116,7 +116,6 @@ protected:
         user_registry().set_string("RL_DLL_NAME", "OpenGL");
         ASSERT_EQ(choose_render_library(), 1);
         ASSERT_EQ(open_render_device(), 1) << "no GL context on llvmpipe";
-        test_support::keep_gl_driver_loaded();
     }
     static void TearDownTestSuite() { close_render_device(); }
     void SetUp() override {
