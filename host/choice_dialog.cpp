@@ -27,7 +27,7 @@ bool headless() {
 // The button pressed, or -1 when the box could not be shown.
 int box(const char* title, const std::string& text, const std::vector<SDL_MessageBoxButtonData>& buttons) {
     SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     data.window = sdl_window();
     data.title = title;
     data.message = text.c_str();
@@ -55,10 +55,11 @@ choice_dialog_answer run_choice_dialog(const choice_dialog_texts& texts, int32_t
         std::fflush(stderr);
         return choice_dialog_answer{true, last, checked};
     }
-    // Button ids: the line index, and the count of lines for Cancel.
+    // Button ids: the line index, and the count of lines for Cancel. SDL
+    // lays the buttons out in this order, the list first, as it reads.
     const int cancel_id = static_cast<int>(texts.lines.size());
     std::vector<SDL_MessageBoxButtonData> buttons;
-    for (size_t i = texts.lines.size(); i-- > 0;) {
+    for (size_t i = 0; i < texts.lines.size(); ++i) {
         SDL_MessageBoxButtonData b{};
         b.buttonid = static_cast<int>(i);
         b.text = texts.lines[i].c_str();
@@ -69,18 +70,18 @@ choice_dialog_answer run_choice_dialog(const choice_dialog_texts& texts, int32_t
     cancel.flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     cancel.buttonid = cancel_id;
     cancel.text = texts.cancel.c_str();
-    buttons.insert(buttons.begin(), cancel);
+    buttons.push_back(cancel);
     const int pressed = box(texts.title.c_str(), texts.text, buttons);
     if (pressed < 0) return choice_dialog_answer{true, last, checked};
     if (pressed == cancel_id) return choice_dialog_answer{false, selected, checked};
     // The check box as a question of its own: OK ticks it, Cancel leaves it.
     std::vector<SDL_MessageBoxButtonData> tick(2);
-    tick[0].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    tick[0].buttonid = 0;
-    tick[0].text = texts.cancel.c_str();
-    tick[1].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    tick[1].buttonid = 1;
-    tick[1].text = texts.ok.c_str();
+    tick[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    tick[0].buttonid = 1;
+    tick[0].text = texts.ok.c_str();
+    tick[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    tick[1].buttonid = 0;
+    tick[1].text = texts.cancel.c_str();
     const int ticked = box(texts.title.c_str(), texts.check_box, tick);
     return choice_dialog_answer{true, pressed, ticked == 1 ? true : checked};
 }
