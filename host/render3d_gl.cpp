@@ -224,6 +224,13 @@ public:
     }
 
     void close_device() override {
+        if (context_ != nullptr && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+            // SDL has stopped (an exit without the shut-down): the context
+            // and windows went with it.
+            context_ = nullptr;
+            own_window_ = nullptr;
+            if (video_) video_->held = false;
+        }
         if (context_ != nullptr) {
             make_current();
             for (gl_texture& t : textures_)
