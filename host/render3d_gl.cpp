@@ -180,7 +180,16 @@ struct sdl_subsystem {
     }
 };
 
-void report(const std::string& text) { debug_output(("OpenGL: " + text + "\n").c_str()); }
+// While the availability is probed, the reasons are kept for one line.
+std::string* g_probe_reasons = nullptr;
+
+void report(const std::string& text) {
+    if (g_probe_reasons != nullptr) {
+        *g_probe_reasons += (g_probe_reasons->empty() ? "" : "; ") + text;
+        return;
+    }
+    debug_output(("OpenGL: " + text + "\n").c_str());
+}
 
 std::set<std::string> loaded_modules() {
     std::set<std::string> names;
@@ -758,10 +767,18 @@ private:
 
 bool gl_render_available() {
     static const bool available = [] {
+        // The dummy driver shows nothing and never has GL: nothing to say.
+        sdl_subsystem video;
+        if (!video.start()) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "dummy") == 0) return false;
+        std::string reasons;
+        g_probe_reasons = &reasons;
         gl_library probe;
         const bool ok = probe.open_device() != 0;
         probe.close_device();
-        if (!ok) report("no context can be made; the software renderer draws");
+        g_probe_reasons = nullptr;
+        if (!ok) report("no context can be made (" + reasons + "); the software renderer draws");
         return ok;
     }();
     return available;

@@ -64,6 +64,7 @@ TEST(detect_3d_hardware_run, a_name_not_offered_is_never_loaded_and_is_cleared) 
 
 TEST(detect_3d_hardware_run, nothing_stored_shows_the_choice_dialog) {
     program_folder folder("gl_dialog");
+    std::filesystem::remove(folder.path() / "config" / "talvane" / "registry.txt");
     const run_result r = run_leaving_at_once(folder);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("Talvane - 3D Hardware Detection: Talvane has detected support for 3D hardware."),
