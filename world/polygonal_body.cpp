@@ -9,6 +9,8 @@
 namespace {
 constexpr int32_t near_limit = -5;
 constexpr size_t polygon_prefetch_distance = 4;
+// Polygons ahead whose first screen rows are fetched.
+constexpr size_t row_prefetch_distance = 2;
 constexpr int32_t far_limit = -9600;
 }  // namespace
 
@@ -86,6 +88,8 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
             const auto* ahead = reinterpret_cast<const char*>(&polygons[i + polygon_prefetch_distance]);
             for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
         }
+        if (i + row_prefetch_distance < count)
+            prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), view_cache, camera);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
         p.normals->view_normal = camera.rotate(p.normals->world_normal);
