@@ -169,6 +169,15 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, c
     }
 }
 
+void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, const screen_vertex* view) {
+    const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
+    for (int32_t k = 0; k < n; ++k) {
+        const body_vertex* b = p.vertices[static_cast<size_t>(k)];
+        if (b == nullptr) return;
+        __builtin_prefetch(view + (b - body_vertices));
+    }
+}
+
 void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, int32_t& max_sy) {
     const vertex_list& list = current_vertex_list;
     min_sx = min_sy = INT32_MAX;

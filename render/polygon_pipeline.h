@@ -44,6 +44,9 @@ void transform_vertices(body_vertex* run, int32_t count, const float* rotation, 
 // polygons between are drawn. Draws nothing and changes no state.
 void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, const screen_vertex* view,
                            const camera_view& camera);
+// The view vertices of polygon p, fetched a little further ahead than its
+// rows (the rows need them).
+void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, const screen_vertex* view);
 // Over entries 0 to n - 1, in 1/16 pixel.
 void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, int32_t& max_sy);
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
@@ -97,82 +94,10 @@ template <pixel_op op>
     s = ss;
 }
 
-#if defined(__SSE2__)
-// The keyed pixels four at a time, to the same bits as one at a time: the
-// same wrapping steps of u, v and z, the depth test unsigned with an equal
-// depth passing, the key as a mask. Texels under hidden pixels are read too
-// (the masked address stays on the level). Pixels that are not drawn get
-// their own depth and colour back. Returns the pixels done (a multiple of 4).
-[[gnu::always_inline]] inline int32_t run_keyed_quads(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_t n,
-                                                     uint32_t& u, uint32_t& v, uint32_t& z, int32_t du, int32_t dv,
-                                                     int32_t dz, const span_context& c) {
-    const int32_t quads = n & ~3;
-    if (quads == 0) return 0;
-    const uint8_t* __restrict texels = c.texels;
-    const auto ud = static_cast<uint32_t>(du);
-    const auto vd = static_cast<uint32_t>(dv);
-    const auto zd = static_cast<uint32_t>(dz);
-    const auto lanes = [](uint32_t x, uint32_t d) {
-        return _mm_setr_epi32(static_cast<int32_t>(x), static_cast<int32_t>(x + d), static_cast<int32_t>(x + 2 * d),
-                              static_cast<int32_t>(x + 3 * d));
-    };
-    __m128i uu = lanes(u, ud);
-    __m128i vv = lanes(v, vd);
-    __m128i zz = lanes(z, zd);
-    const __m128i u4 = _mm_set1_epi32(static_cast<int32_t>(4 * ud));
-    const __m128i v4 = _mm_set1_epi32(static_cast<int32_t>(4 * vd));
-    const __m128i z4 = _mm_set1_epi32(static_cast<int32_t>(4 * zd));
-    const __m128i mu = _mm_set1_epi32(static_cast<int32_t>(c.mask_u));
-    const __m128i mv = _mm_set1_epi32(static_cast<int32_t>(c.mask_v));
-    const __m128i vs = _mm_cvtsi32_si128(static_cast<int32_t>(c.v_shift));
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i zero = _mm_setzero_si128();
-    for (int32_t k = 0; k < quads; k += 4) {
-        const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + k));
-        const __m128i hidden = _mm_cmpgt_epi32(_mm_xor_si128(old_depth, sign), _mm_xor_si128(zz, sign));
-        // Four hidden pixels (common where polygons overlap) need no texels.
-        if (_mm_movemask_epi8(hidden) != 0xFFFF) {
-        const __m128i index =
-            _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(uu, 16), mu), _mm_srl_epi32(_mm_and_si128(vv, mv), vs));
-        alignas(16) uint32_t at[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-        const __m128i t = _mm_setr_epi32(texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]);
-        const __m128i skip = _mm_or_si128(hidden, _mm_cmpeq_epi32(t, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + k),
-                         _mm_or_si128(_mm_and_si128(skip, old_depth), _mm_andnot_si128(skip, zz)));
-        const __m128i skip_bytes = _mm_packs_epi16(_mm_packs_epi32(skip, skip), zero);
-        const __m128i t_bytes = _mm_packus_epi16(_mm_packs_epi32(t, t), zero);
-        int32_t old_colours = 0;
-        std::memcpy(&old_colours, dst + k, 4);
-        const __m128i colours = _mm_or_si128(_mm_and_si128(skip_bytes, _mm_cvtsi32_si128(old_colours)),
-                                             _mm_andnot_si128(skip_bytes, t_bytes));
-        const int32_t out = _mm_cvtsi128_si32(colours);
-        std::memcpy(dst + k, &out, 4);
-        }
-        uu = _mm_add_epi32(uu, u4);
-        vv = _mm_add_epi32(vv, v4);
-        zz = _mm_add_epi32(zz, z4);
-    }
-    const auto done = static_cast<uint32_t>(quads);
-    u += done * ud;
-    v += done * vd;
-    z += done * zd;
-    return quads;
-}
-#endif
-
 template <pixel_op op>
 [[gnu::always_inline]] inline void run_pixels(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_t n, uint32_t& u, uint32_t& v,
                        uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz, int32_t ds,
                        const span_context& c) {
-#if defined(__SSE2__)
-    if constexpr (op == pixel_op::keyed) {
-        const int32_t done = run_keyed_quads(dst, dep, n, u, v, z, du, dv, dz, c);
-        dst += done;
-        dep += done;
-        n -= done;
-    }
-#endif
     run_pixels_scalar<op>(dst, dep, n, u, v, z, s, du, dv, dz, ds, c);
 }
 

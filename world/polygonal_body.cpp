@@ -8,7 +8,9 @@
 
 namespace {
 constexpr int32_t near_limit = -5;
-constexpr size_t polygon_prefetch_distance = 4;
+constexpr size_t polygon_prefetch_distance = 8;
+// Polygons ahead whose view vertices are fetched.
+constexpr size_t view_prefetch_distance = 4;
 // Polygons ahead whose first screen rows are fetched.
 constexpr size_t row_prefetch_distance = 2;
 constexpr int32_t far_limit = -9600;
@@ -88,6 +90,8 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
             const auto* ahead = reinterpret_cast<const char*>(&polygons[i + polygon_prefetch_distance]);
             for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
         }
+        if (i + view_prefetch_distance < count)
+            prefetch_polygon_view(polygons[i + view_prefetch_distance], vertices.data(), view_cache);
         if (i + row_prefetch_distance < count)
             prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), view_cache, camera);
         if (pass != 0 && p.pass != pass % 2) continue;
