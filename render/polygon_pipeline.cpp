@@ -126,8 +126,8 @@ void transform_vertices(body_vertex* run, int32_t count, const float* m, const v
     }
 }
 
-void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, const screen_vertex* view,
-                           const camera_view& camera) {
+void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
+                           const screen_vertex* view, const camera_view& camera) {
     if (raster_rows <= 0 || raster_columns <= 0 || render_3d_on != 0) return;
     const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
     const float f = camera.projection_factor * focal_length();
@@ -136,7 +136,7 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, c
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
     for (int32_t k = 0; k < n; ++k) {
         const body_vertex* b = p.vertices[static_cast<size_t>(k)];
-        if (b == nullptr) return;
+        if (b < body_vertices || b >= body_vertices + vertex_count) return;
         const screen_vertex& v = view[b - body_vertices];
         // Near or behind the eye: the clip decides what is left.
         if (!(v.z < -1.0f)) return;
@@ -169,11 +169,12 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, c
     }
 }
 
-void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, const screen_vertex* view) {
+void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
+                           const screen_vertex* view) {
     const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
     for (int32_t k = 0; k < n; ++k) {
         const body_vertex* b = p.vertices[static_cast<size_t>(k)];
-        if (b == nullptr) return;
+        if (b < body_vertices || b >= body_vertices + vertex_count) return;
         __builtin_prefetch(view + (b - body_vertices));
     }
 }

@@ -284,9 +284,10 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
             for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
         }
         if (i + view_prefetch_distance < count)
-            prefetch_polygon_view(polygons[i + view_prefetch_distance], vertices.data(), view_cache);
+            prefetch_polygon_view(polygons[i + view_prefetch_distance], vertices.data(), vertices.size(), view_cache);
         if (i + row_prefetch_distance < count)
-            prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), view_cache, camera);
+            prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), vertices.size(), view_cache,
+                                  camera);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
         draw_polygon(p, camera, needs_clipping != 0);
