@@ -379,14 +379,48 @@ void frame_buffer::draw_camera_line(vec3 a, vec3 b, int32_t c, int32_t flags) {
         if (a.z < far_limit) move_onto(a, b, far_limit);
         if (b.z < far_limit) move_onto(b, a, far_limit);
     }
-    auto project = [](const vec3& p, int32_t& sx, int32_t& sy) {
+    auto project = [](const vec3& p, float& sx, float& sy) {
         const float k = focal_length() * render_camera->projection_factor / p.z;
-        sx = trunc_to_int(static_cast<float>(view_centre.cx) + p.x * k);
-        sy = trunc_to_int(static_cast<float>(view_centre.cy) - p.y * k);
+        sx = static_cast<float>(view_centre.cx) + p.x * k;
+        sy = static_cast<float>(view_centre.cy) - p.y * k;
     };
-    int32_t ax = 0, ay = 0, bx = 0, by = 0;
-    project(a, ax, ay);
-    project(b, bx, by);
+    float fax = 0, fay = 0, fbx = 0, fby = 0;
+    project(a, fax, fay);
+    project(b, fbx, fby);
+    // A world point far off the axis near the eye projects beyond what the
+    // pixel loops can step through (or an int holds): such a line is first
+    // cut to a square far larger than any screen, so that it still draws
+    // what it crosses of the window and ends. Lines inside it are untouched.
+    constexpr float reach = 1048576.0f;
+    if (!(std::fabs(fax) <= reach && std::fabs(fay) <= reach && std::fabs(fbx) <= reach && std::fabs(fby) <= reach)) {
+        if (!(std::isfinite(fax) && std::isfinite(fay) && std::isfinite(fbx) && std::isfinite(fby))) return;
+        float t0 = 0.0f;
+        float t1 = 1.0f;
+        const float dx = fbx - fax;
+        const float dy = fby - fay;
+        // Liang-Barsky against |x| <= reach and |y| <= reach.
+        const float p[4] = {-dx, dx, -dy, dy};
+        const float q[4] = {fax + reach, reach - fax, fay + reach, reach - fay};
+        for (int32_t k = 0; k < 4; ++k) {
+            if (p[k] == 0.0f) {
+                if (q[k] < 0.0f) return;
+                continue;
+            }
+            const float t = q[k] / p[k];
+            if (p[k] < 0.0f)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return;
+        const float nax = fax + t0 * dx, nay = fay + t0 * dy;
+        const float nbx = fax + t1 * dx, nby = fay + t1 * dy;
+        fax = std::clamp(nax, -reach, reach);
+        fay = std::clamp(nay, -reach, reach);
+        fbx = std::clamp(nbx, -reach, reach);
+        fby = std::clamp(nby, -reach, reach);
+    }
+    const int32_t ax = trunc_to_int(fax), ay = trunc_to_int(fay), bx = trunc_to_int(fbx), by = trunc_to_int(fby);
     if ((flags & 4) != 0) {
         const int32_t saved = colour;
         colour = c;

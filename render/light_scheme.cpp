@@ -63,7 +63,10 @@ void light_scheme::read(token_file& file) {
         file.read_float(d.y);
         file.read_float(d.z);
         file.read_float(directional_intensities[static_cast<size_t>(i)]);
-        d = d / vec3::length(d);
+        // A direction of no length lights nothing (rather than making every
+        // light level under the scheme not a number).
+        const float length = vec3::length(d);
+        d = length > 0.0f && std::isfinite(length) ? d / length : vec3{};
         directional_sources[static_cast<size_t>(i)] = {d, d, d};
     }
 }

@@ -8,6 +8,8 @@
 #include "platform/screen.h"
 #include "render/frame_buffer.h"
 #include "render/rasterizer.h"
+#include "render/render_library.h"
+#include "render/spans.h"
 #include "render/texture.h"
 
 vertex_list current_vertex_list;
@@ -121,6 +123,59 @@ void transform_vertices(body_vertex* run, int32_t count, const float* m, const v
         const vec3& p = v.model;
         v.world = {m[0] * p.x + m[1] * p.y + m[2] * p.z + offset.x, m[3] * p.x + m[4] * p.y + m[5] * p.z + offset.y,
                    m[6] * p.x + m[7] * p.y + m[8] * p.z + offset.z};
+    }
+}
+
+void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
+                           const screen_vertex* view, const camera_view& camera) {
+    if (raster_rows <= 0 || raster_columns <= 0 || render_3d_on != 0) return;
+    const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
+    const float f = camera.projection_factor * focal_length();
+    const auto cx = static_cast<float>(view_centre.cx);
+    const auto cy = static_cast<float>(view_centre.cy);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (int32_t k = 0; k < n; ++k) {
+        const body_vertex* b = p.vertices[static_cast<size_t>(k)];
+        if (b < body_vertices || b >= body_vertices + vertex_count) return;
+        const screen_vertex& v = view[b - body_vertices];
+        // Near or behind the eye: the clip decides what is left.
+        if (!(v.z < -1.0f)) return;
+        const float inv = 1.0f / v.z;
+        const float sx = cx + v.x * f * inv;
+        const float sy = cy - v.y * f * inv;
+        x0 = std::min(x0, sx);
+        x1 = std::max(x1, sx);
+        y0 = std::min(y0, sy);
+        y1 = std::max(y1, sy);
+    }
+    const auto last_x = static_cast<float>(raster_columns - 1);
+    const auto last_y = static_cast<float>(raster_rows - 1);
+    // Also false for NaN.
+    if (!(x1 >= 0.0f && y1 >= 0.0f && x0 <= last_x && y0 <= last_y)) return;
+    const auto left = static_cast<int32_t>(std::max(x0, 0.0f));
+    const auto right = static_cast<int32_t>(std::min(x1, last_x));
+    const auto top = static_cast<int32_t>(std::max(y0, 0.0f));
+    const auto bottom = static_cast<int32_t>(std::min(y1, last_y));
+    const int32_t rows = std::min(bottom - top + 1, span_prefetch_rows);
+    for (int32_t r = 0; r < rows; ++r) {
+        const auto y = static_cast<size_t>(top + r);
+        uint32_t* depth = depth_row[y];
+        uint8_t* pixels = row_address[y];
+        __builtin_prefetch(depth + left, 1);
+        __builtin_prefetch(pixels + left, 1);
+        // A row's far end on another line (64 bytes: 16 depths).
+        if ((left >> 4) != (right >> 4)) __builtin_prefetch(depth + right, 1);
+        if ((left >> 6) != (right >> 6)) __builtin_prefetch(pixels + right, 1);
+    }
+}
+
+void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
+                           const screen_vertex* view) {
+    const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
+    for (int32_t k = 0; k < n; ++k) {
+        const body_vertex* b = p.vertices[static_cast<size_t>(k)];
+        if (b < body_vertices || b >= body_vertices + vertex_count) return;
+        __builtin_prefetch(view + (b - body_vertices));
     }
 }
 

@@ -5,8 +5,10 @@
 // test_backface), cull, clip_near, projection by the caller, clip_to_window,
 // draw.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "render/camera_view.h"
 #include "render/polygon.h"
 #include "render/vertex_bank.h"
 
@@ -36,6 +38,19 @@ extern vertex_list current_vertex_list;
 // or the bound vertex's world position where bindings[i] is set.
 void transform_vertices(body_vertex* run, int32_t count, const float* rotation, const vec3& offset,
                         const body_vertex* const* bindings);
+// Fetches the first rows of depth and pixels that polygon p of a body will
+// cover, from its view vertices (not yet projected) and the camera. Drawing
+// is bound by those fetches when polygons are small and fall all over the
+// screen: called a couple of polygons ahead, the rows arrive while the
+// polygons between are drawn. Draws nothing and changes no state.
+// body_vertices and view hold vertex_count entries; a slot outside them
+// stops the fetch.
+void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
+                           const screen_vertex* view, const camera_view& camera);
+// The view vertices of polygon p, fetched a little further ahead than its
+// rows (the rows need them).
+void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
+                           const screen_vertex* view);
 // Over entries 0 to n - 1, in 1/16 pixel.
 void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, int32_t& max_sy);
 

@@ -14,7 +14,11 @@ int32_t polygonal_body_registry_count = 0;
 
 namespace {
 constexpr int32_t near_limit = -5;
-constexpr size_t polygon_prefetch_distance = 4;
+constexpr size_t polygon_prefetch_distance = 8;
+// Polygons ahead whose view vertices are fetched.
+constexpr size_t view_prefetch_distance = 4;
+// Polygons ahead whose first screen rows are fetched.
+constexpr size_t row_prefetch_distance = 2;
 constexpr int32_t far_limit = -9600;
 // Updates a moving body is still relit for after its room was last drawn.
 constexpr int32_t relight_updates = 3;
@@ -279,6 +283,11 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
             const auto* ahead = reinterpret_cast<const char*>(&polygons[i + polygon_prefetch_distance]);
             for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
         }
+        if (i + view_prefetch_distance < count)
+            prefetch_polygon_view(polygons[i + view_prefetch_distance], vertices.data(), vertices.size(), view_cache);
+        if (i + row_prefetch_distance < count)
+            prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), vertices.size(), view_cache,
+                                  camera);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
         draw_polygon(p, camera, needs_clipping != 0);

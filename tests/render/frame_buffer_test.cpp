@@ -123,6 +123,19 @@ TEST_F(frame_buffer_test, lines) {
     EXPECT_EQ(frame.pixel(40, 0), palette_manager_object.highlight_table[7][5]);
 }
 
+// A world line whose far end projects beyond what an int holds: it ends,
+// and draws what it crosses of the window on its way.
+TEST_F(frame_buffer_test, a_line_projected_far_off_the_screen_still_ends) {
+    const int32_t cx = view_centre.cx;
+    const int32_t cy = view_centre.cy;
+    fb.draw_world_line(vec3{0.0f, 0.0f, -100.0f}, vec3{-1.0e9f, -1.0e9f, -5.0f}, 6, 0);
+    EXPECT_EQ(frame.pixel(cx, cy), 6);
+    EXPECT_GT(count(6), 10);
+    // Both ends far off the screen on opposite sides: the part across it.
+    fb.draw_world_line(vec3{1.0e9f, -1.0e9f, -5.0f}, vec3{-1.0e9f, 1.0e9f, -5.0f}, 7, 0);
+    EXPECT_GT(count(7), 10);
+}
+
 TEST_F(frame_buffer_test, rectangles_clip_to_the_window) {
     clip_window.xmin = 4;
     clip_window.xmax = 9;

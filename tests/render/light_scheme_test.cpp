@@ -9,6 +9,7 @@
 
 #include "base/math/intersection.h"
 #include "base/token_file.h"
+#include "render/polygon.h"
 #include "host/clock.h"
 #include "render/camera_view.h"
 #include "render/frame_buffer.h"
@@ -48,6 +49,23 @@ TEST_F(light_scheme_file, reads_the_numbers_and_makes_directions_unit) {
     EXPECT_EQ(s.directional_intensities[1], 0.25f);
     // Never read: the room light stays at its default.
     EXPECT_EQ(s.flat_shade_row, 5);
+}
+
+TEST_F(light_scheme_file, a_direction_of_no_length_lights_nothing) {
+    light_scheme s;
+    read(s, "0.3 1\n0\n1\n0 0 0 0.5");
+    ASSERT_EQ(s.directional_source_count, 1);
+    EXPECT_EQ(s.directional_sources[0].view, (vec3{0, 0, 0}));
+    current_light_scheme = &s;
+    polygon_normals n;
+    n.view_normal = {0, 0, 1};
+    polygon p;
+    p.tag = 0;
+    p.normals = &n;
+    p.light_from_scheme();
+    current_light_scheme = nullptr;
+    // The ambient alone: 0.3 x 8.
+    EXPECT_EQ(p.shade_step, 2);
 }
 
 TEST_F(light_scheme_file, sixteen_point_sources_read) {

@@ -238,6 +238,76 @@ TEST_F(span_test, keys_wrapping_and_plain_writes) {
     delete_tmap(holes);
 }
 
+// The keyed spans against the one-pixel-at-a-time rule over many rows: any
+// width (whole groups of pixels and their remainders), negative and large
+// texture coordinates, texels 0, and stored depths above, below and equal.
+TEST_F(span_test, keyed_rows_match_the_rule_pixel_by_pixel) {
+    tmap* holes = column_texture(true);
+    map->level_pixels[0] = holes->level_pixels[0];
+    const uint8_t* texels = holes->level_pixels[0];
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int32_t trial = 0; trial < 400; ++trial) {
+        const int32_t w = 1 + static_cast<int32_t>(next() % 59);
+        row(w, 0.0f);
+        edge_a[0].u = static_cast<float>(static_cast<int32_t>(next() % 4000) - 2000) / 7.0f;
+        edge_a[0].v = static_cast<float>(static_cast<int32_t>(next() % 4000) - 2000) / 11.0f;
+        edge_b[0].u = edge_a[0].u + static_cast<float>(static_cast<int32_t>(next() % 300) - 150);
+        edge_b[0].v = edge_a[0].v + static_cast<float>(static_cast<int32_t>(next() % 300) - 150);
+        edge_a[0].q = 1.0f + static_cast<float>(next() % 1000) / 10.0f;
+        raster_gradients.dq16 = static_cast<int32_t>(next() % 2000) - 1000;
+        const bool shaded = trial % 3 == 2;
+        std::array<uint8_t, 256> shade_row{};
+        for (size_t k = 0; k < shade_row.size(); ++k) shade_row[k] = static_cast<uint8_t>(255 - k);
+        raster_shade_row = shaded ? shade_row.data() : nullptr;
+        // The rule, on copies of the row.
+        auto u = static_cast<uint32_t>(round_to_int(edge_a[0].u * 65536.0f));
+        auto v = static_cast<uint32_t>(round_to_int(edge_a[0].v * 65536.0f));
+        uint32_t z = static_cast<uint32_t>(round_to_int(edge_a[0].q * 65536.0f)) + depth_bias;
+        const float r = recip_65536[static_cast<size_t>(w)];
+        const auto du = static_cast<uint32_t>(round_to_int((edge_b[0].u - edge_a[0].u) * r));
+        const auto dv = static_cast<uint32_t>(round_to_int((edge_b[0].v - edge_a[0].v) * r));
+        std::vector<uint32_t> depths(static_cast<size_t>(w));
+        std::vector<uint8_t> pixels(static_cast<size_t>(w));
+        for (int32_t x = 0; x < 64; ++x) frame.buffer->pixels[5 * frame.buffer->pitch + x] = 0;
+        for (int32_t k = 0; k < w; ++k) {
+            const uint32_t here = z + static_cast<uint32_t>(k) * static_cast<uint32_t>(raster_gradients.dq16);
+            const uint32_t pick = next() % 3;
+            const uint32_t stored = pick == 0 ? here : (pick == 1 ? here + 1 + next() % 5 : here - 1 - next() % 5);
+            frame_buffer_object.depth[5 * 64 + 4 + k] = stored;
+            frame.buffer->pixels[5 * frame.buffer->pitch + 4 + k] = static_cast<uint8_t>(200 + k % 50);
+        }
+        for (int32_t k = 0; k < w; ++k) {
+            const auto kk = static_cast<size_t>(k);
+            depths[kk] = frame_buffer_object.depth[5 * 64 + 4 + k];
+            pixels[kk] = frame.pixel(4 + k, 5);
+            const uint8_t t = texels[((u >> 16) & 63u) + ((v & (63u << 16)) >> 10)];
+            if (z >= depths[kk] && t != 0) {
+                depths[kk] = z;
+                pixels[kk] = shaded ? shade_row[t] : t;
+            }
+            u += du;
+            v += dv;
+            z += static_cast<uint32_t>(raster_gradients.dq16);
+        }
+        if (shaded)
+            span_affine_shaded(5, 0);
+        else
+            span_affine_keyed(5, 0);
+        for (int32_t k = 0; k < w; ++k) {
+            ASSERT_EQ(frame.pixel(4 + k, 5), pixels[static_cast<size_t>(k)]) << trial << " " << k;
+            ASSERT_EQ(frame.depth(4 + k, 5), depths[static_cast<size_t>(k)]) << trial << " " << k;
+        }
+        // Nothing beyond the row.
+        ASSERT_EQ(frame.pixel(4 + w, 5), 0) << trial;
+    }
+    raster_shade_row = nullptr;
+    delete_tmap(holes);
+}
+
 TEST_F(raster_test, equal_depth_passes_and_translucency_never_writes_depth) {
     tmap* first = column_texture();
     tmap* second = test_support::make_checker(64, 64, test_colour(4, 30), test_colour(4, 30));
