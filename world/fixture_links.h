@@ -3,9 +3,9 @@
 // replaceable table, so the motion code runs against a flat test floor and
 // without a level.
 // TODO: connect to the rooms (room::room_across_scissor, room::add_fixture,
-// room::remove_fixture, the frame stamps, the layer count and the
-// fixture-moved flag) and to the environment's floor height below a point,
-// once those land; the defaults do the least.
+// room::remove_fixture, the layer count and the fixture-moved flag) and to
+// the environment's floor height below a point, once those land; the
+// defaults do the least.
 #include <cstdint>
 
 #include "base/math/vec3.h"
@@ -30,7 +30,7 @@ struct fixture_links {
     float (*floor_height_below)(const vec3& point);
 };
 
-// The defaults: no scissors, the rooms' fixture lists of world/room.h, every
-// room drawn, no painter layers, a floor at -10000.
+// The defaults: no scissors, the rooms' fixture lists of world/room.h, the
+// rooms' frame stamps, no painter layers, a floor at -10000.
 fixture_links default_fixture_links();
 extern fixture_links g_fixture_links;

@@ -12,6 +12,7 @@
 #include "render/polygon.h"
 #include "world/entity_names.h"
 #include "world/fixture.h"
+#include "world/rigid_body.h"
 #include "world/save_record.h"
 
 float g_gravity = 600.0f * 1.3f * 1.3f;
@@ -36,8 +37,8 @@ int32_t moving_object_world::collect_polygons(const vec3&, float, room*, std::sp
 polygon* moving_object_world::find_floor_polygon(const vec3&, room*, std::span<polygon* const>) { return nullptr; }
 
 room* moving_object_world::room_of(const polygon& floor) {
-    const auto* owner = dynamic_cast<const fixture*>(floor.body);
-    return owner != nullptr ? owner->body_room : nullptr;
+    const auto* owner = dynamic_cast<const rigid_body*>(floor.body);
+    return owner != nullptr ? owner->rigid_body::room : nullptr;
 }
 
 room* moving_object_world::room_across(room* from, const vec3&, const vec3&) { return from; }
