@@ -18,6 +18,7 @@
 #include "render/texture.h"
 #include "world/crusher.h"
 #include "world/entity_names.h"
+#include "world/floor.h"
 #include "world/fixture_links.h"
 #include "world/off_file.h"
 #include "game/game.h"
@@ -325,40 +326,36 @@ int32_t level_tables::fixture_index(const fixture* f) const {
 
 namespace {
 
-class room* same_room(class room* from, const vec3&, const vec3&) { return from; }
-
-void remove_from(std::vector<polygonal_body*>& list, const polygonal_body* body) {
-    for (size_t i = list.size(); i-- > 0;) {
-        if (list[i] != body) continue;
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        return;
-    }
+class room* across_scissors(class room* from, const vec3& a, const vec3& b) {
+    return room::room_across_scissor(from, a, b);
 }
 
 void leave_room_list(fixture& f) {
-    if (f.rigid_body::room != nullptr) {
-        remove_from(f.rigid_body::room->fixtures, &f);
-        remove_from(f.rigid_body::room->translucent_fixtures, &f);
-    }
+    if (f.rigid_body::room != nullptr) f.rigid_body::room->remove_fixture(&f);
     f.rigid_body::room = nullptr;
 }
 
 void join_room_list(fixture& f, class room* r) {
-    f.rigid_body::room = r;
-    if (r == nullptr) return;
-    r->fixtures.push_back(&f);
-    if (f.translucent_count > 0) r->translucent_fixtures.push_back(&f);
+    if (r != nullptr) r->add_fixture(&f);
 }
 
 // Last drawn more than one walk ago.
 int32_t room_unseen_by_stamp(const class room* r) { return r != nullptr && r->frame_stamp + 1 < frame_stamp ? 1 : 0; }
-void no_layers(class room*) {}
-float no_floor(const vec3&) { return -10000.0f; }
+
+void mark_layered_room(class room* r) {
+    if (r != nullptr && r->layer_count != 0) r->fixture_moved = 1;
+}
+
+float floor_below(const vec3& p) {
+    if (g_environment_reference == nullptr) return no_floor;
+    return g_environment_reference->floor_height(p.x, p.y, p.z, 0, nullptr);
+}
 
 }  // namespace
 
 fixture_links default_fixture_links() {
-    return fixture_links{&same_room, &leave_room_list, &join_room_list, &room_unseen_by_stamp, &no_layers, &no_floor};
+    return fixture_links{&across_scissors, &leave_room_list, &join_room_list, &room_unseen_by_stamp, &mark_layered_room,
+                         &floor_below};
 }
 
 fixture_links g_fixture_links = default_fixture_links();

@@ -138,6 +138,11 @@ public:
     int32_t layered_count = 0;
     int32_t translucent_count = 0;
     float lava_bed_height = 120.0f;
+    // The names the world code knows the body's room, local centre and
+    // bounding radius by (rigid_body::room, centre and radius).
+    class room*& body_room = rigid_body::room;
+    vec3& local_centre = rigid_body::centre;
+    float& bounding_radius = rigid_body::radius;
 
     // Motion state.
     int32_t falling = 0;
