@@ -8,6 +8,7 @@
 #include "render/light_scheme.h"
 #include "render/polygon.h"
 #include "world/fixture.h"
+#include "world/rigid_body.h"
 #include "world/fixture_links.h"
 
 crusher::crusher(const script_position& where, class room* in_room, float speed)
@@ -74,8 +75,8 @@ void crushing_polygon::update() {
 }
 
 class room* crushing_polygon::room() const {
-    const auto* owner = face != nullptr ? dynamic_cast<const fixture*>(face->body) : nullptr;
-    return owner != nullptr ? owner->body_room : nullptr;
+    const auto* owner = face != nullptr ? dynamic_cast<const rigid_body*>(face->body) : nullptr;
+    return owner != nullptr ? owner->rigid_body::room : nullptr;
 }
 
 int32_t crushing_polygon::crush(fighter& victim) {

@@ -11,14 +11,18 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
+#include "base/token_file.h"
 #include "render/camera_view.h"
 #include "render/frame_buffer.h"
 #include "render/polygon_pipeline.h"
 #include "render/texture.h"
 #include "world/crusher.h"
 #include "world/entity_names.h"
+#include "world/floor.h"
 #include "world/fixture_links.h"
 #include "world/off_file.h"
+#include "game/game.h"
+#include "world/rigid_body.h"
 #include "world/room.h"
 #include "world/volume.h"
 
@@ -44,6 +48,30 @@ std::string model_file_name(const char* name) {
     return text.substr(0, at + 4);
 }
 
+// The option bits of a face's type, as rigid bodies set them, except that a
+// fixture polygon never takes "-nogore".
+uint32_t option_bits(const off_options& o) {
+    using namespace body_flags;
+    uint32_t bits = 0;
+    if (o.translucent != 0) {
+        bits |= translucent;
+        bits += static_cast<uint32_t>(std::clamp(o.translucency_level, 0, 3)) << translucency_shift;
+    }
+    const bool bed = o.lava_bed != 0;
+    // "-lavabed" is lava too; "-lavabed_rel" only a relative bed.
+    if (o.lava != 0 || (bed && o.lava_bed_relative == 0)) bits |= lava;
+    if (bed) bits |= lava_bed;
+    if (o.lava_bed_relative != 0) bits |= lava_bed_relative;
+    if (o.self_lit != 0 || (bits & (lava | lava_bed)) != 0) bits |= self_lit;
+    if (o.swinvisible != 0) bits |= swinvisible;
+    if (o.nohero != 0) bits |= nohero;
+    if (o.camclip != 0) bits |= camclip;
+    if (o.nocamclip != 0) bits |= nocamclip;
+    if (o.noropetrap != 0) bits |= noropetrap;
+    if (o.danger != 0) bits |= danger;
+    return bits;
+}
+
 }  // namespace
 
 fixture::fixture(const char* model_name, const char*, const char* folder, float x, float y, float z,
@@ -58,12 +86,12 @@ fixture::fixture(const char* model_name, const char*, const char* folder, float 
     for (const body_vertex& v : vertices) {
         if (first || v.world.y < lowest) lowest = v.world.y;
         first = false;
-        const float dx = v.model.x - local_centre.x;
-        const float dz = v.model.z - local_centre.z;
+        const float dx = v.model.x - centre.x;
+        const float dz = v.model.z - centre.z;
         footprint_radius = std::max(footprint_radius, std::sqrt(dx * dx + dz * dz));
     }
     base_height = vertices.empty() ? 0.0f : y - lowest;
-    polygonal_body::orientation.transform_add(local_centre.x, local_centre.y, local_centre.z, rotation_centre,
+    polygonal_body::orientation.transform_add(centre.x, centre.y, centre.z, rotation_centre,
                                               polygonal_body::position);
     index = table_index;
 }
@@ -71,9 +99,10 @@ fixture::fixture(const char* model_name, const char*, const char* folder, float 
 fixture::~fixture() = default;
 
 void fixture::open_fixture(const char* model_name, const char* folder) {
-    // TODO: the registry of bodies built from files (the lighting pass), the
-    // vertex light sums, limb caps, the diagnostic size line and the per-vertex
-    // relighting come with the rigid bodies.
+    // Lit by the level's lighting pass like every body built from a file.
+    if (!rigid_body_registry.add(this))
+        throw file_error(std::string("Too many rigid bodies, loading ") + model_name);
+    lighting_mode = relit_when_moved;
     std::snprintf(name.data(), name.size(), "%s", model_name);
     const std::string file = model_file_name(model_name);
     if (file.empty()) throw file_error("Only .off's allowed in .ter file.");
@@ -85,31 +114,36 @@ void fixture::open_fixture(const char* model_name, const char* folder) {
         fatal_error("error in fixture::open_fixture(char*,char*)");
     }
 
-    const auto vertex_total = static_cast<size_t>(off.vertex_count());
+    vertex_count = off.vertex_count();
+    polygon_count = off.standard_count();
+    texture_count = off.surface_count();
+    const auto vertex_total = static_cast<size_t>(vertex_count);
     vertices.assign(vertex_total, body_vertex{});
     for (size_t i = 0; i < vertex_total; ++i) vertices[i].model = off.vertices[i];
     vertex_lights.assign(vertex_total, 1.0f);
+    vertex_normals.assign(vertex_total, vec3{});
     number_vertices();
-    tmaps.assign(static_cast<size_t>(off.surface_count()), nullptr);
+    tmaps.assign(static_cast<size_t>(texture_count), nullptr);
+    owns_textures = 1;
     const bool flat = game_config_object.flat_fixtures != 0;
     if (!flat) {
         for (int32_t s = 0; s < off.surface_count(); ++s) {
             if (off.surface_has_texture(s) == 0) continue;
             const std::string path = std::string(folder) + off.surface_texture_name(s);
-            vec3 size{}, centre{};
+            vec3 size{}, texture_centre{};
             off.surface_texture_size(size, s);
-            off.surface_texture_centre(centre, s);
+            off.surface_texture_centre(texture_centre, s);
             try {
-                tmap* map = create_tmap(path.c_str(), "", size, centre, off.surface_texture_axis(s), 0, 0);
+                tmap* map = create_tmap(path.c_str(), "", size, texture_centre, off.surface_texture_axis(s), 0, 0);
                 if (map != nullptr) map->detail_threshold = 1;
                 tmaps[static_cast<size_t>(s)] = map;
             } catch (const file_error& e) {
-                throw file_error(std::string(file) + ": " + e.what());
+                throw file_error(file + ": " + e.what());
             }
         }
     }
 
-    const auto polygon_total = static_cast<size_t>(off.standard_count());
+    const auto polygon_total = static_cast<size_t>(polygon_count);
     polygons.assign(polygon_total, polygon{});
     normals.assign(polygon_total, polygon_normals{});
     layers.assign(polygon_total, no_layer);
@@ -124,35 +158,24 @@ void fixture::open_fixture(const char* model_name, const char* folder) {
         const int32_t n = off.face_corner_count(f);
         const int32_t* corners = off.face_vertices(f);
         p.set_vertex_count(n);
-        for (int32_t i = 0; i < n; ++i) {
+        p.body = this;
+        for (int32_t i = n; i-- > 0;) {
             const auto v = static_cast<size_t>(corners[i]);
             p.set_vertex(i, &vertices[v], &vertex_lights[v]);
         }
-        p.body = this;
         p.compute_model_normal(ki, normals.data());
         p.compute_centroid();
         p.colour = ki + 1;
         p.number = ki + 1;
         p.pass = type.flag_a != 0 ? 1 : 0;
         p.shading_word = type.shading;
-        uint32_t bits = 0;
-        if (off.standard_is_river(ki) != 0) bits |= 0x100;
-        if (type.flag_b != 0) bits |= 0x400;
-        if (type.flag_c != 0) bits |= 0x800;
-        if (type.flag_d != 0) bits |= polygon::flag_hidden;
-        if (opt.translucent != 0) bits |= polygon::flag_translucent;
-        if (type.value_2 != 0) bits |= 0x4000;
-        if (opt.lava != 0) bits |= 0x8000 | 0x20000;
-        // The reader marks both lava-bed forms; only the plain one is lava.
-        if (opt.lava_bed != 0) bits |= (opt.lava_bed_relative != 0 ? 0u : 0x8000u) | 0x10000 | 0x20000;
-        if (opt.self_lit != 0) bits |= 0x20000;
-        bits |= static_cast<uint32_t>(opt.translucency_level & 3) << 20;
-        if (opt.lava_bed_relative != 0) bits |= 0x400000;
-        if (opt.swinvisible != 0) bits |= 0x800000;
-        if (opt.nohero != 0) bits |= 0x1000000;
-        if (opt.camclip != 0) bits |= 0x4000000;
-        if (opt.nocamclip != 0) bits |= 0x8000000;
-        p.flags |= bits;
+        p.flags |= option_bits(opt);
+        if (off.standard_is_river(ki) != 0) p.flags |= body_flags::river;
+        // Flag B comes from the type here; rigid bodies always set it.
+        if (type.flag_b != 0) p.flags |= body_flags::flag_b;
+        if (type.flag_c != 0) p.flags |= body_flags::flag_c;
+        if (type.flag_d != 0) p.flags |= body_flags::hidden;
+        if (type.value_2 != 0) p.flags |= body_flags::value_2;
         if ((p.flags & polygon::flag_translucent) != 0) ++translucent_count;
         if (opt.lava_bed != 0) lava_bed_height = opt.lava_bed_height;
         if (!flat) {
@@ -161,35 +184,41 @@ void fixture::open_fixture(const char* model_name, const char* folder) {
                 p.set_tmap(tmaps[static_cast<size_t>(s)], off.placement, off.placement_offset);
         }
     }
-
-    // Derived figures: centre, radius, mass from the bounding box.
-    vec3 sum{};
-    for (const body_vertex& v : vertices) sum = sum + v.model;
-    local_centre = vertex_total > 0 ? sum / static_cast<float>(vertex_total) : vec3{};
-    bounding_radius = 0.0f;
-    vec3 low{10000.0f, 10000.0f, 10000.0f}, high{-10000.0f, -10000.0f, -10000.0f};
-    for (const body_vertex& v : vertices) {
-        bounding_radius = std::max(bounding_radius, vec3::length(v.model - local_centre));
-        low = {std::min(low.x, v.model.x), std::min(low.y, v.model.y), std::min(low.z, v.model.z)};
-        high = {std::max(high.x, v.model.x), std::max(high.y, v.model.y), std::max(high.z, v.model.z)};
-    }
-    mass = vertex_total > 0 ? (high.x - low.x) * (high.y - low.y) * (high.z - low.z) * 0.0046296297f : 0.0f;
+    compute_derived_figures();
 
     // Crushing faces ride with this fixture, placed relative to its entity.
     for (size_t k = 0; k < polygon_total; ++k) {
         const off_options& opt = off.standard_type(static_cast<int32_t>(k)).options;
         if (opt.crusher == 0) continue;
-        const script_position place(polygons[k].centroid - local_centre, id);
-        const crushing_polygon crusher(place, body_room, &polygons[k], opt.crusher_value);
+        const script_position place(polygons[k].centroid - centre, id);
+        const crushing_polygon crusher(place, rigid_body::room, &polygons[k], opt.crusher_value);
         if (!add_level_crusher(crusher)) throw std::runtime_error("Too many crushing polys.");
     }
+
+    const int32_t size = 24 * vertex_count + 4 * texture_count + 217 * polygon_count + 936;
+    body_size_counter += size;
+    if (g_diag_files != 0 && fixtures_log != nullptr) {
+        fixtures_log_total += body_size_counter;
+        fixtures_log->write_token("new fixture.  size: ");
+        fixtures_log->write_int(body_size_counter);
+        fixtures_log->write_token("  total size: ");
+        fixtures_log->write_int(fixtures_log_total);
+        fixtures_log->write_token(" polys: ");
+        fixtures_log->write_int(polygon_count);
+        fixtures_log->write_token(" verts: ");
+        fixtures_log->write_int(vertex_count);
+        fixtures_log->write_token(" name: ");
+        fixtures_log->write_token(name.data());
+        fixtures_log->end_line();
+    }
+    body_size_counter = 0;
 }
 
 void fixture::set_position(float x, float y, float z) {
     const vec3 old = polygonal_body::position;
     polygonal_body::set_position(x, y, z);
-    class room* across = g_fixture_links.room_across(body_room, old, polygonal_body::position);
-    if (across != body_room) {
+    class room* across = g_fixture_links.room_across(rigid_body::room, old, polygonal_body::position);
+    if (across != rigid_body::room) {
         g_fixture_links.leave_room(*this);
         g_fixture_links.join_room(*this, across);
     }
@@ -297,39 +326,36 @@ int32_t level_tables::fixture_index(const fixture* f) const {
 
 namespace {
 
-class room* same_room(class room* from, const vec3&, const vec3&) { return from; }
-
-void remove_from(std::vector<polygonal_body*>& list, const polygonal_body* body) {
-    for (size_t i = list.size(); i-- > 0;) {
-        if (list[i] != body) continue;
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        return;
-    }
+class room* across_scissors(class room* from, const vec3& a, const vec3& b) {
+    return room::room_across_scissor(from, a, b);
 }
 
 void leave_room_list(fixture& f) {
-    if (f.body_room != nullptr) {
-        remove_from(f.body_room->fixtures, &f);
-        remove_from(f.body_room->translucent_fixtures, &f);
-    }
-    f.body_room = nullptr;
+    if (f.rigid_body::room != nullptr) f.rigid_body::room->remove_fixture(&f);
+    f.rigid_body::room = nullptr;
 }
 
 void join_room_list(fixture& f, class room* r) {
-    f.body_room = r;
-    if (r == nullptr) return;
-    r->fixtures.push_back(&f);
-    if (f.translucent_count > 0) r->translucent_fixtures.push_back(&f);
+    if (r != nullptr) r->add_fixture(&f);
 }
 
-int32_t room_always_seen(const class room*) { return 0; }
-void no_layers(class room*) {}
-float no_floor(const vec3&) { return -10000.0f; }
+// Last drawn more than one walk ago.
+int32_t room_unseen_by_stamp(const class room* r) { return r != nullptr && r->frame_stamp + 1 < frame_stamp ? 1 : 0; }
+
+void mark_layered_room(class room* r) {
+    if (r != nullptr && r->layer_count != 0) r->fixture_moved = 1;
+}
+
+float floor_below(const vec3& p) {
+    if (g_environment_reference == nullptr) return no_floor;
+    return g_environment_reference->floor_height(p.x, p.y, p.z, 0, nullptr);
+}
 
 }  // namespace
 
 fixture_links default_fixture_links() {
-    return fixture_links{&same_room, &leave_room_list, &join_room_list, &room_always_seen, &no_layers, &no_floor};
+    return fixture_links{&across_scissors, &leave_room_list, &join_room_list, &room_unseen_by_stamp, &mark_layered_room,
+                         &floor_below};
 }
 
 fixture_links g_fixture_links = default_fixture_links();

@@ -72,8 +72,9 @@ public:
     int32_t layer_is_clear(int32_t polygon_index, int32_t level) const;
     void draw_layer(const camera_view& view, int32_t layer);
 
-    // Entity part.
-    class room* room() override { return body_room; }
+    // Entity part: the body's room, which room::add_fixture sets and
+    // room::remove_fixture clears (the member is rigid_body::room).
+    class room* room() override { return rigid_body::room; }
     float light_level() override { return 1.0f; }
     // Rooms draw fixtures layer by layer.
     void draw(camera&) override {}
@@ -137,15 +138,11 @@ public:
     int32_t layered_count = 0;
     int32_t translucent_count = 0;
     float lava_bed_height = 120.0f;
-    // The flags word of the terrain line that made it.
-    uint32_t terrain_flags = 0;
-    // Set by room::add_fixture, cleared by room::remove_fixture.
-    class room* body_room = nullptr;
-    // Local centre and bounding radius of the model.
-    vec3 local_centre{};
-    float bounding_radius = 0.0f;
-    float mass = 0.0f;
-    std::array<char, 128> name{};
+    // The names the world code knows the body's room, local centre and
+    // bounding radius by (rigid_body::room, centre and radius).
+    class room*& body_room = rigid_body::room;
+    vec3& local_centre = rigid_body::centre;
+    float& bounding_radius = rigid_body::radius;
 
     // Motion state.
     int32_t falling = 0;

@@ -2,10 +2,6 @@
 // What fixtures and crushers ask of the rooms and of the floor search, in one
 // replaceable table, so the motion code runs against a flat test floor and
 // without a level.
-// TODO: connect to the rooms (room::room_across_scissor, room::add_fixture,
-// room::remove_fixture, the frame stamps, the layer count and the
-// fixture-moved flag) and to the environment's floor height below a point,
-// once those land; the defaults do the least.
 #include <cstdint>
 
 #include "base/math/vec3.h"
@@ -30,7 +26,7 @@ struct fixture_links {
     float (*floor_height_below)(const vec3& point);
 };
 
-// The defaults: no scissors, the rooms' fixture lists of world/room.h, every
-// room drawn, no painter layers, a floor at -10000.
+// The defaults: the rooms' scissors, fixture lists, frame stamps and layers,
+// and the floor of the environment reference in use (-10000 without one).
 fixture_links default_fixture_links();
 extern fixture_links g_fixture_links;

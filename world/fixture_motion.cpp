@@ -96,10 +96,10 @@ void fixture::start_bob(float period, float amplitude, float start_seconds) {
 }
 
 void fixture::drop_to_floor() {
-    class room* home = body_room;
+    class room* home = rigid_body::room;
     g_fixture_links.leave_room(*this);
     vec3 centre{};
-    polygonal_body::orientation.transform_add(local_centre.x, local_centre.y, local_centre.z, centre,
+    polygonal_body::orientation.transform_add(centre.x, centre.y, centre.z, centre,
                                               polygonal_body::position);
     const float floor = g_fixture_links.floor_height_below(centre);
     g_fixture_links.join_room(*this, home);
@@ -141,7 +141,7 @@ void fixture::update() {
     if (!is_active()) return;
     if (grace_frames > 0) {
         --grace_frames;
-    } else if (sleeps_when_unseen != 0 && body_room != nullptr && g_fixture_links.room_unseen(body_room) != 0) {
+    } else if (sleeps_when_unseen != 0 && rigid_body::room != nullptr && g_fixture_links.room_unseen(rigid_body::room) != 0) {
         return;
     }
     bool moved = false;
@@ -188,10 +188,10 @@ void fixture::update() {
         }
     }
     if (moved) {
-        if (body_room != nullptr) g_fixture_links.fixture_moved(body_room);
+        if (rigid_body::room != nullptr) g_fixture_links.fixture_moved(rigid_body::room);
         transform();
-        class room* across = g_fixture_links.room_across(body_room, old, at);
-        if (across != body_room) {
+        class room* across = g_fixture_links.room_across(rigid_body::room, old, at);
+        if (across != rigid_body::room) {
             g_fixture_links.leave_room(*this);
             g_fixture_links.join_room(*this, across);
         }
@@ -205,7 +205,7 @@ void fixture::update() {
 
 void fixture::follow_parent() {
     if (parent == nullptr) return;
-    if (body_room == nullptr) {
+    if (rigid_body::room == nullptr) {
         parent = nullptr;
         return;
     }
@@ -214,8 +214,8 @@ void fixture::follow_parent() {
     polygonal_body::orientation = product(carrier, parent_rotation);
     polygonal_body::position = parent->polygonal_body::position + turned(carrier, parent_offset);
     transform();
-    class room* across = g_fixture_links.room_across(body_room, old, polygonal_body::position);
-    if (across != body_room) {
+    class room* across = g_fixture_links.room_across(rigid_body::room, old, polygonal_body::position);
+    if (across != rigid_body::room) {
         g_fixture_links.leave_room(*this);
         g_fixture_links.join_room(*this, across);
     }
@@ -253,7 +253,7 @@ void fixture::save_record(std::span<uint8_t, record_size> out, const level_table
     w.v3(0, polygonal_body::position);
     w.v3(12, velocity);
     w.rotation(24, polygonal_body::orientation);
-    w.i32(72, level.room_index(body_room));
+    w.i32(72, level.room_index(rigid_body::room));
     w.i32(76, falling);
     w.f32(80, fall_target);
     w.i32(84, translate_frames);
@@ -300,7 +300,7 @@ void fixture::restore_record(std::span<const uint8_t, record_size> in, const lev
     velocity = r.v3(12);
     transform();
     class room* saved_room = room_index >= 0 ? level.rooms[static_cast<size_t>(room_index)] : nullptr;
-    if (saved_room != body_room) {
+    if (saved_room != rigid_body::room) {
         g_fixture_links.leave_room(*this);
         g_fixture_links.join_room(*this, saved_room);
     }

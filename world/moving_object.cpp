@@ -12,6 +12,9 @@
 #include "render/polygon.h"
 #include "world/entity_names.h"
 #include "world/fixture.h"
+#include "world/floor.h"
+#include "world/room.h"
+#include "world/rigid_body.h"
 #include "world/save_record.h"
 
 float g_gravity = 600.0f * 1.3f * 1.3f;
@@ -31,20 +34,46 @@ bool same_bytes(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeo
 
 // --- The default world: nothing to collide with ---------------------------
 
-int32_t moving_object_world::collect_polygons(const vec3&, float, room*, std::span<polygon*>) { return 0; }
-
-polygon* moving_object_world::find_floor_polygon(const vec3&, room*, std::span<polygon* const>) { return nullptr; }
-
-room* moving_object_world::room_of(const polygon& floor) {
-    const auto* owner = dynamic_cast<const fixture*>(floor.body);
-    return owner != nullptr ? owner->body_room : nullptr;
+int32_t moving_object_world::collect_polygons(const vec3& centre, float radius, class room* start,
+                                              std::span<polygon*> out) {
+    if (g_environment_reference == nullptr || out.empty()) return 0;
+    const int32_t found = std::clamp(
+        g_environment_reference->collect_polygons(out.data(), static_cast<int32_t>(out.size()), centre.x, centre.y,
+                                                  centre.z, radius, start, 0, 0),
+        0, static_cast<int32_t>(out.size()));
+    // Only the polygons moving objects collide with: flag C.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < found; ++i) {
+        polygon* p = out[static_cast<size_t>(i)];
+        if (p != nullptr && (p->flags & body_flags::flag_c) != 0) out[static_cast<size_t>(kept++)] = p;
+    }
+    return kept;
 }
 
-room* moving_object_world::room_across(room* from, const vec3&, const vec3&) { return from; }
+polygon* moving_object_world::find_floor_polygon(const vec3& point, class room* start,
+                                                 std::span<polygon* const> hint) {
+    if (g_environment_reference == nullptr) return nullptr;
+    if (!hint.empty())
+        g_environment_reference->set_floor_hint(const_cast<polygon**>(hint.data()), static_cast<int32_t>(hint.size()));
+    return g_environment_reference->find_floor_polygon(point.x, point.y, point.z, start);
+}
 
-void moving_object_world::add_actor(room*, entity&) {}
+class room* moving_object_world::room_of(const polygon& floor) {
+    const auto* owner = dynamic_cast<const rigid_body*>(floor.body);
+    return owner != nullptr ? owner->rigid_body::room : nullptr;
+}
 
-void moving_object_world::remove_actor(room*, entity&) {}
+class room* moving_object_world::room_across(class room* from, const vec3& a, const vec3& b) {
+    return room::room_across_scissor(from, a, b);
+}
+
+void moving_object_world::add_actor(class room* r, entity& e) {
+    if (r != nullptr) r->add_actor(&e);
+}
+
+void moving_object_world::remove_actor(class room* r, entity& e) {
+    if (r != nullptr) r->remove_actor(&e);
+}
 
 moving_object_world& moving_world() { return *active_world; }
 

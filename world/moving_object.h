@@ -19,11 +19,8 @@ class room;
 class projectile;
 
 // What a moving object asks of the level: the polygons near it, the floor
-// below it, rooms and their actor lists. The defaults do the least: no
-// polygons, no floor, no scissors, no actor lists.
-// TODO: the level environment's polygon collection and floor search (with
-// the floor hint), room::room_across_scissor, room::add_actor and
-// room::remove_actor, once those land.
+// below it, rooms and their actor lists. The defaults ask the environment
+// reference in use (no polygons and no floor without one) and the rooms.
 class moving_object_world {
 public:
     virtual ~moving_object_world() = default;

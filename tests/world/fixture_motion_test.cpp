@@ -185,7 +185,7 @@ TEST_F(fixture_motion_test, a_fall_accelerates_at_600_and_lands_on_the_floor) {
     EXPECT_EQ(crate->active, 1);
     EXPECT_FLOAT_EQ(crate->fall_target, 0.0f);
     // It is back in its room.
-    EXPECT_EQ(crate->body_room, &hall_);
+    EXPECT_EQ(crate->rigid_body::room, &hall_);
     // y_n = 100 - (600 / 18 / 18) n (n + 1) / 2.
     const std::pair<int, float> heights[] = {{1, 98.1481481f}, {5, 72.2222222f}, {9, 16.6666667f}};
     int frame = 0;
@@ -339,7 +339,7 @@ TEST_F(fixture_record_test, the_record_round_trips_byte_for_byte) {
 
     auto copy = make(-50.0f, 0.0f, 0.0f, 1);
     copy->restore_record(first, level_);
-    EXPECT_EQ(copy->body_room, &cellar_);
+    EXPECT_EQ(copy->rigid_body::room, &cellar_);
     EXPECT_EQ(copy->parent, lift_.get());
     EXPECT_EQ(hall_.fixtures.size(), 1u);
     EXPECT_EQ(cellar_.fixtures.size(), 2u);
@@ -386,7 +386,7 @@ TEST_F(fixture_record_test, out_of_range_indices_are_refused_before_anything_cha
     record_writer(bytes).i32(156, 0);
     record_writer(bytes).i32(160, 99);
     swing_->restore_record(bytes, level_);
-    EXPECT_EQ(swing_->body_room, nullptr);
+    EXPECT_EQ(swing_->rigid_body::room, nullptr);
     EXPECT_EQ(swing_->parent, nullptr);
 }
 

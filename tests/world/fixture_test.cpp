@@ -14,6 +14,7 @@
 #include "world/entity.h"
 #include "world/entity_names.h"
 #include "world/fixture_links.h"
+#include "world/rigid_body.h"
 #include "world/room.h"
 
 namespace {
@@ -49,16 +50,20 @@ TEST_F(fixture_test, construction_names_places_and_measures_the_fixture) {
 
     fixture gate("lvl\\gate.off", "lvl\\", "lvl\\", 100.0f, 20.0f, -5.0f, 7);
     EXPECT_EQ(gate.index, 7);
+    // Relit as it moves, and lit with the level like every body from a file.
+    EXPECT_EQ(gate.lighting_mode, rigid_body::relit_when_moved);
+    ASSERT_GE(rigid_body_registry.count(), 1);
+    EXPECT_EQ(rigid_body_registry[rigid_body_registry.count() - 1], static_cast<rigid_body*>(&gate));
     EXPECT_EQ(gate.id, intern_entity_name("gate.off", 0).index);
     EXPECT_EQ(find_entity(gate.id), static_cast<entity*>(&gate));
     ASSERT_EQ(gate.polygons.size(), 2u);
     // The lowest vertex lies at the origin's height.
     EXPECT_FLOAT_EQ(gate.base_height, 0.0f);
     // Local centre: mean of the eight vertices.
-    EXPECT_FLOAT_EQ(gate.local_centre.x, (0 + 0 + 40 + 40 + 50 * 4) / 8.0f);
-    EXPECT_FLOAT_EQ(gate.local_centre.y, 30.0f * 2 / 8.0f);
-    EXPECT_FLOAT_EQ(gate.local_centre.z, (0 + 40 + 40 + 0 + 0 + 0 + 10 + 10) / 8.0f);
-    const float cx = gate.local_centre.x, cz = gate.local_centre.z;
+    EXPECT_FLOAT_EQ(gate.centre.x, (0 + 0 + 40 + 40 + 50 * 4) / 8.0f);
+    EXPECT_FLOAT_EQ(gate.centre.y, 30.0f * 2 / 8.0f);
+    EXPECT_FLOAT_EQ(gate.centre.z, (0 + 40 + 40 + 0 + 0 + 0 + 10 + 10) / 8.0f);
+    const float cx = gate.centre.x, cz = gate.centre.z;
     EXPECT_FLOAT_EQ(gate.footprint_radius, std::sqrt((0 - cx) * (0 - cx) + (40 - cz) * (40 - cz)));
     EXPECT_FLOAT_EQ(gate.rotation_centre.x, 100.0f + cx);
     EXPECT_FLOAT_EQ(gate.rotation_centre.z, -5.0f + cz);
@@ -157,7 +162,7 @@ TEST_F(fixture_test, crusher_faces_become_level_crushers_riding_on_the_fixture) 
     EXPECT_EQ(c.place.entity(), lift.id);
     EXPECT_FLOAT_EQ(c.place.point().y, 20.0f - 10.0f);
     class room hall;
-    lift.body_room = &hall;
+    lift.rigid_body::room = &hall;
     EXPECT_EQ(c.room(), &hall);
     // The face's centre is where the crusher is after its update.
     c.update();
@@ -202,7 +207,7 @@ TEST_F(fixture_test, translucent_polygons_are_counted_and_lava_beds_set_the_heig
     EXPECT_EQ(r.fixtures.size(), 2u);
     EXPECT_EQ(r.translucent_fixtures.size(), 1u);
     g_fixture_links.leave_room(pool);
-    EXPECT_EQ(pool.body_room, nullptr);
+    EXPECT_EQ(pool.rigid_body::room, nullptr);
     EXPECT_EQ(r.fixtures.size(), 1u);
     EXPECT_TRUE(r.translucent_fixtures.empty());
 }
