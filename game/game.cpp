@@ -4,6 +4,9 @@
 #include "world/entity_names.h"
 
 game* game_object = nullptr;
+std::string current_terrain_folder;
+token_file* fixtures_log = nullptr;
+int32_t fixtures_log_total = 0;
 
 // TODO: the rest of the deletion (script threads, actors, bodies, sprites,
 // textures of the level) comes with the game object.

@@ -7,6 +7,13 @@
 #include "render/vertex_bank.h"
 #include "world/polygonal_body.h"
 
+int32_t frame_stamp = 0;
+
+int32_t room::get_neighbour_rooms(room** out) const {
+    (void)out;
+    return 0;
+}
+
 void room::draw(const scissor* entry_scissor, entity** deferred, int32_t* deferred_count, const room* from_room) {
     (void)entry_scissor;
     (void)deferred;

@@ -3,7 +3,10 @@
 // through the scissors, with the rasterizer's depth and light switches set
 // for each group of objects.
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "world/rigid_body.h"
 
 class polygonal_body;
 class scissor;
@@ -24,4 +27,18 @@ public:
     int32_t light_level = 5;
     // Layer 0 is drawn depth-compared too.
     int32_t always_depth_compared = 0;
+
+    // Callers give room for this many neighbours.
+    static constexpr int32_t neighbour_capacity = 16;
+    // For each scissor in order, its room that is not this one; the count.
+    // TODO: the scissors; until then a room has no neighbours.
+    int32_t get_neighbour_rooms(room** out) const;
+
+    // The spheres lighting the bodies in the room; null until the first.
+    std::unique_ptr<light_sphere_list> light_spheres;
+    // The global frame stamp when the room was last drawn or visited.
+    int32_t frame_stamp = 0;
 };
+
+// Completed top-level room walks.
+extern int32_t frame_stamp;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "host/clock.h"
@@ -15,6 +16,7 @@
 #include "render/rasterizer.h"
 #include "tests/support/render_fixture.h"
 #include "world/room.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -165,6 +167,176 @@ TEST_F(body_test, a_room_draws_its_first_layer_without_the_depth_compare) {
         current_light_scheme = nullptr;
         view_left = 0;
     }
+}
+
+TEST_F(body_test, the_scaled_flag_is_clear_exactly_at_1_1_1) {
+    polygonal_body body;
+    struct scale_case {
+        vec3 scale;
+        int32_t scaled;
+    };
+    for (const scale_case& c : {scale_case{{1, 1, 1}, 0}, scale_case{{1, 1, 1.0001f}, 1}, scale_case{{2, 2, 2}, 1},
+                                scale_case{{1, -1, 1}, 1}, scale_case{{1, 1, 1}, 0}}) {
+        body.set_scale(c.scale.x, c.scale.y, c.scale.z);
+        EXPECT_EQ(body.scaled, c.scaled) << c.scale.z;
+    }
+}
+
+TEST_F(body_test, a_scaled_body_places_its_vertices_and_centre_per_axis) {
+    body_builder b;
+    b.face({b.vertex({10, 0, 0}), b.vertex({0, 10, 0}), b.vertex({0, 0, 10})}, polygon::kind_flat, 1);
+    auto body = b.build();
+    body->centre = {1, 2, 3};
+    body->orientation.set(64, 0, 0);
+    body->set_position(100, 0, 0);
+    body->set_scale(2, 3, 4);
+    body->update_world();
+    // A quarter turn about y after the scale: x (scaled by 2) lies along z.
+    EXPECT_NEAR(body->vertices[0].world.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(body->vertices[0].world.z), 20.0f, 1e-4f);
+    EXPECT_NEAR(body->vertices[1].world.y, 30.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(body->vertices[2].world.x - 100.0f), 40.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(body->world_centre.x - 100.0f), 12.0f, 1e-4f);
+    EXPECT_NEAR(body->world_centre.y, 6.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(body->world_centre.z), 2.0f, 1e-4f);
+}
+
+TEST_F(body_test, rescale_doubles_centre_and_radius_and_multiplies_the_mass_by_8) {
+    body_builder b;
+    b.face({b.vertex({0, 0, 0}), b.vertex({60, 0, 0}), b.vertex({60, 30, 0}), b.vertex({0, 30, 12})},
+           polygon::kind_flat, 1);
+    auto body = b.build();
+    body->centre = {30, 15, 3};
+    body->radius = 40;
+    body->mass = 60.0f * 30.0f * 12.0f * rigid_body::mass_factor;
+    body->rescale(2);
+    EXPECT_EQ(body->centre, (vec3{60, 30, 6}));
+    EXPECT_EQ(body->radius, 80.0f);
+    EXPECT_FLOAT_EQ(body->mass, 8.0f * 60.0f * 30.0f * 12.0f * rigid_body::mass_factor);
+    EXPECT_EQ(body->vertices[3].model, (vec3{0, 60, 24}));
+}
+
+TEST_F(body_test, a_bound_vertex_follows_its_source_in_world_and_view) {
+    body_builder s;
+    quad(s, -20, 20, -400, test_colour(1, 30));
+    auto source = s.build();
+    source->orientation.set(10, 20, 30);
+    source->set_position(5, -7, -30);
+    source->update_world();
+    body_builder f;
+    quad(f, -20, 20, -400, test_colour(2, 30));
+    auto follower = f.build();
+    follower->orientation.set(200, 0, 99);
+    follower->set_position(-50, 40, 10);
+    follower->set_vertex_binding(2, 1.5f, 2.5f, 3.5f, source.get(), 3);
+    follower->mark_bound_polygons();
+    EXPECT_NE(follower->polygons[0].flags & polygon::flag_bound, 0u);
+    ASSERT_NE(follower->binding_records[2], nullptr);
+    EXPECT_EQ(follower->binding_records[2]->b, 2.5f);
+    follower->update_world();
+    EXPECT_EQ(follower->vertices[2].world, source->vertices[3].world);
+    EXPECT_NE(follower->vertices[1].world, source->vertices[1].world);
+    render_camera->rotation.set(3, 4, 5);
+    render_camera->position = {1, 2, 3};
+    source->prepare_view(*render_camera);
+    follower->prepare_view(*render_camera);
+    EXPECT_EQ(follower->view_cache[2].x, source->view_cache[3].x);
+    EXPECT_EQ(follower->view_cache[2].y, source->view_cache[3].y);
+    EXPECT_EQ(follower->view_cache[2].z, source->view_cache[3].z);
+    // Unbound again, the vertex goes back to its own place.
+    follower->clear_vertex_binding(2);
+    follower->update_world();
+    EXPECT_NE(follower->vertices[2].world, source->vertices[3].world);
+    EXPECT_EQ(follower->binding_records[2], nullptr);
+}
+
+TEST_F(body_test, twenty_fade_steps_apply_sixteen_dissolves) {
+    body_builder b;
+    quad(b, -20, 20, -400, test_colour(1, 30));
+    auto body = b.build();
+    tmap* map = test_support::make_checker(16, 16, 7, 7);
+    body->tmaps = {map};
+    const texture& t = *map->texture;
+    auto cleared = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < 256; ++i) n += t.levels[0][0][i] == 0 ? 1 : 0;
+        return n;
+    };
+    body->fade_step();
+    EXPECT_EQ(cleared(), 16);
+    EXPECT_EQ(t.transparent, 1);
+    for (int32_t i = 1; i < 20; ++i) body->fade_step();
+    EXPECT_EQ(body->fade, 16);
+    EXPECT_EQ(cleared(), 256);
+    body->tmaps.clear();
+    delete_tmap(map);
+}
+
+TEST_F(body_test, a_moving_body_is_relit_while_its_room_is_drawn_and_two_updates_after) {
+    body_builder b;
+    quad(b, -20, 20, -400, test_colour(1, 30));
+    auto body = b.build();
+    room r;
+    r.light_spheres = std::make_unique<light_sphere_list>();
+    r.light_spheres->add({0, 0, -400}, 100);
+    body->room = &r;
+    body->lighting_mode = rigid_body::relit_when_moved;
+    body->relight_request = 1;
+    frame_stamp = 10;
+    r.frame_stamp = 9;  // drawn in the previous frame
+    std::vector<int32_t> relit;
+    for (int32_t update = 0; update < 5; ++update) {
+        if (update == 1) r.frame_stamp = 5;  // not seen since
+        std::fill(body->vertex_lights.begin(), body->vertex_lights.end(), 0.5f);
+        body->update_world();
+        relit.push_back(body->vertex_lights[0] == 0.999f ? 1 : 0);
+    }
+    EXPECT_EQ(relit, (std::vector<int32_t>{1, 1, 1, 0, 0}));
+    EXPECT_EQ(body->relight_counter, 4);
+    // No request, no relighting.
+    body->relight_request = 0;
+    r.frame_stamp = 9;
+    body->vertex_lights[0] = 0.5f;
+    body->update_world();
+    EXPECT_EQ(body->vertex_lights[0], 0.5f);
+    frame_stamp = 0;
+}
+
+TEST_F(body_test, an_overlay_puts_the_body_between_depths_minus_5_and_minus_1) {
+    body_builder b;
+    b.face({b.vertex({-20, 20, -300}), b.vertex({-20, -20, -300}), b.vertex({20, -20, -500}), b.vertex({20, 20, -500})},
+           polygon::kind_flat, test_colour(4, 30));
+    auto body = b.build();
+    body->transform(*render_camera);
+    body->draw_overlay(*render_camera);
+    EXPECT_FALSE(colours().empty());
+    // The nearest vertex at -1, the farthest at -5: q = -1024 / z.
+    EXPECT_FLOAT_EQ(body->view_cache[0].q, 1024.0f);
+    EXPECT_FLOAT_EQ(body->view_cache[2].q, 1024.0f / 5.0f);
+    vec3 high{}, low{};
+    body->accepted_screen_max(high);
+    body->accepted_screen_min(low);
+    EXPECT_EQ(high.z, 1024.0f);
+    EXPECT_EQ(low.z, 1024.0f / 5.0f);
+    EXPECT_LT(low.x, high.x);
+}
+
+TEST_F(body_test, bounds_of_the_model_world_and_view_positions) {
+    body_builder b;
+    b.face({b.vertex({-1, 5, 2}), b.vertex({3, -4, 0}), b.vertex({0, 1, -9})}, polygon::kind_flat, 1);
+    auto body = b.build();
+    body->set_position(10, 20, -300);
+    body->update_world();
+    body->transform(*render_camera);
+    vec3 out{};
+    EXPECT_EQ(body->local_max(out), (vec3{3, 5, 2}));
+    EXPECT_EQ(body->local_min(out), (vec3{-1, -4, -9}));
+    EXPECT_EQ(body->world_max(out), (vec3{13, 25, -298}));
+    EXPECT_EQ(body->world_min(out), (vec3{9, 16, -309}));
+    EXPECT_EQ(body->view_max(out), (vec3{13, 25, -298}));
+    EXPECT_EQ(body->view_min(out), (vec3{9, 16, -309}));
+    polygonal_body empty;
+    EXPECT_EQ(empty.world_max(out), (vec3{}));
 }
 
 }  // namespace
