@@ -29,6 +29,16 @@ static_array<tmap*> animated_tmap_list(animated_tmap_list_capacity);
 
 namespace {
 
+// The cache owns its textures: what is still loaded at exit goes with it
+// (destroyed before the lists above, which it walks).
+struct texture_cache_release {
+    ~texture_cache_release() { free_all_textures(); }
+} release_at_exit;
+
+}  // namespace
+
+namespace {
+
 constexpr const char* k_reader = "texture";
 // 18 steps of play a second.
 constexpr int32_t k_ticks_per_second = 18;
