@@ -11,6 +11,7 @@
 #include "render/palette.h"
 #include "render/palette_manager.h"
 #include "render/render_library.h"
+#include "render/sky.h"
 
 frame_buffer frame_buffer_object;
 
@@ -115,8 +116,7 @@ void frame_buffer::draw_background() {
                     std::memset(pixels + static_cast<ptrdiff_t>(b->pitch) * y, 0, row_bytes);
             }
         } else {
-            // TODO: draw_sky(camera) into pixels — the sky is not built yet;
-            // the frame keeps what it holds.
+            if (render_camera != nullptr) sky_object.draw(*render_camera, pixels);
         }
     }
     if (whole) {

@@ -149,7 +149,12 @@ TEST_F(body_test, a_room_draws_its_first_layer_without_the_depth_compare) {
         auto near_body = n.build();
         auto far_body = f.build();
         room r;
-        r.fixtures = {near_body.get(), far_body.get()};
+        r.add_fixture(near_body.get());
+        r.add_fixture(far_body.get());
+        // Both in the first layer, drawn in list order.
+        for (size_t i = 0; i < 2; ++i) r.set_polygon_layer(i, 0, 0);
+        r.layer_count = 1;
+        r.layers_stale = 0;
         r.always_depth_compared = always;
         r.light_level = 9;
         light_scheme scheme;

@@ -1,0 +1,26 @@
+#include "tests/support/level_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/writers/ter_writer.h"
+#include "world/fixture.h"
+#include "world/level_env.h"
+#include "world/terrain_file.h"
+
+namespace test_support {
+
+void load_sample_level(envir& world, const std::filesystem::path& data_root, int version) {
+    namespace level = writers::sample_level;
+    ASSERT_TRUE(level::write(data_root));
+    const std::string folder = std::string(level::folder) + "\\";
+    const std::string file = folder + (version == 1 ? level::terrain : level::mirrored_terrain);
+    world.clear();
+    open_terrain(world, file.c_str(), folder.c_str(), folder.c_str());
+    for (const auto& [fixture, room_name] : level::fixture_rooms())
+        world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
+    world.prepare_rooms();
+}
+
+}  // namespace test_support

@@ -1,0 +1,213 @@
+// The room walk on the sample level: the order in which rooms and entities
+// are drawn and the clip rectangle each gets, through a recording observer,
+// and golden frames drawn by the software rasterizer from two start
+// positions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/config/game_config.h"
+#include "base/data_file.h"
+#include "behaviour/camera/camera.h"
+#include "render/frame_buffer.h"
+#include "render/polygon.h"
+#include "world/fixture.h"
+#include "render/rasterizer.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/level_fixture.h"
+#include "tests/support/render_fixture.h"
+#include "world/entity.h"
+#include "world/level_env.h"
+#include "world/room.h"
+#include "world/room_walk.h"
+#include "world/scissor.h"
+
+namespace {
+
+using test_support::render_frame;
+using test_support::test_colour;
+
+constexpr int32_t frame_width = 320;
+constexpr int32_t frame_height = 240;
+// Eye height over a start position.
+constexpr float eye_height = 160.0f;
+
+struct record {
+    room_walk_event what;
+    std::string room_name;
+    const entity* who;
+    std::array<int32_t, 4> clip;
+};
+std::vector<record> records;
+
+void observe(room_walk_event what, const room& r, const entity* e, const std::array<int32_t, 4>& clip) {
+    records.push_back({what, r.name.data(), e, clip});
+}
+
+// An entity that reaches through every scissor, or none.
+class probe : public entity {
+public:
+    probe(class room* r, bool reaches) : room_(r), reaches_(reaches) {}
+    class room* room() override { return room_; }
+    void draw(camera&) override { ++drawn; }
+    int32_t reaches_through(scissor*) override { return reaches_ ? 1 : 0; }
+    vec3& position(vec3& out) override { return out = {}; }
+    so3& orientation() override { return turn_; }
+    int32_t drawn = 0;
+
+private:
+    class room* room_;
+    bool reaches_;
+    so3 turn_{};
+};
+
+class room_walk_test : public test_support::data_set_test {
+protected:
+    void SetUp() override {
+        data_set_test::SetUp();
+        // The level's files are loose files, not packs.
+        g_packs_on = 0;
+        game_config_object.render_mode = 0;
+        game_config_object.smooth_shading = 0;
+        raster_depth_tested = 1;
+        set_raster_light_level(1.0f);
+        saved_camera_ = render_camera;
+        render_camera = &camera_object;
+        // The palette the fixtures' colours are chosen from.
+        frame_ = std::make_unique<render_frame>(frame_width, frame_height);
+        test_support::load_sample_level(world, data_);
+        records.clear();
+        room_walk_observer = observe;
+    }
+    void TearDown() override {
+        room_walk_observer = nullptr;
+        render_camera = saved_camera_;
+        static_cast<camera_view&>(camera_object) = camera_view{};
+        frame_.reset();
+        data_set_test::TearDown();
+    }
+    // The camera at a start position's eye, turned by a heading in 256ths.
+    room* look_from(int32_t start, int32_t heading) {
+        vec3 p{};
+        world.get_start_position(p, start);
+        camera_object.position = {p.x, p.y + eye_height, p.z};
+        camera_object.rotation.set_y_rotation(heading);
+        camera_object.current_room = room::resolve_room_of_point(world.get_room("arena", 0), camera_object.position);
+        return camera_object.current_room;
+    }
+    void draw_frame(room* from) {
+        frame_->fill(test_colour(6, 20));
+        frame_->begin_frame();
+        int32_t count = 0;
+        from->draw(nullptr, nullptr, &count, nullptr);
+    }
+    std::vector<std::string> order() const {
+        std::vector<std::string> out;
+        for (const record& r : records) {
+            static const char* const names[] = {"enter ", "geometry ", "entity ", "leave "};
+            out.push_back(names[static_cast<int>(r.what)] + r.room_name);
+        }
+        return out;
+    }
+    const record& first(room_walk_event what, const std::string& name) const {
+        for (const record& r : records)
+            if (r.what == what && r.room_name == name) return r;
+        static const record none{};
+        return none;
+    }
+
+    envir world;
+    std::unique_ptr<render_frame> frame_;
+    camera_view* saved_camera_ = nullptr;
+};
+
+TEST_F(room_walk_test, the_hall_is_drawn_first_inside_the_gate_rectangle) {
+    // From the south of the courtyard looking north through the gate.
+    room* arena = look_from(0, 128);
+    ASSERT_STREQ(arena->name.data(), "arena");
+    const int32_t stamp = frame_stamp;
+    draw_frame(arena);
+    EXPECT_EQ(order(), (std::vector<std::string>{"enter arena", "enter hall", "geometry hall", "leave hall",
+                                                 "geometry arena", "leave arena"}));
+    const std::array<int32_t, 4> whole{0, frame_width - 1, 0, frame_height - 1};
+    EXPECT_EQ(first(room_walk_event::geometry, "arena").clip, whole);
+    // The gate, 980 ahead: x 160 -+ 100 x 200 / 980, y 120 - (60 or -160) x 200 / 980,
+    // in 1/16 pixel truncated, then shifted down to pixels.
+    EXPECT_EQ(first(room_walk_event::geometry, "hall").clip, (std::array<int32_t, 4>{139, 180, 107, 152}));
+    EXPECT_EQ(frame_stamp, stamp + 1);
+    EXPECT_EQ(world.get_room("hall", 0)->frame_stamp, stamp);
+    EXPECT_EQ(clip_window.xmax, frame_width - 1) << "the clip window is the whole view again";
+    EXPECT_EQ(clip_window.ymin, 0);
+}
+
+TEST_F(room_walk_test, looking_away_from_the_gate_draws_only_the_courtyard) {
+    room* arena = look_from(0, 0);
+    draw_frame(arena);
+    EXPECT_EQ(order(), (std::vector<std::string>{"enter arena", "geometry arena", "leave arena"}));
+}
+
+TEST_F(room_walk_test, from_the_hall_the_courtyard_gets_the_gate_and_entities_reaching_back_are_handed_back) {
+    room* hall = look_from(2, 0);
+    ASSERT_STREQ(hall->name.data(), "hall");
+    room* arena = world.get_room("arena", 0);
+    probe reaching(arena, true);
+    probe staying(arena, false);
+    arena->add_actor(&reaching);
+    arena->add_actor(&staying);
+    draw_frame(hall);
+    EXPECT_EQ(order(), (std::vector<std::string>{"enter hall", "enter arena", "geometry arena", "entity arena",
+                                                 "leave arena", "geometry hall", "entity hall", "leave hall"}));
+    // The gate 280 ahead; its bottom edge is below the frame.
+    EXPECT_EQ(first(room_walk_event::geometry, "arena").clip, (std::array<int32_t, 4>{88, 231, 77, 234}));
+    EXPECT_EQ(records[3].who, &staying);
+    EXPECT_EQ(records[6].who, &reaching) << "drawn by the hall, after the hall's walls";
+    EXPECT_EQ(reaching.drawn, 1);
+    EXPECT_EQ(staying.drawn, 1);
+    arena->remove_actor(&reaching);
+    arena->remove_actor(&staying);
+}
+
+// Golden frames of the sample level, flat-shaded, each checked by eye once.
+struct view {
+    const char* name;
+    int32_t start;
+    int32_t heading;
+    uint64_t hash;
+};
+
+class level_frame : public room_walk_test, public ::testing::WithParamInterface<view> {};
+
+// Colours that tell the fixtures apart by hue and floors, walls and
+// ceilings by brightness, so that a person can read the frame.
+void paint(envir& world) {
+    for (size_t i = 0; i < world.fixtures.size(); ++i)
+        for (polygon& p : world.fixtures[i]->polygons) {
+            const float up = p.normals->world_normal.y;
+            const float side = p.normals->world_normal.x;
+            const int32_t brightness = up > 0.5f ? 28 : up < -0.5f ? 10 : side > 0.5f || side < -0.5f ? 18 : 23;
+            p.colour = test_colour(static_cast<int32_t>(i % 7) + 1, brightness);
+        }
+}
+
+TEST_P(level_frame, matches_the_frame_checked_by_eye) {
+    const view& v = GetParam();
+    room_walk_observer = nullptr;
+    paint(world);
+    draw_frame(look_from(v.start, v.heading));
+    const uint64_t got = frame_->hash();
+    if (got != v.hash) {
+        const std::string file = frame_->write_bmp(std::string("golden_level_") + v.name + ".bmp");
+        ADD_FAILURE() << v.name << ": frame hash 0x" << std::hex << got << " (written to " << file << ")";
+    }
+}
+
+const view views[] = {
+    {"through_the_gate", 0, 128, 0xbcb7515356ca5016ull},
+    {"across_the_courtyard", 1, 64, 0x3369bf226a6e1569ull},
+};
+
+INSTANTIATE_TEST_SUITE_P(starts, level_frame, ::testing::ValuesIn(views),
+                         [](const ::testing::TestParamInfo<view>& info) { return std::string(info.param.name); });
+
+}  // namespace

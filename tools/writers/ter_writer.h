@@ -1,0 +1,91 @@
+#pragma once
+// Writers of terrain files (.ter) in both versions, and the sample level:
+// a walled courtyard (room "arena") joined through a gate portal to a hall,
+// with a sliding door, a lift with a crushing face, a crate, pillars, a
+// water pool, steps, a ramp, a sky and four start positions. Shared by the
+// sample data generator and the tests, which check the level against the
+// numbers written here.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/math/vec3.h"
+#include "tools/writers/off_writer.h"
+
+namespace writers {
+
+struct ter_object {
+    std::string name;
+    // File units (60 world units each); version 2 stores x mirrored.
+    vec3 position{};
+    uint32_t flags = 0;
+    // Version 2: heading, pitch, roll in degrees.
+    vec3 angles{};
+    // Version 1: the three floats that follow flag 0x01.
+    bool extra_floats = false;
+};
+
+struct ter_light_scheme {
+    float first = 0.3f, second = 1.0f;
+    std::vector<std::array<float, 4>> points;
+    std::vector<std::array<float, 4>> directions;
+};
+
+struct ter_file {
+    int32_t version = 1;
+    std::vector<ter_light_scheme> light_schemes;
+    std::vector<ter_object> objects;
+    std::string sky = "none";
+    std::string second_name = "-";
+    std::vector<vec3> start_positions;  // file units
+    std::vector<std::pair<vec3, std::vector<int32_t>>> zones;
+
+    std::string text() const;
+    bool save(const std::filesystem::path& path) const;
+};
+
+// The sample level's numbers, in world units.
+namespace sample_level {
+inline constexpr const char* folder = "courtyard";
+inline constexpr const char* terrain = "courtyard.ter";
+inline constexpr const char* mirrored_terrain = "courtyard2.ter";
+inline constexpr float court_half = 600.0f;
+inline constexpr float court_wall_height = 300.0f;
+inline constexpr float wall_thickness = 40.0f;
+inline constexpr float gate_half_width = 100.0f;
+inline constexpr float gate_height = 220.0f;
+// The portal stands in the middle of the gate's depth.
+inline constexpr float gate_z = 620.0f;
+inline constexpr float hall_half_width = 300.0f;
+inline constexpr float hall_near_z = 640.0f;
+inline constexpr float hall_far_z = 1240.0f;
+inline constexpr float hall_height = 250.0f;
+// The pool: a square basin of the courtyard, water 15 below the floor.
+inline constexpr float pool_low = -300.0f, pool_high = 0.0f;
+inline constexpr float pool_bottom = -60.0f;
+inline constexpr float water_level = -15.0f;
+// Four steps of 25 up and 40 deep rising along +z.
+inline constexpr float stairs_x0 = 300.0f, stairs_x1 = 500.0f, stairs_z0 = -500.0f;
+inline constexpr float step_rise = 25.0f, step_depth = 40.0f;
+// A ramp in the hall rising 50 over 100 along +z onto a dais.
+inline constexpr float ramp_x0 = -250.0f, ramp_x1 = -100.0f, ramp_z0 = 1040.0f, ramp_z1 = 1140.0f;
+inline constexpr float dais_height = 50.0f;
+// The lift platform's top, over the hall floor.
+inline constexpr float lift_top = 100.0f;
+inline constexpr float lift_x0 = 120.0f, lift_x1 = 240.0f, lift_z0 = 900.0f, lift_z1 = 1020.0f;
+
+// Model file name to its typed .OFF content.
+std::map<std::string, typed_off> models();
+ter_file terrain_v1();
+// The same level for the version 2 reader: x mirrored, angles of 0.
+ter_file terrain_v2();
+// The fixtures the level's script puts in rooms: (fixture name, room).
+std::vector<std::pair<std::string, std::string>> fixture_rooms();
+// Writes every file of the level into folder / "courtyard".
+bool write(const std::filesystem::path& data_folder);
+}  // namespace sample_level
+
+}  // namespace writers

@@ -1,0 +1,259 @@
+#include "world/moving_object.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "actors/actor.h"
+#include "base/errors.h"
+#include "base/math/intersection.h"
+#include "host/files.h"
+#include "render/polygon.h"
+#include "world/entity_names.h"
+#include "world/fixture.h"
+#include "world/save_record.h"
+
+float g_gravity = 600.0f * 1.3f * 1.3f;
+int32_t g_world_gravity = 1;
+
+namespace {
+
+constexpr float fall_out_height = -9000.0f;
+constexpr float bounce_keep = 0.6f;
+
+moving_object_world default_world;
+moving_object_world* active_world = &default_world;
+
+bool same_bytes(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeof(vec3)) == 0; }
+
+}  // namespace
+
+// --- The default world: nothing to collide with ---------------------------
+
+int32_t moving_object_world::collect_polygons(const vec3&, float, room*, std::span<polygon*>) { return 0; }
+
+polygon* moving_object_world::find_floor_polygon(const vec3&, room*, std::span<polygon* const>) { return nullptr; }
+
+room* moving_object_world::room_of(const polygon& floor) {
+    const auto* owner = dynamic_cast<const fixture*>(floor.body);
+    return owner != nullptr ? owner->body_room : nullptr;
+}
+
+room* moving_object_world::room_across(room* from, const vec3&, const vec3&) { return from; }
+
+void moving_object_world::add_actor(room*, entity&) {}
+
+void moving_object_world::remove_actor(room*, entity&) {}
+
+moving_object_world& moving_world() { return *active_world; }
+
+void set_moving_world(moving_object_world* world) { active_world = world != nullptr ? world : &default_world; }
+
+// --- Construction -----------------------------------------------------------
+
+moving_object::moving_object(const vec3& at, const vec3& speed, uint32_t motion_flags, float object_radius,
+                             class room* in_room, uint32_t entity_flags, int32_t entity_id)
+    : entity(entity_id, entity_flags) {
+    init(at, speed, motion_flags, object_radius);
+    if (in_room == nullptr) {
+        moving_object_world& world = moving_world();
+        if (polygon* floor = world.find_floor_polygon(position_, nullptr, {})) in_room = world.room_of(*floor);
+    }
+    set_room(in_room);
+}
+
+moving_object::moving_object(const vec3& at, const vec3& speed, uint32_t motion_flags, float object_radius,
+                             uint32_t entity_flags, int32_t entity_id)
+    : entity(entity_id, entity_flags) {
+    init(at, speed, motion_flags, object_radius);
+}
+
+moving_object::moving_object(const char* entity_name) : entity(intern_entity_name(entity_name, 1).index, 0) {
+    init({}, {}, 0, 0.0f);
+}
+
+moving_object::~moving_object() { set_room(nullptr); }
+
+void moving_object::init(const vec3& at, const vec3& speed, uint32_t motion_flags, float object_radius) {
+    position_ = at;
+    previous_position = at;
+    velocity = speed;
+    motion.assign(motion_flags);
+    radius = object_radius;
+    spin_angles = {};
+    spin_rates = {};
+    lower_bound = -1.0e16f;
+    upper_bound = 1.0e16f;
+    two_words = {};
+    orientation_.set_identity();
+    orientation_.th = orientation_.phi = orientation_.psi = 0;
+    carrier = nullptr;
+    room_ = nullptr;
+    light = 1.0f;
+}
+
+void moving_object::set_room(class room* r) {
+    if (r == room_) return;
+    moving_object_world& world = moving_world();
+    if (room_ != nullptr) world.remove_actor(room_, *this);
+    room_ = r;
+    if (room_ != nullptr) world.add_actor(room_, *this);
+}
+
+void moving_object::update_room() {
+    moving_object_world& world = moving_world();
+    if (polygon* floor = world.find_floor_polygon(position_, nullptr, {})) set_room(world.room_of(*floor));
+}
+
+int32_t moving_object::reaches_through(scissor*) { return 0; }
+
+int32_t moving_object::reaches_through_polygon(const polygon& portal) const {
+    if (portal.vertex_count < 3 || portal.normals == nullptr || portal.vertices[0] == nullptr) return 0;
+    const vec3& n = portal.normals->world_normal;
+    const float d = vec3::dot(position_ - portal.vertices[0]->world, n);
+    if (-d >= radius) return 0;
+    // Inside every edge, seen along the normal.
+    for (int32_t i = 0; i < portal.vertex_count; ++i) {
+        const vec3& a = portal.vertices[static_cast<size_t>(i)]->world;
+        const vec3& b = portal.vertices[static_cast<size_t>(i + 1)]->world;
+        vec3 edge_normal{};
+        vec3::cross(edge_normal, n, b - a);
+        if (vec3::dot(edge_normal, position_ - a) < 0.0f) return 0;
+    }
+    return 1;
+}
+
+int32_t moving_object::near_body(const vec3& sphere_centre, float sphere_radius) const {
+    if (motion.test_bit(flag_tests_bodies) == 0) return 0;
+    return vec3::length_squared(position_ - sphere_centre) < sphere_radius * sphere_radius ? 1 : 0;
+}
+
+// --- One step ----------------------------------------------------------------
+
+void moving_object::move() {
+    const vec3 sweep_start = position_;
+    int32_t result = 0;
+    const float g = g_gravity;
+    const float rate = g_rate_per_second;
+    moving_object_world& world = moving_world();
+    if (motion.test_bit(flag_moving) != 0) {
+        const bool pulled = g_world_gravity != 0 && motion.test_bit(flag_weightless) == 0;
+        if (pulled) velocity.y -= g / rate;
+        position_ = position_ + velocity * (1.0f / rate);
+        if (position_.y < fall_out_height) {
+            result = 2;
+        } else {
+            // TODO: a carrying projectile's flight segment replaces the sweep
+            // (projectile::predict_segment) once projectiles exist.
+            const vec3 centre = position_;
+            const float query_radius = 2.0f * radius;
+            static std::array<polygon*, polygon_query_capacity> candidates{};
+            const int32_t found = std::min(world.collect_polygons(centre, query_radius, room_, candidates),
+                                           polygon_query_capacity);
+            const std::span<polygon* const> list(candidates.data(), static_cast<size_t>(std::max(found, 0)));
+            if (polygon* floor = world.find_floor_polygon(centre, room_, list)) {
+                light = 0.7f * floor->light_at(position_.x, position_.y, position_.z) + 0.3f;
+            }
+            for (polygon* p : list) {
+                if (p == nullptr || p->normals == nullptr) continue;
+                const vec3 n = p->normals->world_normal;
+                if (vec3::dot(velocity, n) > 0.0f) continue;
+                int32_t crossed = 0;
+                vec3 hit{};
+                const polygon_view shape(*p);
+                if (!segment_polygon_point(sweep_start, position_, shape.shape(), crossed, hit)) continue;
+                velocity = velocity - n * (2.0f * vec3::dot(velocity, n));
+                const vec3 d = position_ - hit;
+                const vec3 mirrored = hit + (d - n * (2.0f * vec3::dot(d, n)));
+                const float dy = position_.y - previous_position.y;
+                const float t = std::fabs(dy) > 0.1f ? (position_.y - hit.y) / dy : 0.0f;
+                // Takes back the gravity gained on the mirrored part of the
+                // path; with no gravity applied there is none to take back.
+                if (pulled) velocity.y -= 2.0f * t * g / rate;
+                if (g_world_gravity != 0) velocity = velocity * bounce_keep;
+                position_ = mirrored;
+                result = 1;
+                if (p->shading_word != 0 && vec3::length(velocity) < g / rate) {
+                    velocity = {};
+                    motion.set_bit(flag_moving, 0);
+                }
+                break;
+            }
+        }
+    }
+    if (is_carried() == 0 && !same_bytes(position_, previous_position)) {
+        set_room(world.room_across(room_, previous_position, position_));
+        previous_position = position_;
+    }
+    move_result = result;
+}
+
+// --- The save record -----------------------------------------------------------
+
+void moving_object::save_record(std::span<uint8_t, record_size> out, std::span<class room* const> rooms) const {
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    record_writer w(out);
+    w.i32(0, id);
+    w.v3(4, anchor);
+    w.v3(16, position_);
+    w.v3(28, previous_position);
+    w.i32(40, move_result);
+    w.v3(44, velocity);
+    w.rotation(56, orientation_);
+    w.v3(104, spin_angles);
+    w.v3(116, spin_rates);
+    w.u32(128, motion.bits());
+    w.f32(132, radius);
+    w.f32(136, lower_bound);
+    w.f32(140, upper_bound);
+    w.i32(144, two_words[0]);
+    w.i32(148, two_words[1]);
+    w.i32(152, one_word);
+    // The carrier was a pointer of the running program: never stored.
+    w.u32(156, 0);
+    int32_t room_index = -1;
+    for (size_t i = 0; i < rooms.size(); ++i)
+        if (room_ != nullptr && rooms[i] == room_) room_index = static_cast<int32_t>(i);
+    w.i32(160, room_index);
+}
+
+void moving_object::restore_record(std::span<const uint8_t, record_size> in, std::span<class room* const> rooms) {
+    const record_reader r(in);
+    const int32_t room_index = r.i32(160);
+    if (room_index < -1 || room_index >= static_cast<int32_t>(rooms.size())) throw file_error("Save file corrupt.");
+    set_id(r.i32(0));
+    anchor = r.v3(4);
+    position_ = r.v3(16);
+    previous_position = r.v3(28);
+    move_result = r.i32(40);
+    velocity = r.v3(44);
+    orientation_ = r.rotation(56);
+    spin_angles = r.v3(104);
+    spin_rates = r.v3(116);
+    motion.assign(r.u32(128));
+    radius = r.f32(132);
+    lower_bound = r.f32(136);
+    upper_bound = r.f32(140);
+    two_words = {r.i32(144), r.i32(148)};
+    one_word = r.i32(152);
+    carrier = nullptr;
+    if (motion.test_bit(flag_restore_from_anchor) != 0) {
+        position_ = anchor;
+        previous_position = anchor;
+    }
+    set_room(room_index >= 0 ? rooms[static_cast<size_t>(room_index)] : nullptr);
+}
+
+void moving_object::save(host::file_stream& stream, std::span<class room* const> rooms) const {
+    std::array<uint8_t, record_size> bytes{};
+    save_record(bytes, rooms);
+    if (stream.write(bytes.data(), bytes.size()) != bytes.size())
+        throw file_error("Could not save game.  Disk may be full.");
+}
+
+void moving_object::restore(host::file_stream& stream, std::span<class room* const> rooms) {
+    std::array<uint8_t, record_size> bytes{};
+    if (stream.read(bytes.data(), bytes.size()) != bytes.size()) throw file_error("Save file corrupt.");
+    restore_record(bytes, rooms);
+}
