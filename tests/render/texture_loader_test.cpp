@@ -524,20 +524,21 @@ TEST_F(texture_loader_test, perforate_zeroes_one_texel_a_step_moving_on_diagonal
 }
 
 TEST_F(texture_loader_test, diagnostic_files_log_each_new_texture) {
+    // The lists of opened files go to the working folder: this test's own.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
     g_diag_files = 1;
     token_file log(-1);
     log.open_mode("TMAPS.TXT", "w");
     set_texture_log(&log);
     txm("a.txm", 16, 16, 2, true, 3, 1);
     bmp("b.bmp", 8, 8, pattern(8, 8, 3));
-    const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
     create_tmap_from_texture("a.txm", "");
     create_tmap_from_texture("b.bmp", "");
     create_tmap_from_texture("A.TXM", "");  // cached: no line
-    std::filesystem::current_path(cwd);
     log.close();
     g_diag_files = 0;
+    std::filesystem::current_path(cwd);
     EXPECT_EQ(test_support::read_file(data_ / "TMAPS.TXT"),
               "new texture.  size: 1428  total size: 1428 name: a.txm\n"
               "new texture.  size: 833  total size: 2261 name: b.bmp\n");
