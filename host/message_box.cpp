@@ -63,8 +63,9 @@ bool show_message_box(const char* caption, const char* text, message_icon icon) 
     SDL_PumpEvents();
     if (SDL_HasEvent(SDL_QUIT)) {
         to_stderr(caption, text);
-    } else if (SDL_ShowSimpleMessageBox(icon == message_icon::exclamation ? SDL_MESSAGEBOX_WARNING
-                                                                     : SDL_MESSAGEBOX_INFORMATION,
+    } else if (SDL_ShowSimpleMessageBox(icon == message_icon::stop          ? SDL_MESSAGEBOX_ERROR
+                                        : icon == message_icon::exclamation ? SDL_MESSAGEBOX_WARNING
+                                                                            : SDL_MESSAGEBOX_INFORMATION,
                                         caption, text, nullptr) != 0) {
         to_stderr(caption, text);
     }

@@ -6,7 +6,7 @@
 
 namespace host {
 
-enum class message_icon { information, exclamation };
+enum class message_icon { information, exclamation, stop };
 
 // True when OK was chosen (or the text was written to stderr).
 bool show_message_box(const char* caption, const char* text, message_icon icon = message_icon::information);

@@ -12,4 +12,6 @@ SDL_Window* sdl_window();
 // window is destroyed.
 void open_window_output(SDL_Window* window);
 void close_window_output();
+// Once a GL window or context exists: the GL driver SDL loaded stays loaded.
+void keep_gl_driver_loaded();
 }

@@ -89,7 +89,13 @@ bool create_window(const char* title, bool windowed) {
         }
         style |= SDL_WINDOW_BORDERLESS;
     }
-    g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style));
+    // A window that can take a GL context serves the 3D library as well;
+    // drivers without GL get a plain one.
+    g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style | SDL_WINDOW_OPENGL));
+    if (g_window)
+        keep_gl_driver_loaded();
+    else
+        g_window.reset(SDL_CreateWindow(title != nullptr ? title : "", x, y, width, height, style));
     if (!g_window) {
         g_error = SDL_GetError();
         debug_output(("Cannot create the window: " + g_error + "\n").c_str());
@@ -197,6 +203,17 @@ void use_memory_window(bool on) { g_memory = on; }
 memory_window& memory_window_state() { return g_memory_state; }
 
 void push_window_event(window_event event) { g_memory_state.pending.push_back(event); }
+
+void post_window_close() {
+    if (g_memory) {
+        push_window_event(window_event{window_event_kind::close, 0});
+        return;
+    }
+    if (!g_video_started) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
 
 SDL_Window* sdl_window() { return g_memory ? nullptr : g_window.get(); }
 

@@ -33,6 +33,8 @@ void restyle_window_for_windowed();
 // Takes one waiting event; false when none waits.
 bool poll_window_event(window_event& out);
 void show_system_cursor(bool on);
+// Asks the pump for a close event, as the user closing the window does.
+void post_window_close();
 // Why the last create_window failed.
 std::string window_error();
 // The last create_window failed because no display answered: SDL found only

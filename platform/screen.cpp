@@ -10,6 +10,7 @@
 #include "base/mono_screen.h"
 #include "base/rect.h"
 #include "base/config/game_config.h"
+#include "base/config/run_flags.h"
 #include "host/clock.h"
 
 screen g_screen;
@@ -328,8 +329,10 @@ void gdi_display::get_palette(uint8_t* rgb, int32_t first, int32_t last) {
     }
 }
 
+display_3d_calls g_display_3d_calls;
+
 display_3d::display_3d(int32_t w, int32_t h, int32_t bpp) : ::display(w, h, bpp) {
-    // TODO: open_render_device() (result not checked)
+    if (g_display_3d_calls.open_device != nullptr) g_display_3d_calls.open_device();
 }
 
 std::unique_ptr<::pixel_buffer> display_3d::set_mode() {
@@ -337,14 +340,18 @@ std::unique_ptr<::pixel_buffer> display_3d::set_mode() {
 }
 
 void display_3d::present(::pixel_buffer* source) {
-    if (source == nullptr) return;
-    // TODO: with the key colour set to -1 for the call, unless the 3D library
-    // renders the play view: draw_bitmap_3d at (0, 0) 640x480 (width 640) or
-    // draw_bitmap_scaled_3d to 640x480, then flush_render_device().
+    if (source == nullptr || g_display_3d_calls.present == nullptr) return;
+    // While play draws through the library the frame is already there: only the flush.
+    if (g_in_game_drawing != 0) {
+        g_display_3d_calls.present(nullptr, 0, 0, 0);
+        return;
+    }
+    const uint8_t* top = source->lock();
+    g_display_3d_calls.present(top, source->width, source->height, source->pitch);
+    source->unlock();
 }
 
-void display_3d::set_palette(const uint8_t*, int32_t, int32_t) {
-    // TODO: upload_render_palette(whole palette); unless the 3D library
-    // renders the play view, screen::present.
-    g_screen.present();
+void display_3d::set_palette(const uint8_t* rgb, int32_t, int32_t) {
+    if (rgb != nullptr && g_display_3d_calls.set_palette != nullptr) g_display_3d_calls.set_palette(rgb);
+    if (g_in_game_drawing == 0) g_screen.present();
 }

@@ -66,6 +66,17 @@ public:
     dib_surface* section = nullptr;  // owned by the screen's pixel buffer
 };
 
+// What display_3d asks of the 3D library; the renderer's front end fills it
+// in (the library lives above this layer). Unset entries do nothing.
+struct display_3d_calls {
+    void (*open_device)() = nullptr;
+    // An 8-bit frame drawn over the whole 640 x 480 screen, then shown.
+    void (*present)(const uint8_t* top_row, int32_t width, int32_t height, int32_t pitch) = nullptr;
+    // 768 bytes, 6-bit components.
+    void (*set_palette)(const uint8_t* rgb) = nullptr;
+};
+extern display_3d_calls g_display_3d_calls;
+
 // The display while the 3D library renders; its picture is handed to it.
 class display_3d : public ::display {
 public:

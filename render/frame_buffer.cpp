@@ -49,7 +49,7 @@ bool visible_depth(float z) { return z >= far_limit && z <= near_limit; }
 frame_buffer::~frame_buffer() {
     depth_storage_.reset();
     depth = nullptr;
-    // TODO: close_render_device() — the 3D library is not built yet.
+    close_render_device();
 }
 
 int32_t frame_buffer::width() const {

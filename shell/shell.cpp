@@ -15,6 +15,7 @@
 #include "host/debug_output.h"
 #include "host/message_box.h"
 #include "host/process.h"
+#include "render/render_library.h"
 #include "host/text_prompt.h"
 #include "host/clock.h"
 #include "host/window.h"
@@ -139,8 +140,7 @@ void handle_window_event(const host::window_event& event) {
     switch (event.kind) {
     case host::window_event_kind::activation:
         g_app_active = event.value;
-        // TODO: set_render_active(event.value) while 3D rendering is on — the 3D library
-        // is not built yet.
+        if (render_3d_on != 0) set_render_active(event.value);
         break;
     case host::window_event_kind::close:
         if (g_main_window == 0) break;

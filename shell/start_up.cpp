@@ -31,6 +31,7 @@
 #include "render/light_scheme.h"
 #include "render/movie_palette.h"
 #include "render/palette.h"
+#include "render/render_library.h"
 #include "render/system_text.h"
 #include "render/vertex_bank.h"
 #include "ui/controls.h"
@@ -112,8 +113,13 @@ void free_start_up_lists() {
 
 void detect_3d_hardware() {
     if (g_3d_allowed == 0 || is_windows_nt() != 0) return;
-    // TODO: choose_render_library() and open_render_device() — the 3D library does
-    // not exist yet; when both succeed: hardware_3d = 1 and set_video_mode(1).
+    if (choose_render_library() != 0 && open_render_device() != 0) {
+        game_config_object.hardware_3d = 1;
+        // The development layout keeps its video mode.
+        if (game_config_object.layout != 1) game_config_object.set_video_mode(1);
+        return;
+    }
+    close_render_device();
     game_config_object.hardware_3d = 0;
 }
 
@@ -175,7 +181,7 @@ void shut_down() {
     vertex_bank_object.free();
     g_screen.close();
     free_so3_trig_table();
-    // TODO: close_render_device() — the 3D library is not built yet.
+    close_render_device();
     profile_mark::write_all();
     if (g_key_stream != nullptr) {
         std::fclose(g_key_stream);

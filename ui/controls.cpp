@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include "render/render_library.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -231,9 +233,7 @@ tatter_stencil::tatter_stencil(::page* owner, int32_t left, int32_t top, int32_t
 }
 
 void tatter_stencil::draw() {
-    // TODO: render_3d_on of the 3D library front end; until it is built the
-    // hardware flag stands for it.
-    if (game_config_object.hardware_3d != 0 && play_running != 0) return;
+    if (render_3d_on != 0 && play_running != 0) return;
     if (g_draw_target == nullptr) return;
     const bitmap_imp& image = g_tatter_images[menu_scale() >= 2 ? 1 : 0];
     g_draw_target->blit_remapped(image, x0, y0, x0, 0, x1, image.height(), shade_row(shade));

@@ -76,6 +76,11 @@ program_folder::program_folder(const std::string& label) {
     std::error_code ec;
     fs::create_hard_link(built, path_ / "talvane", ec);
     if (ec) fs::copy_file(built, path_ / "talvane", fs::copy_options::overwrite_existing);
+    // The software renderer, so that a run with a display never stops at
+    // the 3D library's choice dialog; a test of the choice writes its own.
+    fs::create_directories(path_ / "config" / "talvane");
+    std::ofstream(path_ / "config" / "talvane" / "registry.txt")
+        << "[HKEY_CURRENT_USER\\Software\\Quillfen\\Talvane\\1.0]\n\"RL_DLL_NAME\"=\"none\"\n";
 }
 
 program_folder::~program_folder() {

@@ -12,11 +12,14 @@
 #include "behaviour/camera/camera.h"
 #include "render/frame_buffer.h"
 #include "render/polygon.h"
-#include "world/fixture.h"
 #include "render/rasterizer.h"
+#include "render/palette_manager.h"
+#include "render/sky.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
 #include "tests/support/render_fixture.h"
+#include "tests/support/test_sky.h"
+#include "world/fixture.h"
 #include "world/entity.h"
 #include "world/level_env.h"
 #include "world/room.h"
@@ -168,7 +171,8 @@ TEST_F(room_walk_test, from_the_hall_the_courtyard_gets_the_gate_and_entities_re
     arena->remove_actor(&staying);
 }
 
-// Golden frames of the sample level, flat-shaded, each checked by eye once.
+// Golden frames of the sample level, flat-shaded, with the sky behind it,
+// each checked by eye once.
 struct view {
     const char* name;
     int32_t start;
@@ -194,7 +198,15 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
     const view& v = GetParam();
     room_walk_observer = nullptr;
     paint(world);
-    draw_frame(look_from(v.start, v.heading));
+    room* from = look_from(v.start, v.heading);
+    // The sky behind the level, as the frame render draws it before the walk.
+    test_support::install_test_sky();
+    frame_->fill(test_colour(6, 20));
+    frame_buffer_object.draw_background();
+    frame_->begin_frame();
+    int32_t count = 0;
+    from->draw(nullptr, nullptr, &count, nullptr);
+    sky_object.release(colour_black);
     const uint64_t got = frame_->hash();
     if (got != v.hash) {
         const std::string file = frame_->write_bmp(std::string("golden_level_") + v.name + ".bmp");
@@ -203,8 +215,8 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 }
 
 const view views[] = {
-    {"through_the_gate", 0, 128, 0xbcb7515356ca5016ull},
-    {"across_the_courtyard", 1, 64, 0x3369bf226a6e1569ull},
+    {"through_the_gate", 0, 128, 0x42236e21cf6bca70ull},
+    {"across_the_courtyard", 1, 64, 0x75f9262588ca7266ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(starts, level_frame, ::testing::ValuesIn(views),

@@ -1,0 +1,188 @@
+// The golden scenes drawn twice, by the software rasterizer and through the
+// 3D library on OpenGL (Mesa's llvmpipe, no display), and the two frames
+// compared. The hardware path hands whole-pixel vertices to the library,
+// samples texels at pixel centres and lights by modulating instead of
+// through the shade tables, so the frames agree within a tolerance rather
+// than by hash: a pixel differs when one of its channels is more than
+// `channel_tolerance` apart, and a scene fails when more than
+// `share_tolerance` of its pixels differ. Three scenes show what only the
+// software renderer does (affine texture mapping, translucency through the
+// palette's mixing tables, a shadow texture of light steps): for them only
+// the pixels covered are compared. A failure names the first differing
+// pixels and writes both frames as BMPs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/registry_key.h"
+#include "host/render3d.h"
+#include "render/palette_manager.h"
+#include "render/render_library.h"
+#include "tests/support/golden_scenes.h"
+#include "tests/support/offscreen_gl.h"
+
+namespace {
+
+using test_support::golden_frame_height;
+using test_support::golden_frame_width;
+using test_support::golden_scene;
+using test_support::render_frame;
+using test_support::test_colour;
+
+const bool g_offscreen = test_support::use_offscreen_gl();
+
+constexpr int32_t channel_tolerance = 40;
+constexpr double share_tolerance = 0.05;
+
+bool coverage_only(const std::string& scene) {
+    return scene == "affine" || scene == "translucent" || scene == "shadow";
+}
+
+using rgb_frame = std::vector<uint32_t>;  // 0x00RRGGBB, top row first
+
+rgb_frame software_colours(const render_frame& frame) {
+    const uint8_t* palette = palette_manager_object.base.data();
+    rgb_frame out(static_cast<size_t>(frame.width * frame.height));
+    for (int32_t y = 0; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x) {
+            const uint8_t* c = palette + 3 * frame.pixel(x, y);
+            out[static_cast<size_t>(y * frame.width + x)] =
+                (uint32_t{c[0]} * 4u << 16) | (uint32_t{c[1]} * 4u << 8) | (uint32_t{c[2]} * 4u);
+        }
+    return out;
+}
+
+// The top-left corner of the 640 x 480 screen the library read, bottom row first.
+rgb_frame library_colours(const std::vector<uint8_t>& screen) {
+    rgb_frame out(static_cast<size_t>(golden_frame_width * golden_frame_height));
+    for (int32_t y = 0; y < golden_frame_height; ++y)
+        for (int32_t x = 0; x < golden_frame_width; ++x) {
+            const uint8_t* p = &screen[static_cast<size_t>((479 - y) * 1920 + 3 * x)];
+            out[static_cast<size_t>(y * golden_frame_width + x)] =
+                (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]};
+        }
+    return out;
+}
+
+int32_t channel_difference(uint32_t a, uint32_t b) {
+    int32_t d = 0;
+    for (int32_t shift = 0; shift <= 16; shift += 8)
+        d = std::max(d, std::abs(static_cast<int32_t>((a >> shift) & 255u) - static_cast<int32_t>((b >> shift) & 255u)));
+    return d;
+}
+
+std::string write_bmp24(const std::string& name, const rgb_frame& frame) {
+    const int32_t w = golden_frame_width, h = golden_frame_height;
+    const int32_t row = (3 * w + 3) & ~3;
+    std::vector<uint8_t> file(54 + static_cast<size_t>(row * h));
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    file[26] = 1;
+    file[28] = 24;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = frame[static_cast<size_t>((h - 1 - y) * w + x)];
+            uint8_t* p = &file[54 + static_cast<size_t>(y * row + 3 * x)];
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    return name;
+}
+
+class golden_frame_gl : public ::testing::TestWithParam<golden_scene> {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(g_offscreen);
+        host::use_real_render_libraries();
+        user_registry().set_string("RL_DLL_NAME", "OpenGL");
+        ASSERT_EQ(choose_render_library(), 1);
+        ASSERT_EQ(open_render_device(), 1) << "no GL context on llvmpipe";
+    }
+    static void TearDownTestSuite() { close_render_device(); }
+    void SetUp() override {
+        ASSERT_EQ(render_3d_on, 1);
+        test_support::reset_golden_scene_state();
+    }
+    void TearDown() override { test_support::end_golden_scene(); }
+};
+
+TEST_P(golden_frame_gl, matches_the_software_frame_within_the_tolerance) {
+    const golden_scene& s = GetParam();
+    const uint8_t background = test_colour(3, 6);
+
+    rgb_frame software;
+    {
+        render_3d_on = 0;
+        render_frame frame(golden_frame_width, golden_frame_height);
+        frame.fill(background);
+        frame.begin_frame();
+        s.draw(frame);
+        software = software_colours(frame);
+        render_3d_on = 1;
+    }
+    test_support::end_golden_scene();
+    test_support::reset_golden_scene_state();
+
+    std::vector<uint8_t> screen(render_screen_bytes);
+    {
+        render_frame frame(golden_frame_width, golden_frame_height);
+        frame.begin_frame();
+        upload_render_palette(palette_manager_object.base.data());
+        fill_rect_3d(0, 0, golden_frame_width, golden_frame_height, render_palette[background], 0, 1.0f);
+        s.draw(frame);
+        read_screen_3d(screen.data());
+        flush_render_device();
+    }
+    const rgb_frame hardware = library_colours(screen);
+
+    const bool covered_only = coverage_only(s.name);
+    const uint32_t back = software[0];
+    int32_t differing = 0;
+    std::ostringstream first;
+    for (int32_t y = 0; y < golden_frame_height; ++y)
+        for (int32_t x = 0; x < golden_frame_width; ++x) {
+            const size_t i = static_cast<size_t>(y * golden_frame_width + x);
+            if (covered_only ? (software[i] == back) == (hardware[i] == back)
+                             : channel_difference(software[i], hardware[i]) <= channel_tolerance)
+                continue;
+            if (++differing <= 12)
+                first << " (" << x << ", " << y << ") software " << std::hex << software[i] << " GL " << hardware[i]
+                      << std::dec;
+        }
+    const double share = static_cast<double>(differing) / (golden_frame_width * golden_frame_height);
+    RecordProperty("differing_pixels", differing);
+    if (share > share_tolerance) {
+        const std::string a = write_bmp24(std::string("golden_gl_") + s.name + "_software.bmp", software);
+        const std::string b = write_bmp24(std::string("golden_gl_") + s.name + "_gl.bmp", hardware);
+        ADD_FAILURE() << s.name << ": " << differing << " pixels (" << 100.0 * share << "%) differ"
+                      << (covered_only ? " in coverage" : " in colour") << "; first:" << first.str() << " (frames written to " << a << " and " << b
+                      << ")";
+    }
+    std::printf("%s: %d differing pixels (%.2f%%)\n", s.name, differing, 100.0 * share);
+}
+
+INSTANTIATE_TEST_SUITE_P(scenes, golden_frame_gl, ::testing::ValuesIn(test_support::golden_scenes()),
+                         [](const ::testing::TestParamInfo<golden_scene>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
