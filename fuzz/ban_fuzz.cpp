@@ -1,6 +1,7 @@
 // The .ban reader on any text, with frames it can find beside it: "f" (a
 // BMP with its reduced levels), "t" (a .txm) and "w" (a BMP of another
-// size). Whatever opens is then run on the virtual clock, copied and drawn.
+// size). Whatever opens is then run on the virtual clock, copied and drawn,
+// and loaded as an animated texture.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -61,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         (void)a.is_finished();
     } catch (const std::runtime_error&) {
     }
+    // As an animated texture, with the frames' reduced levels when they open.
+    fuzz::load_as_texture("fuzz.bmp", (size & 1) != 0);
     return 0;
 }

@@ -1,11 +1,12 @@
 // The BMP reader on any bytes: from memory as bitmap_imp::open reads a file,
 // and from an open file as saved games are read; whatever it accepts is then
-// drawn into a small picture with every blit.
+// drawn into a small picture with every blit, and loaded as a texture.
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
 #include "base/rect.h"
+#include "fuzz/picture_fuzz.h"
 #include "render/animbmp.h"
 #include "render/bitmap.h"
 
@@ -45,5 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::fclose(file);
         }
     }
+    fuzz::use_scratch_data_root();
+    fuzz::write_scratch_file("fuzz.bmp", data, size);
+    fuzz::load_as_texture("fuzz.bmp", (size & 1) != 0);
     return 0;
 }

@@ -1,4 +1,5 @@
-// The IFF ILBM reader on any bytes, then its palette and pixels.
+// The IFF ILBM reader on any bytes, then its palette and pixels, and the
+// texture loader on the same file.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -20,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const std::runtime_error&) {
     } catch (const fuzz::fatal_stop_reached&) {
     }
+    fuzz::load_as_texture("fuzz.iff", (size & 1) != 0);
     return 0;
 }

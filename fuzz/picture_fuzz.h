@@ -5,11 +5,16 @@
 // of other than 8 planes) unwind back to the target instead of ending it.
 #include <string>
 
+#include <cstdint>
+#include <stdexcept>
+
+#include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/global.h"
 #include "base/mono_screen.h"
 #include "fuzz/fuzz_support.h"
 #include "host/clock.h"
+#include "render/texture.h"
 
 namespace fuzz {
 
@@ -28,6 +33,28 @@ inline void use_scratch_data_root() {
         return true;
     }();
     (void)done;
+}
+
+// The texture loader on a scratch file: loaded as a tmap (halved when asked),
+// animated a few ticks, scrolled, perforated, then freed with the cache.
+inline void load_as_texture(const char* name, bool halve) {
+    game_config_object.physical_memory = 64u << 20;
+    game_config_object.low_memory = halve ? 1 : 0;
+    try {
+        if (tmap* map = create_tmap_from_texture(name, "")) {
+            set_texture_scroll(-5);
+            for (int32_t tick = 0; tick < 5; ++tick) animate_textures();
+            map->select_image(-1);
+            map->animate();
+            map->perforate(3, 7);
+            map->touch_pages();
+            (void)map->texel(-1, 130);
+        }
+    } catch (const std::runtime_error&) {
+    } catch (const fatal_stop_reached&) {
+    }
+    while (tmap_list.count() > 0) delete_tmap(tmap_list[tmap_list.count() - 1]);
+    free_all_textures();
 }
 
 }  // namespace fuzz

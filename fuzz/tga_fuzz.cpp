@@ -1,9 +1,11 @@
-// The Targa reader on any bytes, then both conversions of what it accepts.
+// The Targa reader on any bytes, then both conversions of what it accepts,
+// and the file as a texture's true-colour form in 16-bit colour.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 #include "fuzz/picture_fuzz.h"
+#include "platform/screen.h"
 #include "render/palette.h"
 #include "render/targa.h"
 
@@ -25,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const std::runtime_error&) {
     } catch (const fuzz::fatal_stop_reached&) {
     }
+    // In 16-bit colour a texture's Targa form is loaded in its place.
+    colour_mode_16 = 1;
+    fuzz::load_as_texture("fuzz.bmp", (size & 1) != 0);
+    colour_mode_16 = 0;
     return 0;
 }

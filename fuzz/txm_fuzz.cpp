@@ -1,5 +1,6 @@
 // The .txm reader on any bytes: every frame into a texture block, and each
-// level of the first frame as an animated bitmap's frame reads it.
+// level of the first frame as an animated bitmap's frame reads it, and the
+// whole file through the texture loader.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         } catch (const std::runtime_error&) {
         }
     }
+    fuzz::load_as_texture("fuzz.txm", (size & 1) != 0);
     return 0;
 }

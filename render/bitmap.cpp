@@ -18,17 +18,6 @@ int32_t g_key_colour = 0;
 
 namespace {
 
-// "diagfiles": every picture opened is listed in "bitmaps.txt", made anew by
-// the first open of the run and appended to afterwards.
-void list_opened_bitmap(const char* name) {
-    static bool first_of_run = true;
-    std::FILE* file = std::fopen("bitmaps.txt", first_of_run ? "w" : "a");
-    first_of_run = false;
-    if (file == nullptr) return;
-    std::fprintf(file, "%s\n", name);
-    std::fclose(file);
-}
-
 constexpr size_t k_width_at = 18;
 constexpr size_t k_height_at = 22;
 constexpr size_t k_bits_at = 28;

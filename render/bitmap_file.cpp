@@ -1,5 +1,7 @@
 #include "render/bitmap_file.h"
 
+#include <cstdio>
+
 #include "base/data_file.h"
 
 std::vector<uint8_t> read_bitmap_file(const char* name) {
@@ -20,4 +22,13 @@ std::string picture_text(const char* pattern, const char* name) {
 
 file_error picture_error(const char* reader, const char* reason, const char* name) {
     return file_error(std::string(reader) + ": " + reason + " in " + (name != nullptr ? name : ""));
+}
+
+void list_opened_bitmap(const char* name) {
+    static bool first_of_run = true;
+    std::FILE* file = std::fopen("bitmaps.txt", first_of_run ? "w" : "a");
+    first_of_run = false;
+    if (file == nullptr) return;
+    std::fprintf(file, "%s\n", name != nullptr ? name : "");
+    std::fclose(file);
 }

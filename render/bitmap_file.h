@@ -13,3 +13,8 @@ std::vector<uint8_t> read_bitmap_file(const char* name);
 std::string picture_text(const char* pattern, const char* name);
 // A file_error whose text names the file: "<reader>: <reason> in <name>".
 file_error picture_error(const char* reader, const char* reason, const char* name);
+
+// "diagfiles": every picture and texture file opened is listed in
+// "bitmaps.txt", made anew by the first name of the run and appended to
+// afterwards.
+void list_opened_bitmap(const char* name);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/config/game_config.h"
+#include "base/errors.h"
 #include "base/math/geometry.h"
 #include "base/math/intersection.h"
 #include "base/math/so3.h"
@@ -491,8 +492,13 @@ void polygon::replace_texture(bool on) {
             tmap_list.count() < tmap_list_capacity && (flags & flag_keep_texture) == 0) {
             // The origin goes in as placed: create_tmap stores its x negated again.
             const vec3 origin{-old_map->origin.x, old_map->origin.y, old_map->origin.z};
-            made = create_tmap(replacement_texture_name.data(), "misc\\pal172.col", old_map->extent, origin,
-                               old_map->axis, 1, 0);
+            // A variant that cannot be loaded leaves the base texture, counted as a failure.
+            try {
+                made = create_tmap(replacement_texture_name.data(), "misc\\pal172.col", old_map->extent, origin,
+                                   old_map->axis, 1, 0);
+            } catch (const file_error&) {
+                made = nullptr;
+            }
         }
         if (made == nullptr || made->texture == nullptr || old_map->texture == nullptr) {
             ++texture_replacement_failures;

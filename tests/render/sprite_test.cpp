@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "base/data_file.h"
 #include "base/errors.h"
 #include "host/files.h"
 #include "render/camera_view.h"
@@ -15,10 +16,26 @@
 #include "render/texture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/render_fixture.h"
+#include "tools/writers/bmp_writer.h"
 
 namespace {
 
 using test_support::render_frame;
+
+// The texture loader reads the sprites' pictures: 8 x 8 BMPs under a data
+// root in the test's own folder.
+void use_texture_files(const test_support::temp_folder& folder, std::initializer_list<const char*> names) {
+    writers::bmp_picture p;
+    p.width = p.height = 8;
+    p.pixels.assign(64, 5);
+    const std::vector<uint8_t> b = writers::bmp_bytes(p);
+    for (const char* name : names) test_support::write_file(folder.path() / name, std::string(b.begin(), b.end()));
+    pack_map().clear();
+    host::clear_path_cache();
+    g_packs_on = 0;
+    set_data_root_only((folder.path().string() + "/").c_str());
+    take_pack_roots();
+}
 
 class sprite_test : public ::testing::Test {
 protected:
@@ -176,6 +193,7 @@ std::string file_bytes(const std::filesystem::path& path) { return test_support:
 
 TEST_F(sprite_test, the_save_record_round_trips_and_a_short_one_is_refused) {
     test_support::temp_folder folder;
+    use_texture_files(folder, {"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.bmp", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.bmp"});
     const std::string path = (folder.path() / "sprite.sav").string();
     sprite* s = make(12.5f, 30.0f, 8, 8, {});
     s->on_screen = 1;
@@ -242,6 +260,8 @@ TEST_F(sprite_test, a_sprite_file_makes_one_sprite_per_texture_record) {
     static int32_t rooms_found = 0;
     rooms_found = 0;
     sprite_hooks.update_room = [](sprite&) { ++rooms_found; };
+    test_support::temp_folder folder;
+    use_texture_files(folder, {"level/tree.bmp", "level/bush.bmp"});
     sprite::read_sprite_file("level\\sprites.off", "level\\palette.iff", "level\\");
     ASSERT_EQ(sprite_list.count(), 2);
     EXPECT_FLOAT_EQ(sprite_list[0]->width, 40.0f);

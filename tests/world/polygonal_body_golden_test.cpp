@@ -64,8 +64,9 @@ TEST(body_golden_frame, crate_and_pillar_placed_and_lit) {
     frame.fill(test_colour(3, 6));
     frame.begin_frame();
 
-    polygonal_body crate("models\\crate.off", "", "", 0, {}, 0);
-    polygonal_body pillar("models\\pillar_plain.off", "", "", 0, {}, 0);
+    // The models' own textures load from the terrain's folder under "models".
+    polygonal_body crate("models\\crate.off", "", "models\\arena1\\", 0, {}, 0);
+    polygonal_body pillar("models\\pillar_plain.off", "", "models\\arena1\\", 0, {}, 0);
     const auto crate_maps = paint(crate, 1, 8);
     const auto pillar_maps = paint(pillar, 6, 16);
     crate.orientation.set(24, 0, 0);

@@ -88,7 +88,8 @@ TEST_F(rigid_body_test, sample_models_have_the_counts_and_figures_worked_out_by_
         for (const char* form : {".off", "_plain.off"}) {
             const std::string file = std::string("models\\") + s.name + form;
             SCOPED_TRACE(file);
-            rigid_body body(file.c_str(), "", "", 0, {}, 0);
+            // The models' textures lie in the terrain's folder under "models".
+            rigid_body body(file.c_str(), "", "models\\arena1\\", 0, {}, 0);
             EXPECT_EQ(body.vertex_count, s.vertices);
             EXPECT_EQ(body.polygon_count, s.polygons);
             EXPECT_EQ(static_cast<int32_t>(body.polygons.size()), s.polygons);
@@ -101,8 +102,9 @@ TEST_F(rigid_body_test, sample_models_have_the_counts_and_figures_worked_out_by_
             EXPECT_NEAR(body.moment, 3.14159265f * s.mass * s.radius * s.radius / 4.0f, body.moment * 1e-5f);
             EXPECT_EQ(body.material.index, 8);  // straw
             for (const polygon& p : body.polygons) {
-                // Flag B only: the samples' types set no flag and no option.
-                EXPECT_EQ(p.flags & model_bits, 0x400u);
+                // Flag B only: the samples' types set no flag and no option
+                // (the repeat flag comes from the texture's placement).
+                EXPECT_EQ(p.flags & model_bits & ~polygon::flag_repeat, 0x400u);
                 EXPECT_EQ(p.pass, 0);
                 EXPECT_EQ(p.body, &body);
                 EXPECT_EQ(p.shading_word, 0);
@@ -382,7 +384,7 @@ TEST(light_spheres, the_light_sum_saturates_and_falls_off_with_the_square) {
 
 TEST_F(rigid_body_test, vertices_are_lit_by_the_spheres_of_their_room) {
     use_sample_data();
-    polygonal_body crate("models\\crate.off", "", "", 0, {}, 0);
+    polygonal_body crate("models\\crate.off", "", "models\\arena1\\", 0, {}, 0);
     crate.update_world();
     room r;
     crate.room = &r;
@@ -416,7 +418,7 @@ TEST_F(rigid_body_test, vertices_are_lit_by_the_spheres_of_their_room) {
     r.light_spheres->add({30, 60, 30}, 20);
     crate.compute_lighting(0);
     EXPECT_EQ(crate.vertex_lights[7], 0.999f);
-    polygonal_body unlit("models\\crate.off", "", "", 0, {}, 0);
+    polygonal_body unlit("models\\crate.off", "", "models\\arena1\\", 0, {}, 0);
     unlit.update_world();
     unlit.lighting_mode = rigid_body::never_lit;
     unlit.room = &r;

@@ -11,6 +11,7 @@
 
 #include "render/palette_manager.h"
 #include "tools/make_sample_data/generators.h"
+#include "tools/writers/ban_writer.h"
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/iff_writer.h"
 #include "tools/writers/le_writer.h"
@@ -343,17 +344,17 @@ ramp_picture make_texture(const char* name) {
     throw std::runtime_error(std::string("no texture design ") + name);
 }
 
-void write_texture_set(const std::filesystem::path& folder) {
-    for (const texture_design& d : texture_designs()) {
-        const ramp_picture picture = d.make();
-        const ramp_matcher matcher(d.ramps);
-        const std::filesystem::path base = folder / d.name;
-        check(writers::write_bmp_file(base.string() + ".bmp", bmp_of(N, N, picture.indices())), base);
-        for (int32_t k = 1; k <= 3; ++k) {
-            const std::filesystem::path level = base.string() + ".bm" + std::to_string(k + 1);
-            check(writers::write_bmp_file(level, bmp_of(N >> k, N >> k, picture.reduced(k, matcher))), level);
-        }
+void write_texture(const std::filesystem::path& base, const ramp_picture& picture, const std::vector<ramp_id>& ramps) {
+    const ramp_matcher matcher(ramps);
+    check(writers::write_bmp_file(base.string() + ".bmp", bmp_of(N, N, picture.indices())), base);
+    for (int32_t k = 1; k <= 3; ++k) {
+        const std::filesystem::path level = base.string() + ".bm" + std::to_string(k + 1);
+        check(writers::write_bmp_file(level, bmp_of(N >> k, N >> k, picture.reduced(k, matcher))), level);
     }
+}
+
+void write_texture_set(const std::filesystem::path& folder) {
+    for (const texture_design& d : texture_designs()) write_texture(folder / d.name, d.make(), d.ramps);
 }
 
 }  // namespace sample
@@ -400,6 +401,34 @@ void write_sample_textures(const sample_paths& paths) {
     const ramp_matcher lava_matcher({fire, mahogany});
     for (int32_t f = 0; f < 2; ++f) lava.frames.push_back(all_levels(make_lava(f), lava_matcher));
     check(writers::write_txm_file(terrain / "lvafire.txm", lava), terrain / "lvafire.txm");
+
+    // Colour variants of the leather for fighters in other colours: the
+    // loader looks for them in "color<n>" beside the plain texture.
+    for (const auto& [colour, ramp] : {std::pair{1, blood}, std::pair{2, teal}}) {
+        ramp_picture p = make_texture("leather");
+        for (int32_t y = 0; y < N; ++y)
+            for (int32_t x = 0; x < N; ++x)
+                if (p.at(x, y).ramp == leather) p.at(x, y).ramp = ramp;
+        const std::filesystem::path folder = terrain / ("color" + std::to_string(colour));
+        std::filesystem::create_directories(folder);
+        write_texture(folder / "leather", p, {ramp, earth});
+    }
+
+    // Rippling water: an animated bitmap of two frames, each with its
+    // reduced levels, the second the first moved on by two texels.
+    writers::ban_description ripple;
+    ripple.comment = "rippling water, two frames";
+    ripple.rate = 4;
+    const ramp_picture still = make_texture("water");
+    for (int32_t f = 0; f < 2; ++f) {
+        ramp_picture p(N, N);
+        for (int32_t y = 0; y < N; ++y)
+            for (int32_t x = 0; x < N; ++x) p.at(x, y) = still.at((x + 2 * f) % N, (y + 2 * f) % N);
+        const std::string name = "ripple" + std::to_string(f);
+        write_texture(terrain / name, p, {water});
+        ripple.frames.push_back(name);
+    }
+    check(writers::write_ban_file(terrain / "ripple.ban", ripple), terrain / "ripple.ban");
 
     // The terrain's shade and translucency tables for the game's palette.
     palette_manager_object.base.entries = game_palette6();
