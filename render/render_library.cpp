@@ -108,17 +108,9 @@ uint32_t ready_texture(tmap& map, int32_t reload) {
     texture* t = map.texture;
     if (t == nullptr) return 0;
     const uint8_t* current = map.level_pixels[0] != nullptr ? map.level_pixels[0] : map.current_pixels;
-    if (t->render_handle == 0) {
-        // TODO: texture::create_render_texture of the texture loader makes this handle.
-        t->render_handle = create_render_texture(t->levels[0][0] != nullptr ? t->levels[0][0] : current, t->width,
-                                                 t->height);
-        return t->render_handle;
-    }
-    if (current != nullptr && (reload != 0 || render_library->texture_pixels(t->render_handle) != current)) {
-        // TODO: tmap::upload_pixels of the texture loader does this upload.
-        upload_render_texture(t->render_handle, current);
-        ++render_texture_reuploads;
-    }
+    if (t->render_handle == 0) return t->create_render_texture();
+    if (current != nullptr && (reload != 0 || render_library->texture_pixels(t->render_handle) != current))
+        map.upload_pixels();
     return t->render_handle;
 }
 

@@ -20,6 +20,7 @@
 #include "render/bitmap_file.h"
 #include "render/iff.h"
 #include "render/palette_manager.h"
+#include "render/render_library.h"
 #include "render/targa.h"
 #include "render/txm_file.h"
 
@@ -99,7 +100,7 @@ void add_to_lists(tmap* map) {
 
 void free_texture(texture* t) {
     if (t == nullptr) return;
-    // TODO(3D library): release_render_texture(t->render_handle) when the front end offers it.
+    if (t->render_handle != 0) release_render_texture(t->render_handle);
     t->render_handle = 0;
     delete t;
 }
@@ -372,8 +373,8 @@ std::unique_ptr<texture> read_texture(const std::string& name, int32_t texel_siz
 }
 
 bool halving_wanted() {
-    // TODO(3D library): also under 3D hardware with a device other than a 3dfx one (render_3dfx).
-    return game_config_object.low_memory != 0 || texture_physical_memory() < texture_memory_threshold;
+    return game_config_object.low_memory != 0 || texture_physical_memory() < texture_memory_threshold ||
+           (render_3d_on != 0 && render_3dfx == 0);
 }
 
 }  // namespace
@@ -447,8 +448,7 @@ void texture::compute_representative_colour() {
 }
 
 uint32_t texture::create_render_texture() {
-    // TODO(3D library): when render_3d_on and render_handle is 0,
-    // render_handle = create_render_texture(levels[0][0], width, height).
+    if (render_3d_on != 0 && render_handle == 0) render_handle = ::create_render_texture(levels[0][0], width, height);
     return render_handle;
 }
 
@@ -624,7 +624,9 @@ void tmap::halve() {
 }
 
 void tmap::upload_pixels() {
-    // TODO(3D library): upload_render_texture(texture->render_handle, current_pixels), which counts the re-upload.
+    if (texture == nullptr || texture->render_handle == 0 || current_pixels == nullptr) return;
+    upload_render_texture(texture->render_handle, current_pixels);
+    ++render_texture_reuploads;
 }
 
 void tmap::touch_pages() const {
@@ -764,7 +766,7 @@ void free_all_textures() {
     }
     texture_cache.clear();
     // TODO(shadows): release the shadow textures' handles when the shadow objects are built.
-    // TODO(3D library): under render_3d_on, release_all_render_textures().
+    if (render_3d_on != 0) release_all_render_textures();
 }
 
 void animate_textures() {

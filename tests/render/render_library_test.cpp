@@ -294,6 +294,31 @@ TEST_F(render_library_test, textured_polygon_vertices_and_texture_handle) {
     delete_tmap(map);
 }
 
+// The texture loader's side of the library: a handle made under 3D, the
+// re-upload counted, the handle given back with its texture, and every
+// library texture given back with the whole set.
+TEST_F(render_library_test, textures_take_and_give_back_their_handles) {
+    tmap* map = test_support::make_checker(16, 4, 3, 9);
+    EXPECT_EQ(map->texture->create_render_texture(), 0u) << "no handle in software";
+    open_recorder();
+    const uint32_t handle = map->texture->create_render_texture();
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(map->texture->create_render_texture(), handle) << "made once";
+    EXPECT_EQ(recording_render().positions(), (positions{16}));
+    const int32_t before = render_texture_reuploads;
+    recording_render().calls.clear();
+    map->upload_pixels();
+    EXPECT_EQ(recording_render().positions(), (positions{17}));
+    EXPECT_EQ(render_texture_reuploads, before + 1);
+    recording_render().calls.clear();
+    delete_tmap(map);
+    ASSERT_EQ(recording_render().positions(), (positions{20}));
+    EXPECT_EQ(recording_render().calls[0].args, (std::vector<int64_t>{handle}));
+    recording_render().calls.clear();
+    free_all_textures();
+    EXPECT_EQ(recording_render().positions(), (positions{18}));
+}
+
 TEST_F(render_library_test, translucent_polygon_blends_and_restores) {
     tmap* map = test_support::make_checker(16, 4, 3, 9);
     polygon poly(4);
