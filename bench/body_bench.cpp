@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_data.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "platform/pixel_buffer.h"
@@ -27,20 +28,10 @@ namespace {
 constexpr int32_t width = 640;
 constexpr int32_t height = 480;
 
-const std::vector<std::string> model_names{"crate",  "pillar",      "door",        "sword",
-                                           "shield", "court_floor", "court_walls", "court_stairs"};
+const std::vector<std::string>& model_names = bench_support::sample_model_names;
 
-// The sample set beside the build's programs (build/<config>/data).
 bool point_at_sample_data() {
-    static const bool found = [] {
-        std::error_code ec;
-        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-        const std::filesystem::path data = exe.parent_path().parent_path() / "data";
-        if (ec || !std::filesystem::exists(data / "models.atd")) return false;
-        set_data_root_only((data.string() + "/").c_str());
-        take_pack_roots();
-        return true;
-    }();
+    static const bool found = bench_support::use_sample_data("models.atd");
     return found;
 }
 
@@ -53,7 +44,7 @@ void load_sample_bodies(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& name : model_names) {
             for (const char* form : {".off", "_plain.off"}) {
-                polygonal_body body(("models\\" + name + form).c_str(), "", "", 0, {}, 0);
+                polygonal_body body(("models\\" + name + form).c_str(), "", "models\\arena1\\", 0, {}, 0);
                 polygons += body.polygon_count;
                 benchmark::DoNotOptimize(body.vertices.data());
             }
@@ -82,7 +73,7 @@ public:
         init_rasterizer();
         reset_polygonal_body_registry();
         for (int32_t i = 0; i < 100; ++i) {
-            auto body = get_polygonal_body(i % 2 == 0 ? "models\\crate.off" : "models\\pillar.off", "", "", 0, {}, 0);
+            auto body = get_polygonal_body(i % 2 == 0 ? "models\\crate.off" : "models\\pillar.off", "", "models\\arena1\\", 0, {}, 0);
             body->set_polygon_kinds(polygon::kind_flat);
             for (polygon& p : body->polygons) p.colour = 16 + (i * 7 + p.number) % 200;
             body->orientation.set((i * 37) % 256, 0, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_data.h"
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/token_file.h"
@@ -14,20 +15,10 @@
 
 namespace {
 
-const std::vector<std::string> model_names{"crate",  "pillar",      "door",        "sword",
-                                           "shield", "court_floor", "court_walls", "court_stairs"};
+const std::vector<std::string>& model_names = bench_support::sample_model_names;
 
-// The sample set beside the build's programs (build/<config>/data).
 bool point_at_sample_data() {
-    static const bool found = [] {
-        std::error_code ec;
-        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-        const std::filesystem::path data = exe.parent_path().parent_path() / "data";
-        if (ec || !std::filesystem::exists(data / "models.atd")) return false;
-        set_data_root_only((data.string() + "/").c_str());
-        take_pack_roots();
-        return true;
-    }();
+    static const bool found = bench_support::use_sample_data("models.atd");
     return found;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_data.h"
 #include "base/data_file.h"
 #include "render/animbmp.h"
 #include "render/bitmap.h"
@@ -28,10 +29,7 @@ struct sample_set {
     rgb_palette palette;
 
     sample_set() {
-        const std::filesystem::path data = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "data";
-        found = std::filesystem::is_directory(data / "arena1");
-        set_data_root_only((data.string() + "/").c_str());
-        take_pack_roots();
+        found = bench_support::use_sample_data("arena1");
         if (!found) return;
         iff_image image;
         image.read("arena1\\palette.iff");

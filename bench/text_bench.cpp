@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_data.h"
 #include "base/data_file.h"
 #include "render/bitmap.h"
 #include "render/font.h"
@@ -24,11 +25,7 @@ struct text_page {
     bitmap_imp target{640, 480, -1, 1};
 
     text_page() {
-        // bench/text_bench beside data/ in the build folder.
-        const std::filesystem::path data =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data";
-        set_data_root_only((data.string() + "/").c_str());
-        take_pack_roots();
+        bench_support::use_sample_data("mainmenu");
         g_packs_on = 0;
         g_key_colour = writers::menu_colour::key;
         colour_white = writers::menu_colour::white;

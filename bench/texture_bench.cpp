@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/sample_data.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "render/iff.h"
@@ -25,11 +26,7 @@ const std::array<const char*, 16> k_textures = {
 
 bool sample_set_found() {
     static const bool found = [] {
-        const std::filesystem::path data =
-            std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "data";
-        set_data_root_only((data.string() + "/").c_str());
-        take_pack_roots();
-        if (!std::filesystem::is_directory(data / "arena1")) return false;
+        if (!bench_support::use_sample_data("arena1")) return false;
         iff_image image;
         image.read("arena1\\palette.iff");
         image.apply_palette(palette_manager_object);

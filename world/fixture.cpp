@@ -197,21 +197,7 @@ void fixture::open_fixture(const char* model_name, const char* folder) {
 
     const int32_t size = 24 * vertex_count + 4 * texture_count + 217 * polygon_count + 936;
     body_size_counter += size;
-    if (g_diag_files != 0 && fixtures_log != nullptr) {
-        fixtures_log_total += body_size_counter;
-        fixtures_log->write_token("new fixture.  size: ");
-        fixtures_log->write_int(body_size_counter);
-        fixtures_log->write_token("  total size: ");
-        fixtures_log->write_int(fixtures_log_total);
-        fixtures_log->write_token(" polys: ");
-        fixtures_log->write_int(polygon_count);
-        fixtures_log->write_token(" verts: ");
-        fixtures_log->write_int(vertex_count);
-        fixtures_log->write_token(" name: ");
-        fixtures_log->write_token(name.data());
-        fixtures_log->end_line();
-    }
-    body_size_counter = 0;
+    write_body_size_line("new fixture.  size: ", polygon_count, vertex_count, name.data());
 }
 
 void fixture::set_position(float x, float y, float z) {

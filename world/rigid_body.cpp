@@ -334,9 +334,13 @@ void rigid_body::compute_derived_figures() {
 
 void rigid_body::write_statistics() {
     body_size_counter += body_size;
+    write_body_size_line("new rigid_body.  size: ", polygon_count, vertex_count, name.data());
+}
+
+void write_body_size_line(const char* heading, int32_t polygon_count, int32_t vertex_count, const char* name) {
     if (g_diag_files != 0 && fixtures_log != nullptr) {
         fixtures_log_total += body_size_counter;
-        fixtures_log->write_token("new rigid_body.  size: ");
+        fixtures_log->write_token(heading);
         fixtures_log->write_int(body_size_counter);
         fixtures_log->write_token("  total size: ");
         fixtures_log->write_int(fixtures_log_total);
@@ -345,7 +349,7 @@ void rigid_body::write_statistics() {
         fixtures_log->write_token(" verts: ");
         fixtures_log->write_int(vertex_count);
         fixtures_log->write_token(" name: ");
-        fixtures_log->write_token(name.data());
+        fixtures_log->write_token(name);
         fixtures_log->end_line();
     }
     body_size_counter = 0;

@@ -172,3 +172,7 @@ void light_all_rigid_bodies();
 // Counts the size of the body being read (56 per vertex, 4 per texture, 216
 // per polygon, 288 for the body); the fixture reader counts into it too.
 extern int32_t body_size_counter;
+// Writes the size line of a body just built to the fixtures log under
+// "diagfiles" (the running counter, then the total) and starts the counter
+// again.
+void write_body_size_line(const char* heading, int32_t polygon_count, int32_t vertex_count, const char* name);
