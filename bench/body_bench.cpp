@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/sample_data.h"
+#include "bench/software_frame.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "platform/pixel_buffer.h"
@@ -58,19 +59,7 @@ BENCHMARK(load_sample_bodies)->Unit(benchmark::kMicrosecond);
 class placed_scene {
 public:
     placed_scene() {
-        g_screen.pixel_buffer = std::make_unique<memory_bitmap>(width, height, 1);
-        view_left = 0;
-        view_right = width - 1;
-        view_top = 0;
-        view_bottom = height - 1;
-        view_centre_x = width / 2;
-        view_centre_y = height / 2;
-        game_config_object.view_scale = 2.0f;
-        game_config_object.video_mode = 1;
-        if (vertex_bank_object.screen_capacity == 0) vertex_bank_object.allocate(8192);
-        frame_buffer_object.pixels = static_cast<memory_bitmap*>(g_screen.pixel_buffer.get())->pixels;
-        frame_buffer_object.set_depth_size(width, height);
-        init_rasterizer();
+        bench_support::set_up_software_frame(width, height);
         reset_polygonal_body_registry();
         for (int32_t i = 0; i < 100; ++i) {
             auto body = get_polygonal_body(i % 2 == 0 ? "models\\crate.off" : "models\\pillar.off", "", "models\\arena1\\", 0, {}, 0);

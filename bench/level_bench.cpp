@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/config/game_config.h"
+#include "bench/software_frame.h"
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "platform/pixel_buffer.h"
@@ -94,20 +95,8 @@ void BM_level_frame(benchmark::State& state) {
         load(world);
         loaded = true;
     }
-    g_screen.pixel_buffer = std::make_unique<memory_bitmap>(width, height, 1);
-    view_left = 0;
-    view_right = width - 1;
-    view_top = 0;
-    view_bottom = height - 1;
-    view_centre_x = width / 2;
-    view_centre_y = height / 2;
-    game_config_object.view_scale = 2.0f;
-    game_config_object.video_mode = 1;
+    bench_support::set_up_software_frame(width, height);
     game_config_object.render_mode = 0;
-    if (vertex_bank_object.screen_capacity == 0) vertex_bank_object.allocate(8192);
-    frame_buffer_object.pixels = static_cast<memory_bitmap*>(g_screen.pixel_buffer.get())->pixels;
-    frame_buffer_object.set_depth_size(width, height);
-    init_rasterizer();
     const auto start = static_cast<int32_t>(state.range(0));
     vec3 p{};
     world.get_start_position(p, start);

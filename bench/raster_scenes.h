@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/config/game_config.h"
+#include "bench/software_frame.h"
 #include "base/math/so3.h"
 #include "platform/pixel_buffer.h"
 #include "platform/screen.h"
@@ -154,20 +155,8 @@ inline vec3 unproject(const corner& c) {
 class software {
 public:
     explicit software(const scene& s) {
-        g_screen.pixel_buffer = std::make_unique<memory_bitmap>(width, height, 1);
-        view_left = 0;
-        view_right = width - 1;
-        view_top = 0;
-        view_bottom = height - 1;
-        view_centre_x = width / 2;
-        view_centre_y = height / 2;
-        game_config_object.view_scale = 2.0f;
-        game_config_object.video_mode = 1;
+        bench_support::set_up_software_frame(width, height);
         *render_camera = camera_view{};
-        if (vertex_bank_object.screen_capacity == 0) vertex_bank_object.allocate(8192);
-        frame_buffer_object.pixels = static_cast<memory_bitmap*>(g_screen.pixel_buffer.get())->pixels;
-        frame_buffer_object.set_depth_size(width, height);
-        init_rasterizer();
         map_ = create_empty_tmap(texture_size, texture_size, 1);
         for (int32_t y = 0; y < texture_size; ++y)
             for (int32_t x = 0; x < texture_size; ++x) map_->texture->levels[0][0][y * texture_size + x] = texel_at(x, y);
