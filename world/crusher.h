@@ -94,8 +94,8 @@ private:
 };
 
 // The crusher list of the level being built, which the fixture reader adds
-// its crushing faces to; null outside a level (the faces are then dropped).
-// TODO: the level environment points this at its own list (envir::add_crusher).
+// its crushing faces to (the level environment's own list while it is
+// built); null outside a level (the faces are then dropped).
 extern crusher_list* g_level_crushers;
 // add on g_level_crushers; true when there is no list.
 bool add_level_crusher(const crusher& c);

@@ -185,8 +185,7 @@ public:
     vec3 velocity{};
 };
 
-// The level's tables as the save records index them.
-// TODO: the level environment fills this from its room and fixture tables.
+// The level's tables as the save records index them (envir::save_tables).
 struct level_tables {
     std::span<class room* const> rooms{};
     std::span<fixture* const> fixtures{};

@@ -243,6 +243,15 @@ vec3& envir::nearest_start_position(vec3& out, const vec3& point) const {
     return out;
 }
 
+level_tables envir::save_tables() {
+    saved_room_table_.clear();
+    for (int32_t i = 0; i < room_count && i < static_cast<int32_t>(rooms.size()); ++i)
+        saved_room_table_.push_back(&rooms[static_cast<size_t>(i)]);
+    saved_fixture_table_.clear();
+    for (const auto& f : fixtures) saved_fixture_table_.push_back(f.get());
+    return level_tables{saved_room_table_, saved_fixture_table_};
+}
+
 int32_t envir::add_crusher(const crusher& c) { return crushers.add(c) ? 1 : 0; }
 
 void envir::update_fixtures() {

@@ -11,6 +11,7 @@
 #include "base/math/vec3.h"
 #include "render/light_scheme.h"
 #include "world/crusher.h"
+#include "world/fixture.h"
 #include "world/floor.h"
 #include "world/room.h"
 
@@ -118,6 +119,9 @@ public:
     int32_t polygon_id(const polygon& p) const;
 
     int32_t fixture_count() const { return static_cast<int32_t>(fixtures.size()); }
+    // The rooms in use and the fixtures, as save records index them; valid
+    // until the next call or until the level changes.
+    level_tables save_tables();
     int32_t room_count = 0;
     int32_t trigger_set_count() const { return static_cast<int32_t>(trigger_sets.size()); }
     int32_t water_count() const { return static_cast<int32_t>(waters.size()); }
@@ -145,6 +149,10 @@ public:
     polygon** floor_hint_list = nullptr;
     int32_t floor_hint_count = 0;
     int32_t floor_flag = -1;
+
+private:
+    std::vector<room*> saved_room_table_;
+    std::vector<fixture*> saved_fixture_table_;
 };
 
 // Copies text into a fixed field; false (the field untouched) when it does

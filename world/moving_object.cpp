@@ -340,12 +340,10 @@ sprite_base& base_of(sprite& s) {
 
 // The room table of the level in play, as save records index it.
 std::vector<class room*> level_rooms() {
-    std::vector<class room*> out;
-    const envir* world = g_environment_reference != nullptr ? g_environment_reference->world : nullptr;
-    if (world == nullptr) return out;
-    for (int32_t i = 0; i < world->room_count && i < static_cast<int32_t>(world->rooms.size()); ++i)
-        out.push_back(const_cast<class room*>(&world->rooms[static_cast<size_t>(i)]));
-    return out;
+    envir* world = g_environment_reference != nullptr ? g_environment_reference->world : nullptr;
+    if (world == nullptr) return {};
+    const level_tables tables = world->save_tables();
+    return {tables.rooms.begin(), tables.rooms.end()};
 }
 
 void sprite_step(sprite& s) {

@@ -3,6 +3,7 @@
 // to show one behaviour each.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,6 +111,25 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     world.get_trigger("Gate_Trigger", list);
     ASSERT_EQ(list.count, 1);
     EXPECT_EQ(found[0]->mode, 0);
+}
+
+TEST_F(level_test, fixture_records_index_the_level_s_own_tables) {
+    const level_tables tables = world.save_tables();
+    ASSERT_EQ(tables.rooms.size(), 2u);
+    EXPECT_EQ(tables.room_index(hall()), 1);
+    ASSERT_EQ(tables.fixtures.size(), 8u);
+    for (size_t i = 0; i < world.fixtures.size(); ++i) {
+        fixture& f = *world.fixtures[i];
+        EXPECT_EQ(tables.fixture_index(&f), static_cast<int32_t>(i));
+        class room* const home = f.room();
+        std::array<uint8_t, fixture::record_size> first{};
+        std::array<uint8_t, fixture::record_size> again{};
+        f.save_record(first, tables);
+        f.restore_record(first, tables);
+        f.save_record(again, tables);
+        EXPECT_EQ(first, again) << i;
+        EXPECT_EQ(f.room(), home) << i;
+    }
 }
 
 TEST_F(level_test, the_gate_makes_two_opposite_scissors_and_the_volumes_reach_their_rooms) {
