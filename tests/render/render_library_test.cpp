@@ -13,7 +13,6 @@
 #include "base/registry_key.h"
 #include "host/choice_dialog.h"
 #include "host/message_box.h"
-#include "host/registry_store.h"
 #include "host/window.h"
 #include "platform/screen.h"
 #include "render/bitmap_3d_target.h"
@@ -21,6 +20,7 @@
 #include "render/polygon_pipeline.h"
 #include "render/sprite.h"
 #include "render/texture.h"
+#include "tests/support/recording_3d.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -36,35 +36,13 @@ std::string stored_name() {
 
 class render_library_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        host::use_recording_render_libraries();
-        recording_render() = host::recording_render_state{};
-        host::use_memory_choice_dialogs(true);
-        host::memory_choice_dialog_state() = host::memory_choice_dialogs{};
-        host::use_memory_message_boxes(true);
-        host::memory_message_box_state() = host::memory_message_boxes{};
-        host::use_memory_window(true);
-        host::memory_window_state() = host::memory_window{};
-        reset_render_library();
-        game_config_object.smooth_shading = 0;
-    }
-    void TearDown() override {
-        reset_render_library();
-        host::use_real_render_libraries();
-        host::use_memory_choice_dialogs(false);
-        host::use_memory_message_boxes(false);
-        host::use_memory_window(false);
-        game_config_object.smooth_shading = 0;
-    }
+    void SetUp() override { game_config_object.smooth_shading = 0; }
+    void TearDown() override { game_config_object.smooth_shading = 0; }
 
     // Chosen and opened through the registry; the calls so far forgotten.
-    void open_recorder() {
-        user_registry().set_string("RL_DLL_NAME", "Recorder");
-        ASSERT_EQ(choose_render_library(), 1);
-        ASSERT_EQ(open_render_device(), 1);
-        recording_render().calls.clear();
-    }
+    static void open_recorder() { ASSERT_TRUE(test_support::recording_3d::open()); }
+
+    test_support::recording_3d recorder_;
 
     static void answer(bool ok, int32_t selection, bool checked) {
         host::memory_choice_dialog_state().answers.push_back({ok, selection, checked});

@@ -9,13 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/registry_key.h"
-#include "host/choice_dialog.h"
-#include "host/message_box.h"
-#include "host/registry_store.h"
-#include "host/window.h"
+#include "host/render3d.h"
 #include "render/render_library.h"
 #include "render/texture.h"
+#include "tests/support/recording_3d.h"
 
 namespace {
 
@@ -64,29 +61,9 @@ TEST(blob_shadow, a_shadow_beyond_the_list_makes_no_textures) {
 
 class shadow_handles_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        host::use_recording_render_libraries();
-        recording_render() = host::recording_render_state{};
-        host::use_memory_choice_dialogs(true);
-        host::use_memory_message_boxes(true);
-        host::use_memory_window(true);
-        host::memory_window_state() = host::memory_window{};
-        reset_render_library();
-    }
-    void TearDown() override {
-        reset_render_library();
-        host::use_real_render_libraries();
-        host::use_memory_choice_dialogs(false);
-        host::use_memory_message_boxes(false);
-        host::use_memory_window(false);
-    }
-    static void open_recorder() {
-        user_registry().set_string("RL_DLL_NAME", "Recorder");
-        ASSERT_EQ(choose_render_library(), 1);
-        ASSERT_EQ(open_render_device(), 1);
-        recording_render().calls.clear();
-    }
+    static void open_recorder() { ASSERT_TRUE(test_support::recording_3d::open()); }
+
+    test_support::recording_3d recorder_;
 };
 
 TEST_F(shadow_handles_test, level_load_makes_them_and_freeing_the_textures_gives_them_back) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/data_file.h"
 #include "render/sprite.h"
 #include "render/water.h"
 #include "tools/writers/ter_writer.h"
@@ -35,6 +36,17 @@ void load_sample_level(envir& world, const std::filesystem::path& data_root, int
     for (const auto& [fixture, room_name] : level::fixture_rooms())
         world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
     world.prepare_rooms();
+}
+
+void sample_level_test::SetUp() {
+    data_set_test::SetUp();
+    g_packs_on = 0;
+    load_sample_level(world, data_);
+}
+
+void sample_level_test::TearDown() {
+    delete_all_sprites();
+    data_set_test::TearDown();
 }
 
 }  // namespace test_support

@@ -4,12 +4,27 @@
 // the rooms' grids and layers.
 #include <filesystem>
 
-class envir;
+#include "tests/support/data_fixture.h"
+#include "world/level_env.h"
+
+class room;
 
 namespace test_support {
 
 // Writes the sample level under the data root and loads its version 1 (or 2)
 // terrain; the data root must be the one the folder is under.
 void load_sample_level(envir& world, const std::filesystem::path& data_root, int version = 1);
+
+// A test over the sample level, loaded from loose files (no packs); its
+// sprites are deleted afterwards.
+class sample_level_test : public data_set_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    room* arena() { return world.get_room("arena", 0); }
+    room* hall() { return world.get_room("hall", 0); }
+
+    envir world;
+};
 
 }  // namespace test_support

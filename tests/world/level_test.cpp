@@ -34,23 +34,7 @@ namespace {
 namespace level = writers::sample_level;
 using test_support::data_set_test;
 
-class level_test : public data_set_test {
-protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        // The level's files are loose files, not packs.
-        g_packs_on = 0;
-        test_support::load_sample_level(world, data_);
-    }
-    void TearDown() override {
-        delete_all_sprites();
-        data_set_test::TearDown();
-    }
-    room* arena() { return world.get_room("arena", 0); }
-    room* hall() { return world.get_room("hall", 0); }
-
-    envir world;
-};
+using level_test = test_support::sample_level_test;
 
 TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     ASSERT_EQ(world.room_count, 2);

@@ -9,17 +9,14 @@
 #include <cmath>
 #include <set>
 
-#include "base/registry_key.h"
-#include "host/choice_dialog.h"
 #include "host/clock.h"
-#include "host/message_box.h"
-#include "host/registry_store.h"
-#include "host/window.h"
 #include "render/frame_buffer.h"
 #include "render/light_scheme.h"
 #include "render/polygon_pipeline.h"
 #include "render/rasterizer.h"
+#include "host/render3d.h"
 #include "render/render_library.h"
+#include "tests/support/recording_3d.h"
 #include "tests/support/render_fixture.h"
 #include "world/room.h"
 #include "render/texture.h"
@@ -333,15 +330,8 @@ TEST_F(body_test, an_overlay_puts_the_body_between_depths_minus_5_and_minus_1) {
 }
 
 TEST_F(body_test, under_3d_hardware_an_overlay_draws_its_translucent_polygons_first_without_depth) {
-    host::set_registry_store(std::make_unique<host::memory_registry_store>());
-    host::use_recording_render_libraries();
-    host::recording_render() = host::recording_render_state{};
-    host::use_memory_window(true);
-    host::memory_window_state() = host::memory_window{};
-    reset_render_library();
-    user_registry().set_string("RL_DLL_NAME", "Recorder");
-    ASSERT_EQ(choose_render_library(), 1);
-    ASSERT_EQ(open_render_device(), 1);
+    const test_support::recording_3d recorder;
+    ASSERT_TRUE(test_support::recording_3d::open());
 
     body_builder b;
     // The opaque quad on the left comes first in the list; the translucent
@@ -369,10 +359,6 @@ TEST_F(body_test, under_3d_hardware_an_overlay_draws_its_translucent_polygons_fi
     EXPECT_EQ(seen[2], (std::pair<int32_t, float>{8, 1.0f}));
     EXPECT_EQ(seen[3].first, 22);
     EXPECT_LT(seen[3].second, 40.0f);
-
-    reset_render_library();
-    host::use_real_render_libraries();
-    host::use_memory_window(false);
 }
 
 TEST_F(body_test, bounds_of_the_model_world_and_view_positions) {

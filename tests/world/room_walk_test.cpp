@@ -68,12 +68,9 @@ private:
     so3 turn_{};
 };
 
-class room_walk_test : public test_support::data_set_test {
+class room_walk_test : public test_support::sample_level_test {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        // The level's files are loose files, not packs.
-        g_packs_on = 0;
         game_config_object.render_mode = 0;
         game_config_object.smooth_shading = 0;
         raster_depth_tested = 1;
@@ -82,17 +79,16 @@ protected:
         render_camera = &camera_object;
         // The palette the fixtures' colours are chosen from.
         frame_ = std::make_unique<render_frame>(frame_width, frame_height);
-        test_support::load_sample_level(world, data_);
+        sample_level_test::SetUp();
         records.clear();
         room_walk_observer = observe;
     }
     void TearDown() override {
-        delete_all_sprites();
         room_walk_observer = nullptr;
         render_camera = saved_camera_;
         static_cast<camera_view&>(camera_object) = camera_view{};
         frame_.reset();
-        data_set_test::TearDown();
+        sample_level_test::TearDown();
     }
     // The camera at a start position's eye, turned by a heading in 256ths.
     room* look_from(int32_t start, int32_t heading) {
@@ -124,7 +120,6 @@ protected:
         return none;
     }
 
-    envir world;
     std::unique_ptr<render_frame> frame_;
     camera_view* saved_camera_ = nullptr;
 };

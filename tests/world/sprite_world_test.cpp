@@ -24,19 +24,8 @@ namespace level = writers::sample_level;
 constexpr uint32_t moving = 1u << moving_object::flag_moving;
 constexpr uint32_t weightless = 1u << moving_object::flag_weightless;
 
-class sprite_world_test : public test_support::data_set_test {
+class sprite_world_test : public test_support::sample_level_test {
 protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        test_support::load_sample_level(world, data_);
-    }
-    void TearDown() override {
-        delete_all_sprites();
-        data_set_test::TearDown();
-    }
-    room* arena() { return world.get_room("arena", 0); }
-    room* hall() { return world.get_room("hall", 0); }
     static bool listed(room* r, const sprite& s) {
         return std::any_of(r->entities.begin(), r->entities.end(),
                            [&](entity* e) { return static_cast<void*>(e) == s.base; });
@@ -62,8 +51,6 @@ protected:
         ASSERT_TRUE(in.open(path, "rb"));
         s.restore(in);
     }
-
-    envir world;
 };
 
 TEST_F(sprite_world_test, the_sprite_list_of_the_level_stands_in_its_rooms) {
