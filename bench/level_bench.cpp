@@ -1,8 +1,9 @@
 // The sample level (tools/writers/ter_writer.h): loading it from its terrain
-// file (the rooms' grids and layers included), and one frame of it drawn by
-// the room walk and the software rasterizer at 640x480 from each of its four
-// start positions, the camera at eye height looking along the start's
-// heading.
+// file (the rooms' grids and layers, its sprites and its water included), and
+// one frame of it drawn by the room walk and the software rasterizer at
+// 640x480 from each of its four start positions, the camera at eye height
+// looking along the start's heading, with the sprites and the water's wave
+// stepped once a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,12 +21,15 @@
 #include "render/frame_buffer.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
+#include "render/sprite.h"
+#include "render/water.h"
 #include "render/vertex_bank.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
 #include "world/level_env.h"
 #include "world/room.h"
 #include "world/terrain_file.h"
+#include "world/water_surface.h"
 
 namespace {
 
@@ -62,10 +66,20 @@ void palette() {
     built = true;
 }
 
+// As the game loads a level: the previous level's sprites go first; the
+// scene's water and the script's fixture rooms after the terrain.
 void load(envir& world) {
+    static environment_reference reference(0, nullptr);
+    reference.world = &world;
+    g_environment_reference = &reference;
+    // The game builds it when it is made.
+    build_water_wave_table();
     const std::string folder = std::string(level::folder) + "\\";
+    delete_all_sprites();
     world.clear();
     open_terrain(world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
+    for (const level::water_placement& w : level::waters())
+        world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
         world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
     world.prepare_rooms();
@@ -110,6 +124,7 @@ void BM_level_frame(benchmark::State& state) {
         frame_buffer_object.next_frame_depth();
         begin_raster_frame();
         vertex_bank_object.reset();
+        world.update_waters();
         int32_t count = 0;
         from->draw(nullptr, nullptr, &count, nullptr);
     }

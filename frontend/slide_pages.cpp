@@ -5,8 +5,10 @@
 #include "ui/arrow_cursor.h"
 #include "base/config/game_config.h"
 #include "host/clock.h"
+#include "platform/music.h"
 #include "platform/screen.h"
 #include "render/palette_manager.h"
+#include "ui/text_box.h"
 
 namespace {
 
@@ -48,10 +50,12 @@ void fading_slide::open() {
     start_time = 0;
     full_brightness_shown_ = false;
     if (text[0] != '\0') {
-        // TODO: message_box::create() with `text` at (text_x, text_y), brought to the front — message boxes are not built yet.
+        // The page deletes the box when it is left.
+        message_box::create(text.data(), this, text_x, text_y, window::temporary, colour_yellow, nullptr)
+            ->bring_to_front();
     }
     if (music_track != 0) {
-        // TODO: play_music_track(music_track), once, not looping — music is not built yet.
+        play_music_track(music_track, 0);
     }
 }
 

@@ -1,6 +1,6 @@
 // The terrain reader on any bytes after a "ter " header tag (the version is
-// the input's first token), with a floor model, a scissor set and a trigger
-// set in the data root for object lines to name, then the rooms' grids and
+// the input's first token), with a floor model, a scissor set, a trigger
+// set and a sprite list in the data root for object lines to name, then the rooms' grids and
 // a floor search. A broken file may only throw file_error; the fatal stops
 // that terrains are meant to reach (too many light schemes, a fixture name
 // twice, ...) are turned into an exception here so the run goes on.
@@ -11,6 +11,8 @@
 #include "base/errors.h"
 #include "base/global.h"
 #include "fuzz/fuzz_support.h"
+#include "render/sprite.h"
+#include "tools/writers/bmp_writer.h"
 #include "tools/writers/off_writer.h"
 #include "world/level_env.h"
 #include "world/terrain_file.h"
@@ -42,6 +44,25 @@ void write_models() {
     fuzz::write_scratch_file("s_scis.off", reinterpret_cast<const uint8_t*>(sets.data()), sets.size());
     fuzz::write_scratch_file("t_trig.off", reinterpret_cast<const uint8_t*>(sets.data()), sets.size());
     fuzz::write_scratch_file("l_light.off", reinterpret_cast<const uint8_t*>(sets.data()), sets.size());
+    // A sprite list of two sprites of one texture.
+    writers::typed_off sprites;
+    for (const char* name : {"a", "b"}) {
+        writers::off_surface_text t;
+        t.name = name;
+        t.texture_image = "t.bmp";
+        t.texture_size = {20, 40, 1};
+        t.texture_centre = {0, 30, 0};
+        sprites.surfaces.push_back(t);
+    }
+    const std::string list = sprites.text();
+    fuzz::write_scratch_file("spr.off", reinterpret_cast<const uint8_t*>(list.data()), list.size());
+    writers::bmp_picture p;
+    p.width = p.height = 8;
+    p.pixels.assign(64, 3);
+    const std::vector<uint8_t> bmp = writers::bmp_bytes(p);
+    fuzz::write_scratch_file("t.bmp", bmp.data(), bmp.size());
+    // The fire texture a lava object loads.
+    fuzz::write_scratch_file("LVAFIRE.bmp", bmp.data(), bmp.size());
 }
 
 }  // namespace
@@ -58,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::write_scratch_file("fuzz.ter", data, size, "ter ");
     static envir world;
     try {
+        // The last run's sprites go as the game deletes them with a level.
+        delete_all_sprites();
         world.clear();
         open_terrain(world, "fuzz.ter", "", "");
         world.prepare_rooms();

@@ -1,6 +1,10 @@
 #include "game/game.h"
 
 #include "platform/net_transport.h"
+#include "render/sprite.h"
+#include "render/texture.h"
+#include "render/water.h"
+#include "render/weather.h"
 #include "world/entity_names.h"
 
 game* game_object = nullptr;
@@ -8,9 +12,39 @@ std::string current_terrain_folder;
 token_file* fixtures_log = nullptr;
 int32_t fixtures_log_total = 0;
 
-// TODO: the rest of the deletion (script threads, actors, bodies, sprites,
-// textures of the level) comes with the game object.
-game::~game() { free_entity_names(); }
+game::game() {
+    build_water_wave_table();
+    reference.world = &environment;
+    g_environment_reference = &reference;
+}
+
+// TODO: the rest of the deletion (script threads, actors, the lava fires,
+// projectiles, free weapons, textures of the level) comes with the game
+// object.
+game::~game() {
+    free_entity_names();
+    // Only sprites: entities of other owners (fixtures, the camera's body,
+    // actors) are left to them.
+    delete_all_sprites();
+    if (g_environment_reference == &reference) g_environment_reference = nullptr;
+}
+
+void game::start_play() {
+    if (play_started != 0) return;
+    play_started = 1;
+    weather_object.start(100, 1000.0f, 0.0f);
+}
+
+void game::step_world() {
+    environment.update_fixtures();
+    environment.refresh_fixtures();
+    environment.update_waters();
+    // The world objects wait for the first ten steps.
+    if (g_frame_counter > 10) {
+        update_sprites();
+        animate_textures();
+    }
+}
 
 int32_t network_running() {
     return g_net_transport != nullptr && g_net_transport->has_session() &&

@@ -4,16 +4,40 @@
 #include <string>
 
 #include "base/config/run_flags.h"
+#include "world/floor.h"
+#include "world/level_env.h"
 
 class token_file;
 
-// TODO: the level (envir, cast, sounds), the palette tint record and the rest
-// of the game object come with the play loop.
+// TODO: the cast, the sounds, the state record, the locks, the network
+// devices and the rest of the game object come with the play loop.
 class game {
 public:
-    game() = default;
-    // Each level starts with the two fixed entity names only.
+    // Builds the water wave table and points the environment reference in use
+    // at the game's level.
+    game();
+    // Each level starts with the two fixed entity names only; the level's
+    // sprites are deleted (those kept by flag 17 stay), then the level.
     virtual ~game();
+
+    // The least of the start of play: the weather starts (100 particles
+    // between 1000 and 0). Once per play period.
+    // TODO: sounds, network queues, the camera, the palette, pacing and the
+    // rest of the start of play.
+    void start_play();
+    // The world part of one game step as far as its callees exist: fixtures,
+    // water, and from the twelfth step on the sprites and texture animation.
+    // TODO: run_game_frame (pacing, input exchange, keys, end tests) calls it;
+    // scripts, animations, actors, tentacles, trigger sets, free weapons,
+    // projectiles, missile packs, blood sprays, ropes and the collision step
+    // join it with their owners.
+    void step_world();
+
+    // The level environment ("envir" of the game record).
+    envir environment;
+    // Kind 0, the level world.
+    environment_reference reference{0, this};
+    int32_t play_started = 0;
 };
 
 // The game being played, or null outside play.

@@ -13,6 +13,7 @@
 #include "render/bitmap.h"
 #include "render/light_scheme.h"
 #include "render/rasterizer.h"
+#include "render/render_library.h"
 
 palette_manager palette_manager_object;
 
@@ -123,7 +124,7 @@ void palette_manager::update_frame() {
     if (dirty != 0) {
         const palette_tint tint = current_palette_tint();
         if (game_config_object.hardware_3d != 0) {
-            // TODO: set_fog_brightness(tint.percent * 0.01)
+            set_fog_brightness(static_cast<float>(tint.percent * 0.01));
             if (full_upload_pending != 0) {
                 upload(0, 256);
                 full_upload_pending = 0;

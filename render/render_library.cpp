@@ -22,6 +22,7 @@
 #include "render/polygon_pipeline.h"
 #include "render/rasterizer.h"
 #include "render/shadow.h"
+#include "render/sprite.h"
 #include "render/texture.h"
 
 host::render_library* render_library = nullptr;
@@ -526,4 +527,23 @@ void reset_render_library() {
     render_texture_reuploads = 0;
     render_choice_state = render_choice{};
     g_state = front_end_state{};
+}
+
+// --- A world sprite's quad --------------------------------------------------
+
+void draw_sprite_3d(const sprite& s, int32_t reload) {
+    sprite_quad_3d quad;
+    quad.visible = s.on_screen;
+    quad.x0 = s.x0;
+    quad.y0 = s.y0;
+    quad.x1 = s.x1;
+    quad.y1 = s.y1;
+    quad.left = s.texture_left;
+    quad.top = s.texture_top;
+    quad.right = s.texture_right;
+    quad.bottom = s.texture_bottom;
+    // The view-space z (negative in front), not the sprite's 1024 / -z.
+    quad.depth = s.view_position.z;
+    quad.tmap = s.map;
+    draw_sprite_3d(quad, reload);
 }

@@ -12,6 +12,7 @@
 #include "host/render3d.h"
 
 class polygon;
+class sprite;
 struct tmap;
 
 // The library's interface; null while the software renderer draws.
@@ -104,3 +105,7 @@ void flush_render_device();
 
 // Tests: the front end's state back to its start (the library closed).
 void reset_render_library();
+
+// A projected world sprite as one quad: its rectangle in sixteenths, its
+// texture rectangle and its view depth; nothing when it is not on screen.
+void draw_sprite_3d(const sprite& s, int32_t reload);

@@ -27,6 +27,10 @@ int32_t trunc_bounded(float v) {
     return static_cast<int32_t>(v);
 }
 
+// a - b without overflow: a rectangle projected far beyond the screen has
+// corners at the ends of int32.
+float difference(int32_t a, int32_t b) { return static_cast<float>(static_cast<int64_t>(a) - b); }
+
 uint32_t depth_units(float d) {
     const double v = static_cast<double>(d) * 65536.0;
     if (!(v > 0.0)) return 0;
@@ -73,6 +77,9 @@ sprite::sprite(tmap* texture_map, float w, float h, float, const vec3& at, const
 sprite::~sprite() {
     if (map != nullptr) delete_tmap(map);
     map = nullptr;
+    // The base leaves its room here.
+    if (base != nullptr && release_base != nullptr) release_base(base);
+    base = nullptr;
     for (int32_t i = 0; i < sprite_list.count(); ++i) {
         if (sprite_list[i] != this) continue;
         for (int32_t j = i + 1; j < sprite_list.count(); ++j) sprite_list[j - 1] = sprite_list[j];
@@ -130,23 +137,23 @@ void sprite::clip() {
     // Each cut keeps the texture in step with the rectangle; a cut edge
     // implies the rectangle has a width there, so no span is empty.
     if (left > x0) {
-        texture_left = texture_right - static_cast<float>(x1 - left) / static_cast<float>(x1 - x0) *
+        texture_left = texture_right - difference(x1, left) / difference(x1, x0) *
                                            (texture_right - texture_left);
         x0 = left;
     }
     if (right < x1) {
-        texture_right = texture_left + (texture_right - texture_left) * static_cast<float>(right - x0) /
-                                           static_cast<float>(x1 - x0);
+        texture_right = texture_left + (texture_right - texture_left) * difference(right, x0) /
+                                           difference(x1, x0);
         x1 = right;
     }
     if (top > y0) {
-        texture_top = texture_bottom - static_cast<float>(y1 - top) / static_cast<float>(y1 - y0) *
+        texture_top = texture_bottom - difference(y1, top) / difference(y1, y0) *
                                            (texture_bottom - texture_top);
         y0 = top;
     }
     if (bottom < y1) {
-        texture_bottom = texture_top + (texture_bottom - texture_top) * static_cast<float>(bottom - y0) /
-                                           static_cast<float>(y1 - y0);
+        texture_bottom = texture_top + (texture_bottom - texture_top) * difference(bottom, y0) /
+                                           difference(y1, y0);
         y1 = bottom;
     }
     on_screen = 1;
@@ -156,9 +163,11 @@ void sprite::draw() {
     if (active == 0 || on_screen == 0) return;
     if (render_3d_on != 0) {
         const bool translucent = is_translucent();
+        const bool no_blend = flags.test_bit(flag_no_depth_test) != 0;
         if (translucent) set_render_translucency(1, 0.45f, 0);
-        // TODO: set_render_blend(0/1) around flag 18 and draw_sprite_3d(*this,
-        // 0): the 3D library front end does not offer them yet.
+        if (no_blend) set_render_blend(0);
+        draw_sprite_3d(*this, 0);
+        if (no_blend) set_render_blend(1);
         if (translucent) set_render_translucency(0, 1.0f, 0);
         return;
     }
@@ -189,8 +198,8 @@ void sprite::draw_plain() {
     if (!prepare_rows()) return;
     const frame_buffer& fb = frame_buffer_object;
     const ::texture& t = *map->texture;
-    const float du = (texture_right - texture_left) / static_cast<float>(x1 - x0);
-    const float dv = y1 > y0 ? (texture_bottom - texture_top) / static_cast<float>(y1 - y0) : 0.0f;
+    const float du = (texture_right - texture_left) / difference(x1, x0);
+    const float dv = y1 > y0 ? (texture_bottom - texture_top) / difference(y1, y0) : 0.0f;
     const int32_t pitch = fb.pitch();
     sprite_span_block& s = sprite_span;
     s.depth_value = (fb.depth_bias << 16) + depth_units(depth);
@@ -221,8 +230,8 @@ void sprite::draw_translucent() {
     if (!prepare_rows()) return;
     const frame_buffer& fb = frame_buffer_object;
     const ::texture& t = *map->texture;
-    const float du = (texture_right - texture_left) / static_cast<float>(x1 - x0);
-    const float dv = y1 > y0 ? (texture_bottom - texture_top) / static_cast<float>(y1 - y0) : 0.0f;
+    const float du = (texture_right - texture_left) / difference(x1, x0);
+    const float dv = y1 > y0 ? (texture_bottom - texture_top) / difference(y1, y0) : 0.0f;
     const int32_t pitch = fb.pitch();
     sprite_span_block& s = sprite_span;
     s.depth_value = (fb.depth_bias << 16) + depth_units(depth);

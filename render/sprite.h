@@ -22,10 +22,11 @@ class sprite;
 
 // What the world does for sprites: the moving object's motion, room and
 // save record, and the model reader of sprite files. The world fills these
-// in; unset, each does nothing (a sprite then stays where it is).
-// TODO: the world's moving_object is the sprite's base there; render cannot
-// name it, so a sprite keeps the fields it reads of it and the world reaches
-// them through these.
+// in when its first environment is made; unset, each does nothing (a sprite
+// then stays where it is). Render cannot name the world's moving object, so
+// a sprite keeps the fields it reads of it (flags, position, velocity, room,
+// size, id) and the world keeps the rest in a base object of its own, which
+// it makes on first use and which the sprite frees with itself.
 struct sprite_texture_record {
     std::string texture_name;
     vec3 first{};
@@ -119,6 +120,11 @@ public:
     int32_t room_found = 0;
     int32_t active = 1;
     tmap* map = nullptr;
+
+    // The world's moving object behind the sprite (it stands in the room's
+    // entity list and draws the sprite), and how to free it.
+    void* base = nullptr;
+    void (*release_base)(void* base) = nullptr;
 
 private:
     void draw_plain();

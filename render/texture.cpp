@@ -21,6 +21,7 @@
 #include "render/iff.h"
 #include "render/palette_manager.h"
 #include "render/render_library.h"
+#include "render/shadow.h"
 #include "render/targa.h"
 #include "render/txm_file.h"
 
@@ -765,7 +766,7 @@ void free_all_textures() {
         texture_cache[i] = nullptr;
     }
     texture_cache.clear();
-    // TODO(shadows): release the shadow textures' handles when the shadow objects are built.
+    release_shadow_textures();
     if (render_3d_on != 0) release_all_render_textures();
 }
 

@@ -153,8 +153,10 @@ tmap* texture_color_variant(tmap* new_tmap, const tmap* source, int32_t colour);
 // owns it.
 void delete_tmap(tmap* map);
 tmap* get_tmap(int32_t index);
-// Frees every cached texture, newest first. The tmaps stay listed; those that
-// showed a freed texture are left without one rather than pointing at it.
+// Frees every cached texture, newest first, then gives back the shadows'
+// library handles and, under 3D hardware, every library texture. The tmaps
+// stay listed; those that showed a freed texture are left without one rather
+// than pointing at it.
 void free_all_textures();
 // One animation tick of every animated tmap (once per step of play).
 void animate_textures();

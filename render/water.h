@@ -1,11 +1,9 @@
 #pragma once
 // Water: a body whose vertices bob on one sine wave every frame, each at its
 // own phase, and whose faces are drawn flat-lit from the light scheme. The
-// wave and the faces' draw live here; the world's water surface (a
-// polygonal body read from the level's model) keeps a water_waves beside its
-// body and calls these.
-// TODO: that water surface (built by the environment from the level's water
-// declaration) is not built yet; until then nothing calls these in play.
+// wave and the faces' draw live here; the world's water surface
+// (world/water_surface.h, a polygonal body read from the level's model)
+// keeps a water_waves beside its body and calls these.
 #include <array>
 #include <cstdint>
 #include <span>

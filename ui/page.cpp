@@ -12,6 +12,7 @@
 #include "base/config/run_flags.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/music.h"
 #include "platform/pixel_buffer.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
@@ -145,9 +146,7 @@ int32_t page::run_frame(page*& next_page) {
     if (page_background != nullptr && page_background->advance() != 0) flags |= redraw_all;
     bool windows_changed = idle_page_windows();
     update();
-    if (g_page_run_count % 32 == 0) {
-        // TODO: cd_audio_play_from() — CD audio is not built yet.
-    }
+    if (g_page_run_count % 32 == 0) cd_audio_play_from();
     ++g_page_run_count;
 
     bool drawn = false;

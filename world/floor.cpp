@@ -53,6 +53,7 @@ int32_t polygon_is_walkable(const polygon& p) { return p.shading_word != 0 ? 1 :
 void envir::prepare_rooms() {
     build_room_grids();
     for (int32_t i = 0; i < room_count; ++i) rooms[static_cast<size_t>(i)].assign_polygon_layers(0);
+    place_waters();
 }
 
 void envir::build_room_grids() {

@@ -12,9 +12,11 @@
 #include "render/polygon.h"
 #include "world/fixture.h"
 #include "world/fixture_links.h"
+#include "world/moving_object.h"
 #include "world/polygonal_body.h"
 #include "world/scissor.h"
 #include "world/trigger.h"
+#include "world/water_surface.h"
 
 namespace {
 
@@ -50,17 +52,24 @@ float floor_below(const vec3& p) {
 envir::envir() : rooms(room_capacity) {
     // Fixtures reach the rooms and the floor through these links.
     g_fixture_links = {&across_scissor, &leave_room, &join_room, &room_unseen, &fixture_moved, &floor_below};
+    install_sprite_world_hooks();
     clear();
 }
 
 envir::~envir() {
     clear();
+    if (g_environment_reference != nullptr && g_environment_reference->world == this)
+        g_environment_reference->world = nullptr;
     if (g_level_crushers == &crushers) g_level_crushers = nullptr;
 }
 
 void envir::clear() {
+    // Sprites outlive a level's rooms (the game deletes them); none may be
+    // left in a room that is reset here.
+    release_sprites_from_rooms(rooms);
     scissor_sets.clear();
     trigger_sets.clear();
+    waters.clear();
     for (auto& f : fixtures) f->body_room = nullptr;
     for (room& r : rooms) r.reset();
     crushers.clear();
@@ -120,6 +129,30 @@ void envir::register_fixture_name(const char* name) {
     }
     fixture_names.resize(fixtures.size());
     fixture_names.push_back(record);
+}
+
+water_surface* envir::add_water(const char* model, const char* palette, const char* folder, float x, float y,
+                                float z) {
+    if (water_count() >= water_capacity) list_full("water surfaces");
+    waters.push_back(std::make_unique<water_surface>(model, palette, folder, x, y, z));
+    return waters.back().get();
+}
+
+void envir::update_waters() {
+    for (auto& w : waters) w->update_world();
+}
+
+void envir::place_waters() {
+    for (auto& w : waters) {
+        vec3 low{}, high{};
+        w->world_min(low);
+        w->world_max(high);
+        const vec3 centre = (low + high) * 0.5f;
+        // From above the crests, so that the surface's own height is below.
+        polygon* floor = find_floor_polygon(centre.x, high.y + 10.0f, centre.z, nullptr, 0);
+        const auto* owner = floor != nullptr ? dynamic_cast<const rigid_body*>(floor->body) : nullptr;
+        w->home_room = owner != nullptr ? owner->rigid_body::room : nullptr;
+    }
 }
 
 trigger_set* envir::add_trigger_set(const char* file_path, float x, float y, float z) {

@@ -21,6 +21,7 @@ class crusher;
 class scissor;
 class scissor_set;
 class trigger_set;
+class water_surface;
 struct trigger_list;
 
 class envir {
@@ -61,6 +62,9 @@ public:
     // Before add_fixture, for the terrain's fixtures: a name already
     // registered in any case, or longer than 15 characters, stops the program.
     void register_fixture_name(const char* name);
+    // A water surface of the model (the palette and folder go to its body)
+    // at the point; past 10 the program stops like the other lists.
+    water_surface* add_water(const char* model, const char* palette, const char* folder, float x, float y, float z);
     trigger_set* add_trigger_set(const char* file_path, float x, float y, float z);
     scissor_set* add_scissor_set(const char* file_path, float x, float y, float z, int32_t kind);
     // A name that does not fit the room's 31 characters stops the program.
@@ -82,6 +86,11 @@ public:
     // TODO: breakables come with their owner.
     void update_fixtures();
     void refresh_fixtures();
+    // One step of every water surface's wave, in list order.
+    void update_waters();
+    // Each water surface's room: the room of the floor below its centre
+    // (none when there is no floor there). Needs the room grids.
+    void place_waters();
 
     // The first scissor of a on a path to b that crosses the fewest scissors.
     scissor* first_scissor_toward(room* a, room* b);
@@ -111,12 +120,14 @@ public:
     int32_t fixture_count() const { return static_cast<int32_t>(fixtures.size()); }
     int32_t room_count = 0;
     int32_t trigger_set_count() const { return static_cast<int32_t>(trigger_sets.size()); }
+    int32_t water_count() const { return static_cast<int32_t>(waters.size()); }
     int32_t scissor_set_count() const { return static_cast<int32_t>(scissor_sets.size()); }
 
     std::vector<std::unique_ptr<fixture>> fixtures;
     std::vector<fixture_name> fixture_names;
     std::vector<vec3> fixture_home_positions;
     crusher_list crushers;
+    std::vector<std::unique_ptr<water_surface>> waters;
     std::vector<std::unique_ptr<trigger_set>> trigger_sets;
     std::vector<std::unique_ptr<scissor_set>> scissor_sets;
     // Always 128 records; the first room_count are in use.

@@ -4,12 +4,20 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "actors/actor.h"
 #include "base/errors.h"
 #include "base/math/intersection.h"
 #include "host/files.h"
 #include "render/polygon.h"
+#include "render/sprite.h"
+#include "world/level_env.h"
+#include "world/off_file.h"
+#include "behaviour/camera/camera.h"
 #include "world/entity_names.h"
 #include "world/fixture.h"
 #include "world/floor.h"
@@ -285,4 +293,128 @@ void moving_object::restore(host::file_stream& stream, std::span<class room* con
     std::array<uint8_t, record_size> bytes{};
     if (stream.read(bytes.data(), bytes.size()) != bytes.size()) throw file_error("Save file corrupt.");
     restore_record(bytes, rooms);
+}
+
+// --- Sprites' bases ------------------------------------------------------------
+
+namespace {
+
+// A sprite in the world: the moving object the sprite stands for. The sprite
+// keeps the fields render reads; they are copied in before each operation
+// and back after it.
+class sprite_base final : public moving_object {
+public:
+    // Sprites draw in a room's second pass (entity flags 1).
+    explicit sprite_base(sprite& s) : moving_object(s.position, s.velocity, s.flags.bits(), s.size, 1, s.id), owner(s) {}
+    void draw(camera& view) override { owner.render(view); }
+    int32_t draws_late() override { return owner.is_translucent() ? 1 : 0; }
+    void render() override { owner.draw(); }
+
+    void take_from_sprite() {
+        position_ = owner.position;
+        velocity = owner.velocity;
+        motion.assign(owner.flags.bits());
+        radius = owner.size;
+    }
+    void give_to_sprite() {
+        owner.position = position_;
+        owner.velocity = velocity;
+        owner.flags.assign(motion.bits());
+        owner.size = radius;
+        owner.id = id;
+        owner.room = room_;
+    }
+
+    sprite& owner;
+};
+
+sprite_base& base_of(sprite& s) {
+    if (s.base == nullptr) {
+        s.base = new sprite_base(s);
+        s.release_base = [](void* b) { delete static_cast<sprite_base*>(b); };
+    }
+    auto& b = *static_cast<sprite_base*>(s.base);
+    b.take_from_sprite();
+    return b;
+}
+
+// The room table of the level in play, as save records index it.
+std::vector<class room*> level_rooms() {
+    std::vector<class room*> out;
+    const envir* world = g_environment_reference != nullptr ? g_environment_reference->world : nullptr;
+    if (world == nullptr) return out;
+    for (int32_t i = 0; i < world->room_count && i < static_cast<int32_t>(world->rooms.size()); ++i)
+        out.push_back(const_cast<class room*>(&world->rooms[static_cast<size_t>(i)]));
+    return out;
+}
+
+void sprite_step(sprite& s) {
+    sprite_base& b = base_of(s);
+    b.move();
+    b.give_to_sprite();
+}
+
+void sprite_update_room(sprite& s) {
+    sprite_base& b = base_of(s);
+    b.update_room();
+    b.give_to_sprite();
+}
+
+void sprite_save_base(const sprite& s, host::file_stream& stream) {
+    sprite_base& b = base_of(const_cast<sprite&>(s));
+    const std::vector<class room*> rooms = level_rooms();
+    b.save(stream, rooms);
+}
+
+void sprite_restore_base(sprite& s, host::file_stream& stream) {
+    sprite_base& b = base_of(s);
+    const std::vector<class room*> rooms = level_rooms();
+    b.restore(stream, rooms);
+    b.give_to_sprite();
+}
+
+bool sprite_texture_records(const char* name, std::vector<sprite_texture_record>& out) {
+    out.clear();
+    if (name == nullptr) return false;
+    try {
+        off_file file;
+        if (file.read(name) == 0) return false;
+        for (int32_t s = 0; s < file.surface_count(); ++s) {
+            if (file.surface_has_texture(s) == 0) continue;
+            sprite_texture_record r;
+            r.texture_name = file.surface_texture_name(s);
+            file.surface_texture_size(r.first, s);
+            file.surface_texture_centre(r.second, s);
+            r.axis = file.surface_texture_axis(s);
+            out.push_back(std::move(r));
+        }
+        return true;
+    } catch (const std::runtime_error&) {
+        out.clear();
+        return false;
+    }
+}
+
+}  // namespace
+
+void install_sprite_world_hooks() {
+    sprite_hooks.step = &sprite_step;
+    sprite_hooks.update_room = &sprite_update_room;
+    sprite_hooks.save_base = &sprite_save_base;
+    sprite_hooks.restore_base = &sprite_restore_base;
+    sprite_hooks.read_texture_records = &sprite_texture_records;
+}
+
+void release_sprites_from_rooms(std::span<class room> rooms) {
+    if (rooms.empty()) return;
+    const class room* first = rooms.data();
+    const class room* last = rooms.data() + rooms.size();
+    for (int32_t i = 0; i < sprite_list.count(); ++i) {
+        sprite& s = *sprite_list[i];
+        auto* r = static_cast<const class room*>(s.room);
+        if (std::less<>()(r, first) || !std::less<>()(r, last) || s.base == nullptr) continue;
+        auto& b = *static_cast<sprite_base*>(s.base);
+        b.set_room(nullptr);
+        s.room = nullptr;
+    }
 }

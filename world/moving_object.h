@@ -131,3 +131,13 @@ public:
 protected:
     class room* room_ = nullptr;
 };
+
+// The world's part of sprites (render/sprite.h): each sprite gets a moving
+// object of its own as its base, in the room's entity list, that moves it,
+// finds and crosses its rooms, saves its 164-byte record and draws it; and
+// sprite files are read by the .OFF reader. Installed by the first level
+// environment; a second call changes nothing.
+void install_sprite_world_hooks();
+// Takes every sprite out of the rooms of the table (an environment being
+// cleared leaves no sprite pointing at its rooms).
+void release_sprites_from_rooms(std::span<class room> rooms);

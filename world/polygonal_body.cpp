@@ -6,7 +6,8 @@
 #include "base/global.h"
 #include "render/frame_buffer.h"
 #include "render/polygon_pipeline.h"
-#include "world/body_textures.h"
+#include "render/render_library.h"
+#include "render/texture.h"
 #include "world/room.h"
 
 std::array<polygonal_body*, polygonal_body::registry_capacity> polygonal_body_registry{};
@@ -308,9 +309,10 @@ void polygonal_body::draw_overlay(const camera_view& camera) {
     }
     // A flat body (or one vertex) has no depth range to spread: all at -5.
     const float factor = maximum > minimum ? 4.0f / (maximum - minimum) : 0.0f;
-    // TODO: the 3D library's blend mode (0 for the translucent polygons, 1
-    // for the others) once the front end offers it.
+    // Under 3D hardware the translucent polygons go first with the overlay
+    // blend; the others leave the standing blend behind.
     for (int32_t translucent_pass = 1; translucent_pass >= 0; --translucent_pass) {
+        set_render_blend(translucent_pass == 1 ? 0 : 1);
         for (polygon& p : polygons) {
             if (p.normals == nullptr || (p.is_translucent() ? 1 : 0) != translucent_pass) continue;
             draw_polygon(p, camera, false);
@@ -420,12 +422,14 @@ void polygonal_body::set_invisible(int32_t on) {
 
 void polygonal_body::fade_step() {
     if (fade >= fade_steps) return;
-    for (tmap* t : tmaps) dissolve_body_texture(t, fade, fade_steps);
+    for (tmap* t : tmaps)
+        if (t != nullptr) t->perforate(fade, fade_steps);
     ++fade;
 }
 
 void polygonal_body::touch_textures() {
-    for (const tmap* t : tmaps) touch_body_texture(t);
+    for (const tmap* t : tmaps)
+        if (t != nullptr) t->touch_pages();
 }
 
 // --- Bounds and centres ----------------------------------------------------

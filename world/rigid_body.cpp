@@ -14,7 +14,6 @@
 #include "base/token_file.h"
 #include "game/game.h"
 #include "render/texture.h"
-#include "world/body_textures.h"
 #include "world/off_file.h"
 #include "world/room.h"
 
@@ -149,7 +148,16 @@ rigid_body::rigid_body(const rigid_body& source, int32_t colour)
     normals = source.normals;
     number_vertices();
     tmaps.reserve(source.tmaps.size());
-    for (tmap* t : source.tmaps) tmaps.push_back(t != nullptr ? body_texture_variant(t, colour) : nullptr);
+    // A variant whose picture is damaged throws: the variants made so far are
+    // deleted rather than left in the tmap list with no owner.
+    try {
+        for (tmap* t : source.tmaps)
+            tmaps.push_back(t != nullptr ? texture_color_variant(nullptr, t, colour) : nullptr);
+    } catch (...) {
+        for (tmap* t : tmaps) delete_tmap(t);
+        tmaps.clear();
+        throw;
+    }
     owns_textures = 1;
     polygons.resize(source.polygons.size());
     for (size_t i = 0; i < polygons.size(); ++i) polygons[i].copy_from(source.polygons[i], *this);
@@ -381,8 +389,8 @@ void rigid_body::compute_lighting(int32_t with_neighbours) {
     }
     for (polygon& p : polygons) {
         p.reload_lights();
-        // TODO: the texture projection is recomputed here once the renderer
-        // offers polygon::compute_texture_projection.
+        // A quad is filled as one polygon: its four lights must lie on one plane.
+        p.planarise_quad_lights();
         p.update_shade_step();
     }
 }

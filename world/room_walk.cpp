@@ -20,6 +20,7 @@
 #include "world/room_walk.h"
 #include "world/scissor.h"
 #include "world/volume.h"
+#include "world/water_surface.h"
 
 room_walk_hook room_walk_observer = nullptr;
 int32_t debug_volume_display = 0;
@@ -160,6 +161,14 @@ void room::draw(scissor* entry_scissor, entity** deferred, int32_t* deferred_cou
     for (int32_t i = 0; i < own_count; ++i) draw_entity(*this, own_deferred[i], true);
     raster_entity_drawing = 0;
     set_raster_light_level(1.0f);
+    // The room's water after everything that may stand in it or under it,
+    // before the translucent fixtures.
+    for (int32_t i = 0; i < water_surface_count(); ++i) {
+        water_surface* w = water_surface_at(i);
+        if (w->home_room != this) continue;
+        notify(room_walk_event::water, *this);
+        w->draw_surface(camera);
+    }
     for (polygonal_body* f : translucent_fixtures) {
         f->prepare_view(camera);
         f->draw(camera, 0);

@@ -1,14 +1,15 @@
 #pragma once
 // What the room walk tells an observer (tests, debug displays) as it draws:
-// a room entered, its own geometry drawn, each entity drawn, the room left,
-// each with the clip rectangle in force (left, right, top, bottom).
+// a room entered, its own geometry drawn, each entity drawn, its water
+// surfaces drawn, the room left, each with the clip rectangle in force (left,
+// right, top, bottom).
 #include <array>
 #include <cstdint>
 
 class room;
 class entity;
 
-enum class room_walk_event : int32_t { enter, geometry, entity, leave };
+enum class room_walk_event : int32_t { enter, geometry, entity, leave, water };
 using room_walk_hook = void (*)(room_walk_event what, const room& r, const entity* e,
                                 const std::array<int32_t, 4>& clip);
 extern room_walk_hook room_walk_observer;

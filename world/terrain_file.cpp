@@ -11,6 +11,8 @@
 #include "base/math/so3.h"
 #include "base/token_file.h"
 #include "render/polygon.h"
+#include "render/sprite.h"
+#include "render/texture.h"
 #include "world/entity.h"
 #include "world/entity_names.h"
 #include "world/fixture.h"
@@ -87,6 +89,7 @@ public:
     const char* file_name;
     const char* level_folder;
     token_file reader{-1};
+    bool lava_texture_loaded = false;
 };
 
 std::string lower(std::string s) {
@@ -101,8 +104,10 @@ void terrain_reader::read() {
         read_v1();
     else if (version == 2)
         read_v2();
-    // TODO: the path map, the sprites' first update, the lava and tentacle
-    // palette effects and the compass come with their owners.
+    // The sprites just read find their footing and their room.
+    update_sprites();
+    // TODO: the path map, the lava and tentacle palette effects and the
+    // compass come with their owners.
     reader.close();
 }
 
@@ -117,7 +122,14 @@ void terrain_reader::apply_v1_flags(polygonal_body* body, bool is_fixture, uint3
             p.tag = 3;
             p.flags |= floor_flags::lava | floor_flags::lava_bed;
         }
-        // TODO: the lava texture is loaded once here when textures load.
+        // The fire of actors standing in lava takes this texture later; it
+        // is loaded with the level, once.
+        if (!lava_texture_loaded) {
+            lava_texture_loaded = true;
+            const std::string fire = std::string(level_folder) + "LVAFIRE.TXM";
+            if (tmap* t = create_tmap(fire.c_str(), "", {90.0f, 90.0f, 90.0f}, {0.0f, 180.0f, 0.0f}, 0, 1, 0))
+                delete_tmap(t);
+        }
     }
     if ((flags & object_flags::in_room) != 0 && is_fixture) {
         std::string room_name = name;
@@ -160,7 +172,7 @@ void terrain_reader::read_v1() {
         }
         const std::string path = model_path(name);
         if ((flags & object_flags::sprite_list) != 0) {
-            // TODO: sprite::read_sprite_file(path, folder, folder) when sprites exist.
+            sprite::read_sprite_file(path.c_str(), level_folder, level_folder);
             continue;
         }
         polygonal_body* body = nullptr;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/math/geometry.h"
+#include "base/math/intersection.h"
+#include "render/light_scheme.h"
 #include "world/entity.h"
 
 namespace {
@@ -237,10 +239,18 @@ vec3& two_node_volume::node_position(vec3& out, int32_t index) const {
     return out;
 }
 
-void two_node_volume::debug_draw(int32_t) const {
-    // TODO: draw_debug_shape — one tube from node 0 to node 1 when the radii
-    // are equal, else one ring at each node — once the renderer's debug
-    // shapes exist.
+void two_node_volume::debug_draw(int32_t colour) const {
+    vec3 p0{};
+    vec3 p1{};
+    node_position(p0, 0);
+    node_position(p1, 1);
+    if (end_0.radius == end_1.radius) {
+        draw_debug_shape(capsule{p0, p1, end_0.radius}, colour);
+        return;
+    }
+    // A capsule of no length draws as a ring.
+    draw_debug_shape(capsule{p0, p0, end_0.radius}, colour);
+    draw_debug_shape(capsule{p1, p1, end_1.radius}, colour);
 }
 
 // The set.

@@ -5,11 +5,13 @@
 #include "base/data_file.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/arrow_cursor.h"
+#include "ui/window.h"
 #include "frontend/tavmenus.h"
 #include "base/config/game_config.h"
 #include "host/clock.h"
@@ -223,6 +225,29 @@ TEST_F(slide_test, twenty_second_slide_without_fade_leaves_after_twenty) {
     EXPECT_EQ(frame(slide, next), 0);
     host::advance_virtual_clock(10);
     EXPECT_EQ(frame(slide, next), 1);
+}
+
+TEST_F(slide_test, a_slide_text_shows_in_a_message_box_until_the_slide_is_left) {
+    fading_slide slide("", 1, &developer_logo_slide, nullptr, 0, 0);
+    std::snprintf(slide.text.data(), slide.text.size(), "%s", "Loading");
+    slide.text_x = 30;
+    slide.text_y = 40;
+    const auto boxes = [&slide] {
+        std::vector<window*> found;
+        for (window* w : window_list)
+            if (w->page == &slide && w->title == "Loading") found.push_back(w);
+        return found;
+    };
+    page* next = nullptr;
+    frame(slide, next);
+    const std::vector<window*> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->x0, 30);
+    EXPECT_EQ(shown[0]->y0, 40);
+    EXPECT_EQ(window_list.back(), shown[0]) << "brought to the front";
+    host::advance_virtual_clock(1000);
+    EXPECT_EQ(frame(slide, next), 1);
+    EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

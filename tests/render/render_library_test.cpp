@@ -19,6 +19,7 @@
 #include "render/bitmap_3d_target.h"
 #include "render/polygon.h"
 #include "render/polygon_pipeline.h"
+#include "render/sprite.h"
 #include "render/texture.h"
 #include "tests/support/render_fixture.h"
 
@@ -297,6 +298,76 @@ TEST_F(render_library_test, textured_polygon_vertices_and_texture_handle) {
 // The texture loader's side of the library: a handle made under 3D, the
 // re-upload counted, the handle given back with its texture, and every
 // library texture given back with the whole set.
+// A projected sprite in 3D: one quad from its rectangle, texture rectangle
+// and view depth; flag 16 draws it at opacity 0.45 and flag 18 with blending
+// off around it, each put back afterwards.
+TEST_F(render_library_test, a_sprite_is_one_quad_with_its_flags_around_it) {
+    open_recorder();
+    tmap* map = test_support::make_texture(16, 32, [](int32_t, int32_t x, int32_t) { return static_cast<uint8_t>(x + 1); });
+    sprite s(map, 10.0f, 20.0f, 0.0f, {}, nullptr, 0, -1);
+    s.on_screen = 1;
+    s.x0 = 160;
+    s.y0 = 320;
+    s.x1 = 481;
+    s.y1 = 800;
+    s.texture_left = 4.0f;
+    s.texture_top = 0.5f;
+    s.texture_right = 15.5f;
+    s.texture_bottom = 31.5f;
+    s.view_position = {0.0f, 0.0f, -250.0f};
+    s.draw();
+    recording_render().calls.clear();
+    struct row {
+        uint32_t flags;
+        positions calls;
+        uint32_t alpha;
+    };
+    constexpr uint32_t translucent = 1u << sprite::flag_translucent;
+    constexpr uint32_t unblended = 1u << sprite::flag_no_depth_test;
+    const row rows[] = {
+        {translucent, {19, 7, 22}, 114},
+        // The translucency was put back.
+        {0, {19, 7, 22}, 255},
+        {unblended, {8, 19, 7, 22, 8}, 255},
+        {translucent | unblended, {8, 19, 7, 22, 8}, 114},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.flags);
+        s.flags.assign(r.flags);
+        s.draw();
+        const auto& calls = recording_render().calls;
+        ASSERT_EQ(recording_render().positions(), r.calls);
+        const auto& quad = calls[r.calls.size() == 3 ? 2 : 3].vertices;
+        ASSERT_EQ(quad.size(), 4u);
+        EXPECT_EQ(quad[0].colour >> 24, r.alpha);
+        if (r.calls.size() == 5) {
+            EXPECT_EQ(calls.front().args, (std::vector<int64_t>{0}));
+            EXPECT_EQ(calls.back().args, (std::vector<int64_t>{1}));
+        }
+        recording_render().calls.clear();
+    }
+    // Corners in whole pixels (sixteenths truncated), in the order top left,
+    // bottom left, bottom right, top right; z the distance, rhw its inverse.
+    s.flags.assign(0);
+    s.draw();
+    const auto& quad = recording_render().calls.back().vertices;
+    EXPECT_EQ(quad[0].x, 10.0f);
+    EXPECT_EQ(quad[0].y, 20.0f);
+    EXPECT_EQ(quad[2].x, 30.0f);
+    EXPECT_EQ(quad[2].y, 50.0f);
+    EXPECT_EQ(quad[1].x, 10.0f);
+    EXPECT_EQ(quad[3].y, 20.0f);
+    EXPECT_FLOAT_EQ(quad[0].z, 250.0f);
+    EXPECT_FLOAT_EQ(quad[0].rhw, 1.0f / 250.0f);
+    EXPECT_FLOAT_EQ(quad[0].u, 4.0f / 16.0f);
+    EXPECT_FLOAT_EQ(quad[2].v, 31.5f / 32.0f);
+    // Off screen nothing is drawn.
+    recording_render().calls.clear();
+    s.on_screen = 0;
+    s.draw();
+    EXPECT_TRUE(recording_render().calls.empty());
+}
+
 TEST_F(render_library_test, textures_take_and_give_back_their_handles) {
     tmap* map = test_support::make_checker(16, 4, 3, 9);
     EXPECT_EQ(map->texture->create_render_texture(), 0u) << "no handle in software";

@@ -99,6 +99,19 @@ TEST_F(sprite_test, the_cut_edges_keep_the_texture_in_step) {
         EXPECT_FLOAT_EQ(s->texture_top, c.top);
         EXPECT_FLOAT_EQ(s->texture_bottom, c.bottom);
     }
+    // A rectangle wider than int32 reaches (a sprite beside a near camera)
+    // is cut without overflow, its texture rectangle inside the texture.
+    s->centre_x = 0;
+    s->centre_y = 160;
+    s->projected_width = 1.0e12f;
+    s->projected_height = 64;
+    s->clip();
+    EXPECT_EQ(s->on_screen, 1);
+    EXPECT_EQ(s->x0, 0);
+    EXPECT_EQ(s->x1, 480);
+    EXPECT_GE(s->texture_left, 0.5f);
+    EXPECT_LE(s->texture_right, 15.5f);
+    EXPECT_LE(s->texture_left, s->texture_right);
 }
 
 TEST_F(sprite_test, projection_needs_the_near_plane_and_the_window) {

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "render/sprite.h"
+#include "render/water.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
+#include "world/floor.h"
 #include "world/level_env.h"
 #include "world/terrain_file.h"
 
@@ -16,8 +19,19 @@ void load_sample_level(envir& world, const std::filesystem::path& data_root, int
     ASSERT_TRUE(level::write(data_root));
     const std::string folder = std::string(level::folder) + "\\";
     const std::string file = folder + (version == 1 ? level::terrain : level::mirrored_terrain);
+    // The world asks the level through the reference, as in play.
+    static environment_reference reference(0, nullptr);
+    reference.world = &world;
+    g_environment_reference = &reference;
+    // The game builds the wave when it is made.
+    build_water_wave_table();
+    // The previous level's sprites go with it, as the game deletes them.
+    delete_all_sprites();
     world.clear();
     open_terrain(world, file.c_str(), folder.c_str(), folder.c_str());
+    // What the scene and the level's script add.
+    for (const level::water_placement& w : level::waters())
+        world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
         world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
     world.prepare_rooms();

@@ -12,6 +12,9 @@
 #include "render/polygon.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
+#include "render/sprite.h"
+#include "render/texture.h"
+#include "tools/writers/bmp_writer.h"
 #include "tools/writers/off_writer.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
@@ -23,6 +26,7 @@
 #include "world/terrain_file.h"
 #include "world/trigger.h"
 #include "world/volume.h"
+#include "world/water_surface.h"
 
 namespace {
 
@@ -36,6 +40,10 @@ protected:
         // The level's files are loose files, not packs.
         g_packs_on = 0;
         test_support::load_sample_level(world, data_);
+    }
+    void TearDown() override {
+        delete_all_sprites();
+        data_set_test::TearDown();
     }
     room* arena() { return world.get_room("arena", 0); }
     room* hall() { return world.get_room("hall", 0); }
@@ -51,7 +59,10 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     EXPECT_EQ(world.fixture_count(), 8);
     EXPECT_EQ(world.scissor_set_count(), 2);
     EXPECT_EQ(world.trigger_set_count(), 1);
-    EXPECT_EQ(world.object_count, 11);
+    EXPECT_EQ(world.object_count, 12);
+    EXPECT_EQ(sprite_list.count(), static_cast<int32_t>(level::sprites().size())) << "the sprite list makes no fixture";
+    ASSERT_EQ(world.water_count(), 1);
+    EXPECT_EQ(world.waters[0]->home_room, arena()) << "the pool's water lies in the courtyard";
     EXPECT_EQ(world.light_scheme_count, 1);
     EXPECT_EQ(world.light_schemes[0].point_source_count, 1);
     EXPECT_STREQ(world.sky_name.data(), "courtyard\\courtyard_sky.ban");
@@ -309,8 +320,23 @@ protected:
         quad.add_world_face("floor", "s", {a, b, c, d});
         for (const char* name : {"a.off", "B.OFF", "dup.off", "Dup.off", "named_after_it.off"})
             write_data(std::string("lvl/") + name, quad.text());
+        // A sprite list of one sprite.
+        writers::typed_off sprites;
+        sprites.surfaces.emplace_back();
+        sprites.surfaces.back().name = "lamp";
+        sprites.surfaces.back().texture_image = "lamp.bmp";
+        sprites.surfaces.back().texture_size = {10, 20, 1};
+        write_data("lvl/spr.off", sprites.text());
+        writers::bmp_picture lamp;
+        lamp.width = lamp.height = 8;
+        lamp.pixels.assign(64, 9);
+        const std::vector<uint8_t> bmp = writers::bmp_bytes(lamp);
+        write_data("lvl/lamp.bmp", std::string(bmp.begin(), bmp.end()));
     }
     void load(const writers::ter_file& t) {
+        // The world asks the level through the reference, as in play.
+        reference_.world = &world;
+        g_environment_reference = &reference_;
         write_data("lvl/t.ter", t.text());
         open_terrain(world, "lvl\\t.ter", "lvl\\", "lvl\\");
     }
@@ -319,18 +345,51 @@ protected:
         t.objects = std::move(objects);
         return t;
     }
+    void TearDown() override {
+        delete_all_sprites();
+        if (g_environment_reference == &reference_) g_environment_reference = nullptr;
+        data_set_test::TearDown();
+    }
+    environment_reference reference_{0, nullptr};
     envir world;
 };
 
 TEST_F(terrain_test, rooms_are_named_after_models_without_an_off_extension) {
     load(with({{"B.OFF", {}, 0x8000}, {"a.off.v2", {}, 0x8000}, {"a.off", {1, 0, 0}, 0x0001, {}, true},
-               {"spr.lst", {}, 0x0011}}));
+               {"spr.off", {}, 0x0011}}));
     EXPECT_EQ(world.room_count, 2);
     EXPECT_NE(world.get_room("b", 1), nullptr);
     EXPECT_NE(world.get_room("a.off.v2", 1), nullptr) << "another extension stays in the name";
     ASSERT_EQ(world.fixture_count(), 3) << "the sprite line reads no floats and makes no fixture";
     EXPECT_EQ(world.fixtures[2]->polygonal_body::position.x, 60.0f);
     EXPECT_EQ(world.get_room("b", 0)->fixtures.size(), 1u);
+    ASSERT_EQ(sprite_list.count(), 1) << "the sprite line made its sprite";
+    EXPECT_FLOAT_EQ(sprite_list[0]->height, 20.0f);
+    EXPECT_EQ(sprite_list[0]->room, world.get_room("b", 0)) << "on the floor of the room below it";
+    delete_all_sprites();
+}
+
+TEST_F(terrain_test, a_lava_object_loads_the_fire_texture_with_the_level) {
+    const writers::ter_file lava = with({{"a.off", {}, 0x0040}});
+    try {
+        load(lava);
+        ADD_FAILURE() << "a lava level without its fire texture loaded";
+    } catch (const file_error& e) {
+        EXPECT_NE(std::string(e.what()).find("LVAFIRE"), std::string::npos) << e.what();
+    }
+    world.clear();
+    writers::bmp_picture fire;
+    fire.width = fire.height = 8;
+    fire.pixels.assign(64, 5);
+    const std::vector<uint8_t> bmp = writers::bmp_bytes(fire);
+    write_data("lvl/LVAFIRE.bmp", std::string(bmp.begin(), bmp.end()));
+    const int32_t tmaps = tmap_list.count();
+    load(lava);
+    EXPECT_EQ(tmap_list.count(), tmaps) << "its placed texture is given back at once";
+    for (const polygon& p : world.fixtures[0]->polygons) {
+        EXPECT_EQ(p.kind, 3);
+        EXPECT_NE(p.flags & floor_flags::lava_bed, 0u);
+    }
 }
 
 TEST_F(terrain_test, bad_counts_and_names_are_refused_naming_the_file) {

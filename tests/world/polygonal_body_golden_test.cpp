@@ -102,7 +102,7 @@ TEST(body_golden_frame, crate_and_pillar_placed_and_lit) {
     for (const auto& maps : {crate_maps, pillar_maps})
         for (tmap* map : maps) delete_tmap(map);
 
-    constexpr uint64_t expected = 0x38a44bda642f2d42ull;
+    constexpr uint64_t expected = 0x61f725cfd4961fcaull;
     const uint64_t got = frame.hash();
     if (got != expected) {
         const std::string file = frame.write_bmp("golden_bodies_crate_and_pillar.bmp");

@@ -9,11 +9,17 @@
 #include <cmath>
 #include <set>
 
+#include "base/registry_key.h"
+#include "host/choice_dialog.h"
 #include "host/clock.h"
+#include "host/message_box.h"
+#include "host/registry_store.h"
+#include "host/window.h"
 #include "render/frame_buffer.h"
 #include "render/light_scheme.h"
 #include "render/polygon_pipeline.h"
 #include "render/rasterizer.h"
+#include "render/render_library.h"
 #include "tests/support/render_fixture.h"
 #include "world/room.h"
 #include "render/texture.h"
@@ -324,6 +330,49 @@ TEST_F(body_test, an_overlay_puts_the_body_between_depths_minus_5_and_minus_1) {
     EXPECT_EQ(high.z, 1024.0f);
     EXPECT_EQ(low.z, 1024.0f / 5.0f);
     EXPECT_LT(low.x, high.x);
+}
+
+TEST_F(body_test, under_3d_hardware_an_overlay_draws_its_translucent_polygons_first_without_depth) {
+    host::set_registry_store(std::make_unique<host::memory_registry_store>());
+    host::use_recording_render_libraries();
+    host::recording_render() = host::recording_render_state{};
+    host::use_memory_window(true);
+    host::memory_window_state() = host::memory_window{};
+    reset_render_library();
+    user_registry().set_string("RL_DLL_NAME", "Recorder");
+    ASSERT_EQ(choose_render_library(), 1);
+    ASSERT_EQ(open_render_device(), 1);
+
+    body_builder b;
+    // The opaque quad on the left comes first in the list; the translucent
+    // one on the right must still be drawn first.
+    b.face({b.vertex({-30, 20, -400}), b.vertex({-30, -20, -400}), b.vertex({-10, -20, -400}), b.vertex({-10, 20, -400})},
+           polygon::kind_flat, test_colour(1, 30));
+    b.face({b.vertex({10, 20, -400}), b.vertex({10, -20, -400}), b.vertex({30, -20, -400}), b.vertex({30, 20, -400})},
+           polygon::kind_flat, test_colour(2, 30))
+        .flags |= polygon::flag_translucent;
+    auto body = b.build();
+    body->transform(*render_camera);
+    host::recording_render().calls.clear();
+    body->draw_overlay(*render_camera);
+
+    // Blend modes (position 8) and the polygons drawn (22), in order.
+    std::vector<std::pair<int32_t, float>> seen;
+    for (const host::recorded_render_call& c : host::recording_render().calls) {
+        if (c.position == 8) seen.emplace_back(8, static_cast<float>(c.args[0]));
+        if (c.position == 22) seen.emplace_back(22, c.vertices[0].x);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], (std::pair<int32_t, float>{8, 0.0f}));
+    EXPECT_EQ(seen[1].first, 22);
+    EXPECT_GT(seen[1].second, 40.0f) << "the translucent quad, right of the centre";
+    EXPECT_EQ(seen[2], (std::pair<int32_t, float>{8, 1.0f}));
+    EXPECT_EQ(seen[3].first, 22);
+    EXPECT_LT(seen[3].second, 40.0f);
+
+    reset_render_library();
+    host::use_real_render_libraries();
+    host::use_memory_window(false);
 }
 
 TEST_F(body_test, bounds_of_the_model_world_and_view_positions) {

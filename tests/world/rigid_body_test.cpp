@@ -15,7 +15,10 @@
 #include "base/errors.h"
 #include "base/token_file.h"
 #include "game/game.h"
+#include "render/texture.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/render_fixture.h"
+#include "tools/writers/bmp_writer.h"
 #include "tools/writers/off_writer.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
@@ -313,6 +316,82 @@ TEST_F(rigid_body_test, a_copy_has_its_own_arrays_no_room_and_is_not_relit) {
     EXPECT_EQ(copy.vertex_lights[0], 1.0f);
 }
 
+TEST_F(rigid_body_test, a_copy_shows_the_colour_variant_of_each_texture_or_shares_the_plain_one) {
+    writers::typed_off file = triangles({writers::off_standard_type("plain")});
+    file.surfaces[0].texture_image = "tex";
+    file.surfaces[0].texture_size = {10, 10, 10};
+    save("tri.off", file);
+    auto picture = [](uint8_t colour) {
+        writers::bmp_picture p;
+        p.width = p.height = 8;
+        p.pixels.assign(64, colour);
+        const std::vector<uint8_t> bytes = writers::bmp_bytes(p);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // Plain files: a first-level folder would be looked for as a pack.
+    g_packs_on = 0;
+    write_data("lvl/tex.bmp", picture(3));
+    write_data("lvl/color2/tex.bmp", picture(5));
+    const int32_t tmaps_before = tmap_list.count();
+    {
+        rigid_body source("tri.off", "", "lvl\\", 0, {}, 0);
+        ASSERT_EQ(source.tmaps.size(), 1u);
+        ASSERT_NE(source.tmaps[0], nullptr);
+        texture* plain = source.tmaps[0]->texture;
+        {
+            rigid_body red(source, 2);
+            ASSERT_NE(red.tmaps[0], nullptr);
+            EXPECT_STREQ(red.tmaps[0]->texture->name.data(), "lvl\\color2\\tex.bmp");
+            EXPECT_EQ(red.tmaps[0]->texel(1, 1), 5);
+            EXPECT_EQ(red.tmaps[0]->extent, source.tmaps[0]->extent);
+            rigid_body same(source, 7);
+            // No picture of its own: the plain texture, shared.
+            EXPECT_NE(same.tmaps[0], source.tmaps[0]);
+            EXPECT_EQ(same.tmaps[0]->texture, plain);
+            EXPECT_EQ(plain->reference_count, 2);
+            for (const rigid_body* copy : {&red, &same})
+                for (const polygon& p : copy->polygons) EXPECT_EQ(p.tmap, copy->tmaps[0]);
+            EXPECT_EQ(tmap_list.count(), tmaps_before + 3);
+        }
+        // The copies' tmaps go with them; the shared texture stays.
+        EXPECT_EQ(tmap_list.count(), tmaps_before + 1);
+        EXPECT_EQ(source.tmaps[0]->texel(1, 1), 3);
+    }
+    free_all_textures();
+}
+
+TEST_F(rigid_body_test, relighting_puts_a_quads_four_lights_on_one_plane) {
+    test_support::body_builder b;
+    // A square whose corner 3 lies opposite corner 1: its lights must keep
+    // w3 = w0 - w1 + w2.
+    const int32_t c0 = b.vertex({0, 0, 0}), c1 = b.vertex({2000, 0, 0}), c2 = b.vertex({2000, 0, 2000}),
+                  c3 = b.vertex({0, 0, 2000});
+    b.face({c0, c1, c2, c3}, polygon::kind_flat, 1);
+    b.face({c0, c1, c3}, polygon::kind_flat, 1);
+    auto body = b.build();
+    room r;
+    r.light_spheres = std::make_unique<light_sphere_list>();
+    // Corners 0 to 2 in a bright zone (0.999), corner 3 far from all three:
+    // 1/1200 + 1/2400 + 1/1200.
+    for (const vec3& at : {vec3{0, 0, 0}, vec3{2000, 0, 0}, vec3{2000, 0, 2000}}) r.light_spheres->add(at, 0);
+    body->room = &r;
+    body->compute_lighting(0);
+    EXPECT_NEAR(body->vertex_lights[3], 0.0020833f, 1e-6f) << "the body's own lights stay as lit";
+    // Projected: 0.999 -+ d and 0.0021 + d with d = 0.2492, then scaled by
+    // the largest (1.2482) to bring it back to 1.
+    const polygon& quad = body->polygons[0];
+    const float want[] = {0.6007f, 1.0f, 0.6007f, 0.2013f};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(quad.lights[i], want[i], 0.001f) << i;
+    EXPECT_EQ(quad.lights[4], quad.lights[0]);
+    EXPECT_EQ(quad.shade_step, 6);
+    EXPECT_EQ(quad.flags & polygon::flag_uniform_shade, 0u);
+    // A triangle keeps the lights of its vertices.
+    const polygon& triangle = body->polygons[1];
+    EXPECT_EQ(triangle.lights[0], 0.999f);
+    EXPECT_EQ(triangle.lights[2], body->vertex_lights[3]);
+    EXPECT_EQ(triangle.shade_step, 0);
+}
+
 TEST(light_spheres, a_two_node_volume_puts_touching_spheres_along_its_axis) {
     light_sphere_list list;
     list.add_chain({0, 0, 0}, 10, {100, 0, 0}, 10);
@@ -402,13 +481,16 @@ TEST_F(rigid_body_test, vertices_are_lit_by_the_spheres_of_their_room) {
         EXPECT_NEAR(crate.vertex_lights[v], want, 1e-6f) << v;
     }
     // Shades are light x 32 truncated: 3 near the light and 1 away from it.
+    // Each face's lights already lie on one plane, so the quads keep them
+    // (up to rounding).
     for (const polygon& p : crate.polygons) {
         float nearest = -100.0f, farthest = 100.0f;
         for (int32_t i = 0; i < p.vertex_count; ++i) {
             nearest = std::max(nearest, p.vertices[static_cast<size_t>(i)]->world.z);
             farthest = std::min(farthest, p.vertices[static_cast<size_t>(i)]->world.z);
-            EXPECT_EQ(p.lights[static_cast<size_t>(i)],
-                      crate.vertex_lights[static_cast<size_t>(p.vertices[static_cast<size_t>(i)] - crate.vertices.data())]);
+            EXPECT_NEAR(p.lights[static_cast<size_t>(i)],
+                        crate.vertex_lights[static_cast<size_t>(p.vertices[static_cast<size_t>(i)] - crate.vertices.data())],
+                        1e-6f);
         }
         EXPECT_EQ(p.shade_step, farthest < 0 ? 1 : 3);
         EXPECT_EQ((p.flags & polygon::flag_uniform_shade) != 0, nearest == farthest);

@@ -4,6 +4,7 @@
 // positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "render/rasterizer.h"
 #include "render/palette_manager.h"
 #include "render/sky.h"
+#include "render/sprite.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
 #include "tests/support/render_fixture.h"
@@ -25,6 +27,7 @@
 #include "world/room.h"
 #include "world/room_walk.h"
 #include "world/scissor.h"
+#include "world/water_surface.h"
 
 namespace {
 
@@ -84,6 +87,7 @@ protected:
         room_walk_observer = observe;
     }
     void TearDown() override {
+        delete_all_sprites();
         room_walk_observer = nullptr;
         render_camera = saved_camera_;
         static_cast<camera_view&>(camera_object) = camera_view{};
@@ -108,7 +112,7 @@ protected:
     std::vector<std::string> order() const {
         std::vector<std::string> out;
         for (const record& r : records) {
-            static const char* const names[] = {"enter ", "geometry ", "entity ", "leave "};
+            static const char* const names[] = {"enter ", "geometry ", "entity ", "leave ", "water "};
             out.push_back(names[static_cast<int>(r.what)] + r.room_name);
         }
         return out;
@@ -131,8 +135,11 @@ TEST_F(room_walk_test, the_hall_is_drawn_first_inside_the_gate_rectangle) {
     ASSERT_STREQ(arena->name.data(), "arena");
     const int32_t stamp = frame_stamp;
     draw_frame(arena);
-    EXPECT_EQ(order(), (std::vector<std::string>{"enter arena", "enter hall", "geometry hall", "leave hall",
-                                                 "geometry arena", "leave arena"}));
+    // The level's sprites (two torches in the hall, two banners in the
+    // courtyard) draw after their room's geometry, the pool's water last.
+    EXPECT_EQ(order(), (std::vector<std::string>{"enter arena", "enter hall", "geometry hall", "entity hall",
+                                                 "entity hall", "leave hall", "geometry arena", "entity arena",
+                                                 "entity arena", "water arena", "leave arena"}));
     const std::array<int32_t, 4> whole{0, frame_width - 1, 0, frame_height - 1};
     EXPECT_EQ(first(room_walk_event::geometry, "arena").clip, whole);
     // The gate, 980 ahead: x 160 -+ 100 x 200 / 980, y 120 - (60 or -160) x 200 / 980,
@@ -147,7 +154,8 @@ TEST_F(room_walk_test, the_hall_is_drawn_first_inside_the_gate_rectangle) {
 TEST_F(room_walk_test, looking_away_from_the_gate_draws_only_the_courtyard) {
     room* arena = look_from(0, 0);
     draw_frame(arena);
-    EXPECT_EQ(order(), (std::vector<std::string>{"enter arena", "geometry arena", "leave arena"}));
+    EXPECT_EQ(order(), (std::vector<std::string>{"enter arena", "geometry arena", "entity arena", "entity arena",
+                                                 "water arena", "leave arena"}));
 }
 
 TEST_F(room_walk_test, from_the_hall_the_courtyard_gets_the_gate_and_entities_reaching_back_are_handed_back) {
@@ -159,12 +167,16 @@ TEST_F(room_walk_test, from_the_hall_the_courtyard_gets_the_gate_and_entities_re
     arena->add_actor(&reaching);
     arena->add_actor(&staying);
     draw_frame(hall);
+    // The probes draw in the first pass, the level's sprites in the second,
+    // what the courtyard handed back after all of the hall's own.
     EXPECT_EQ(order(), (std::vector<std::string>{"enter hall", "enter arena", "geometry arena", "entity arena",
-                                                 "leave arena", "geometry hall", "entity hall", "leave hall"}));
+                                                 "entity arena", "entity arena", "water arena", "leave arena",
+                                                 "geometry hall", "entity hall", "entity hall", "entity hall",
+                                                 "leave hall"}));
     // The gate 280 ahead; its bottom edge is below the frame.
     EXPECT_EQ(first(room_walk_event::geometry, "arena").clip, (std::array<int32_t, 4>{88, 231, 77, 234}));
     EXPECT_EQ(records[3].who, &staying);
-    EXPECT_EQ(records[6].who, &reaching) << "drawn by the hall, after the hall's walls";
+    EXPECT_EQ(records[11].who, &reaching) << "drawn by the hall, after the hall's walls";
     EXPECT_EQ(reaching.drawn, 1);
     EXPECT_EQ(staying.drawn, 1);
     arena->remove_actor(&reaching);
@@ -172,7 +184,7 @@ TEST_F(room_walk_test, from_the_hall_the_courtyard_gets_the_gate_and_entities_re
 }
 
 // Golden frames of the sample level, flat-shaded, with the sky behind it,
-// each checked by eye once.
+// its banners and its water, each checked by eye once.
 struct view {
     const char* name;
     int32_t start;
@@ -192,6 +204,9 @@ void paint(envir& world) {
             const int32_t brightness = up > 0.5f ? 28 : up < -0.5f ? 10 : side > 0.5f || side < -0.5f ? 18 : 23;
             p.colour = test_colour(static_cast<int32_t>(i % 7) + 1, brightness);
         }
+    // The water in one blue.
+    for (auto& w : world.waters)
+        for (polygon& p : w->polygons) p.colour = test_colour(5, 22);
 }
 
 TEST_P(level_frame, matches_the_frame_checked_by_eye) {
@@ -215,11 +230,45 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 }
 
 const view views[] = {
-    {"through_the_gate", 0, 128, 0x42236e21cf6bca70ull},
-    {"across_the_courtyard", 1, 64, 0x75f9262588ca7266ull},
+    {"through_the_gate", 0, 128, 0x808cd9c969cdfdd0ull},
+    {"across_the_courtyard", 1, 64, 0x684b189a081b5763ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(starts, level_frame, ::testing::ValuesIn(views),
                          [](const ::testing::TestParamInfo<view>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The courtyard's pool seen from above its south side: the water after the
+// courtyard's own geometry and its sprites, and its wave stepped a few times.
+TEST_F(room_walk_test, the_pool_s_water_is_drawn_after_the_courtyard_s_entities) {
+    paint(world);
+    ASSERT_EQ(world.water_count(), 1);
+    for (int32_t step = 0; step < 5; ++step) world.update_waters();
+    camera_object.position = {-150.0f, 220.0f, 250.0f};
+    camera_object.rotation.set(0, 0, 24);
+    room* from = room::resolve_room_of_point(world.get_room("arena", 0), camera_object.position);
+    ASSERT_STREQ(from->name.data(), "arena");
+    test_support::install_test_sky();
+    frame_->fill(test_colour(6, 20));
+    frame_buffer_object.draw_background();
+    frame_->begin_frame();
+    int32_t count = 0;
+    from->draw(nullptr, nullptr, &count, nullptr);
+    sky_object.release(colour_black);
+    const std::vector<std::string> got = order();
+    const auto water = std::find(got.begin(), got.end(), "water arena");
+    ASSERT_NE(water, got.end());
+    EXPECT_EQ(std::count(water, got.end(), "entity arena"), 0) << "no entity of the courtyard after its water";
+    EXPECT_EQ(*(water + 1), "leave arena");
+    constexpr uint64_t expected = 0xbf6e79b7aa6bf04bull;
+    const uint64_t hash = frame_->hash();
+    if (hash != expected) {
+        const std::string file = frame_->write_bmp("golden_level_pool.bmp");
+        ADD_FAILURE() << "pool: frame hash 0x" << std::hex << hash << " (written to " << file << ")";
+    }
+}
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "base/math/so3.h"
+#include "render/camera_view.h"
+#include "tests/support/render_fixture.h"
 #include "world/entity.h"
 
 namespace {
@@ -283,6 +287,42 @@ TEST(volume_test, steering_turns_a_segment_round_an_exclude_keeping_its_length) 
     capsules.add_exclude_two_node({40, 0, 0}, 10, {60, 0, 0}, 10, {1, 1, 1}, {0, 0, 0}, nullptr);
     vec3 through{100, 0, 0};
     EXPECT_EQ(capsules.steer_segment(from, through), 0) << "two-node shapes never steer";
+}
+
+}  // namespace
+
+namespace {
+
+// Columns of the frame that hold a pixel of the colour.
+std::vector<int32_t> drawn_columns(const test_support::render_frame& frame, uint8_t colour) {
+    std::vector<int32_t> columns;
+    for (int32_t x = 0; x < frame.width; ++x)
+        for (int32_t y = 0; y < frame.height; ++y)
+            if (frame.pixel(x, y) == colour) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST(volume_debug_draw, equal_radii_draw_one_tube_else_a_ring_at_each_node) {
+    test_support::render_frame frame(160, 120);
+    *render_camera = camera_view{};
+    // Nodes 40 apart across the view at 400 in front: about 16 columns on
+    // each side of the centre.
+    struct draw_case { float r1; bool middle_drawn; };
+    for (const draw_case& c : {draw_case{10.0f, true}, draw_case{5.0f, false}}) {
+        frame.fill(0);
+        frame.begin_frame();
+        const two_node_volume v({-20, 0, -400}, 10, {20, 0, -400}, c.r1, {1, 1, 1}, {0, 0, 0}, nullptr);
+        v.debug_draw(9);
+        const std::vector<int32_t> columns = drawn_columns(frame, 9);
+        ASSERT_FALSE(columns.empty()) << c.r1;
+        EXPECT_LT(columns.front(), 72) << c.r1;
+        EXPECT_GT(columns.back(), 88) << c.r1;
+        const bool middle = std::find(columns.begin(), columns.end(), 80) != columns.end();
+        EXPECT_EQ(middle, c.middle_drawn) << c.r1;
+    }
 }
 
 }  // namespace

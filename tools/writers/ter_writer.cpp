@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,9 @@ public:
                const std::string& type = "floor") {
         face(type, surface, {vertex(x0, y, z0), vertex(x0, y, z1), vertex(x1, y, z1), vertex(x1, y, z0)});
     }
+    // An unseen copy of a floor that loose objects and sprites land on (the
+    // floor search for walkers leaves such faces out).
+    void collider(float x0, float z0, float x1, float z1, float y) { floor(x0, z0, x1, z1, y, "stone", "collide"); }
     // A box from its lowest to its highest corner with outward faces; the
     // bottom face may take a type of its own.
     void box(const vec3& low, const vec3& high, const std::string& surface, const std::string& type = "solid",
@@ -143,7 +147,13 @@ public:
 private:
     void use_type(const std::string& type) {
         if (type == "River")
-            add_type(type, off_standard_type(type, false, false, false, false, "compute", 0, 0, {}, "translucent"));
+            // Hidden (flag D): the water surface over it shows the pool; the
+            // face stays for the floor search's water height.
+            add_type(type, off_standard_type(type, false, false, false, true, "compute", 0, 0, {}, "translucent"));
+        else if (type == "collide")
+            // Flag C: what moving objects bounce off; flag D hides it;
+            // "-camclip" keeps it in the rooms' floor grids.
+            add_type(type, off_standard_type(type, false, false, true, true, "compute", 0, 0, {}, "-camclip"));
         else if (type == "crush")
             add_type(type, off_standard_type(type, false, false, false, false, "compute", 0, 0, {}, "-crusher 1"));
         else
@@ -162,6 +172,7 @@ typed_off arena() {
             // The pool takes the place of one flagstone.
             if (x0 == pool_low && z0 == pool_low) continue;
             m.floor(x0, z0, x0 + tile, z0 + tile, 0.0f, (i + j) % 2 == 0 ? "flags" : "stone");
+            m.collider(x0, z0, x0 + tile, z0 + tile, 0.0f);
         }
     const float h = court_wall_height, t = wall_thickness, c = court_half;
     m.box({-c - t, 0, -c - t}, {c + t, h, -c}, "stone", "wall");
@@ -172,6 +183,7 @@ typed_off arena() {
     m.box({-gate_half_width, gate_height, c}, {gate_half_width, h, c + t}, "stone", "wall");
     // The pool's basin: a bottom and four sides facing the water.
     m.floor(pool_low, pool_low, pool_high, pool_high, pool_bottom, "stone");
+    m.collider(pool_low, pool_low, pool_high, pool_high, pool_bottom);
     const float lo = pool_low, hi = pool_high, b = pool_bottom;
     m.face("wall", "stone", {m.vertex(hi, b, lo), m.vertex(hi, 0, lo), m.vertex(lo, 0, lo), m.vertex(lo, b, lo)});
     m.face("wall", "stone", {m.vertex(lo, b, hi), m.vertex(lo, 0, hi), m.vertex(hi, 0, hi), m.vertex(hi, b, hi)});
@@ -189,6 +201,7 @@ typed_off hall() {
     model_builder m;
     const float w = hall_half_width, t = wall_thickness;
     m.floor(-w, hall_near_z, w, hall_far_z, 0.0f, "hall");
+    m.collider(-w, hall_near_z, w, hall_far_z, 0.0f);
     m.box({-w - t, 0, hall_near_z}, {-w, hall_height, hall_far_z}, "hall", "wall");
     m.box({w, 0, hall_near_z}, {w + t, hall_height, hall_far_z}, "hall", "wall");
     m.box({-w - t, 0, hall_far_z}, {w + t, hall_height, hall_far_z + t}, "hall", "wall");
@@ -250,6 +263,44 @@ typed_off pool() {
     return m.file;
 }
 
+// The pool's water surface: a grid of quads at the model's height 0 over the
+// basin, placed at the water level; its vertices bob on the wave.
+typed_off pool_water() {
+    model_builder m;
+    constexpr int32_t cells = 6;
+    const float step = (pool_high - pool_low) / cells;
+    std::array<std::array<int32_t, cells + 1>, cells + 1> v{};
+    for (int32_t i = 0; i <= cells; ++i)
+        for (int32_t j = 0; j <= cells; ++j)
+            v[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+                m.vertex(pool_low + step * static_cast<float>(i), 0.0f, pool_low + step * static_cast<float>(j));
+    for (size_t i = 0; i < cells; ++i)
+        for (size_t j = 0; j < cells; ++j)
+            m.face("water", "water", {v[i][j], v[i][j + 1], v[i + 1][j + 1], v[i + 1][j]});
+    return m.file;
+}
+
+// The level's sprite list: a model whose textured surfaces are the sprites,
+// each the size of its texture extent at its texture centre.
+typed_off banners() {
+    typed_off f;
+    f.version = 3;
+    f.notes = "courtyard banners and torches";
+    f.notes_2 = "made by make_sample_data";
+    for (const sprite_placement& p : sprites()) {
+        off_surface_text t;
+        t.name = p.name;
+        t.texture_image = std::string(p.texture) + ".bmp";
+        // Along z: the sprites face the viewer whatever the axis says.
+        t.texture_flags = 0;
+        t.texture_size = {p.width, p.height, 1.0f};
+        // The file's frame is mirrored in x.
+        t.texture_centre = {-p.position.x, p.position.y, p.position.z};
+        f.surfaces.push_back(t);
+    }
+    return f;
+}
+
 typed_off gate_scissors() {
     model_builder m;
     m.add_type("gate", off_scissor_type("gate", "arena", "hall"));
@@ -288,9 +339,10 @@ struct placed {
     bool extra_floats;
 };
 
-// The objects of the level, in file order; positions in world units.
-const std::array<placed, 11>& objects() {
-    static const std::array<placed, 11> list{{
+// The objects of the level, in file order; positions in world units. The
+// sprite list comes after the rooms' models, so its sprites find their floor.
+const std::array<placed, 12>& objects() {
+    static const std::array<placed, 12> list{{
         {"arena.off", {0, 0, 0}, 0x8000, false},
         {"hall.off", {0, 0, 0}, 0x8000, false},
         {"gate_scis.off", {0, 0, 0}, 0x200, false},
@@ -302,6 +354,7 @@ const std::array<placed, 11>& objects() {
         {"pool.off", {0, 0, 0}, 0x0004, false},
         {"door.off", {-180, 0, 660}, 0, false},
         {"lift.off", {180, 0, 960}, 0, false},
+        {"banners.off", {0, 0, 0}, 0x0010, false},
     }};
     return list;
 }
@@ -314,7 +367,62 @@ std::map<std::string, typed_off> models() {
             {"gate_trig.off", gate_triggers()}, {"crate.off", crate()},
             {"pillar_a.off", pillar()},   {"pillar_b.off", pillar()},
             {"pool.off", pool()},         {"door.off", door()},
-            {"lift.off", lift()}};
+            {"lift.off", lift()},         {"pool_water.off", pool_water()},
+            {"banners.off", banners()}};
+}
+
+const std::vector<sprite_placement>& sprites() {
+    static const std::vector<sprite_placement> list{
+        // Either side of the gate, on the courtyard's wall.
+        {"banner_w", "banner", {-170, 150, 590}, 50, 100},
+        {"banner_e", "banner", {170, 150, 590}, 50, 100},
+        // Torches on the hall's side walls.
+        {"torch_w", "torch", {-280, 150, 940}, 30, 30},
+        {"torch_e", "torch", {280, 150, 940}, 30, 30},
+    };
+    return list;
+}
+
+std::vector<water_placement> waters() { return {{"pool_water.off", {0, water_level, 0}}}; }
+
+std::map<std::string, bmp_picture> sprite_textures() {
+    std::map<std::string, bmp_picture> out;
+    // Colour indices of the test palette's layout (8 x brightness + hue);
+    // 0 is the see-through key.
+    auto index = [](int32_t hue, int32_t brightness) { return static_cast<uint8_t>(8 * brightness + hue); };
+    bmp_picture banner;
+    banner.width = 16;
+    banner.height = 32;
+    banner.pixels.assign(16 * 32, 0);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            // A pennant: a pole across the top, the cloth narrowing to a point.
+            const int32_t half_width = y < 20 ? 7 : 7 - (y - 20) * 7 / 12;
+            uint8_t c = 0;
+            if (y < 2) c = index(3, 12);
+            else if (std::abs(2 * x - 15) <= 2 * half_width) c = (x == 0 || x == 15 || y == 2) ? index(3, 28) : index(1, 20 + (y % 8 < 4 ? 2 : 0));
+            banner.pixels[static_cast<size_t>(y * 16 + x)] = c;
+        }
+    out["banner"] = banner;
+    bmp_picture torch;
+    torch.width = torch.height = 16;
+    torch.pixels.assign(16 * 16, 0);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const int32_t dx = std::abs(2 * x - 15);
+            uint8_t c = 0;
+            if (y >= 10 && dx <= 3) c = index(4, 10);  // the shaft
+            else if (y < 10 && dx <= 2 * (y / 2) + 1) c = index(3, 31 - y);  // the flame, brightest at its tip
+            torch.pixels[static_cast<size_t>(y * 16 + x)] = c;
+        }
+    out["torch"] = torch;
+    for (auto& [name, picture] : out)
+        for (int32_t i = 0; i < 256; ++i) {
+            picture.palette[static_cast<size_t>(3 * i)] = static_cast<uint8_t>(i / 4);
+            picture.palette[static_cast<size_t>(3 * i + 1)] = static_cast<uint8_t>(i / 4);
+            picture.palette[static_cast<size_t>(3 * i + 2)] = static_cast<uint8_t>(i / 4);
+        }
+    return out;
 }
 
 ter_file terrain_v1() {
@@ -334,6 +442,8 @@ ter_file terrain_v2() {
     ter_file t;
     t.version = 2;
     for (const placed& p : objects()) {
+        // Version 2 has no sprite lists.
+        if ((p.flags & 0x0010) != 0) continue;
         const vec3 f = p.world * (1.0f / unit);
         t.objects.push_back({p.name, {-f.x, f.y, f.z}, 0, {0, 0, 0}, false});
     }
@@ -349,6 +459,8 @@ bool write(const std::filesystem::path& data_folder) {
     const std::filesystem::path dir = data_folder / folder;
     for (const auto& [name, file] : models())
         if (!file.save(dir / name)) return false;
+    for (const auto& [name, picture] : sprite_textures())
+        if (!write_bmp_file(dir / (name + ".bmp"), picture)) return false;
     return terrain_v1().save(dir / terrain) && terrain_v2().save(dir / mirrored_terrain);
 }
 

@@ -2,7 +2,8 @@
 // Writers of terrain files (.ter) in both versions, and the sample level:
 // a walled courtyard (room "arena") joined through a gate portal to a hall,
 // with a sliding door, a lift with a crushing face, a crate, pillars, a
-// water pool, steps, a ramp, a sky and four start positions. Shared by the
+// water pool with its water surface, steps, a ramp, a sprite list of banners
+// and torches, a sky and four start positions. Shared by the
 // sample data generator and the tests, which check the level against the
 // numbers written here.
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/math/vec3.h"
+#include "tools/writers/bmp_writer.h"
 #include "tools/writers/off_writer.h"
 
 namespace writers {
@@ -79,6 +81,26 @@ inline constexpr float lift_x0 = 120.0f, lift_x1 = 240.0f, lift_z0 = 900.0f, lif
 
 // Model file name to its typed .OFF content.
 std::map<std::string, typed_off> models();
+
+// The sprites of the level's sprite list ("banners.off"), in surface order:
+// world position and size (width, height) in world units.
+struct sprite_placement {
+    const char* name;
+    const char* texture;  // a .bmp in the level folder
+    vec3 position;
+    float width;
+    float height;
+};
+const std::vector<sprite_placement>& sprites();
+// Texture name (without ".bmp") to its picture.
+std::map<std::string, bmp_picture> sprite_textures();
+
+// The water surfaces the level's scene declares: model and position.
+struct water_placement {
+    std::string model;
+    vec3 position;
+};
+std::vector<water_placement> waters();
 ter_file terrain_v1();
 // The same level for the version 2 reader: x mirrored, angles of 0.
 ter_file terrain_v2();
