@@ -195,7 +195,9 @@ void raster_scene(benchmark::State& state) {
         state.SetIterationTime(a / block_frames);
     }
     const auto f = static_cast<double>(frames);
-    state.SetLabel(s.name);
+    char label[64];
+    std::snprintf(label, sizeof label, "%s pixels %08x", s.name, ours.pixel_hash());
+    state.SetLabel(label);
     state.counters["triangles"] = static_cast<double>(s.triangles.size());
     state.counters["coverage"] = s.area / (width * height);
     state.counters["ours_ms"] = 1000.0 * ours_seconds / f;

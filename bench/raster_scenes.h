@@ -190,6 +190,14 @@ public:
 
     const uint8_t* pixels() const { return frame_buffer_object.pixels; }
 
+    // FNV-1a of the last frame's pixels: the same for every frame of a
+    // scene, so two builds that draw alike print the same value.
+    uint32_t pixel_hash() const {
+        uint32_t h = 2166136261u;
+        for (size_t k = 0; k < static_cast<size_t>(width) * height; ++k) h = (h ^ pixels()[k]) * 16777619u;
+        return h;
+    }
+
 private:
     std::unique_ptr<polygonal_body> make_body(const scene& s, size_t first, size_t last) {
         auto body = std::make_unique<polygonal_body>();

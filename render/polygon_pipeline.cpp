@@ -157,15 +157,18 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, s
     const auto top = static_cast<int32_t>(std::max(y0, 0.0f));
     const auto bottom = static_cast<int32_t>(std::min(y1, last_y));
     const int32_t rows = std::min(bottom - top + 1, span_prefetch_rows);
+    uint32_t* const* depths = depth_row.data() + top;
+    uint8_t* const* pixel_rows = row_address.data() + top;
+    // A row's far end on another line (64 bytes: 16 depths).
+    const bool depth_end = (left >> 4) != (right >> 4);
+    const bool pixel_end = (left >> 6) != (right >> 6);
     for (int32_t r = 0; r < rows; ++r) {
-        const auto y = static_cast<size_t>(top + r);
-        uint32_t* depth = depth_row[y];
-        uint8_t* pixels = row_address[y];
+        uint32_t* depth = depths[r];
+        uint8_t* pixels = pixel_rows[r];
         __builtin_prefetch(depth + left, 1);
         __builtin_prefetch(pixels + left, 1);
-        // A row's far end on another line (64 bytes: 16 depths).
-        if ((left >> 4) != (right >> 4)) __builtin_prefetch(depth + right, 1);
-        if ((left >> 6) != (right >> 6)) __builtin_prefetch(pixels + right, 1);
+        if (depth_end) __builtin_prefetch(depth + right, 1);
+        if (pixel_end) __builtin_prefetch(pixels + right, 1);
     }
 }
 

@@ -23,6 +23,16 @@ struct span_context {
     const uint8_t* table = nullptr;
     uint8_t* const* rows = nullptr;
     uint32_t* const* depths = nullptr;
+    // The polygon's steps and the frame's bias: copied once, since every
+    // byte store of a span may alias the globals they come from.
+    uint32_t depth_bias = 0;
+    int32_t dz = 0;
+    int32_t n = 8;
+    int32_t shift = 3;
+    float dq_n = 0.0f;
+    float duq_n = 0.0f;
+    float dvq_n = 0.0f;
+    float dsq_n = 0.0f;
 };
 
 span_context texture_context(const uint8_t* table) {
@@ -34,6 +44,15 @@ span_context texture_context(const uint8_t* table) {
     c.table = table;
     c.rows = row_address.data();
     c.depths = depth_row.data();
+    c.depth_bias = depth_bias;
+    const raster_gradient_state& g = raster_gradients;
+    c.dz = g.dq16;
+    c.n = perspective_step;
+    c.shift = perspective_step_log2;
+    c.dq_n = g.dq_n;
+    c.duq_n = g.duq_n;
+    c.dvq_n = g.dvq_n;
+    c.dsq_n = g.dsq_n;
     return c;
 }
 
@@ -112,19 +131,18 @@ template <pixel_op op>
     uint8_t* dst = c.rows[y] + a.x;
     uint32_t* dep = c.depths[y] + a.x;
     constexpr bool lit = op == pixel_op::smooth;
-    const raster_gradient_state& g = raster_gradients;
     uint32_t u = fixed_of(a.u);
     uint32_t v = fixed_of(a.v);
-    uint32_t z = fixed_of(a.q) + depth_bias;
+    uint32_t z = fixed_of(a.q) + c.depth_bias;
     uint32_t s = lit ? fixed_of(a.s) : 0;
-    const int32_t dz = g.dq16;
-    const int32_t n = perspective_step;
-    const int32_t shift = perspective_step_log2;
+    const int32_t dz = c.dz;
+    const int32_t n = c.n;
+    const int32_t shift = c.shift;
     if (w > n) {
-        float q = a.q + g.dq_n;
-        float uq = a.uq + g.duq_n;
-        float vq = a.vq + g.dvq_n;
-        float sq = lit ? a.sq + g.dsq_n : 0.0f;
+        float q = a.q + c.dq_n;
+        float uq = a.uq + c.duq_n;
+        float vq = a.vq + c.dvq_n;
+        float sq = lit ? a.sq + c.dsq_n : 0.0f;
         float r = 65536.0f / q;
         int32_t segments = w >> shift;
         const int32_t tail = w - (segments << shift);
@@ -132,10 +150,10 @@ template <pixel_op op>
         uint32_t v_end = static_cast<uint32_t>(round_to_int(vq * r));
         uint32_t s_end = lit ? static_cast<uint32_t>(round_to_int(sq * r)) : 0;
         while (segments > 1) {
-            q += g.dq_n;
-            uq += g.duq_n;
-            vq += g.dvq_n;
-            if constexpr (lit) sq += g.dsq_n;
+            q += c.dq_n;
+            uq += c.duq_n;
+            vq += c.dvq_n;
+            if constexpr (lit) sq += c.dsq_n;
             r = 65536.0f / q;
             run_pixels<op>(dst, dep, n, u, v, z, s, step_of(u_end, u, shift), step_of(v_end, v, shift), dz,
                            lit ? step_of(s_end, s, shift) : 0, c);
@@ -178,12 +196,12 @@ template <pixel_op op>
     uint32_t* dep = c.depths[y] + a.x;
     uint32_t u = fixed_of(a.u);
     uint32_t v = fixed_of(a.v);
-    uint32_t z = fixed_of(a.q) + depth_bias;
+    uint32_t z = fixed_of(a.q) + c.depth_bias;
     uint32_t s = 0;
     const float r = recip_65536[static_cast<size_t>(std::min(w, 767))];
     const int32_t du = round_to_int((b.u - a.u) * r);
     const int32_t dv = round_to_int((b.v - a.v) * r);
-    run_pixels<op>(dst, dep, w, u, v, z, s, du, dv, raster_gradients.dq16, 0, c);
+    run_pixels<op>(dst, dep, w, u, v, z, s, du, dv, c.dz, 0, c);
 }
 
 }  // namespace
@@ -191,7 +209,9 @@ template <pixel_op op>
 namespace {
 
 template <pixel_op op, bool perspective>
-[[gnu::always_inline]] inline void rows_body(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
+[[gnu::always_inline]] inline void rows_body(int32_t top_row, int32_t rows, int32_t min_width, const span_context& context) {
+    // A copy no store can alias: its fields stay in registers across rows.
+    const span_context c = context;
     uint64_t pixels = 0;
     for (int32_t i = 0; i < rows; ++i) {
         const edge_row& a = edge_a[static_cast<size_t>(i)];
