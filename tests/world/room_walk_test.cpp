@@ -120,6 +120,18 @@ protected:
         return none;
     }
 
+    // The walk from a room with the sky behind the level, as the frame
+    // render draws it before the walk.
+    void draw_with_sky(room* from) {
+        test_support::install_test_sky();
+        frame_->fill(test_colour(6, 20));
+        frame_buffer_object.draw_background();
+        frame_->begin_frame();
+        int32_t count = 0;
+        from->draw(nullptr, nullptr, &count, nullptr);
+        sky_object.release(colour_black);
+    }
+
     std::unique_ptr<render_frame> frame_;
     camera_view* saved_camera_ = nullptr;
 };
@@ -209,14 +221,7 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
     room_walk_observer = nullptr;
     paint(world);
     room* from = look_from(v.start, v.heading);
-    // The sky behind the level, as the frame render draws it before the walk.
-    test_support::install_test_sky();
-    frame_->fill(test_colour(6, 20));
-    frame_buffer_object.draw_background();
-    frame_->begin_frame();
-    int32_t count = 0;
-    from->draw(nullptr, nullptr, &count, nullptr);
-    sky_object.release(colour_black);
+    draw_with_sky(from);
     const uint64_t got = frame_->hash();
     if (got != v.hash) {
         const std::string file = frame_->write_bmp(std::string("golden_level_") + v.name + ".bmp");
@@ -246,13 +251,7 @@ TEST_F(room_walk_test, the_pool_s_water_is_drawn_after_the_courtyard_s_entities)
     camera_object.rotation.set(0, 0, 24);
     room* from = room::resolve_room_of_point(world.get_room("arena", 0), camera_object.position);
     ASSERT_STREQ(from->name.data(), "arena");
-    test_support::install_test_sky();
-    frame_->fill(test_colour(6, 20));
-    frame_buffer_object.draw_background();
-    frame_->begin_frame();
-    int32_t count = 0;
-    from->draw(nullptr, nullptr, &count, nullptr);
-    sky_object.release(colour_black);
+    draw_with_sky(from);
     const std::vector<std::string> got = order();
     const auto water = std::find(got.begin(), got.end(), "water arena");
     ASSERT_NE(water, got.end());
