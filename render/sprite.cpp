@@ -194,62 +194,67 @@ bool sprite::prepare_rows() {
     return x1 > x0 && y1 >= y0 && x0 >= 0 && y0 >= 0 && x1 <= frame_width && y1 < frame_height;
 }
 
-void sprite::draw_plain() {
-    if (!prepare_rows()) return;
+namespace {
+
+// Rows y0 to y1 of a prepared sprite: the span block gets its depth, start
+// and count, then for each row its frame and depth rows and, through `row`,
+// the start of the texture row that v falls on.
+template <class Row>
+void walk_sprite_rows(const sprite& sp, Row row) {
     const frame_buffer& fb = frame_buffer_object;
-    const ::texture& t = *map->texture;
-    const float du = (texture_right - texture_left) / difference(x1, x0);
-    const float dv = y1 > y0 ? (texture_bottom - texture_top) / difference(y1, y0) : 0.0f;
+    const ::texture& t = *sp.map->texture;
+    const float dv = sp.y1 > sp.y0 ? (sp.texture_bottom - sp.texture_top) / difference(sp.y1, sp.y0) : 0.0f;
     const int32_t pitch = fb.pitch();
     sprite_span_block& s = sprite_span;
-    s.depth_value = (fb.depth_bias << 16) + depth_units(depth);
-    s.start_x = x0;
-    s.count_less_one = x1 - x0 - 1;
+    s.depth_value = (fb.depth_bias << 16) + depth_units(sp.depth);
+    s.start_x = sp.x0;
+    s.count_less_one = sp.x1 - sp.x0 - 1;
+    float v = sp.texture_top;
+    for (int32_t y = sp.y0; y <= sp.y1; ++y) {
+        const int32_t texel_row = std::clamp(static_cast<int32_t>(v), 0, t.height - 1);
+        s.destination = fb.pixels + static_cast<ptrdiff_t>(pitch) * y;
+        s.depth = fb.depth + static_cast<ptrdiff_t>(fb.depth_width) * y;
+        row(sp.map->current_pixels + static_cast<ptrdiff_t>(texel_row) * t.width);
+        v += dv;
+    }
+}
+
+// Texels per pixel across the sprite.
+float texel_step(const sprite& sp) { return (sp.texture_right - sp.texture_left) / difference(sp.x1, sp.x0); }
+
+}  // namespace
+
+void sprite::draw_plain() {
+    if (!prepare_rows()) return;
+    sprite_span_block& s = sprite_span;
     // u in 32.32: the whole texels and the fraction whose carry moves one more.
     const auto whole_left = static_cast<int32_t>(texture_left);
     const auto fraction_left = static_cast<uint32_t>((texture_left - static_cast<float>(whole_left)) * 4294967296.0);
+    const float du = texel_step(*this);
     s.source_step = static_cast<int32_t>(du);
     s.fraction_step = static_cast<uint32_t>((du - static_cast<float>(s.source_step)) * 4294967296.0);
     const bool keyed = flags.test_bit(flag_no_depth_test) == 0;
-    float v = texture_top;
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int32_t row = std::clamp(static_cast<int32_t>(v), 0, t.height - 1);
-        s.source = map->current_pixels + static_cast<ptrdiff_t>(row) * t.width + whole_left;
-        s.destination = fb.pixels + static_cast<ptrdiff_t>(pitch) * y;
-        s.depth = fb.depth + static_cast<ptrdiff_t>(fb.depth_width) * y;
+    walk_sprite_rows(*this, [&](const uint8_t* texels) {
+        s.source = texels + whole_left;
         s.fraction = fraction_left;
         if (keyed)
             sprite_span_keyed();
         else
             sprite_span_plain();
-        v += dv;
-    }
+    });
 }
 
 void sprite::draw_translucent() {
     if (!prepare_rows()) return;
-    const frame_buffer& fb = frame_buffer_object;
-    const ::texture& t = *map->texture;
-    const float du = (texture_right - texture_left) / difference(x1, x0);
-    const float dv = y1 > y0 ? (texture_bottom - texture_top) / difference(y1, y0) : 0.0f;
-    const int32_t pitch = fb.pitch();
     sprite_span_block& s = sprite_span;
-    s.depth_value = (fb.depth_bias << 16) + depth_units(depth);
-    s.start_x = x0;
-    s.count_less_one = x1 - x0 - 1;
     // u in 16.16 from the row's start.
     const auto position_left = static_cast<int32_t>(texture_left * 65536.0f);
-    s.position_step = static_cast<int32_t>(du * 65536.0f);
-    float v = texture_top;
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int32_t row = std::clamp(static_cast<int32_t>(v), 0, t.height - 1);
-        s.source = map->current_pixels + static_cast<ptrdiff_t>(row) * t.width;
-        s.destination = fb.pixels + static_cast<ptrdiff_t>(pitch) * y;
-        s.depth = fb.depth + static_cast<ptrdiff_t>(fb.depth_width) * y;
+    s.position_step = static_cast<int32_t>(texel_step(*this) * 65536.0f);
+    walk_sprite_rows(*this, [&](const uint8_t* texels) {
+        s.source = texels;
         s.position = position_left;
         sprite_span_translucent();
-        v += dv;
-    }
+    });
 }
 
 void sprite::save(host::file_stream& stream) const {
