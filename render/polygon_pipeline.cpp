@@ -1,5 +1,9 @@
 #include "render/polygon_pipeline.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -98,6 +102,23 @@ void split_at_line(polygon& p, float line, int32_t value, bool along_x) {
     }
 }
 
+// The window clip's last step: a vertex at the screen point of the one
+// before goes; fewer than 3 left (or an overflow) and the polygon is not
+// drawn.
+void remove_repeated_vertices(polygon& p) {
+    vertex_list& list = current_vertex_list;
+    int32_t i = 1;
+    while (i <= list.count && list.count > 0) {
+        const screen_vertex& a = *list.vertices[static_cast<size_t>(i - 1)];
+        const screen_vertex& b = *list.vertices[static_cast<size_t>(i)];
+        if (a.sx == b.sx && a.sy == b.sy)
+            p.remove_vertex(i);
+        else
+            ++i;
+    }
+    if (list.count < 3 || list.overflow != 0) p.flags &= ~polygon::flag_drawn;
+}
+
 template <class Outside>
 void remove_where(polygon& p, Outside outside) {
     vertex_list& list = current_vertex_list;
@@ -130,32 +151,76 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, s
                            const screen_vertex* view, const camera_view& camera) {
     if (raster_rows <= 0 || raster_columns <= 0 || render_3d_on != 0) return;
     const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
-    const float f = camera.projection_factor * focal_length();
-    const auto cx = static_cast<float>(view_centre.cx);
-    const auto cy = static_cast<float>(view_centre.cy);
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    if (n == 0) return;
+    // Two groups of four lanes; the lanes past n repeat vertex 0.
+    alignas(16) float xs[8];
+    alignas(16) float ys[8];
+    alignas(16) float zs[8];
     for (int32_t k = 0; k < n; ++k) {
         const body_vertex* b = p.vertices[static_cast<size_t>(k)];
         if (b < body_vertices || b >= body_vertices + vertex_count) return;
         const screen_vertex& v = view[b - body_vertices];
         // Near or behind the eye: the clip decides what is left.
         if (!(v.z < -1.0f)) return;
-        const float inv = 1.0f / v.z;
-        const float sx = cx + v.x * f * inv;
-        const float sy = cy - v.y * f * inv;
-        x0 = std::min(x0, sx);
-        x1 = std::max(x1, sx);
-        y0 = std::min(y0, sy);
-        y1 = std::max(y1, sy);
+        xs[k] = v.x;
+        ys[k] = v.y;
+        zs[k] = v.z;
     }
+    const float f = camera.projection_factor * focal_length();
+    const auto cx = static_cast<float>(view_centre.cx);
+    const auto cy = static_cast<float>(view_centre.cy);
+    // Bounds in pixels: x in lane 0, y in lane 1.
+    alignas(16) float lo[4];
+    alignas(16) float hi[4];
+#if defined(__SSE2__)
+    const int32_t lanes = n <= 4 ? 4 : 8;
+    for (int32_t k = n; k < lanes; ++k) {
+        xs[k] = xs[0];
+        ys[k] = ys[0];
+        zs[k] = zs[0];
+    }
+    const __m128 fs = _mm_set1_ps(f);
+    const __m128 cxs = _mm_set1_ps(cx);
+    const __m128 cys = _mm_set1_ps(cy);
+    __m128 x0 = _mm_set1_ps(1e9f), x1 = _mm_set1_ps(-1e9f), y0 = x0, y1 = x1;
+    for (int32_t k = 0; k < lanes; k += 4) {
+        // Only rows and lines are wanted: the estimate of 1 / z is close
+        // enough, and the window test and clamps below keep any result in
+        // range.
+        const __m128 inv = _mm_rcp_ps(_mm_load_ps(zs + k));
+        const __m128 sx = _mm_add_ps(cxs, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(xs + k), fs), inv));
+        const __m128 sy = _mm_sub_ps(cys, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(ys + k), fs), inv));
+        x0 = _mm_min_ps(sx, x0);
+        x1 = _mm_max_ps(sx, x1);
+        y0 = _mm_min_ps(sy, y0);
+        y1 = _mm_max_ps(sy, y1);
+    }
+    // Pairs (x, y) of lanes 0 and 1, then 2 and 3, folded into one.
+    __m128 low = _mm_min_ps(_mm_unpacklo_ps(x0, y0), _mm_unpackhi_ps(x0, y0));
+    __m128 high = _mm_max_ps(_mm_unpacklo_ps(x1, y1), _mm_unpackhi_ps(x1, y1));
+    _mm_store_ps(lo, _mm_min_ps(low, _mm_movehl_ps(low, low)));
+    _mm_store_ps(hi, _mm_max_ps(high, _mm_movehl_ps(high, high)));
+#else
+    lo[0] = lo[1] = 1e9f;
+    hi[0] = hi[1] = -1e9f;
+    for (int32_t k = 0; k < n; ++k) {
+        const float inv = 1.0f / zs[k];
+        const float sx = cx + xs[k] * f * inv;
+        const float sy = cy - ys[k] * f * inv;
+        lo[0] = std::min(lo[0], sx);
+        hi[0] = std::max(hi[0], sx);
+        lo[1] = std::min(lo[1], sy);
+        hi[1] = std::max(hi[1], sy);
+    }
+#endif
     const auto last_x = static_cast<float>(raster_columns - 1);
     const auto last_y = static_cast<float>(raster_rows - 1);
     // Also false for NaN.
-    if (!(x1 >= 0.0f && y1 >= 0.0f && x0 <= last_x && y0 <= last_y)) return;
-    const auto left = static_cast<int32_t>(std::max(x0, 0.0f));
-    const auto right = static_cast<int32_t>(std::min(x1, last_x));
-    const auto top = static_cast<int32_t>(std::max(y0, 0.0f));
-    const auto bottom = static_cast<int32_t>(std::min(y1, last_y));
+    if (!(hi[0] >= 0.0f && hi[1] >= 0.0f && lo[0] <= last_x && lo[1] <= last_y)) return;
+    const auto left = static_cast<int32_t>(std::max(lo[0], 0.0f));
+    const auto right = static_cast<int32_t>(std::min(hi[0], last_x));
+    const auto top = static_cast<int32_t>(std::max(lo[1], 0.0f));
+    const auto bottom = static_cast<int32_t>(std::min(hi[1], last_y));
     const int32_t rows = std::min(bottom - top + 1, span_prefetch_rows);
     uint32_t* const* depths = depth_row.data() + top;
     uint8_t* const* pixel_rows = row_address.data() + top;
@@ -327,16 +392,75 @@ void polygon::clip_to_window(int32_t top, int32_t bottom, int32_t left, int32_t 
     if (cut_right) split_at_line(*this, static_cast<float>(right_line), right_line, true);
     if (cut_left || cut_right)
         remove_where(*this, [&](const screen_vertex& v) { return v.sx < left_line || v.sx > right_line; });
-    int32_t i = 1;
-    while (i <= list.count && list.count > 0) {
-        const screen_vertex& a = *list.vertices[static_cast<size_t>(i - 1)];
-        const screen_vertex& b = *list.vertices[static_cast<size_t>(i)];
-        if (a.sx == b.sx && a.sy == b.sy)
-            remove_vertex(i);
-        else
-            ++i;
+    remove_repeated_vertices(*this);
+}
+
+view_projection projection_of(const camera_view& camera) {
+    return {camera.projection_factor * focal_length(), static_cast<float>(view_centre.cx),
+            static_cast<float>(view_centre.cy)};
+}
+
+void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex* view, const view_projection& pr,
+                     int32_t top, int32_t bottom, int32_t left, int32_t right) {
+    vertex_list& list = current_vertex_list;
+    const int32_t n = p.vertex_count;
+    std::array<screen_vertex*, polygon::slot_count> slots{};
+    bool one_pass = p.normals != nullptr && n >= 3 && n <= polygon::max_vertices;
+    for (int32_t i = 0; one_pass && i <= n; ++i) {
+        const body_vertex* b = p.vertices[static_cast<size_t>(i)];
+        one_pass = b != nullptr;
+        if (one_pass) slots[static_cast<size_t>(i)] = view + (b - body_vertices);
     }
-    if (list.count < 3 || list.overflow != 0) flags &= ~flag_drawn;
+    if (!one_pass) {
+        // Empty slots and odd counts: the steps one by one.
+        p.set_first_vertex(body_vertices, view);
+        if (p.test_backface()) p.begin(body_vertices, view);
+        if ((p.flags & polygon::flag_drawn) == 0) return;
+        for (int32_t i = 0; i <= list.count; ++i) {
+            screen_vertex& v = *list.vertices[static_cast<size_t>(i)];
+            if (v.q == 0.0f) project_screen_vertex(v, pr);
+        }
+        p.clip_to_window(top, bottom, left, right);
+        return;
+    }
+    const screen_vertex* first = slots[0];
+    list.vertices[0] = slots[0];
+    p.flags &= ~(polygon::flag_drawn | polygon::flag_crosses_near | polygon::flag_crosses_far);
+    // Edge-on counts as facing the eye.
+    if (!(vec3::dot(vec3{first->x, first->y, first->z}, p.normals->view_normal) <= 0.0f)) return;
+    p.flags |= polygon::flag_drawn;
+    list.polygon = &p;
+    list.overflow = 0;
+    const bool uniform = (p.flags & polygon::flag_uniform_light) != 0 || raster_uniform_light != 0;
+    float min_z = 999999.9f;
+    float max_z = -999999.9f;
+    int32_t min_sx = INT32_MAX, max_sx = INT32_MIN, min_sy = INT32_MAX, max_sy = INT32_MIN;
+    // The projection writes no z, so it can share the loop; a vertex met
+    // again (slot n, shared corners) keeps its first projection.
+    for (int32_t i = 0; i <= n; ++i) {
+        const auto s = static_cast<size_t>(i);
+        screen_vertex& v = *slots[s];
+        list.vertices[s] = &v;
+        min_z = std::min(min_z, v.z);
+        max_z = std::max(max_z, v.z);
+        list.us[s] = p.us[s];
+        list.vs[s] = p.vs[s];
+        list.lights[s] = uniform ? raster_light_level : p.lights[s];
+        if (v.q == 0.0f) project_screen_vertex(v, pr);
+        if (i == n) break;
+        min_sx = std::min(min_sx, v.sx);
+        max_sx = std::max(max_sx, v.sx);
+        min_sy = std::min(min_sy, v.sy);
+        max_sy = std::max(max_sy, v.sy);
+    }
+    list.min_z = min_z;
+    list.max_z = max_z;
+    list.count = n;
+    // Wholly inside the window: nothing to split, only the repeats to drop.
+    if (min_sy >= 16 * top + 8 && max_sy <= 16 * bottom && min_sx >= 16 * left + 8 && max_sx <= 16 * right)
+        remove_repeated_vertices(p);
+    else
+        p.clip_to_window(top, bottom, left, right);
 }
 
 void polygon::draw() {

@@ -65,3 +65,29 @@ inline int32_t screen_coordinate(float v) {
     if (v <= -limit) return -static_cast<int32_t>(limit);
     return static_cast<int32_t>(v);
 }
+
+// The projection of the current vertex list: f = the camera's projection
+// factor x the focal length, about the view centre.
+struct view_projection {
+    float f = 0.0f;
+    float cx = 0.0f;
+    float cy = 0.0f;
+};
+view_projection projection_of(const camera_view& camera);
+
+// Screen x = (cx + x f / z) x 16 and screen y = (cy - y f / z) x 16 as
+// integers; q = -1024 / z.
+inline void project_screen_vertex(screen_vertex& v, const view_projection& pr) {
+    const float inv = 1.0f / v.z;
+    v.sx = screen_coordinate((pr.cx + v.x * pr.f * inv) * 16.0f);
+    v.sy = screen_coordinate((pr.cy - v.y * pr.f * inv) * 16.0f);
+    v.q = inv * -1024.0f;
+}
+
+// What set_first_vertex, test_backface, begin, project_vertex_list and
+// clip_to_window leave for polygon p of a body that needs no near clip (the
+// list, the flags and the view vertices), in one pass over the vertices
+// when the polygon lies inside the window. p.normals->view_normal must be
+// current.
+void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex* view, const view_projection& pr,
+                     int32_t top, int32_t bottom, int32_t left, int32_t right);

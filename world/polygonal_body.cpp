@@ -275,6 +275,7 @@ void polygonal_body::draw_polygon(polygon& p, const camera_view& camera, bool cl
 
 void polygonal_body::draw(const camera_view& camera, int32_t pass) {
     if (view_cache == nullptr) return;
+    const view_projection projection = projection_of(camera);
     const size_t count = polygons.size();
     for (size_t i = 0; i < count; ++i) {
         polygon& p = polygons[i];
@@ -291,10 +292,16 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
                                   camera);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
-        draw_polygon(p, camera, needs_clipping != 0);
-        if ((p.flags & polygon::flag_drawn) == 0) continue;
-        project_vertex_list(camera, p);
-        p.clip_to_window(clip_window.ymin, clip_window.ymax, clip_window.xmin, clip_window.xmax);
+        if (needs_clipping != 0) {
+            draw_polygon(p, camera, true);
+            if ((p.flags & polygon::flag_drawn) == 0) continue;
+            project_vertex_list(camera, p);
+            p.clip_to_window(clip_window.ymin, clip_window.ymax, clip_window.xmin, clip_window.xmax);
+        } else {
+            p.normals->view_normal = camera.rotate(p.normals->world_normal);
+            begin_unclipped(p, vertices.data(), view_cache, projection, clip_window.ymin, clip_window.ymax,
+                            clip_window.xmin, clip_window.xmax);
+        }
         if ((p.flags & polygon::flag_drawn) != 0) p.draw();
     }
 }
@@ -327,16 +334,10 @@ void polygonal_body::draw_overlay(const camera_view& camera) {
 void project_vertex_list(const camera_view& camera, polygon& poly) {
     (void)poly;
     vertex_list& list = current_vertex_list;
-    const float f = camera.projection_factor * focal_length();
-    const auto cx = static_cast<float>(view_centre.cx);
-    const auto cy = static_cast<float>(view_centre.cy);
+    const view_projection pr = projection_of(camera);
     for (int32_t i = 0; i <= list.count; ++i) {
         screen_vertex& v = *list.vertices[static_cast<size_t>(i)];
-        if (v.q != 0.0f) continue;
-        const float inv = 1.0f / v.z;
-        v.sx = screen_coordinate((cx + v.x * f * inv) * 16.0f);
-        v.sy = screen_coordinate((cy - v.y * f * inv) * 16.0f);
-        v.q = inv * -1024.0f;
+        if (v.q == 0.0f) project_screen_vertex(v, pr);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -175,6 +176,175 @@ TEST_F(list_test, window_clip_lines_duplicates_and_exact_ends) {
     p.clip_to_window(50, 199, 0, 319);
     EXPECT_FALSE(drawn());
 }
+
+// The one-pass start of a polygon that needs no near clip against the
+// steps one by one: the same list, flags and view vertices, whether the
+// window clip has work or not.
+constexpr int32_t to_project = INT32_MIN;
+
+struct unclipped_vertex {
+    vec3 view{};
+    // Already projected (q 1) at this point unless to_project.
+    int32_t sx = to_project;
+    int32_t sy = 0;
+};
+
+struct unclipped_case {
+    const char* name;
+    std::vector<unclipped_vertex> vertices;
+    // Vertex of each slot; -1 leaves the slot empty.
+    std::vector<int32_t> slots;
+    vec3 view_normal{0, 0, 1};
+    uint32_t flags = 0;
+    bool drawn = false;
+    int32_t count = 0;
+};
+
+// Window lines in 1/16 pixel: left 56, right 1120, top 40, bottom 640.
+constexpr int32_t window_top = 2, window_bottom = 40, window_left = 3, window_right = 70;
+// z -100 puts a view point at pixel (40 + 4 x, 30 - 4 y).
+constexpr view_projection test_projection{-400.0f, 40.0f, 30.0f};
+
+const float nan_value = std::numeric_limits<float>::quiet_NaN();
+
+const unclipped_case unclipped_cases[] = {
+    {"inside", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -120}}}, {0, 1, 2}, {0, 0, 1}, 0, true, 3},
+    {"inside_uniform_light",
+     {{{0, 0, -100}}, {{5, 0, -100}}, {{5, 5, -100}}, {{0, 5, -100}}},
+     {0, 1, 2, 3},
+     {0, 0, 1},
+     polygon::flag_uniform_light,
+     true,
+     4},
+    {"hexagon", {{{0, 0, -100}}, {{4, 0, -100}}, {{6, 3, -100}}, {{4, 6, -100}}, {{0, 6, -100}}, {{-2, 3, -100}}},
+     {0, 1, 2, 3, 4, 5}, {0, 0, 1}, 0, true, 6},
+    {"on_every_window_line",
+     {{{0, 0, -100}, 56, 40}, {{0, 0, -100}, 1120, 40}, {{0, 0, -100}, 1120, 640}, {{0, 0, -100}, 56, 640}},
+     {0, 1, 2, 3}, {0, 0, 1}, 0, true, 4},
+    {"a_sixteenth_beyond_each_line",
+     {{{0, 0, -100}, 55, 300}, {{0, 0, -100}, 500, 39}, {{0, 0, -100}, 1121, 300}, {{0, 0, -100}, 500, 641}},
+     {0, 1, 2, 3}, {0, 0, 1}, 0, true, 8},
+    {"a_sixteenth_beyond_left", {{{0, 0, -100}, 55, 300}, {{0, 0, -100}, 1000, 100}, {{0, 0, -100}, 1000, 500}},
+     {0, 1, 2}, {0, 0, 1}, 0, true, 4},
+    {"a_sixteenth_beyond_right", {{{0, 0, -100}, 1121, 300}, {{0, 0, -100}, 100, 500}, {{0, 0, -100}, 100, 100}},
+     {0, 1, 2}, {0, 0, 1}, 0, true, 4},
+    {"a_sixteenth_beyond_top", {{{0, 0, -100}, 500, 39}, {{0, 0, -100}, 900, 500}, {{0, 0, -100}, 100, 500}},
+     {0, 1, 2}, {0, 0, 1}, 0, true, 4},
+    {"a_sixteenth_beyond_bottom", {{{0, 0, -100}, 500, 641}, {{0, 0, -100}, 100, 100}, {{0, 0, -100}, 900, 100}},
+     {0, 1, 2}, {0, 0, 1}, 0, true, 4},
+    {"across_the_window", {{{-20, 0, -100}}, {{30, -10, -100}}, {{0, 20, -100}}}, {0, 1, 2}, {0, 0, 1}, 0, true, 5},
+    {"wholly_outside",
+     {{{0, 0, -100}, 1200, 100}, {{0, 0, -100}, 1300, 100}, {{0, 0, -100}, 1250, 200}},
+     {0, 1, 2}, {0, 0, 1}, 0, false, 3},
+    {"repeated_vertex",
+     {{{0, 0, -100}, 100, 100}, {{0, 0, -100}, 100, 100}, {{0, 0, -100}, 300, 200}},
+     {0, 1, 2}, {0, 0, 1}, 0, false, 2},
+    {"repeated_in_a_quad",
+     {{{0, 0, -100}, 100, 100}, {{0, 0, -100}, 300, 100}, {{0, 0, -100}, 300, 100}, {{0, 0, -100}, 100, 300}},
+     {0, 1, 2, 3}, {0, 0, 1}, 0, true, 3},
+    {"last_repeats_first",
+     {{{0, 0, -100}, 100, 100}, {{0, 0, -100}, 300, 100}, {{0, 0, -100}, 300, 300}, {{0, 0, -100}, 100, 100}},
+     {0, 1, 2, 3}, {0, 0, 1}, 0, true, 3},
+    {"a_corner_twice", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, 0, 2}, {0, 0, 1}, 0, true, 4},
+    {"partly_projected", {{{0, 0, -100}}, {{5, 0, -100}, 900, 200}, {{0, 5, -100}}}, {0, 1, 2}, {0, 0, 1}, 0, true, 3},
+    {"faces_away", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, 2}, {0, 0, -1}, 0, false, 0},
+    {"edge_on", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, 2}, {1, 0, 0}, 0, true, 3},
+    {"empty_slot", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, -1}, {0, 0, 1}, 0, false, 0},
+    {"not_a_number", {{{nan_value, 0, -100}}, {{5, nan_value, -100}}, {{0, 5, -100}}}, {0, 1, 2}, {0, 0, 1}, 0,
+     false, 1},
+};
+
+void PrintTo(const unclipped_case& c, std::ostream* os) { *os << c.name; }
+
+class unclipped_polygon : public ::testing::TestWithParam<unclipped_case> {
+protected:
+    static uint32_t bits(float f) {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    }
+    static void put(std::vector<uint32_t>& out, const screen_vertex& v) {
+        for (float f : {v.x, v.y, v.z, v.q}) out.push_back(bits(f));
+        out.push_back(static_cast<uint32_t>(v.sx));
+        out.push_back(static_cast<uint32_t>(v.sy));
+    }
+    // Everything the two ways can leave: flags, the list (its vertices by
+    // place in the bank and by value) and the body's view vertices.
+    static std::vector<uint32_t> run(const unclipped_case& c, bool one_pass) {
+        vertex_bank_object.reset();
+        current_vertex_list = vertex_list{};
+        const auto count = static_cast<int32_t>(c.vertices.size());
+        std::vector<body_vertex> body(c.vertices.size());
+        screen_vertex* view = vertex_bank_object.take(count);
+        for (int32_t i = 0; i < count; ++i) {
+            const unclipped_vertex& u = c.vertices[static_cast<size_t>(i)];
+            view[i] = screen_vertex{};
+            view[i].x = u.view.x;
+            view[i].y = u.view.y;
+            view[i].z = u.view.z;
+            if (u.sx != to_project) {
+                view[i].sx = u.sx;
+                view[i].sy = u.sy;
+                view[i].q = 1.0f;
+            }
+        }
+        const auto n = static_cast<int32_t>(c.slots.size());
+        polygon p(n);
+        polygon_normals normals;
+        normals.view_normal = c.view_normal;
+        p.normals = &normals;
+        p.flags = 0x48 | c.flags;
+        for (int32_t i = n - 1; i >= 0; --i) {
+            const int32_t k = c.slots[static_cast<size_t>(i)];
+            const float light = 0.1f * static_cast<float>(i + 1);
+            p.set_vertex(i, k < 0 ? nullptr : &body[static_cast<size_t>(k)], &light);
+            p.us[static_cast<size_t>(i)] = 2.0f + static_cast<float>(i);
+            p.vs[static_cast<size_t>(i)] = 7.0f - static_cast<float>(i);
+        }
+        p.us[static_cast<size_t>(n)] = p.us[0];
+        p.vs[static_cast<size_t>(n)] = p.vs[0];
+        if (one_pass) {
+            begin_unclipped(p, body.data(), view, test_projection, window_top, window_bottom, window_left,
+                            window_right);
+        } else {
+            p.set_first_vertex(body.data(), view);
+            if (p.test_backface()) p.begin(body.data(), view);
+            if ((p.flags & polygon::flag_drawn) != 0) {
+                vertex_list& list = current_vertex_list;
+                for (int32_t i = 0; i <= list.count; ++i)
+                    if (list.vertices[static_cast<size_t>(i)]->q == 0.0f)
+                        project_screen_vertex(*list.vertices[static_cast<size_t>(i)], test_projection);
+                p.clip_to_window(window_top, window_bottom, window_left, window_right);
+            }
+        }
+        const vertex_list& list = current_vertex_list;
+        std::vector<uint32_t> out{p.flags, static_cast<uint32_t>(list.count), static_cast<uint32_t>(list.overflow),
+                                  bits(list.min_z), bits(list.max_z), list.polygon == &p ? 1u : 0u};
+        for (int32_t i = 0; i <= list.count; ++i) {
+            const auto s = static_cast<size_t>(i);
+            out.push_back(static_cast<uint32_t>(list.vertices[s] - vertex_bank_object.screen_vertices));
+            put(out, *list.vertices[s]);
+            for (float f : {list.us[s], list.vs[s], list.lights[s]}) out.push_back(bits(f));
+        }
+        for (int32_t i = 0; i < vertex_bank_object.screen_used; ++i) put(out, vertex_bank_object.screen_vertices[i]);
+        return out;
+    }
+    void SetUp() override {
+        if (vertex_bank_object.screen_capacity == 0) vertex_bank_object.allocate(8192);
+    }
+};
+
+TEST_P(unclipped_polygon, leaves_what_the_steps_one_by_one_leave) {
+    const unclipped_case& c = GetParam();
+    const std::vector<uint32_t> steps = run(c, false);
+    EXPECT_EQ(run(c, true), steps);
+    EXPECT_EQ((steps[0] & polygon::flag_drawn) != 0, c.drawn);
+    if (c.drawn) EXPECT_EQ(static_cast<int32_t>(steps[1]), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, unclipped_polygon, ::testing::ValuesIn(unclipped_cases),
+    [](const ::testing::TestParamInfo<unclipped_case>& info) { return std::string(info.param.name); });
 
 class draw_test : public ::testing::Test {
 protected:
