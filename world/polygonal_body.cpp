@@ -187,27 +187,34 @@ void polygonal_body::transform(const camera_view& camera) {
     const auto n = static_cast<int32_t>(vertices.size());
     // The bodies never work without their view vertices.
     if (take_view_cache() == nullptr) fatal_error("Overflow in (p) vertex_bank");
-    minimum_depth = 9999.0f;
-    maximum_depth = -9999.0f;
+    // Copies the stores to the view cache cannot touch: the camera and the
+    // depths stay in registers.
+    const camera_view eye = camera;
+    float low = 9999.0f;
+    float high = -9999.0f;
+    // Only a bound body has binding records.
+    const size_t records = bound != 0 ? binding_records.size() : 0;
     for (int32_t i = 0; i < n; ++i) {
         const auto ui = static_cast<size_t>(i);
         screen_vertex& s = view_cache[i];
-        const vertex_binding* record = ui < binding_records.size() ? binding_records[ui].get() : nullptr;
+        const vertex_binding* record = ui < records ? binding_records[ui].get() : nullptr;
         if (record != nullptr && record->source_view != nullptr) {
             s.x = record->source_view->x;
             s.y = record->source_view->y;
             s.z = record->source_view->z;
         } else {
             // A source not seen this frame: its world position is ours.
-            const vec3 v = camera.to_view(vertices[ui].world);
+            const vec3 v = eye.to_view(vertices[ui].world);
             s.x = v.x;
             s.y = v.y;
             s.z = v.z;
         }
         s.q = 0.0f;
-        minimum_depth = std::min(minimum_depth, s.z);
-        maximum_depth = std::max(maximum_depth, s.z);
+        low = std::min(low, s.z);
+        high = std::max(high, s.z);
     }
+    minimum_depth = low;
+    maximum_depth = high;
 }
 
 void polygonal_body::transform_full(const camera_view& camera) {
