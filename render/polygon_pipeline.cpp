@@ -435,6 +435,8 @@ void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex
     float min_z = 999999.9f;
     float max_z = -999999.9f;
     int32_t min_sx = INT32_MAX, max_sx = INT32_MIN, min_sy = INT32_MAX, max_sy = INT32_MIN;
+    int32_t last_sx = 0, last_sy = 0;
+    bool repeated = false;
     // The projection writes no z, so it can share the loop; a vertex met
     // again (slot n, shared corners) keeps its first projection.
     for (int32_t i = 0; i <= n; ++i) {
@@ -447,6 +449,9 @@ void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex
         list.vs[s] = p.vs[s];
         list.lights[s] = uniform ? raster_light_level : p.lights[s];
         if (v.q == 0.0f) project_screen_vertex(v, pr);
+        repeated = repeated || (i > 0 && v.sx == last_sx && v.sy == last_sy);
+        last_sx = v.sx;
+        last_sy = v.sy;
         if (i == n) break;
         min_sx = std::min(min_sx, v.sx);
         max_sx = std::max(max_sx, v.sx);
@@ -456,11 +461,13 @@ void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex
     list.min_z = min_z;
     list.max_z = max_z;
     list.count = n;
-    // Wholly inside the window: nothing to split, only the repeats to drop.
-    if (min_sy >= 16 * top + 8 && max_sy <= 16 * bottom && min_sx >= 16 * left + 8 && max_sx <= 16 * right)
-        remove_repeated_vertices(p);
-    else
+    // Wholly inside the window: nothing to split, only the repeats to drop
+    // (without them at least 3 vertices stay, and the polygon is drawn).
+    if (min_sy >= 16 * top + 8 && max_sy <= 16 * bottom && min_sx >= 16 * left + 8 && max_sx <= 16 * right) {
+        if (repeated) remove_repeated_vertices(p);
+    } else {
         p.clip_to_window(top, bottom, left, right);
+    }
 }
 
 void polygon::draw() {

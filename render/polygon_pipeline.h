@@ -5,6 +5,7 @@
 // test_backface), cull, clip_near, projection by the caller, clip_to_window,
 // draw.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,6 +61,8 @@ void compute_screen_bounds(int32_t& min_sx, int32_t& max_sx, int32_t& min_sy, in
 inline int32_t screen_coordinate(float v) {
     // Far beyond any window, still exact enough to clip against it.
     constexpr float limit = 1073741824.0f;
+    // The usual case first: one compare, false for NaN.
+    if (std::fabs(v) < limit) return static_cast<int32_t>(v);
     if (!(v == v)) return 0;
     if (v >= limit) return static_cast<int32_t>(limit);
     if (v <= -limit) return -static_cast<int32_t>(limit);
