@@ -148,7 +148,7 @@ void transform_vertices(body_vertex* run, int32_t count, const float* m, const v
 }
 
 void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
-                           const screen_vertex* view, const camera_view& camera) {
+                           const screen_vertex* view, const view_projection& projection) {
     if (raster_rows <= 0 || raster_columns <= 0 || render_3d_on != 0) return;
     const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
     if (n == 0) return;
@@ -166,9 +166,9 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, s
         ys[k] = v.y;
         zs[k] = v.z;
     }
-    const float f = camera.projection_factor * focal_length();
-    const auto cx = static_cast<float>(view_centre.cx);
-    const auto cy = static_cast<float>(view_centre.cy);
+    const float f = projection.f;
+    const float cx = projection.cx;
+    const float cy = projection.cy;
     // Bounds in pixels: x in lane 0, y in lane 1.
     alignas(16) float lo[4];
     alignas(16) float hi[4];
@@ -432,6 +432,9 @@ void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex
     list.polygon = &p;
     list.overflow = 0;
     const bool uniform = (p.flags & polygon::flag_uniform_light) != 0 || raster_uniform_light != 0;
+    const float uniform_light = raster_light_level;
+    // A copy the stores to the vertices cannot change: kept in registers.
+    const view_projection projection = pr;
     float min_z = 999999.9f;
     float max_z = -999999.9f;
     int32_t min_sx = INT32_MAX, max_sx = INT32_MIN, min_sy = INT32_MAX, max_sy = INT32_MIN;
@@ -447,8 +450,8 @@ void begin_unclipped(polygon& p, const body_vertex* body_vertices, screen_vertex
         max_z = std::max(max_z, v.z);
         list.us[s] = p.us[s];
         list.vs[s] = p.vs[s];
-        list.lights[s] = uniform ? raster_light_level : p.lights[s];
-        if (v.q == 0.0f) project_screen_vertex(v, pr);
+        list.lights[s] = uniform ? uniform_light : p.lights[s];
+        if (v.q == 0.0f) project_screen_vertex(v, projection);
         repeated = repeated || (i > 0 && v.sx == last_sx && v.sy == last_sy);
         last_sx = v.sx;
         last_sy = v.sy;

@@ -39,15 +39,24 @@ extern vertex_list current_vertex_list;
 // or the bound vertex's world position where bindings[i] is set.
 void transform_vertices(body_vertex* run, int32_t count, const float* rotation, const vec3& offset,
                         const body_vertex* const* bindings);
+// The projection of the current vertex list: f = the camera's projection
+// factor x the focal length, about the view centre.
+struct view_projection {
+    float f = 0.0f;
+    float cx = 0.0f;
+    float cy = 0.0f;
+};
+view_projection projection_of(const camera_view& camera);
+
 // Fetches the first rows of depth and pixels that polygon p of a body will
-// cover, from its view vertices (not yet projected) and the camera. Drawing
-// is bound by those fetches when polygons are small and fall all over the
-// screen: called a couple of polygons ahead, the rows arrive while the
-// polygons between are drawn. Draws nothing and changes no state.
+// cover, from its view vertices (not yet projected) and the projection.
+// Drawing is bound by those fetches when polygons are small and fall all
+// over the screen: called a couple of polygons ahead, the rows arrive while
+// the polygons between are drawn. Draws nothing and changes no state.
 // body_vertices and view hold vertex_count entries; a slot outside them
 // stops the fetch.
 void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
-                           const screen_vertex* view, const camera_view& camera);
+                           const screen_vertex* view, const view_projection& projection);
 // The view vertices of polygon p, fetched a little further ahead than its
 // rows (the rows need them).
 void prefetch_polygon_view(const polygon& p, const body_vertex* body_vertices, size_t vertex_count,
@@ -68,15 +77,6 @@ inline int32_t screen_coordinate(float v) {
     if (v <= -limit) return -static_cast<int32_t>(limit);
     return static_cast<int32_t>(v);
 }
-
-// The projection of the current vertex list: f = the camera's projection
-// factor x the focal length, about the view centre.
-struct view_projection {
-    float f = 0.0f;
-    float cx = 0.0f;
-    float cy = 0.0f;
-};
-view_projection projection_of(const camera_view& camera);
 
 // Screen x = (cx + x f / z) x 16 and screen y = (cy - y f / z) x 16 as
 // integers; q = -1024 / z.

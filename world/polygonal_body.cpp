@@ -296,7 +296,7 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
             prefetch_polygon_view(polygons[i + view_prefetch_distance], vertices.data(), vertices.size(), view_cache);
         if (i + row_prefetch_distance < count)
             prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), vertices.size(), view_cache,
-                                  camera);
+                                  projection);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
         if (needs_clipping != 0) {
