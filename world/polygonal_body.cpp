@@ -1,5 +1,9 @@
 #include "world/polygonal_body.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -190,6 +194,15 @@ void polygonal_body::transform(const camera_view& camera) {
     // Copies the stores to the view cache cannot touch: the camera and the
     // depths stay in registers.
     const camera_view eye = camera;
+#if defined(__SSE2__)
+    // Columns of the rotation: lane k of c0 x + c1 y + c2 z is row k of
+    // camera_view::to_view, with the same products summed in the same order.
+    const auto& m = eye.rotation.m;
+    const __m128 c0 = _mm_setr_ps(m[0], m[3], m[6], 0.0f);
+    const __m128 c1 = _mm_setr_ps(m[1], m[4], m[7], 0.0f);
+    const __m128 c2 = _mm_setr_ps(m[2], m[5], m[8], 0.0f);
+    const __m128 origin = _mm_setr_ps(eye.position.x, eye.position.y, eye.position.z, 0.0f);
+#endif
     float low = 9999.0f;
     float high = -9999.0f;
     // Only a bound body has binding records.
@@ -204,10 +217,20 @@ void polygonal_body::transform(const camera_view& camera) {
             s.z = record->source_view->z;
         } else {
             // A source not seen this frame: its world position is ours.
+#if defined(__SSE2__)
+            const vec3& w = vertices[ui].world;
+            const __m128 d = _mm_sub_ps(_mm_setr_ps(w.x, w.y, w.z, 0.0f), origin);
+            const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(d, d, 0x00)),
+                                                   _mm_mul_ps(c1, _mm_shuffle_ps(d, d, 0x55))),
+                                        _mm_mul_ps(c2, _mm_shuffle_ps(d, d, 0xaa)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(&s.x), r);
+            s.z = _mm_cvtss_f32(_mm_movehl_ps(r, r));
+#else
             const vec3 v = eye.to_view(vertices[ui].world);
             s.x = v.x;
             s.y = v.y;
             s.z = v.z;
+#endif
         }
         s.q = 0.0f;
         low = std::min(low, s.z);

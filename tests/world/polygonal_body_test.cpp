@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -123,6 +124,32 @@ TEST_F(body_test, projection_in_sixteenths_of_a_pixel) {
     EXPECT_EQ(v.sy, 160);
     EXPECT_EQ(v.q, 1.0f / -400.0f * -1024.0f);
     EXPECT_EQ(current_vertex_list.vertices[1]->q, 9.0f);
+}
+
+TEST_F(body_test, the_view_transform_is_the_cameras_to_view_exactly) {
+    body_builder b;
+    quad(b, -20, 20, -400, test_colour(1, 30));
+    quad(b, -3.7f, 1e6f, 0.001f, test_colour(2, 30));
+    auto body = b.build();
+    for (body_vertex& v : body->vertices) v.world = v.world * 1.37f + vec3{11.1f, -0.3f, 7.7f};
+    camera_view camera;
+    camera.rotation.set(37, 201, 90);
+    camera.position = {12.5f, -3.25f, 1e3f};
+    body->prepare_view(camera);
+    float low = 9999.0f;
+    float high = -9999.0f;
+    for (size_t i = 0; i < body->vertices.size(); ++i) {
+        const vec3 want = camera.to_view(body->vertices[i].world);
+        const screen_vertex& s = body->view_cache[i];
+        EXPECT_EQ(s.x, want.x) << i;
+        EXPECT_EQ(s.y, want.y) << i;
+        EXPECT_EQ(s.z, want.z) << i;
+        EXPECT_EQ(s.q, 0.0f) << i;
+        low = std::min(low, want.z);
+        high = std::max(high, want.z);
+    }
+    EXPECT_EQ(body->minimum_depth, low);
+    EXPECT_EQ(body->maximum_depth, high);
 }
 
 using body_death_test = body_test;
