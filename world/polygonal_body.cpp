@@ -306,31 +306,36 @@ void polygonal_body::draw_polygon(polygon& p, const camera_view& camera, bool cl
 void polygonal_body::draw(const camera_view& camera, int32_t pass) {
     if (view_cache == nullptr) return;
     const view_projection projection = projection_of(camera);
+    // Drawing changes none of these; read once, not after every call.
+    polygon* const faces = polygons.data();
     const size_t count = polygons.size();
+    const body_vertex* const model = vertices.data();
+    const size_t vertex_count = vertices.size();
+    screen_vertex* const view = view_cache;
+    const bool clip = needs_clipping != 0;
     for (size_t i = 0; i < count; ++i) {
-        polygon& p = polygons[i];
+        polygon& p = faces[i];
         if (i + polygon_prefetch_distance < count) {
             // The records of a large body do not stay in the cache from one
             // frame to the next: the next ones are fetched while this draws.
-            const auto* ahead = reinterpret_cast<const char*>(&polygons[i + polygon_prefetch_distance]);
+            const auto* ahead = reinterpret_cast<const char*>(&faces[i + polygon_prefetch_distance]);
             for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
         }
         if (i + view_prefetch_distance < count)
-            prefetch_polygon_view(polygons[i + view_prefetch_distance], vertices.data(), vertices.size(), view_cache);
+            prefetch_polygon_view(faces[i + view_prefetch_distance], model, vertex_count, view);
         if (i + row_prefetch_distance < count)
-            prefetch_polygon_rows(polygons[i + row_prefetch_distance], vertices.data(), vertices.size(), view_cache,
-                                  projection);
+            prefetch_polygon_rows(faces[i + row_prefetch_distance], model, vertex_count, view, projection);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
-        if (needs_clipping != 0) {
+        if (clip) {
             draw_polygon(p, camera, true);
             if ((p.flags & polygon::flag_drawn) == 0) continue;
             project_vertex_list(camera, p);
             p.clip_to_window(clip_window.ymin, clip_window.ymax, clip_window.xmin, clip_window.xmax);
         } else {
             p.normals->view_normal = camera.rotate(p.normals->world_normal);
-            begin_unclipped(p, vertices.data(), view_cache, projection, clip_window.ymin, clip_window.ymax,
-                            clip_window.xmin, clip_window.xmax);
+            begin_unclipped(p, model, view, projection, clip_window.ymin, clip_window.ymax, clip_window.xmin,
+                            clip_window.xmax);
         }
         if ((p.flags & polygon::flag_drawn) != 0) p.draw();
     }
