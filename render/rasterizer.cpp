@@ -129,13 +129,14 @@ int32_t log2_of(int32_t size) { return size > 0 ? static_cast<int32_t>(std::bit_
 
 // --- Top and bottom -----------------------------------------------------
 
+// q, u q, v q and s q side by side, so that the walks load them as one.
 struct vertex_values {
-    int32_t x = 0;
-    int32_t y = 0;
     float q = 0.0f;
     float uq = 0.0f;
     float vq = 0.0f;
     float sq = 0.0f;
+    int32_t x = 0;
+    int32_t y = 0;
     float u = 0.0f;
     float v = 0.0f;
     float s = 0.0f;
@@ -172,7 +173,7 @@ bool find_extent(bool screen, int32_t columns, int32_t rows) {
 
 bool find_screen_extent() { return find_extent(true, raster_columns, raster_rows); }
 
-// Written in place: the unlit walks never read s and s q.
+// Written in place; unlit, s q is 0 and s is left alone (no unlit walk reads it).
 template <bool lit>
 [[gnu::always_inline]] inline void load_values(vertex_values& out, int32_t i) {
     const vertex_list& list = current_vertex_list;
@@ -187,6 +188,8 @@ template <bool lit>
     if constexpr (lit) {
         out.s = list.lights[static_cast<size_t>(i)];
         out.sq = out.s * out.q;
+    } else {
+        out.sq = 0.0f;
     }
 }
 
@@ -202,30 +205,21 @@ template <bool lit>
     const float r = recip_16ths[static_cast<size_t>(16 * rows)];
     const int32_t dx = round_to_int(static_cast<float>(p1.x - p0.x) * r * 65536.0f);
     int64_t x = static_cast<int64_t>(p0.x) * 65536;
-    float q = p0.q;
-    float uq = p0.uq;
-    float vq = p0.vq;
-    float sq = p0.sq;
-    const float dq = (p1.q - p0.q) * r;
-    const float duq = (p1.uq - p0.uq) * r;
-    const float dvq = (p1.vq - p0.vq) * r;
-    const float dsq = (p1.sq - p0.sq) * r;
     // The smooth walkers never pre-step.
     const bool prestep = !lit && (chain_a ? p1.x <= p0.x : p1.x > p0.x);
-    if (prestep) {
-        const float f = prestep_table[static_cast<size_t>((p0.y & 15) + 1)];
-        q += f * dq;
-        uq += f * duq;
-        vq += f * dvq;
-        x += round_to_int(f * static_cast<float>(dx));
-    }
     const int32_t first = (p0.y >> 4) - raster_top_row;
 #if defined(__SSE2__)
-    // q, u q, v q and light q side by side: one packed add steps them and one
-    // packed division gives the true values, lane by lane the same results
-    // as one at a time.
-    __m128 at = _mm_setr_ps(q, uq, vq, lit ? sq : 0.0f);
-    const __m128 step = _mm_setr_ps(dq, duq, dvq, lit ? dsq : 0.0f);
+    // q, u q, v q and light q side by side (light q is 0 unlit): one packed
+    // add steps them and one packed division gives the true values, lane by
+    // lane the same results as one at a time.
+    __m128 at = _mm_loadu_ps(&p0.q);
+    const __m128 last = _mm_loadu_ps(&p1.q);
+    const __m128 step = _mm_mul_ps(_mm_sub_ps(last, at), _mm_set1_ps(r));
+    if (prestep) {
+        const float f = prestep_table[static_cast<size_t>((p0.y & 15) + 1)];
+        at = _mm_add_ps(at, _mm_mul_ps(_mm_set1_ps(f), step));
+        x += round_to_int(f * static_cast<float>(dx));
+    }
     // The quotient's first lane (q / q) lands where x goes, and x is written over it.
     for (int32_t k = 0; k < rows; ++k) {
         edge_row& e = table[static_cast<size_t>(first + k)];
@@ -236,11 +230,25 @@ template <bool lit>
         at = _mm_add_ps(at, step);
     }
     edge_row& end = table[static_cast<size_t>(first + rows)];
-    const __m128 last = _mm_setr_ps(p1.q, p1.uq, p1.vq, lit ? p1.sq : 0.0f);
     _mm_store_ps(&end.q, last);
     _mm_store_ps(reinterpret_cast<float*>(&end.x), _mm_div_ps(last, _mm_shuffle_ps(last, last, 0)));
     end.x = p1.x;
 #else
+    float q = p0.q;
+    float uq = p0.uq;
+    float vq = p0.vq;
+    float sq = p0.sq;
+    const float dq = (p1.q - p0.q) * r;
+    const float duq = (p1.uq - p0.uq) * r;
+    const float dvq = (p1.vq - p0.vq) * r;
+    const float dsq = (p1.sq - p0.sq) * r;
+    if (prestep) {
+        const float f = prestep_table[static_cast<size_t>((p0.y & 15) + 1)];
+        q += f * dq;
+        uq += f * duq;
+        vq += f * dvq;
+        x += round_to_int(f * static_cast<float>(dx));
+    }
     for (int32_t k = 0; k < rows; ++k) {
         edge_row& e = table[static_cast<size_t>(first + k)];
         e.x = static_cast<int32_t>(x >> 16);
