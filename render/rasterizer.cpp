@@ -155,16 +155,25 @@ bool find_extent(bool screen, int32_t columns, int32_t rows) {
     if (n < 3) return false;
     int32_t top = 0;
     int32_t bottom = 0;
+    int32_t top_y = list.vertices[0]->sy;
+    int32_t bottom_y = top_y;
     for (int32_t i = 0; i < n; ++i) {
         const screen_vertex* v = list.vertices[static_cast<size_t>(i)];
-        if (v->sy < list.vertices[static_cast<size_t>(top)]->sy) top = i;
-        if (v->sy > list.vertices[static_cast<size_t>(bottom)]->sy) bottom = i;
+        const int32_t y = v->sy;
+        if (y < top_y) {
+            top = i;
+            top_y = y;
+        }
+        if (y > bottom_y) {
+            bottom = i;
+            bottom_y = y;
+        }
         if (screen && (v->sx < 0 || (v->sx >> 4) >= columns)) return false;
     }
     raster_top_index = top;
     raster_bottom_index = bottom;
-    raster_top_row = list.vertices[static_cast<size_t>(top)]->sy >> 4;
-    raster_bottom_row = list.vertices[static_cast<size_t>(bottom)]->sy >> 4;
+    raster_top_row = top_y >> 4;
+    raster_bottom_row = bottom_y >> 4;
     if (raster_top_row == raster_bottom_row) return false;
     if (screen && (raster_top_row < 0 || raster_bottom_row >= rows)) return false;
     if (raster_bottom_row - raster_top_row >= raster_max_rows) return false;
