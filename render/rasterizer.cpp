@@ -48,8 +48,8 @@ int32_t raster_bottom_row = 0;
 int32_t raster_top_index = 0;
 int32_t raster_bottom_index = 0;
 
-std::array<edge_row, raster_max_rows> edge_a{};
-std::array<edge_row, raster_max_rows> edge_b{};
+alignas(64) std::array<edge_row, raster_max_rows> edge_a{};
+alignas(64) std::array<edge_row, raster_max_rows> edge_b{};
 std::array<span_record, raster_max_rows> span_records{};
 raster_gradient_state raster_gradients;
 const uint8_t* raster_translucency_table = nullptr;
@@ -129,13 +129,14 @@ int32_t log2_of(int32_t size) { return size > 0 ? static_cast<int32_t>(std::bit_
 
 // --- Top and bottom -----------------------------------------------------
 
+// q, u q, v q and s q side by side, so that the walks load them as one.
 struct vertex_values {
-    int32_t x = 0;
-    int32_t y = 0;
     float q = 0.0f;
     float uq = 0.0f;
     float vq = 0.0f;
     float sq = 0.0f;
+    int32_t x = 0;
+    int32_t y = 0;
     float u = 0.0f;
     float v = 0.0f;
     float s = 0.0f;
@@ -154,16 +155,25 @@ bool find_extent(bool screen, int32_t columns, int32_t rows) {
     if (n < 3) return false;
     int32_t top = 0;
     int32_t bottom = 0;
+    int32_t top_y = list.vertices[0]->sy;
+    int32_t bottom_y = top_y;
     for (int32_t i = 0; i < n; ++i) {
         const screen_vertex* v = list.vertices[static_cast<size_t>(i)];
-        if (v->sy < list.vertices[static_cast<size_t>(top)]->sy) top = i;
-        if (v->sy > list.vertices[static_cast<size_t>(bottom)]->sy) bottom = i;
+        const int32_t y = v->sy;
+        if (y < top_y) {
+            top = i;
+            top_y = y;
+        }
+        if (y > bottom_y) {
+            bottom = i;
+            bottom_y = y;
+        }
         if (screen && (v->sx < 0 || (v->sx >> 4) >= columns)) return false;
     }
     raster_top_index = top;
     raster_bottom_index = bottom;
-    raster_top_row = list.vertices[static_cast<size_t>(top)]->sy >> 4;
-    raster_bottom_row = list.vertices[static_cast<size_t>(bottom)]->sy >> 4;
+    raster_top_row = top_y >> 4;
+    raster_bottom_row = bottom_y >> 4;
     if (raster_top_row == raster_bottom_row) return false;
     if (screen && (raster_top_row < 0 || raster_bottom_row >= rows)) return false;
     if (raster_bottom_row - raster_top_row >= raster_max_rows) return false;
@@ -172,10 +182,11 @@ bool find_extent(bool screen, int32_t columns, int32_t rows) {
 
 bool find_screen_extent() { return find_extent(true, raster_columns, raster_rows); }
 
-vertex_values values_of(int32_t i, bool lit) {
+// Written in place; unlit, s q is 0 and s is left alone (no unlit walk reads it).
+template <bool lit>
+[[gnu::always_inline]] inline void load_values(vertex_values& out, int32_t i) {
     const vertex_list& list = current_vertex_list;
     const screen_vertex* sv = list.vertices[static_cast<size_t>(i)];
-    vertex_values out;
     out.x = sv->sx;
     out.y = sv->sy;
     out.q = sv->q;
@@ -183,24 +194,55 @@ vertex_values values_of(int32_t i, bool lit) {
     out.v = list.vs[static_cast<size_t>(i)];
     out.uq = out.u * out.q;
     out.vq = out.v * out.q;
-    if (lit) {
+    if constexpr (lit) {
         out.s = list.lights[static_cast<size_t>(i)];
         out.sq = out.s * out.q;
+    } else {
+        out.sq = 0.0f;
     }
-    return out;
 }
 
 // --- Edge walks ---------------------------------------------------------
 
 // One edge into rows (sy0 >> 4) .. (sy1 >> 4) of a table. Outward-moving
 // edges are pre-stepped to the bottom of their first row.
-void walk_edge(std::array<edge_row, raster_max_rows>& table, bool chain_a, bool lit, const vertex_values& p0,
-               const vertex_values& p1) {
+template <bool lit>
+[[gnu::always_inline]] inline void walk_edge(std::array<edge_row, raster_max_rows>& table, bool chain_a,
+                                             const vertex_values& p0, const vertex_values& p1) {
     const int32_t rows = (p1.y >> 4) - (p0.y >> 4);
     if (rows < 0) return;
     const float r = recip_16ths[static_cast<size_t>(16 * rows)];
     const int32_t dx = round_to_int(static_cast<float>(p1.x - p0.x) * r * 65536.0f);
     int64_t x = static_cast<int64_t>(p0.x) * 65536;
+    // The smooth walkers never pre-step.
+    const bool prestep = !lit && (chain_a ? p1.x <= p0.x : p1.x > p0.x);
+    const int32_t first = (p0.y >> 4) - raster_top_row;
+#if defined(__SSE2__)
+    // q, u q, v q and light q side by side (light q is 0 unlit): one packed
+    // add steps them and one packed division gives the true values, lane by
+    // lane the same results as one at a time.
+    __m128 at = _mm_loadu_ps(&p0.q);
+    const __m128 last = _mm_loadu_ps(&p1.q);
+    const __m128 step = _mm_mul_ps(_mm_sub_ps(last, at), _mm_set1_ps(r));
+    if (prestep) {
+        const float f = prestep_table[static_cast<size_t>((p0.y & 15) + 1)];
+        at = _mm_add_ps(at, _mm_mul_ps(_mm_set1_ps(f), step));
+        x += round_to_int(f * static_cast<float>(dx));
+    }
+    // The quotient's first lane (q / q) lands where x goes, and x is written over it.
+    for (int32_t k = 0; k < rows; ++k) {
+        edge_row& e = table[static_cast<size_t>(first + k)];
+        _mm_store_ps(&e.q, at);
+        _mm_store_ps(reinterpret_cast<float*>(&e.x), _mm_div_ps(at, _mm_shuffle_ps(at, at, 0)));
+        e.x = static_cast<int32_t>(x >> 16);
+        x += dx;
+        at = _mm_add_ps(at, step);
+    }
+    edge_row& end = table[static_cast<size_t>(first + rows)];
+    _mm_store_ps(&end.q, last);
+    _mm_store_ps(reinterpret_cast<float*>(&end.x), _mm_div_ps(last, _mm_shuffle_ps(last, last, 0)));
+    end.x = p1.x;
+#else
     float q = p0.q;
     float uq = p0.uq;
     float vq = p0.vq;
@@ -209,8 +251,6 @@ void walk_edge(std::array<edge_row, raster_max_rows>& table, bool chain_a, bool 
     const float duq = (p1.uq - p0.uq) * r;
     const float dvq = (p1.vq - p0.vq) * r;
     const float dsq = (p1.sq - p0.sq) * r;
-    // The smooth walkers never pre-step.
-    const bool prestep = !lit && (chain_a ? p1.x <= p0.x : p1.x > p0.x);
     if (prestep) {
         const float f = prestep_table[static_cast<size_t>((p0.y & 15) + 1)];
         q += f * dq;
@@ -218,27 +258,6 @@ void walk_edge(std::array<edge_row, raster_max_rows>& table, bool chain_a, bool 
         vq += f * dvq;
         x += round_to_int(f * static_cast<float>(dx));
     }
-    const int32_t first = (p0.y >> 4) - raster_top_row;
-#if defined(__SSE2__)
-    // q, u q, v q and light q side by side: one packed add steps them and one
-    // packed division gives the true values, lane by lane the same results
-    // as one at a time.
-    __m128 at = _mm_setr_ps(q, uq, vq, lit ? sq : 0.0f);
-    const __m128 step = _mm_setr_ps(dq, duq, dvq, lit ? dsq : 0.0f);
-    for (int32_t k = 0; k < rows; ++k) {
-        edge_row& e = table[static_cast<size_t>(first + k)];
-        e.x = static_cast<int32_t>(x >> 16);
-        _mm_storeu_ps(&e.q, at);
-        _mm_storeu_ps(&e.spare, _mm_div_ps(at, _mm_shuffle_ps(at, at, 0)));
-        x += dx;
-        at = _mm_add_ps(at, step);
-    }
-    edge_row& end = table[static_cast<size_t>(first + rows)];
-    end.x = p1.x;
-    const __m128 last = _mm_setr_ps(p1.q, p1.uq, p1.vq, lit ? p1.sq : 0.0f);
-    _mm_storeu_ps(&end.q, last);
-    _mm_storeu_ps(&end.spare, _mm_div_ps(last, _mm_shuffle_ps(last, last, 0)));
-#else
     for (int32_t k = 0; k < rows; ++k) {
         edge_row& e = table[static_cast<size_t>(first + k)];
         e.x = static_cast<int32_t>(x >> 16);
@@ -298,30 +317,36 @@ enum class edge_kind { perspective, smooth, flat };
 // Both chains from the top vertex to the bottom row: A forward through the
 // list, B backward; edges that do not reach below the row already reached
 // are passed over.
-void walk_edges(edge_kind kind) {
-    const int32_t n = current_vertex_list.count;
-    const bool lit = kind == edge_kind::smooth;
-    std::array<vertex_values, vertex_list_capacity>& values = g_vertex_values;
-    for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = values_of(i, lit);
-    for (int chain = 0; chain < 2; ++chain) {
-        std::array<edge_row, raster_max_rows>& table = chain == 0 ? edge_a : edge_b;
-        int32_t i = raster_top_index;
-        int32_t reached = raster_top_row;
-        for (int32_t steps = 0; steps < n && reached < raster_bottom_row; ++steps) {
-            const int32_t j = chain == 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
-            const vertex_values& p0 = values[static_cast<size_t>(i)];
-            const vertex_values& p1 = values[static_cast<size_t>(j)];
-            const int32_t end_row = p1.y >> 4;
-            if (end_row > reached) {
-                if (kind == edge_kind::flat)
-                    walk_edge_flat(table, p0, p1);
-                else
-                    walk_edge(table, chain == 0, lit, p0, p1);
-                reached = end_row;
-            }
-            i = j;
+template <edge_kind kind, bool chain_a>
+[[gnu::always_inline]] inline void walk_chain(std::array<edge_row, raster_max_rows>& table,
+                                              const std::array<vertex_values, vertex_list_capacity>& values,
+                                              int32_t n) {
+    int32_t i = raster_top_index;
+    int32_t reached = raster_top_row;
+    for (int32_t steps = 0; steps < n && reached < raster_bottom_row; ++steps) {
+        const int32_t j = chain_a ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+        const vertex_values& p0 = values[static_cast<size_t>(i)];
+        const vertex_values& p1 = values[static_cast<size_t>(j)];
+        const int32_t end_row = p1.y >> 4;
+        if (end_row > reached) {
+            if constexpr (kind == edge_kind::flat)
+                walk_edge_flat(table, p0, p1);
+            else
+                walk_edge<kind == edge_kind::smooth>(table, chain_a, p0, p1);
+            reached = end_row;
         }
+        i = j;
     }
+}
+
+template <edge_kind kind>
+void walk_edges() {
+    const int32_t n = current_vertex_list.count;
+    constexpr bool lit = kind == edge_kind::smooth;
+    std::array<vertex_values, vertex_list_capacity>& values = g_vertex_values;
+    for (int32_t i = 0; i < n; ++i) load_values<lit>(values[static_cast<size_t>(i)], i);
+    walk_chain<kind, true>(edge_a, values, n);
+    walk_chain<kind, false>(edge_b, values, n);
 }
 
 // --- Per-polygon set-up -------------------------------------------------
@@ -329,16 +354,18 @@ void walk_edges(edge_kind kind) {
 int32_t row_count() { return raster_bottom_row - raster_top_row + 1; }
 
 // Both tables' x to whole pixels (kept inside the buffers' columns).
-void convert_row(int32_t i) {
+void convert_row(int32_t i, int32_t columns) {
     edge_row& a = edge_a[static_cast<size_t>(i)];
     edge_row& b = edge_b[static_cast<size_t>(i)];
     a.x = std::max(a.x >> 4, 0);
-    b.x = std::min(b.x >> 4, raster_columns);
+    b.x = std::min(b.x >> 4, columns);
 }
 
 // The gradients of the widest row; false when no row has a positive width.
 bool polygon_gradients(bool lit) {
     const int32_t rows = row_count();
+    // A local: the stores of x could otherwise alias the global.
+    const int32_t columns = raster_columns;
     int32_t best = -1;
     int32_t best_width = 0;
     for (int32_t i = 0; i < rows; ++i) {
@@ -347,7 +374,7 @@ bool polygon_gradients(bool lit) {
             best_width = width;
             best = i;
         }
-        convert_row(i);
+        convert_row(i, columns);
     }
     if (best < 0) return false;
     const edge_row& a = edge_a[static_cast<size_t>(best)];
@@ -428,22 +455,6 @@ void select_mip_level(polygon& poly) {
     set_texture_level(map, level);
 }
 
-// The rows a polygon starts in are seldom in the cache (polygons fall
-// anywhere on the screen): their depths and pixels are fetched while the
-// edges are walked. The span rows fetch the rest ahead of themselves.
-void prefetch_first_rows() {
-    const vertex_list& list = current_vertex_list;
-    int32_t left = list.vertices[0]->sx;
-    for (int32_t i = 1; i < list.count; ++i) left = std::min(left, list.vertices[static_cast<size_t>(i)]->sx);
-    const int32_t x = std::max(left >> 4, 0);
-    const int32_t rows = std::min(row_count(), span_prefetch_rows);
-    for (int32_t r = 0; r < rows; ++r) {
-        const auto y = static_cast<size_t>(raster_top_row + r);
-        __builtin_prefetch(depth_row[y] + x, 1);
-        __builtin_prefetch(row_address[y] + x, 1);
-    }
-}
-
 // The perspective, affine, translucent and smooth fills: one shape, a
 // perspective step, a span and the least width a row needs.
 void fill_textured_rows(polygon& poly, int32_t step, span_kind span, int32_t min_width, bool lit) {
@@ -451,8 +462,10 @@ void fill_textured_rows(polygon& poly, int32_t step, span_kind span, int32_t min
     select_mip_level(poly);
     if (step != 8) set_perspective_step(step);
     if (find_screen_extent()) {
-        prefetch_first_rows();
-        walk_edges(lit ? edge_kind::smooth : edge_kind::perspective);
+        if (lit)
+            walk_edges<edge_kind::smooth>();
+        else
+            walk_edges<edge_kind::perspective>();
         if (polygon_gradients(lit)) {
             set_texel_masks();
             draw_span_rows(span, raster_top_row, row_count(), min_width);
@@ -515,7 +528,7 @@ void fill_flat(polygon& poly) {
         return;
     }
     if (!find_screen_extent()) return;
-    walk_edges(edge_kind::flat);
+    walk_edges<edge_kind::flat>();
     const int32_t shade_row = std::clamp(light_scheme_in_force().flat_shade_row, 0, 31);
     const int32_t colour =
         palette_manager_object.shade_table[static_cast<size_t>(shade_row)][static_cast<size_t>(poly.colour & 255)];
@@ -600,10 +613,10 @@ void fill_smooth(polygon& poly) { fill_textured_rows(poly, 16, span_kind::smooth
 void fill_textured_16(polygon& poly) {
     if (!begin_textured_polygon(poly)) return;
     if (!find_screen_extent()) return;
-    walk_edges(edge_kind::perspective);
+    walk_edges<edge_kind::perspective>();
     const int32_t rows = row_count();
     for (int32_t i = 0; i < rows; ++i) {
-        convert_row(i);
+        convert_row(i, raster_columns);
         const edge_row& a = edge_a[static_cast<size_t>(i)];
         const edge_row& b = edge_b[static_cast<size_t>(i)];
         const int32_t w = b.x - a.x;
@@ -642,7 +655,7 @@ void fill_shadow(polygon& poly) {
     raster_texture.width = 1 << raster_texture.log2_width;
     raster_texture.height = 1 << raster_texture.log2_height;
     if (!find_screen_extent()) return;
-    walk_edges(edge_kind::perspective);
+    walk_edges<edge_kind::perspective>();
     const int32_t rows = row_count();
     for (int32_t i = 0; i < rows; ++i) {
         edge_row& a = edge_a[static_cast<size_t>(i)];
@@ -677,7 +690,7 @@ void scan_polygon_outline(blob_shadow& image) {
         colour = step > 0.0f && step < 256.0f ? static_cast<int32_t>(step) : 0;
     }
     if (!find_extent(false, image.width, image.height)) return;
-    walk_edges(edge_kind::flat);
+    walk_edges<edge_kind::flat>();
     const int32_t rows = raster_bottom_row - raster_top_row;
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t y = raster_top_row + i;

@@ -87,24 +87,25 @@ extern int32_t raster_bottom_row;
 extern int32_t raster_top_index;
 extern int32_t raster_bottom_index;
 
-// One row of an edge table: x in 1/16 pixel (whole pixels after the row
-// set-up), q, u q and v q, for the smooth fill light q, then the true u and v
-// and the true light (after a word the walk uses for itself).
-struct edge_row {
-    int32_t x = 0;
+// One row of an edge table: q, u q and v q, for the smooth fill light q,
+// then x in 1/16 pixel (whole pixels after the row set-up) and the true u
+// and v and the true light. 32 bytes: a row is never split across cache
+// lines, and the walk writes each half with one store.
+struct alignas(16) edge_row {
     float q = 0.0f;
     float uq = 0.0f;
     float vq = 0.0f;
     float sq = 0.0f;
-    float spare = 0.0f;
+    int32_t x = 0;
     float u = 0.0f;
     float v = 0.0f;
     float s = 0.0f;
 };
+static_assert(sizeof(edge_row) == 32);
 // Indexed by row - top row. edge_a comes from the chain that runs forward
 // through the list from the top vertex; front faces have it on the left.
-extern std::array<edge_row, raster_max_rows> edge_a;
-extern std::array<edge_row, raster_max_rows> edge_b;
+alignas(64) extern std::array<edge_row, raster_max_rows> edge_a;
+alignas(64) extern std::array<edge_row, raster_max_rows> edge_b;
 
 // Eight 32-bit words per row for the flat, shadow and 16-bit fills; each
 // word holds an int or a float as the fill's layout says.

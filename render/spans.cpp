@@ -122,15 +122,31 @@ template <pixel_op op>
 
 inline uint32_t fixed_of(float v) { return static_cast<uint32_t>(round_to_int(v * 65536.0f)); }
 
+// The last w pixels of a row, ending on the row's own right-edge values.
 template <pixel_op op>
-[[gnu::always_inline]] inline void perspective_span(int32_t y, int32_t i, const span_context& c) {
-    const edge_row& a = edge_a[static_cast<size_t>(i)];
-    const edge_row& b = edge_b[static_cast<size_t>(i)];
-    int32_t w = b.x - a.x;
-    if (w <= 0) return;
-    uint8_t* dst = c.rows[y] + a.x;
-    uint32_t* dep = c.depths[y] + a.x;
+[[gnu::always_inline]] inline void tail_pixels(uint8_t* dst, uint32_t* dep, int32_t w, uint32_t u, uint32_t v,
+                                               uint32_t z, uint32_t s, const edge_row& b, const span_context& c) {
     constexpr bool lit = op == pixel_op::smooth;
+    if (w == 1) {
+        // One pixel: its steps are never used.
+        run_pixels<op>(dst, dep, 1, u, v, z, s, 0, 0, 0, 0, c);
+        return;
+    }
+    const float rt = recip_table[static_cast<size_t>(w)];
+    const int32_t du = round_to_int((b.u * 65536.0f - static_cast<float>(static_cast<int32_t>(u))) * rt);
+    const int32_t dv = round_to_int((b.v * 65536.0f - static_cast<float>(static_cast<int32_t>(v))) * rt);
+    const int32_t ds = lit ? round_to_int((b.s * 65536.0f - static_cast<float>(static_cast<int32_t>(s))) * rt) : 0;
+    run_pixels<op>(dst, dep, w, u, v, z, s, du, dv, c.dz, ds, c);
+}
+
+// A row wider than N: whole segments of N pixels, u and v divided out at
+// each segment's end, then the tail.
+template <pixel_op op>
+[[gnu::always_inline]] inline void segmented_row(uint8_t* dst, uint32_t* dep, int32_t w, const edge_row& a,
+                                                 const edge_row& b, const span_context& context) {
+    constexpr bool lit = op == pixel_op::smooth;
+    // A copy no store can alias, as in the row loop.
+    const span_context c = context;
     uint32_t u = fixed_of(a.u);
     uint32_t v = fixed_of(a.v);
     uint32_t z = fixed_of(a.q) + c.depth_bias;
@@ -138,35 +154,22 @@ template <pixel_op op>
     const int32_t dz = c.dz;
     const int32_t n = c.n;
     const int32_t shift = c.shift;
-    if (w > n) {
-        float q = a.q + c.dq_n;
-        float uq = a.uq + c.duq_n;
-        float vq = a.vq + c.dvq_n;
-        float sq = lit ? a.sq + c.dsq_n : 0.0f;
-        float r = 65536.0f / q;
-        int32_t segments = w >> shift;
-        const int32_t tail = w - (segments << shift);
-        uint32_t u_end = static_cast<uint32_t>(round_to_int(uq * r));
-        uint32_t v_end = static_cast<uint32_t>(round_to_int(vq * r));
-        uint32_t s_end = lit ? static_cast<uint32_t>(round_to_int(sq * r)) : 0;
-        while (segments > 1) {
-            q += c.dq_n;
-            uq += c.duq_n;
-            vq += c.dvq_n;
-            if constexpr (lit) sq += c.dsq_n;
-            r = 65536.0f / q;
-            run_pixels<op>(dst, dep, n, u, v, z, s, step_of(u_end, u, shift), step_of(v_end, v, shift), dz,
-                           lit ? step_of(s_end, s, shift) : 0, c);
-            dst += n;
-            dep += n;
-            u = u_end;
-            v = v_end;
-            s = s_end;
-            u_end = static_cast<uint32_t>(round_to_int(uq * r));
-            v_end = static_cast<uint32_t>(round_to_int(vq * r));
-            if constexpr (lit) s_end = static_cast<uint32_t>(round_to_int(sq * r));
-            --segments;
-        }
+    float q = a.q + c.dq_n;
+    float uq = a.uq + c.duq_n;
+    float vq = a.vq + c.dvq_n;
+    float sq = lit ? a.sq + c.dsq_n : 0.0f;
+    float r = 65536.0f / q;
+    int32_t segments = w >> shift;
+    const int32_t tail = w - (segments << shift);
+    uint32_t u_end = static_cast<uint32_t>(round_to_int(uq * r));
+    uint32_t v_end = static_cast<uint32_t>(round_to_int(vq * r));
+    uint32_t s_end = lit ? static_cast<uint32_t>(round_to_int(sq * r)) : 0;
+    while (segments > 1) {
+        q += c.dq_n;
+        uq += c.duq_n;
+        vq += c.dvq_n;
+        if constexpr (lit) sq += c.dsq_n;
+        r = 65536.0f / q;
         run_pixels<op>(dst, dep, n, u, v, z, s, step_of(u_end, u, shift), step_of(v_end, v, shift), dz,
                        lit ? step_of(s_end, s, shift) : 0, c);
         dst += n;
@@ -174,16 +177,49 @@ template <pixel_op op>
         u = u_end;
         v = v_end;
         s = s_end;
-        w = tail;
+        u_end = static_cast<uint32_t>(round_to_int(uq * r));
+        v_end = static_cast<uint32_t>(round_to_int(vq * r));
+        if constexpr (lit) s_end = static_cast<uint32_t>(round_to_int(sq * r));
+        --segments;
     }
-    if (w > 0) {
-        // The tail ends on the row's own right-edge values.
-        const float rt = recip_table[static_cast<size_t>(w)];
-        const int32_t du = round_to_int((b.u * 65536.0f - static_cast<float>(static_cast<int32_t>(u))) * rt);
-        const int32_t dv = round_to_int((b.v * 65536.0f - static_cast<float>(static_cast<int32_t>(v))) * rt);
-        const int32_t ds = lit ? round_to_int((b.s * 65536.0f - static_cast<float>(static_cast<int32_t>(s))) * rt) : 0;
-        run_pixels<op>(dst, dep, w, u, v, z, s, du, dv, dz, ds, c);
+    run_pixels<op>(dst, dep, n, u, v, z, s, step_of(u_end, u, shift), step_of(v_end, v, shift), dz,
+                   lit ? step_of(s_end, s, shift) : 0, c);
+    dst += n;
+    dep += n;
+    u = u_end;
+    v = v_end;
+    s = s_end;
+    if (tail > 0) tail_pixels<op>(dst, dep, tail, u, v, z, s, b, c);
+}
+
+template <pixel_op op>
+using segmented_row_function = void (*)(uint8_t*, uint32_t*, int32_t, const edge_row&, const edge_row&,
+                                        const span_context&);
+
+// Out of line: the rows of small polygons are mostly no wider than N, and
+// the segment loop's registers would crowd the short rows' loop.
+template <pixel_op op>
+[[gnu::noinline]] void segmented_row_plain_isa(uint8_t* dst, uint32_t* dep, int32_t w, const edge_row& a,
+                                               const edge_row& b, const span_context& c) {
+    segmented_row<op>(dst, dep, w, a, b, c);
+}
+
+template <pixel_op op, segmented_row_function<op> long_row = segmented_row_plain_isa<op>>
+[[gnu::always_inline]] inline void perspective_span(int32_t y, int32_t i, const span_context& c) {
+    const edge_row& a = edge_a[static_cast<size_t>(i)];
+    const edge_row& b = edge_b[static_cast<size_t>(i)];
+    const int32_t w = b.x - a.x;
+    if (w <= 0) return;
+    uint8_t* dst = c.rows[y] + a.x;
+    uint32_t* dep = c.depths[y] + a.x;
+    if (w > c.n) {
+        long_row(dst, dep, w, a, b, c);
+        return;
     }
+    // A row of at most N pixels is all tail.
+    constexpr bool lit = op == pixel_op::smooth;
+    tail_pixels<op>(dst, dep, w, fixed_of(a.u), fixed_of(a.v), fixed_of(a.q) + c.depth_bias, lit ? fixed_of(a.s) : 0,
+                    b, c);
 }
 
 template <pixel_op op>
@@ -208,7 +244,7 @@ template <pixel_op op>
 
 namespace {
 
-template <pixel_op op, bool perspective>
+template <pixel_op op, bool perspective, segmented_row_function<op> long_row>
 [[gnu::always_inline]] inline void rows_body(int32_t top_row, int32_t rows, int32_t min_width, const span_context& context) {
     // A copy no store can alias: its fields stay in registers across rows.
     const span_context c = context;
@@ -226,7 +262,7 @@ template <pixel_op op, bool perspective>
         if (a.x + min_width > b.x) continue;
         pixels += static_cast<uint64_t>(b.x - a.x);
         if constexpr (perspective)
-            perspective_span<op>(top_row + i, i, c);
+            perspective_span<op, long_row>(top_row + i, i, c);
         else
             affine_span<op>(top_row + i, i, c);
     }
@@ -235,15 +271,22 @@ template <pixel_op op, bool perspective>
 
 template <pixel_op op, bool perspective>
 void rows_plain_isa(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
-    rows_body<op, perspective>(top_row, rows, min_width, c);
+    rows_body<op, perspective, segmented_row_plain_isa<op>>(top_row, rows, min_width, c);
 }
 
 #if defined(__x86_64__)
 // The same with single-instruction variable shifts of the texel address.
+template <pixel_op op>
+__attribute__((target("bmi2"), noinline)) void segmented_row_bmi2(uint8_t* dst, uint32_t* dep, int32_t w,
+                                                                  const edge_row& a, const edge_row& b,
+                                                                  const span_context& c) {
+    segmented_row<op>(dst, dep, w, a, b, c);
+}
+
 template <pixel_op op, bool perspective>
 __attribute__((target("bmi2"))) void rows_bmi2(int32_t top_row, int32_t rows, int32_t min_width,
                                                const span_context& c) {
-    rows_body<op, perspective>(top_row, rows, min_width, c);
+    rows_body<op, perspective, segmented_row_bmi2<op>>(top_row, rows, min_width, c);
 }
 const bool g_bmi2 = __builtin_cpu_supports("bmi2");
 #endif
