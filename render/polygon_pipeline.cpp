@@ -271,8 +271,12 @@ void polygon::begin(const body_vertex* body_vertices, screen_vertex* screen_vert
     const bool uniform = (flags & flag_uniform_light) != 0 || raster_uniform_light != 0;
     for (int32_t i = 0; i <= n; ++i) {
         const auto s = static_cast<size_t>(i);
-        // A slot left empty makes a polygon that cannot be drawn.
-        if (vertices[s] == nullptr) return;
+        // A slot left empty makes a polygon that cannot be drawn (and that
+        // nothing may project: entry 0 may not even be set).
+        if (vertices[s] == nullptr) {
+            flags &= ~flag_drawn;
+            return;
+        }
         screen_vertex* sv = screen_vertices + (vertices[s] - body_vertices);
         list.vertices[s] = sv;
         list.min_z = std::min(list.min_z, sv->z);

@@ -250,6 +250,9 @@ const unclipped_case unclipped_cases[] = {
     {"faces_away", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, 2}, {0, 0, -1}, 0, false, 0},
     {"edge_on", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, 2}, {1, 0, 0}, 0, true, 3},
     {"empty_slot", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {0, 1, -1}, {0, 0, 1}, 0, false, 0},
+    // Slot 0 empty on the first polygon ever drawn: the list's entry 0 is
+    // still null, and nothing may project it.
+    {"empty_first_slot", {{{0, 0, -100}}, {{5, 0, -100}}, {{0, 5, -100}}}, {-1, 1, 2}, {0, 0, 1}, 0, false, 0},
     {"two_vertices", {{{0, 0, -100}}, {{5, 0, -100}}}, {0, 1}, {0, 0, 1}, 0, false, 2},
     {"not_a_number", {{{nan_value, 0, -100}}, {{5, nan_value, -100}}, {{0, 5, -100}}}, {0, 1, 2}, {0, 0, 1}, 0,
      false, 1},
@@ -323,6 +326,10 @@ protected:
                                   bits(list.min_z), bits(list.max_z), list.polygon == &p ? 1u : 0u};
         for (int32_t i = 0; i <= list.count; ++i) {
             const auto s = static_cast<size_t>(i);
+            if (list.vertices[s] == nullptr) {
+                out.push_back(UINT32_MAX);
+                continue;
+            }
             out.push_back(static_cast<uint32_t>(list.vertices[s] - vertex_bank_object.screen_vertices));
             put(out, *list.vertices[s]);
             for (float f : {list.us[s], list.vs[s], list.lights[s]}) out.push_back(bits(f));
