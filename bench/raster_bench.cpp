@@ -252,7 +252,7 @@ void span_row(benchmark::State& state) {
     for (auto _ : state) {
         frame_buffer_object.depth_bias += 1u;
         depth_bias += 65536u;
-        span_perspective_keyed(50, 0);
+        draw_span_rows(span_kind::perspective_keyed, 50, 1, 1);
     }
     set_perspective_step(8);
     state.counters["px"] = static_cast<double>(w);

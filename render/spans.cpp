@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
 
@@ -23,6 +27,8 @@ struct span_context {
     const uint8_t* table = nullptr;
     uint8_t* const* rows = nullptr;
     uint32_t* const* depths = nullptr;
+    // Columns in every frame and depth row.
+    int32_t columns = 0;
     // The polygon's steps and the frame's bias: copied once, since every
     // byte store of a span may alias the globals they come from.
     uint32_t depth_bias = 0;
@@ -44,6 +50,7 @@ span_context texture_context(const uint8_t* table) {
     c.table = table;
     c.rows = row_address.data();
     c.depths = depth_row.data();
+    c.columns = raster_columns;
     c.depth_bias = depth_bias;
     const raster_gradient_state& g = raster_gradients;
     c.dz = g.dq16;
@@ -113,195 +120,171 @@ template <pixel_op op>
     s = ss;
 }
 
-template <pixel_op op>
-[[gnu::always_inline]] inline void run_pixels(uint8_t* __restrict dst, uint32_t* __restrict dep, int32_t n, uint32_t& u, uint32_t& v,
-                       uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz, int32_t ds,
-                       const span_context& c) {
-    run_pixels_scalar<op>(dst, dep, n, u, v, z, s, du, dv, dz, ds, c);
-}
 
 inline uint32_t fixed_of(float v) { return static_cast<uint32_t>(round_to_int(v * 65536.0f)); }
-
-// The last w pixels of a row, ending on the row's own right-edge values.
-template <pixel_op op>
-[[gnu::always_inline]] inline void tail_pixels(uint8_t* dst, uint32_t* dep, int32_t w, uint32_t u, uint32_t v,
-                                               uint32_t z, uint32_t s, const edge_row& b, const span_context& c) {
-    constexpr bool lit = op == pixel_op::smooth;
-    if (w == 1) {
-        // One pixel: its steps are never used.
-        run_pixels<op>(dst, dep, 1, u, v, z, s, 0, 0, 0, 0, c);
-        return;
-    }
-    const float rt = recip_table[static_cast<size_t>(w)];
-    const int32_t du = round_to_int((b.u * 65536.0f - static_cast<float>(static_cast<int32_t>(u))) * rt);
-    const int32_t dv = round_to_int((b.v * 65536.0f - static_cast<float>(static_cast<int32_t>(v))) * rt);
-    const int32_t ds = lit ? round_to_int((b.s * 65536.0f - static_cast<float>(static_cast<int32_t>(s))) * rt) : 0;
-    run_pixels<op>(dst, dep, w, u, v, z, s, du, dv, c.dz, ds, c);
-}
-
-// A row wider than N: whole segments of N pixels, u and v divided out at
-// each segment's end, then the tail.
-template <pixel_op op>
-[[gnu::always_inline]] inline void segmented_row(uint8_t* dst, uint32_t* dep, int32_t w, const edge_row& a,
-                                                 const edge_row& b, const span_context& context) {
-    constexpr bool lit = op == pixel_op::smooth;
-    // A copy no store can alias, as in the row loop.
-    const span_context c = context;
-    uint32_t u = fixed_of(a.u);
-    uint32_t v = fixed_of(a.v);
-    uint32_t z = fixed_of(a.q) + c.depth_bias;
-    uint32_t s = lit ? fixed_of(a.s) : 0;
-    const int32_t dz = c.dz;
-    const int32_t n = c.n;
-    const int32_t shift = c.shift;
-    float q = a.q + c.dq_n;
-    float uq = a.uq + c.duq_n;
-    float vq = a.vq + c.dvq_n;
-    float sq = lit ? a.sq + c.dsq_n : 0.0f;
-    float r = 65536.0f / q;
-    int32_t segments = w >> shift;
-    const int32_t tail = w - (segments << shift);
-    uint32_t u_end = static_cast<uint32_t>(round_to_int(uq * r));
-    uint32_t v_end = static_cast<uint32_t>(round_to_int(vq * r));
-    uint32_t s_end = lit ? static_cast<uint32_t>(round_to_int(sq * r)) : 0;
-    while (segments > 1) {
-        q += c.dq_n;
-        uq += c.duq_n;
-        vq += c.dvq_n;
-        if constexpr (lit) sq += c.dsq_n;
-        r = 65536.0f / q;
-        run_pixels<op>(dst, dep, n, u, v, z, s, step_of(u_end, u, shift), step_of(v_end, v, shift), dz,
-                       lit ? step_of(s_end, s, shift) : 0, c);
-        dst += n;
-        dep += n;
-        u = u_end;
-        v = v_end;
-        s = s_end;
-        u_end = static_cast<uint32_t>(round_to_int(uq * r));
-        v_end = static_cast<uint32_t>(round_to_int(vq * r));
-        if constexpr (lit) s_end = static_cast<uint32_t>(round_to_int(sq * r));
-        --segments;
-    }
-    run_pixels<op>(dst, dep, n, u, v, z, s, step_of(u_end, u, shift), step_of(v_end, v, shift), dz,
-                   lit ? step_of(s_end, s, shift) : 0, c);
-    dst += n;
-    dep += n;
-    u = u_end;
-    v = v_end;
-    s = s_end;
-    if (tail > 0) tail_pixels<op>(dst, dep, tail, u, v, z, s, b, c);
-}
-
-template <pixel_op op>
-using segmented_row_function = void (*)(uint8_t*, uint32_t*, int32_t, const edge_row&, const edge_row&,
-                                        const span_context&);
-
-// Out of line: the rows of small polygons are mostly no wider than N, and
-// the segment loop's registers would crowd the short rows' loop.
-template <pixel_op op>
-[[gnu::noinline]] void segmented_row_plain_isa(uint8_t* dst, uint32_t* dep, int32_t w, const edge_row& a,
-                                               const edge_row& b, const span_context& c) {
-    segmented_row<op>(dst, dep, w, a, b, c);
-}
-
-template <pixel_op op, segmented_row_function<op> long_row = segmented_row_plain_isa<op>>
-[[gnu::always_inline]] inline void perspective_span(int32_t y, int32_t i, const span_context& c) {
-    const edge_row& a = edge_a[static_cast<size_t>(i)];
-    const edge_row& b = edge_b[static_cast<size_t>(i)];
-    const int32_t w = b.x - a.x;
-    if (w <= 0) return;
-    uint8_t* dst = c.rows[y] + a.x;
-    uint32_t* dep = c.depths[y] + a.x;
-    if (w > c.n) {
-        long_row(dst, dep, w, a, b, c);
-        return;
-    }
-    // A row of at most N pixels is all tail.
-    constexpr bool lit = op == pixel_op::smooth;
-    tail_pixels<op>(dst, dep, w, fixed_of(a.u), fixed_of(a.v), fixed_of(a.q) + c.depth_bias, lit ? fixed_of(a.s) : 0,
-                    b, c);
-}
-
-template <pixel_op op>
-[[gnu::always_inline]] inline void affine_span(int32_t y, int32_t i, const span_context& c) {
-    const edge_row& a = edge_a[static_cast<size_t>(i)];
-    const edge_row& b = edge_b[static_cast<size_t>(i)];
-    const int32_t w = b.x - a.x;
-    if (w <= 0) return;
-    uint8_t* dst = c.rows[y] + a.x;
-    uint32_t* dep = c.depths[y] + a.x;
-    uint32_t u = fixed_of(a.u);
-    uint32_t v = fixed_of(a.v);
-    uint32_t z = fixed_of(a.q) + c.depth_bias;
-    uint32_t s = 0;
-    const float r = recip_65536[static_cast<size_t>(std::min(w, 767))];
-    const int32_t du = round_to_int((b.u - a.u) * r);
-    const int32_t dv = round_to_int((b.v - a.v) * r);
-    run_pixels<op>(dst, dep, w, u, v, z, s, du, dv, c.dz, 0, c);
-}
 
 }  // namespace
 
 namespace {
+namespace narrow {
 
-template <pixel_op op, bool perspective, segmented_row_function<op> long_row>
-[[gnu::always_inline]] inline void rows_body(int32_t top_row, int32_t rows, int32_t min_width, const span_context& context) {
-    // A copy no store can alias: its fields stay in registers across rows.
-    const span_context c = context;
-    uint64_t pixels = 0;
-    for (int32_t i = 0; i < rows; ++i) {
-        const edge_row& a = edge_a[static_cast<size_t>(i)];
-        const edge_row& b = edge_b[static_cast<size_t>(i)];
-        if (i + span_prefetch_rows < rows) {
-            // A later row's first pixels and depths, on their way while this row draws.
-            const int32_t ahead = i + span_prefetch_rows;
-            const int32_t x = edge_a[static_cast<size_t>(ahead)].x;
-            __builtin_prefetch(c.rows[top_row + ahead] + x, 1);
-            __builtin_prefetch(c.depths[top_row + ahead] + x, 1);
-        }
-        if (a.x + min_width > b.x) continue;
-        pixels += static_cast<uint64_t>(b.x - a.x);
-        if constexpr (perspective)
-            perspective_span<op, long_row>(top_row + i, i, c);
-        else
-            affine_span<op>(top_row + i, i, c);
-    }
-    raster_pixel_count += pixels;
+template <pixel_op op, int32_t n>
+[[gnu::always_inline]] inline void run_segment(uint8_t* dst, uint32_t* dep, uint32_t& u, uint32_t& v,
+                                               uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz,
+                                               int32_t ds, const span_context& c) {
+    run_pixels_scalar<op>(dst, dep, n, u, v, z, s, du, dv, dz, ds, c);
 }
 
-template <pixel_op op, bool perspective>
-void rows_plain_isa(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
-    rows_body<op, perspective, segmented_row_plain_isa<op>>(top_row, rows, min_width, c);
+template <pixel_op op>
+[[gnu::always_inline]] inline void run_short(uint8_t* dst, uint32_t* dep, int32_t w, uint32_t& u, uint32_t& v,
+                                             uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz,
+                                             int32_t ds, const span_context& c, const uint8_t*) {
+    run_pixels_scalar<op>(dst, dep, w, u, v, z, s, du, dv, dz, ds, c);
 }
+
+#include "render/span_rows.inc"
+
+}  // namespace narrow
+}  // namespace
 
 #if defined(__x86_64__)
-// The same with single-instruction variable shifts of the texel address.
-template <pixel_op op>
-__attribute__((target("bmi2"), noinline)) void segmented_row_bmi2(uint8_t* dst, uint32_t* dep, int32_t w,
-                                                                  const edge_row& a, const edge_row& b,
-                                                                  const span_context& c) {
-    segmented_row<op>(dst, dep, w, a, b, c);
+// The same rows eight pixels at a time, where the processor has AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi2")
+#endif
+namespace {
+namespace wide {
+
+// start + k x step in lane k, wrapping as k single steps do.
+[[gnu::always_inline]] inline __m256i lane_steps(uint32_t start, int32_t step) {
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start)),
+                            _mm256_mullo_epi32(k, _mm256_set1_epi32(step)));
 }
 
-template <pixel_op op, bool perspective>
-__attribute__((target("bmi2"))) void rows_bmi2(int32_t top_row, int32_t rows, int32_t min_width,
-                                               const span_context& c) {
-    rows_body<op, perspective, segmented_row_bmi2<op>>(top_row, rows, min_width, c);
+// The low byte of each of the 8 lanes, in bytes 0-7.
+[[gnu::always_inline]] inline __m128i low_bytes(__m256i x) {
+    const __m256i pick = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                          0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i b = _mm256_shuffle_epi8(x, pick);
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
 }
-const bool g_bmi2 = __builtin_cpu_supports("bmi2");
+
+// Eight pixels of the plain or keyed run, from lane values of u, v and z;
+// only the lanes set in `live` are drawn. The texels are read four bytes at
+// a time: a texture's block has padding after its last level. The 8 frame
+// bytes and 8 depths from dst are read and written back whole (unchanged
+// where nothing is drawn), so they must lie in the row.
+template <pixel_op op, bool full>
+[[gnu::always_inline]] inline void block8(uint8_t* dst, uint32_t* dep, __m256i uu, __m256i vv, __m256i zz,
+                                          __m256i live, const span_context& c) {
+    const __m256i index =
+        _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(uu, 16), _mm256_set1_epi32(static_cast<int32_t>(c.mask_u))),
+                         _mm256_srl_epi32(_mm256_and_si256(vv, _mm256_set1_epi32(static_cast<int32_t>(c.mask_v))),
+                                          _mm_cvtsi32_si128(static_cast<int32_t>(c.v_shift))));
+    const __m256i t = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.texels), index, 1), _mm256_set1_epi32(0xff));
+    const __m128i bytes = low_bytes(t);
+    __m256i draw = live;
+    if constexpr (op == pixel_op::keyed) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dep));
+        // z >= depth, unsigned; a texel of 0 is a hole.
+        const __m256i pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zz, d), zz);
+        draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(t, _mm256_setzero_si256()), pass);
+        if constexpr (!full) draw = _mm256_and_si256(draw, live);
+        if (_mm256_testz_si256(draw, draw)) return;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dep), _mm256_blendv_epi8(d, zz, draw));
+    }
+    if constexpr (full && op == pixel_op::plain) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), bytes);
+    } else {
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_blendv_epi8(old, bytes, low_bytes(draw)));
+    }
+}
+
+constexpr bool has_blocks(pixel_op op) { return op == pixel_op::plain || op == pixel_op::keyed; }
+
+// w pixels in blocks of 8, the last one partly live.
+template <pixel_op op>
+[[gnu::always_inline]] inline void run_blocks(uint8_t* dst, uint32_t* dep, int32_t w, uint32_t& u, uint32_t& v,
+                                              uint32_t& z, int32_t du, int32_t dv, int32_t dz,
+                                              const span_context& c) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    int32_t k = 0;
+    for (; k + 8 <= w; k += 8) {
+        block8<op, true>(dst + k, dep + k, lane_steps(u, du), lane_steps(v, dv), lane_steps(z, dz), all, c);
+        u += 8u * static_cast<uint32_t>(du);
+        v += 8u * static_cast<uint32_t>(dv);
+        z += 8u * static_cast<uint32_t>(dz);
+    }
+    const int32_t left = w - k;
+    if (left > 0) {
+        const __m256i live =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        block8<op, false>(dst + k, dep + k, lane_steps(u, du), lane_steps(v, dv), lane_steps(z, dz), live, c);
+        u += static_cast<uint32_t>(left) * static_cast<uint32_t>(du);
+        v += static_cast<uint32_t>(left) * static_cast<uint32_t>(dv);
+        z += static_cast<uint32_t>(left) * static_cast<uint32_t>(dz);
+    }
+}
+
+template <pixel_op op, int32_t n>
+[[gnu::always_inline]] inline void run_segment(uint8_t* dst, uint32_t* dep, uint32_t& u, uint32_t& v,
+                                               uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz,
+                                               int32_t ds, const span_context& c) {
+    if constexpr (has_blocks(op))
+        run_blocks<op>(dst, dep, n, u, v, z, du, dv, dz, c);
+    else
+        run_pixels_scalar<op>(dst, dep, n, u, v, z, s, du, dv, dz, ds, c);
+}
+
+template <pixel_op op>
+[[gnu::always_inline]] inline void run_short(uint8_t* dst, uint32_t* dep, int32_t w, uint32_t& u, uint32_t& v,
+                                             uint32_t& z, uint32_t& s, int32_t du, int32_t dv, int32_t dz,
+                                             int32_t ds, const span_context& c, const uint8_t* row_end) {
+    // The last block's 8 pixels must stay in the row; near its end the
+    // pixels go one at a time.
+    if constexpr (has_blocks(op)) {
+        if (row_end - dst >= ((w + 7) & ~7)) {
+            run_blocks<op>(dst, dep, w, u, v, z, du, dv, dz, c);
+            return;
+        }
+    }
+    run_pixels_scalar<op>(dst, dep, w, u, v, z, s, du, dv, dz, ds, c);
+}
+
+#include "render/span_rows.inc"
+
+}  // namespace wide
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
 #endif
+
+namespace {
+const bool wide_supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+bool wide_on = wide_supported;
+}  // namespace
+#endif
+
+namespace {
 
 template <pixel_op op, bool perspective>
 void rows_of(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
 #if defined(__x86_64__)
-    if (g_bmi2) {
-        rows_bmi2<op, perspective>(top_row, rows, min_width, c);
+    if (wide_on) {
+        wide::rows<op, perspective>(top_row, rows, min_width, c);
         return;
     }
 #endif
-    rows_plain_isa<op, perspective>(top_row, rows, min_width, c);
+    narrow::rows<op, perspective>(top_row, rows, min_width, c);
 }
-
 }  // namespace
 
 namespace {
@@ -310,6 +293,16 @@ void count_row(int32_t i) {
     if (w > 0) raster_pixel_count += static_cast<uint64_t>(w);
 }
 }  // namespace
+
+bool use_wide_spans(bool on) {
+#if defined(__x86_64__)
+    wide_on = on && wide_supported;
+    return wide_on;
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_width) {
     switch (kind) {
@@ -339,37 +332,37 @@ void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_w
 
 void span_perspective_plain(int32_t y, int32_t i) {
     count_row(i);
-    perspective_span<pixel_op::plain>(y, i, texture_context(nullptr));
+    narrow::perspective_span<pixel_op::plain>(y, i, texture_context(nullptr));
 }
 
 void span_perspective_keyed(int32_t y, int32_t i) {
     count_row(i);
-    perspective_span<pixel_op::keyed>(y, i, texture_context(nullptr));
+    narrow::perspective_span<pixel_op::keyed>(y, i, texture_context(nullptr));
 }
 
 void span_smooth(int32_t y, int32_t i) {
     count_row(i);
-    perspective_span<pixel_op::smooth>(y, i, texture_context(shade_tables[0].data()));
+    narrow::perspective_span<pixel_op::smooth>(y, i, texture_context(shade_tables[0].data()));
 }
 
 void span_translucent(int32_t y, int32_t i) {
     count_row(i);
-    perspective_span<pixel_op::translucent>(y, i, texture_context(raster_translucency_table));
+    narrow::perspective_span<pixel_op::translucent>(y, i, texture_context(raster_translucency_table));
 }
 
 void span_affine_plain(int32_t y, int32_t i) {
     count_row(i);
-    affine_span<pixel_op::plain>(y, i, texture_context(nullptr));
+    narrow::affine_span<pixel_op::plain>(y, i, texture_context(nullptr));
 }
 
 void span_affine_keyed(int32_t y, int32_t i) {
     count_row(i);
-    affine_span<pixel_op::keyed>(y, i, texture_context(nullptr));
+    narrow::affine_span<pixel_op::keyed>(y, i, texture_context(nullptr));
 }
 
 void span_affine_shaded(int32_t y, int32_t i) {
     count_row(i);
-    affine_span<pixel_op::shaded>(y, i, texture_context(raster_shade_row));
+    narrow::affine_span<pixel_op::shaded>(y, i, texture_context(raster_shade_row));
 }
 
 void span_flat(int32_t i) {

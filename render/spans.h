@@ -31,6 +31,10 @@ inline constexpr int32_t span_prefetch_rows = 8;
 // kind takes the shaded span while raster_shade_row is set.
 enum class span_kind { perspective_plain, perspective_keyed, smooth, translucent, affine_plain, affine_keyed };
 void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_width);
+// Whether draw_span_rows takes its rows eight pixels at a time (with AVX2,
+// on by default where the processor has it) or one at a time; the pixels
+// are the same. Returns whether the wide rows are now on.
+bool use_wide_spans(bool on);
 
 // The sprite drawing's parameters for one row.
 struct sprite_span_block {

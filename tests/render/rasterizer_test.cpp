@@ -308,6 +308,82 @@ TEST_F(span_test, keyed_rows_match_the_rule_pixel_by_pixel) {
     delete_tmap(holes);
 }
 
+// The rows drawn eight pixels at a time against the same rows one pixel at a
+// time: every kind that has them, both perspective steps, rows of any width
+// anywhere in the row (up to its last pixel, where the wide rows fall back),
+// texels 0 and stored depths above, below and equal.
+TEST_F(span_test, wide_rows_draw_what_single_pixels_draw) {
+    if (!use_wide_spans(true)) GTEST_SKIP() << "no AVX2 here";
+    tmap* holes = column_texture(true);
+    map->level_pixels[0] = holes->level_pixels[0];
+    uint32_t seed = 777;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const auto random_float = [&next](float low, float high) {
+        return low + (high - low) * static_cast<float>(next() % 100000) / 100000.0f;
+    };
+    const span_kind kinds[] = {span_kind::perspective_plain, span_kind::perspective_keyed, span_kind::affine_plain,
+                               span_kind::affine_keyed};
+    const auto depth_at = [this](int32_t x, int32_t y) -> uint32_t& { return frame_buffer_object.depth[y * 64 + x]; };
+    for (int32_t trial = 0; trial < 600; ++trial) {
+        const span_kind kind = kinds[trial % 4];
+        set_perspective_step(trial % 8 < 4 ? 8 : 16);
+        const int32_t x = static_cast<int32_t>(next() % 63);
+        const int32_t w = 1 + static_cast<int32_t>(next() % static_cast<uint32_t>(64 - x));
+        row(w, 0.0f);
+        edge_a[0].x = x;
+        edge_b[0].x = x + w;
+        edge_a[0].q = random_float(0.5f, 8.0f);
+        edge_b[0].q = random_float(0.5f, 8.0f);
+        edge_a[0].u = random_float(-300.0f, 300.0f);
+        edge_a[0].v = random_float(-300.0f, 300.0f);
+        edge_b[0].u = edge_a[0].u + random_float(-150.0f, 150.0f);
+        edge_b[0].v = edge_a[0].v + random_float(-150.0f, 150.0f);
+        edge_a[0].uq = edge_a[0].u * edge_a[0].q;
+        edge_a[0].vq = edge_a[0].v * edge_a[0].q;
+        edge_b[0].uq = edge_b[0].u * edge_b[0].q;
+        edge_b[0].vq = edge_b[0].v * edge_b[0].q;
+        const float n = static_cast<float>(perspective_step);
+        raster_gradients.dq_n = (edge_b[0].q - edge_a[0].q) / static_cast<float>(w) * n;
+        raster_gradients.duq_n = (edge_b[0].uq - edge_a[0].uq) / static_cast<float>(w) * n;
+        raster_gradients.dvq_n = (edge_b[0].vq - edge_a[0].vq) / static_cast<float>(w) * n;
+        raster_gradients.dq16 = static_cast<int32_t>(next() % 4000) - 2000;
+        const uint32_t z = static_cast<uint32_t>(round_to_int(edge_a[0].q * 65536.0f)) + depth_bias;
+        for (int32_t k = 0; k < 64; ++k) {
+            const uint32_t here = z + static_cast<uint32_t>(k - x) * static_cast<uint32_t>(raster_gradients.dq16);
+            const uint32_t pick = next() % 3;
+            depth_at(k, 5) = pick == 0 ? here : (pick == 1 ? here + 1 + next() % 5 : here - 1 - next() % 5);
+            frame.buffer->pixels[5 * frame.buffer->pitch + k] = static_cast<uint8_t>(200 + next() % 50);
+        }
+        std::array<uint8_t, 64> pixels_before{};
+        std::array<uint32_t, 64> depths_before{};
+        for (int32_t k = 0; k < 64; ++k) {
+            pixels_before[static_cast<size_t>(k)] = frame.pixel(k, 5);
+            depths_before[static_cast<size_t>(k)] = depth_at(k, 5);
+        }
+        use_wide_spans(false);
+        draw_span_rows(kind, 5, 1, 1);
+        std::array<uint8_t, 64> pixels_single{};
+        std::array<uint32_t, 64> depths_single{};
+        for (int32_t k = 0; k < 64; ++k) {
+            pixels_single[static_cast<size_t>(k)] = frame.pixel(k, 5);
+            depths_single[static_cast<size_t>(k)] = depth_at(k, 5);
+            frame.buffer->pixels[5 * frame.buffer->pitch + k] = pixels_before[static_cast<size_t>(k)];
+            depth_at(k, 5) = depths_before[static_cast<size_t>(k)];
+        }
+        use_wide_spans(true);
+        draw_span_rows(kind, 5, 1, 1);
+        for (int32_t k = 0; k < 64; ++k) {
+            ASSERT_EQ(frame.pixel(k, 5), pixels_single[static_cast<size_t>(k)]) << trial << " " << k;
+            ASSERT_EQ(depth_at(k, 5), depths_single[static_cast<size_t>(k)]) << trial << " " << k;
+        }
+        EXPECT_EQ(frame.changed_outside(0, 5, 63, 5, 0), 0) << trial;
+    }
+    delete_tmap(holes);
+}
+
 TEST_F(raster_test, equal_depth_passes_and_translucency_never_writes_depth) {
     tmap* first = column_texture();
     tmap* second = test_support::make_checker(64, 64, test_colour(4, 30), test_colour(4, 30));
