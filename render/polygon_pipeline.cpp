@@ -152,19 +152,14 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, s
     if (raster_rows <= 0 || raster_columns <= 0 || render_3d_on != 0) return;
     const int32_t n = std::clamp(p.vertex_count, 0, polygon::max_vertices);
     if (n == 0) return;
-    // Two groups of four lanes; the lanes past n repeat vertex 0.
-    alignas(16) float xs[8];
-    alignas(16) float ys[8];
-    alignas(16) float zs[8];
+    const screen_vertex* corner[polygon::max_vertices];
     for (int32_t k = 0; k < n; ++k) {
         const body_vertex* b = p.vertices[static_cast<size_t>(k)];
         if (b < body_vertices || b >= body_vertices + vertex_count) return;
         const screen_vertex& v = view[b - body_vertices];
         // Near or behind the eye: the clip decides what is left.
         if (!(v.z < -1.0f)) return;
-        xs[k] = v.x;
-        ys[k] = v.y;
-        zs[k] = v.z;
+        corner[k] = &v;
     }
     const float f = projection.f;
     const float cx = projection.cx;
@@ -173,23 +168,24 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, s
     alignas(16) float lo[4];
     alignas(16) float hi[4];
 #if defined(__SSE2__)
-    const int32_t lanes = n <= 4 ? 4 : 8;
-    for (int32_t k = n; k < lanes; ++k) {
-        xs[k] = xs[0];
-        ys[k] = ys[0];
-        zs[k] = zs[0];
-    }
+    // Groups of four lanes, loaded straight into registers (a vector load of
+    // values just stored one by one would wait for the stores); the lanes
+    // past n repeat vertex 0.
     const __m128 fs = _mm_set1_ps(f);
     const __m128 cxs = _mm_set1_ps(cx);
     const __m128 cys = _mm_set1_ps(cy);
     __m128 x0 = _mm_set1_ps(1e9f), x1 = _mm_set1_ps(-1e9f), y0 = x0, y1 = x1;
-    for (int32_t k = 0; k < lanes; k += 4) {
+    for (int32_t k = 0; k < n; k += 4) {
+        const screen_vertex& a = *corner[k];
+        const screen_vertex& b = *corner[k + 1 < n ? k + 1 : 0];
+        const screen_vertex& c = *corner[k + 2 < n ? k + 2 : 0];
+        const screen_vertex& d = *corner[k + 3 < n ? k + 3 : 0];
         // Only rows and lines are wanted: the estimate of 1 / z is close
         // enough, and the window test and clamps below keep any result in
         // range.
-        const __m128 inv = _mm_rcp_ps(_mm_load_ps(zs + k));
-        const __m128 sx = _mm_add_ps(cxs, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(xs + k), fs), inv));
-        const __m128 sy = _mm_sub_ps(cys, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(ys + k), fs), inv));
+        const __m128 inv = _mm_rcp_ps(_mm_setr_ps(a.z, b.z, c.z, d.z));
+        const __m128 sx = _mm_add_ps(cxs, _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(a.x, b.x, c.x, d.x), fs), inv));
+        const __m128 sy = _mm_sub_ps(cys, _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(a.y, b.y, c.y, d.y), fs), inv));
         x0 = _mm_min_ps(sx, x0);
         x1 = _mm_max_ps(sx, x1);
         y0 = _mm_min_ps(sy, y0);
@@ -204,9 +200,9 @@ void prefetch_polygon_rows(const polygon& p, const body_vertex* body_vertices, s
     lo[0] = lo[1] = 1e9f;
     hi[0] = hi[1] = -1e9f;
     for (int32_t k = 0; k < n; ++k) {
-        const float inv = 1.0f / zs[k];
-        const float sx = cx + xs[k] * f * inv;
-        const float sy = cy - ys[k] * f * inv;
+        const float inv = 1.0f / corner[k]->z;
+        const float sx = cx + corner[k]->x * f * inv;
+        const float sy = cy - corner[k]->y * f * inv;
         lo[0] = std::min(lo[0], sx);
         hi[0] = std::max(hi[0], sx);
         lo[1] = std::min(lo[1], sy);

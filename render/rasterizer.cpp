@@ -189,17 +189,26 @@ template <bool lit>
     const screen_vertex* sv = list.vertices[static_cast<size_t>(i)];
     out.x = sv->sx;
     out.y = sv->sy;
-    out.q = sv->q;
-    out.u = list.us[static_cast<size_t>(i)];
-    out.v = list.vs[static_cast<size_t>(i)];
-    out.uq = out.u * out.q;
-    out.vq = out.v * out.q;
+    const float q = sv->q;
+    const float u = list.us[static_cast<size_t>(i)];
+    const float v = list.vs[static_cast<size_t>(i)];
+    out.u = u;
+    out.v = v;
+    float sq = 0.0f;
     if constexpr (lit) {
         out.s = list.lights[static_cast<size_t>(i)];
-        out.sq = out.s * out.q;
-    } else {
-        out.sq = 0.0f;
+        sq = out.s * q;
     }
+#if defined(__SSE2__)
+    // One store of the four values the walk reads as one: a vector load of
+    // values stored one at a time waits for the stores to retire.
+    _mm_storeu_ps(&out.q, _mm_setr_ps(q, u * q, v * q, sq));
+#else
+    out.q = q;
+    out.uq = u * q;
+    out.vq = v * q;
+    out.sq = sq;
+#endif
 }
 
 // --- Edge walks ---------------------------------------------------------

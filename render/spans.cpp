@@ -41,7 +41,7 @@ struct span_context {
     float dsq_n = 0.0f;
 };
 
-span_context texture_context(const uint8_t* table) {
+[[gnu::always_inline]] inline span_context texture_context(const uint8_t* table) {
     span_context c;
     c.texels = raster_texture.texels;
     c.mask_u = static_cast<uint32_t>(mask_u);
@@ -276,14 +276,14 @@ bool wide_on = wide_supported;
 namespace {
 
 template <pixel_op op, bool perspective>
-void rows_of(int32_t top_row, int32_t rows, int32_t min_width, const span_context& c) {
+void rows_of(int32_t top_row, int32_t rows, int32_t min_width, const uint8_t* table) {
 #if defined(__x86_64__)
     if (wide_on) {
-        wide::rows<op, perspective>(top_row, rows, min_width, c);
+        wide::rows<op, perspective>(top_row, rows, min_width, table);
         return;
     }
 #endif
-    narrow::rows<op, perspective>(top_row, rows, min_width, c);
+    narrow::rows<op, perspective>(top_row, rows, min_width, table);
 }
 }  // namespace
 
@@ -307,25 +307,25 @@ bool use_wide_spans(bool on) {
 void draw_span_rows(span_kind kind, int32_t top_row, int32_t rows, int32_t min_width) {
     switch (kind) {
         case span_kind::perspective_plain:
-            rows_of<pixel_op::plain, true>(top_row, rows, min_width, texture_context(nullptr));
+            rows_of<pixel_op::plain, true>(top_row, rows, min_width, nullptr);
             break;
         case span_kind::perspective_keyed:
-            rows_of<pixel_op::keyed, true>(top_row, rows, min_width, texture_context(nullptr));
+            rows_of<pixel_op::keyed, true>(top_row, rows, min_width, nullptr);
             break;
         case span_kind::smooth:
-            rows_of<pixel_op::smooth, true>(top_row, rows, min_width, texture_context(shade_tables[0].data()));
+            rows_of<pixel_op::smooth, true>(top_row, rows, min_width, shade_tables[0].data());
             break;
         case span_kind::translucent:
-            rows_of<pixel_op::translucent, true>(top_row, rows, min_width, texture_context(raster_translucency_table));
+            rows_of<pixel_op::translucent, true>(top_row, rows, min_width, raster_translucency_table);
             break;
         case span_kind::affine_plain:
-            rows_of<pixel_op::plain, false>(top_row, rows, min_width, texture_context(nullptr));
+            rows_of<pixel_op::plain, false>(top_row, rows, min_width, nullptr);
             break;
         case span_kind::affine_keyed:
             if (raster_shade_row != nullptr)
-                rows_of<pixel_op::shaded, false>(top_row, rows, min_width, texture_context(raster_shade_row));
+                rows_of<pixel_op::shaded, false>(top_row, rows, min_width, raster_shade_row);
             else
-                rows_of<pixel_op::keyed, false>(top_row, rows, min_width, texture_context(nullptr));
+                rows_of<pixel_op::keyed, false>(top_row, rows, min_width, nullptr);
             break;
     }
 }
