@@ -24,6 +24,18 @@ constexpr size_t polygon_prefetch_distance = 8;
 constexpr size_t view_prefetch_distance = 4;
 // Polygons ahead whose first screen rows are fetched.
 constexpr size_t row_prefetch_distance = 2;
+// Whether fetching those rows pays for the work of finding them: it did on
+// the Intel processors measured, and cost more than it saved on AMD's (the
+// small-triangle frame about 8 % slower with it).
+bool row_prefetch_pays() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return !__builtin_cpu_is("amd");
+#else
+    return true;
+#endif
+}
+const bool row_prefetch_on = row_prefetch_pays();
 constexpr int32_t far_limit = -9600;
 // Updates a moving body is still relit for after its room was last drawn.
 constexpr int32_t relight_updates = 3;
@@ -313,6 +325,7 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
     const size_t vertex_count = vertices.size();
     screen_vertex* const view = view_cache;
     const bool clip = needs_clipping != 0;
+    const bool row_prefetch = row_prefetch_on;
     for (size_t i = 0; i < count; ++i) {
         polygon& p = faces[i];
         if (i + polygon_prefetch_distance < count) {
@@ -321,9 +334,13 @@ void polygonal_body::draw(const camera_view& camera, int32_t pass) {
             const auto* ahead = reinterpret_cast<const char*>(&faces[i + polygon_prefetch_distance]);
             for (size_t line = 0; line < sizeof(polygon); line += 64) __builtin_prefetch(ahead + line);
         }
-        if (i + view_prefetch_distance < count)
-            prefetch_polygon_view(faces[i + view_prefetch_distance], model, vertex_count, view);
-        if (i + row_prefetch_distance < count)
+        if (i + view_prefetch_distance < count) {
+            const polygon& later = faces[i + view_prefetch_distance];
+            prefetch_polygon_view(later, model, vertex_count, view);
+            // Its normals, which the drawing reads and writes first.
+            if (later.normals != nullptr) __builtin_prefetch(later.normals, 1);
+        }
+        if (row_prefetch && i + row_prefetch_distance < count)
             prefetch_polygon_rows(faces[i + row_prefetch_distance], model, vertex_count, view, projection);
         if (pass != 0 && p.pass != pass % 2) continue;
         if (p.normals == nullptr) continue;
