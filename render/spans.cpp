@@ -34,7 +34,6 @@ struct span_context {
     uint32_t depth_bias = 0;
     int32_t dz = 0;
     int32_t n = 8;
-    int32_t shift = 3;
     float dq_n = 0.0f;
     float duq_n = 0.0f;
     float dvq_n = 0.0f;
@@ -55,7 +54,6 @@ struct span_context {
     const raster_gradient_state& g = raster_gradients;
     c.dz = g.dq16;
     c.n = perspective_step;
-    c.shift = perspective_step_log2;
     c.dq_n = g.dq_n;
     c.duq_n = g.duq_n;
     c.dvq_n = g.dvq_n;
@@ -119,7 +117,6 @@ template <pixel_op op>
     z = zz;
     s = ss;
 }
-
 
 inline uint32_t fixed_of(float v) { return static_cast<uint32_t>(round_to_int(v * 65536.0f)); }
 
