@@ -153,6 +153,7 @@ TEST(receive_frame_inputs, offline_the_local_input_is_applied_in_the_same_call) 
     g_frames_sent = 0;
     g_state_checksums[0] = 77;
     test_support::memory_devices devices;
+    g_keyboard.poll();  // the keyboard is acquired, and lets go of what it held before
     devices.input().push_key(17, true);
     send_frame_input();
     EXPECT_EQ(g_input_rings[0].count, 1);

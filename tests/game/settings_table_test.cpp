@@ -13,15 +13,11 @@
 #include "platform/sound_system.h"
 #include "render/palette_manager.h"
 #include "render/render_library.h"
+#include "tests/support/user_values.h"
 
 namespace {
 
-std::string stored(const char* name) {
-    host::registry_value value;
-    if (host::registry().query(host::registry_root::current_user, g_user_key_path, name, value) != host::registry_ok)
-        return "<missing>";
-    return std::string(value.data.begin(), value.data.end() - (value.data.empty() ? 0 : 1));
-}
+using test_support::stored_user_value;
 
 class settings : public ::testing::Test {
 protected:
@@ -47,10 +43,10 @@ TEST_F(settings, an_empty_registry_reads_the_defaults_and_keeps_them) {
         const setting_value v = setting_value::from_row(c.row);
         EXPECT_EQ(v.index, c.index) << c.name;
         EXPECT_STREQ(v.value_name(), c.name);
-        EXPECT_EQ(stored(setting_row_name(c.row)), c.name);
+        EXPECT_EQ(stored_user_value(setting_row_name(c.row)), c.name);
     }
-    EXPECT_EQ(stored("Difficulty"), "<missing>");
-    EXPECT_EQ(stored("arena_difficulty"), "<missing>");
+    EXPECT_EQ(stored_user_value("Difficulty"), "<missing>");
+    EXPECT_EQ(stored_user_value("arena_difficulty"), "<missing>");
 }
 
 TEST_F(settings, a_stored_name_not_in_the_list_is_the_first_value) {
@@ -81,7 +77,7 @@ TEST_F(settings, rows_and_values_are_found_by_their_exact_names) {
 
     user_registry().set_string("Maximum Netplay Lag", "Lag 8");
     EXPECT_STREQ(setting_next_value(8), "Lag 1");
-    EXPECT_EQ(stored("Maximum Netplay Lag"), "Lag 1");
+    EXPECT_EQ(stored_user_value("Maximum Netplay Lag"), "Lag 1");
     EXPECT_EQ(setting_next_value(-1), nullptr);
     EXPECT_EQ(setting_row_name(11), nullptr);
 }
@@ -91,7 +87,7 @@ TEST_F(settings, difficulty_without_a_game_lives_in_the_configuration_only) {
     EXPECT_EQ(setting_value::from_row(10).index, 1);
     setting_value::from_index(10, 3).apply();
     EXPECT_EQ(game_config_object.difficulty, 3);
-    EXPECT_EQ(stored("arena_difficulty"), "<missing>");
+    EXPECT_EQ(stored_user_value("arena_difficulty"), "<missing>");
     setting_value::from_index(10, 4).apply();
     EXPECT_EQ(game_config_object.difficulty, 3) << "no such value: not applied";
 }
@@ -122,7 +118,7 @@ TEST_F(settings, mouse_sensitivity_reaches_the_mouse_only_during_play) {
     g_mouse.scale = 1.0f;
     setting_value::from_index(3, 7).apply();
     EXPECT_EQ(g_mouse.scale, 1.0f);
-    EXPECT_EQ(stored("Mouse Sensitivity"), "Mouse 8");
+    EXPECT_EQ(stored_user_value("Mouse Sensitivity"), "Mouse 8");
     play_running = 1;
     setting_value::from_index(3, 0).apply();
     EXPECT_FLOAT_EQ(g_mouse.scale, 0.512f);
@@ -140,7 +136,7 @@ TEST_F(settings, groups_apply_their_rows_and_gamma_recomputes_the_palette) {
     EXPECT_EQ(game_config_object.difficulty, 0) << "Difficulty is of group 1";
     apply_settings_group(1);
     EXPECT_EQ(game_config_object.difficulty, 0);
-    EXPECT_EQ(stored("Control"), "Keyboard: Arcade");
+    EXPECT_EQ(stored_user_value("Control"), "Keyboard: Arcade");
     palette_manager_object.luma_exponent = 1.0f;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/registry_key.h"
 #include "host/registry_store.h"
+#include "tests/support/user_values.h"
 
 namespace {
 
@@ -190,12 +191,7 @@ TEST(game_mode, set_stores_the_type_and_its_feature_bits) {
 
 namespace {
 
-std::string stored_user_value(const char* name) {
-    host::registry_value value;
-    if (host::registry().query(host::registry_root::current_user, g_user_key_path, name, value) != host::registry_ok)
-        return "<missing>";
-    return std::string(value.data.begin(), value.data.end() - (value.data.empty() ? 0 : 1));
-}
+using test_support::stored_user_value;
 
 TEST(game_config, a_mantis_seen_before_adds_the_ninth_character) {
     struct mantis_case {
