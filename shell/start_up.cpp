@@ -15,9 +15,11 @@
 #include "base/profiler.h"
 #include "shell/shell.h"
 #include "frontend/control_sets.h"
+#include "frontend/melee_setup.h"
 #include "frontend/melee_widget.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
+#include "game/settings_table.h"
 #include "base/config/game_config.h"
 #include "host/clock.h"
 #include "platform/force_feedback.h"
@@ -140,7 +142,7 @@ void start_up() {
     take_pack_roots();
     read_sound_info();
     open_music();
-    // TODO: apply_settings_group(0) — the settings are not built yet.
+    apply_settings_group(0);
     text_stream_object.load_font("misc\\system.fnt");
     // The front end names the keys bound to actions and makes the dialogs' backdrops.
     set_key_text_lookup(control_key_text);
@@ -157,11 +159,11 @@ void start_up() {
     }
     if (terrain_folders.count() == 0) read_terrain_list();
     if (actor_entries.count() == 0) read_actor_list();
+    g_melee_name_lists = {&actor_titles, &terrain_titles};
     init_color_matching();
     connect_movie_palette();
     language_list::read();
-    // TODO: tourney_entry::read() over "misc\\tourney.lst" and melee_entry::read() over
-    // "misc\\melees.lst" — the tourney and melee readers are not built yet.
+    read_melee_lists();
 }
 
 void shut_down() {

@@ -18,6 +18,7 @@ int32_t g_scene_hidden = 0;
 int32_t g_sound_memory_report = 0;
 int32_t g_quit_on_desync = 1;
 
+game_config_hooks g_game_config_hooks;
 game_config game_config_object;
 
 namespace {
@@ -43,7 +44,10 @@ game_config::game_config() {
     set_view_scale(0);
     set_video_mode(0);
     set_view_detail(4);
-    // TODO: camera intelligence 2 becomes the camera's current one.
+    // Intelligence 2, plom, is the fighting camera.
+    // TODO: the camera fills make_camera_current; until then the hook is empty
+    // while this static record is built.
+    if (g_game_config_hooks.make_camera_current != nullptr) g_game_config_hooks.make_camera_current(2);
     // Only the first character counts: "yes" is seen, "Y" is not.
     char mantis_seen[32] = "n";
     user_registry().get_string("mantis_seen", mantis_seen);
@@ -58,8 +62,9 @@ void game_config::set_layout(int32_t mode) {
     view_centre_x = 160;
     view_centre_y = 120;
     view_scale = 1.0f;
-    // TODO: g_debug_console.set_rect(320, 0, 639, 239) and
-    // g_script_console.set_rect(0, 240, 639, 479).
+    // g_debug_console (320, 0)-(639, 239) and g_script_console (0, 240)-(639, 479).
+    // TODO: the text consoles' owner fills place_consoles.
+    if (g_game_config_hooks.place_consoles != nullptr) g_game_config_hooks.place_consoles();
 }
 
 void game_config::set_video_mode(int32_t mode) {
@@ -74,9 +79,10 @@ void game_config::set_video_mode(int32_t mode) {
     }
     recentre_view();
     set_view_scale(view_scale_index);
-    // TODO: on an in-game page (page flag 16): screen::set_mode(640, 480, 1, windowed)
-    // and frame_buffer::set_depth_size(640, 480) for a non-zero mode, else 320 x 200;
-    // then init_rasterizer().
+    // TODO: the game page fills switch_display (on an in-game page:
+    // screen::set_mode and frame_buffer::set_depth_size for the mode's size,
+    // then init_rasterizer).
+    if (g_game_config_hooks.switch_display != nullptr) g_game_config_hooks.switch_display(mode, windowed);
 }
 
 void game_config::set_view_scale(int32_t index) {
@@ -135,7 +141,8 @@ void game_config::set_windowed(int32_t on) {
 
 void game_config::clear_cameras() {
     camera_count = 0;
-    // TODO: the camera's projection factor becomes -200.0.
+    // TODO: the camera fills set_camera_projection.
+    if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
 }
 
 void game_config::add_camera(int32_t index) {
@@ -145,12 +152,16 @@ void game_config::add_camera(int32_t index) {
 }
 
 void game_config::start_cameras() {
-    // TODO: camera_list[0] becomes the camera's current intelligence directly.
+    if (g_game_config_hooks.make_camera_current != nullptr) g_game_config_hooks.make_camera_current(camera_list[0]);
 }
 
 int32_t game_config::select_camera(const char* name, int32_t arg) {
-    // TODO: camera::set_intelligence_by_name(name, arg).
-    (void)name;
-    (void)arg;
-    return -1;
+    // TODO: the camera fills select_camera with camera::set_intelligence_by_name.
+    if (g_game_config_hooks.select_camera == nullptr || name == nullptr) return -1;
+    return g_game_config_hooks.select_camera(name, arg);
+}
+
+int32_t game_config::difficulty_for_new_game(int32_t network_game) {
+    if (network_game != 0) difficulty = 2;
+    return difficulty;
 }

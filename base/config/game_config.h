@@ -5,8 +5,31 @@
 #include <array>
 #include <cstdint>
 
+// What the record drives in the layers above it. Each owner fills its entry
+// when it starts; an empty entry is skipped.
+struct game_config_hooks {
+    // The display of an in-game page follows the video mode (0 320x200,
+    // otherwise 640x480): the mode is set, the depth buffer sized and the
+    // rasterizer started again. The owner tests whether the current page is an
+    // in-game one.
+    void (*switch_display)(int32_t video_mode, int32_t windowed) = nullptr;
+    // The development layout's two text consoles take their rectangles.
+    void (*place_consoles)() = nullptr;
+    // The camera intelligence becomes the current one directly, without its
+    // leave and enter steps.
+    void (*make_camera_current)(int32_t index) = nullptr;
+    void (*set_camera_projection)(float factor) = nullptr;
+    // The intelligence's index, or -1 for an unknown name.
+    int32_t (*select_camera)(const char* name, int32_t arg) = nullptr;
+};
+extern game_config_hooks g_game_config_hooks;
+
 struct game_config {
     game_config();
+
+    // The difficulty a game being built takes: a network game plays at 2
+    // (Champion) whatever was chosen, and keeps it for the next game.
+    int32_t difficulty_for_new_game(int32_t network_game);
 
     void set_layout(int32_t mode);
     void set_video_mode(int32_t mode);
@@ -82,7 +105,6 @@ extern game_config game_config_object;
 
 // The 3D view window the record maintains: inclusive pixel bounds and the
 // projection centre.
-// TODO: the renderer's clip_window and view_centre should be this same storage.
 extern int32_t view_left;
 extern int32_t view_top;
 extern int32_t view_right;

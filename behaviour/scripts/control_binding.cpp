@@ -1,5 +1,7 @@
 #include "behaviour/scripts/control_binding.h"
 
+#include "platform/button_device.h"
+
 namespace {
 
 struct control_row {
@@ -44,4 +46,132 @@ int32_t key_id_from_name(const char* name) {
     for (const control_row& row : k_control_names)
         if (same_without_case(row.name, name)) return row.id;
     return -1;
+}
+
+const char* control_key_name(int32_t id) {
+    for (const control_row& row : k_control_names)
+        if (row.id == id) return row.name;
+    return nullptr;
+}
+
+namespace {
+
+button_device* device_of(const control_devices& devices, int32_t device) {
+    return device >= 0 && device < static_cast<int32_t>(devices.size()) ? devices[static_cast<size_t>(device)]
+                                                                         : nullptr;
+}
+
+// The key a not-held condition is about.
+int32_t key_of_condition(int32_t code) {
+    if (code == code_key_0_up) return 0;
+    return code < 0 ? static_cast<int32_t>(-static_cast<int64_t>(code)) : code;
+}
+
+int swap_transition(int t) { return ((t & 1) << 1) | ((t & 2) >> 1); }
+
+}  // namespace
+
+bool input_code::is_unbound() const {
+    return code < 0 || (device == device_joystick && code == joystick_centred_code);
+}
+
+bool input_code::is_axis() const {
+    return device == device_joystick && code >= joystick_first_axis_code && code <= joystick_last_axis_code;
+}
+
+input_code input_code::flip_axis() const {
+    if (is_axis()) return {device, joystick_centred_code};
+    if (code == 0) return {device, code_key_0_up};
+    return {device, static_cast<int32_t>(-static_cast<int64_t>(code))};
+}
+
+bool input_code::is_down(const control_devices& devices) const {
+    button_device* d = device_of(devices, device);
+    return d != nullptr && d->held(code) != 0;
+}
+
+int input_code::transition(const control_devices& devices) const {
+    button_device* d = device_of(devices, device);
+    if (d == nullptr) return 0;
+    if (code < 0) return swap_transition(d->control_state(key_of_condition(code)));
+    return d->control_state(code);
+}
+
+bool input_code::double_tapped(const control_devices& devices) const {
+    button_device* d = device_of(devices, device);
+    return d != nullptr && code >= 0 && d->is_double_tap(code);
+}
+
+bool key_binding::operator==(const key_binding& other) const {
+    if (kind != other.kind) return false;
+    if (kind >= 1 && !(codes[0] == other.codes[0])) return false;
+    if (kind >= 2 && !(codes[1] == other.codes[1])) return false;
+    return true;
+}
+
+int key_binding::is_down(const control_devices& devices) const {
+    switch (kind) {
+    case 1:
+        return codes[0].is_down(devices) ? 1 : 0;
+    case 2:
+        if (is_double_tap()) return codes[0].double_tapped(devices) ? 1 : 0;
+        return codes[0].is_down(devices) && codes[1].is_down(devices) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int key_binding::transition(const control_devices& devices) const {
+    switch (kind) {
+    case 1:
+        return codes[0].transition(devices);
+    case 2: {
+        if (is_double_tap()) return codes[0].double_tapped(devices) ? 3 : 0;
+        const bool a = codes[0].is_down(devices);
+        const bool b = codes[1].is_down(devices);
+        const int t1 = codes[0].transition(devices);
+        const int t2 = codes[1].transition(devices);
+        if (a && b) return t1 | t2;
+        if (a != b) return ((t1 | t2) & 2) != 0 ? 2 : 0;
+        return (t1 & 2) != 0 && (t2 & 2) != 0 ? 2 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int key_binding::double_tapped(const control_devices& devices) const {
+    switch (kind) {
+    case 1:
+        return codes[0].double_tapped(devices) ? 1 : 0;
+    case 2:
+        if (codes[1].is_unbound()) return codes[0].double_tapped(devices) && codes[1].is_down(devices) ? 1 : 0;
+        if (is_double_tap()) return 0;
+        return codes[0].is_down(devices) && codes[1].double_tapped(devices) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void control_binding::add_chord(const key_binding& chord) {
+    if (count < 0 || count >= static_cast<int32_t>(chords.size())) return;
+    chords[static_cast<size_t>(count++)] = chord;
+}
+
+int control_binding::is_down(const control_devices& devices) const {
+    for (int32_t i = 0; i < count && i < 2; ++i)
+        if (chords[static_cast<size_t>(i)].is_down(devices) != 0) return 1;
+    return 0;
+}
+
+int control_binding::transition(const control_devices& devices) const {
+    int t = 0;
+    for (int32_t i = 0; i < count && i < 2; ++i) t |= chords[static_cast<size_t>(i)].transition(devices);
+    return t;
+}
+
+int control_binding::double_tapped(const control_devices& devices) const {
+    for (int32_t i = 0; i < count && i < 2; ++i)
+        if (chords[static_cast<size_t>(i)].double_tapped(devices) != 0) return 1;
+    return 0;
 }

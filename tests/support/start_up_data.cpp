@@ -14,9 +14,13 @@ void write_start_up_lists(const std::filesystem::path& data_folder) {
     const std::string terrains = "yard Castle Yard\n";
     const std::string actors = "kara\\kara.act Kara\n";
     const std::string songs = "song1.wav\n";
+    const std::string melees = "Quest Quest_game 0 999999 9999 0 0 x\nDuel One_on_one 1 300 3 0 1 i\n";
+    const std::string tourney = "0 1 0 0 x x 0\n";
     write_file(data_folder / "misc" / "terrains.lst", terrains);
     write_file(data_folder / "misc" / "ACTORS.LST", actors);
     write_file(data_folder / "misc" / "songs.lst", songs);
+    write_file(data_folder / "misc" / "melees.lst", melees);
+    write_file(data_folder / "misc" / "tourney.lst", tourney);
     const std::string system_font = test_system_font_bytes();
     write_file(data_folder / "misc" / "system.fnt", system_font);
     // With packs on the lists are read from the pack only.
@@ -24,6 +28,8 @@ void write_start_up_lists(const std::filesystem::path& data_folder) {
     pack.add_text("terrains.lst", terrains);
     pack.add_text("ACTORS.LST", actors);
     pack.add_text("songs.lst", songs);
+    pack.add_text("melees.lst", melees);
+    pack.add_text("tourney.lst", tourney);
     pack.add_text("system.fnt", system_font);
     if (!pack.save(data_folder / "misc.atd")) throw std::runtime_error("cannot write misc.atd");
     // The first page opened loads the menu font and the arrow.

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/registry_key.h"
 #include "host/registry_store.h"
+#include "tests/support/user_values.h"
 
 namespace {
 
@@ -131,6 +133,49 @@ TEST(game_config, view_detail_render_mode_and_cameras_stay_in_their_ranges) {
     EXPECT_EQ(c.windowed, 1);
 }
 
+namespace {
+
+struct hook_calls {
+    std::vector<std::string> calls;
+};
+hook_calls* g_calls = nullptr;
+
+void record(const std::string& call) {
+    if (g_calls != nullptr) g_calls->calls.push_back(call);
+}
+
+}  // namespace
+
+TEST(game_config, a_network_game_plays_at_champion_and_the_cameras_reach_the_camera) {
+    game_config c;
+    c.difficulty = 0;
+    EXPECT_EQ(c.difficulty_for_new_game(0), 0);
+    EXPECT_EQ(c.difficulty_for_new_game(1), 2);
+    EXPECT_EQ(c.difficulty, 2);
+
+    hook_calls calls;
+    g_calls = &calls;
+    g_game_config_hooks.switch_display = [](int32_t mode, int32_t windowed) {
+        record("display " + std::to_string(mode) + " " + std::to_string(windowed));
+    };
+    g_game_config_hooks.place_consoles = [] { record("consoles"); };
+    g_game_config_hooks.make_camera_current = [](int32_t index) { record("camera " + std::to_string(index)); };
+    g_game_config_hooks.set_camera_projection = [](float f) { record("projection " + std::to_string(int(f))); };
+    g_game_config_hooks.select_camera = [](const char* name, int32_t) { return std::string(name) == "fpv" ? 4 : -1; };
+    c.set_video_mode(1);
+    c.clear_cameras();
+    c.add_camera(3);
+    c.add_camera(1);
+    c.start_cameras();
+    EXPECT_EQ(c.select_camera("fpv", 0), 4);
+    EXPECT_EQ(c.select_camera("nobody", 0), -1);
+    c.set_layout(1);
+    c.set_video_mode(0);  // frozen by the development layout
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"display 1 0", "projection -200", "camera 3", "consoles"}));
+    g_game_config_hooks = {};
+    g_calls = nullptr;
+}
+
 TEST(game_mode, set_stores_the_type_and_its_feature_bits) {
     const struct {
         int32_t type, stored_type, features;
@@ -146,12 +191,7 @@ TEST(game_mode, set_stores_the_type_and_its_feature_bits) {
 
 namespace {
 
-std::string stored_user_value(const char* name) {
-    host::registry_value value;
-    if (host::registry().query(host::registry_root::current_user, g_user_key_path, name, value) != host::registry_ok)
-        return "<missing>";
-    return std::string(value.data.begin(), value.data.end() - (value.data.empty() ? 0 : 1));
-}
+using test_support::stored_user_value;
 
 TEST(game_config, a_mantis_seen_before_adds_the_ninth_character) {
     struct mantis_case {

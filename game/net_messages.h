@@ -1,0 +1,173 @@
+#pragma once
+// The messages of network play: one 36-byte frame input per player per step
+// (lockstep: no step runs until every present player's input for it has
+// arrived), the player-leaving, link-up and chat messages and the sync
+// reports, with the per-player input queues and the state checksums that
+// show a machine whose world has drifted. A single-player game uses the same
+// queues with one local player and no transport.
+//
+// Every message shares the transport's frame, little-endian, at most 252
+// bytes: length (u8, header included), kind (u8), sequence (u16, written by
+// the transport), payload.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/key_event.h"
+
+class game;
+
+namespace net_kind {
+constexpr uint8_t frame_input = 0, start_up_record = 1, player_setup = 2, melee_sync = 3, setup_done = 4,
+                  player_leaving = 5, chat = 7, piece = 8, sync_report = 10;
+}
+
+inline constexpr int32_t frame_input_size = 36;
+inline constexpr int32_t player_leaving_size = 8;
+inline constexpr int32_t chat_size = 132;
+inline constexpr int32_t chat_text_size = 128;
+inline constexpr int32_t sync_report_size = 16;
+inline constexpr int32_t frame_input_keys = 4;
+// Values of the Control setting a frame input may carry (0 to 5).
+inline constexpr int32_t control_scheme_count = 6;
+
+struct frame_input {
+    // Length 36, kind 0, no buttons and no key events.
+    frame_input();
+
+    std::array<uint8_t, frame_input_size> to_bytes() const;
+    // The fields of a 36-byte message, as they are (the decoder checks them).
+    static frame_input from_bytes(const uint8_t* bytes);
+
+    int32_t scheme_index() const { return scheme & 7; }
+    bool has_rudder() const { return (scheme & 64) != 0; }
+    bool has_hat() const { return (scheme & 128) != 0; }
+
+    uint8_t length = frame_input_size;
+    uint8_t kind = net_kind::frame_input;
+    uint16_t sequence = 0;
+    // The pointer device's nine-byte state: x, y, z and 32 button flags.
+    int16_t axis_x = 0;
+    int16_t axis_y = 0;
+    uint8_t axis_z = 0;
+    uint32_t buttons = 0;
+    std::array<key_event, frame_input_keys> keys{};
+    // Bits 0-2 the control scheme, 6 a rudder, 7 a hat.
+    uint8_t scheme = 0;
+    uint8_t key_count = 0;
+    uint8_t unused_23 = 0;
+    // The sender's g_frames_sent when it made the input.
+    uint32_t input_number = 0;
+    // The sender's g_frame_counter mod 256 then, and its checksum of that step.
+    uint8_t frame_byte = 0;
+    std::array<uint8_t, 3> unused_29{};
+    uint32_t checksum = 0;
+};
+
+// A player's queue of frame inputs: a ring of 18, oldest at head.
+struct input_ring {
+    static constexpr int32_t capacity = 18;
+
+    // False when full: an unapplied input is never overwritten.
+    bool append(const frame_input& input);
+    // False when empty.
+    bool take(frame_input& out);
+    void clear();
+
+    std::array<frame_input, capacity> records{};
+    int32_t count = 0;
+    int32_t head = 0;
+};
+
+struct sync_report {
+    std::array<char, 260> label{};
+    uint32_t value = 0;
+    uint32_t id = 0;
+    float f_value = 0.0f;
+};
+
+struct peer_sync_report {
+    uint32_t id = 0;
+    uint32_t value = 0;
+    float f_value = 0.0f;
+};
+
+// A received message, checked and decoded.
+struct game_message {
+    uint8_t kind = 0;
+    int32_t sender = -1;
+    frame_input input;
+    int32_t leaving_slot = -1;
+    std::array<char, chat_text_size> chat{};
+    peer_sync_report report;
+};
+
+// Why a received message was not taken.
+enum class message_fault {
+    none,
+    // A kind that play does not handle: dropped without a word.
+    not_for_play,
+    bad_frame,         // shorter than its header, or a length byte that is not the length received
+    wrong_length,      // not the length of its kind
+    unknown_kind,
+    sender_not_in_game,
+    bad_key_count,
+    bad_scheme,
+    input_out_of_turn,  // an input number other than the sender's next one
+    frame_ahead,        // a step byte further ahead of its input number than any lag
+    bad_leaving_slot,
+};
+const char* message_fault_text(message_fault fault);
+
+// What the decoder checks a message against.
+struct message_context {
+    // The slots whose inputs count now (player_present).
+    std::array<int32_t, 4> present{};
+    int32_t local_slot = 0;
+    // The input number each slot's next frame input must carry.
+    std::array<uint32_t, 4> next_input{};
+};
+
+// Checks a received message (length bytes, from the transport's sender slot)
+// and decodes it; out is filled only when the answer is none.
+message_fault decode_game_message(const uint8_t* bytes, int32_t length, int32_t sender,
+                                  const message_context& context, game_message& out);
+
+// The queues, one per player slot; the local player's gets the local inputs.
+extern std::array<input_ring, 4> g_input_rings;
+// The state checksum of each step, by frame counter mod 256.
+extern std::array<uint32_t, 256> g_state_checksums;
+// A peer's checksum or sync report differed from this machine's.
+extern int32_t g_desync_detected;
+// During the link-up: a message from the slot has arrived.
+extern std::array<int32_t, 4> g_link_seen;
+extern int32_t g_sync_report_id;
+extern std::deque<sync_report> g_sync_reports;
+extern std::deque<peer_sync_report> g_pending_peer_reports;
+// Frame inputs made since the start of play.
+extern int32_t g_frames_sent;
+// The input number expected next from each slot.
+extern std::array<uint32_t, 4> g_next_input_number;
+// The last frame input applied to each slot's input brain.
+// TODO: the network player brains take it (net_player_brain::apply_input_packet).
+extern std::array<frame_input, 4> g_applied_inputs;
+
+// Empties the queues and the checksums, clears the desync mark and the sync
+// report id and expects input number 0 from everyone. The start of play runs
+// it before the link-up, so that inputs a peer sends during the wait stay queued.
+void reset_network_game_state();
+
+// Makes this step's frame input of the local player, sends it to every other
+// active, ready player and appends it to the local queue.
+void send_frame_input();
+// Drains the transport, then applies one input of every present player when
+// each has one: 1 the step may run, 0 an input is missing (or the network failed).
+int32_t receive_frame_inputs(game* g);
+// Waits until every active, ready player has sent something.
+void link_up_players();
+int32_t player_present(int32_t slot);
+// A diagnostic sync point; nothing in the game calls it.
+void check_sync(const char* label, uint32_t value, float f_value);
+// The checks of the decoder as the game is now.
+message_context current_message_context();

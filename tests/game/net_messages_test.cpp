@@ -1,0 +1,307 @@
+#include "game/net_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/config/game_config.h"
+#include "base/config/run_flags.h"
+#include "frontend/melee_setup.h"
+#include "game/record_bytes.h"
+#include "host/clock.h"
+#include "host/debug_output.h"
+#include "host/net_memory.h"
+#include "platform/keyboard.h"
+#include "platform/net_transport.h"
+#include "tests/support/memory_devices.h"
+#include "tests/support/net_peers.h"
+#include "ui/message_queue.h"
+
+namespace {
+
+using record_bytes::put_u32;
+
+std::vector<uint8_t> input_bytes(uint32_t number, uint8_t frame_byte, uint32_t checksum = 0) {
+    frame_input f;
+    f.input_number = number;
+    f.frame_byte = frame_byte;
+    f.checksum = checksum;
+    const auto b = f.to_bytes();
+    return {b.begin(), b.end()};
+}
+
+TEST(frame_input, the_fields_sit_at_their_offsets) {
+    frame_input f;
+    EXPECT_EQ(f.length, 36);
+    EXPECT_EQ(f.kind, 0);
+    f.axis_x = -2;
+    f.axis_y = 300;
+    f.axis_z = 128;
+    f.buttons = 0x01020304;
+    f.keys[1] = key_event{57, 1};
+    f.scheme = 3 | 64 | 128;
+    f.key_count = 2;
+    f.input_number = 0x0A0B0C0D;
+    f.frame_byte = 9;
+    f.checksum = 0xDEADBEEF;
+    const auto b = f.to_bytes();
+    const std::array<uint8_t, 36> expected{36, 0, 0, 0, 0xFE, 0xFF, 0x2C, 0x01, 128, 4, 3, 2, 1, 0, 0, 57, 1, 0, 0,
+                                           0, 0, 0xC3, 2, 0, 0x0D, 0x0C, 0x0B, 0x0A, 9, 0, 0, 0, 0xEF, 0xBE, 0xAD, 0xDE};
+    EXPECT_EQ(b, expected);
+    const frame_input back = frame_input::from_bytes(b.data());
+    EXPECT_EQ(back.to_bytes(), b);
+    EXPECT_EQ(back.scheme_index(), 3);
+    EXPECT_TRUE(back.has_rudder());
+    EXPECT_TRUE(back.has_hat());
+}
+
+TEST(input_ring, holds_eighteen_in_order_and_never_overwrites) {
+    input_ring ring;
+    for (uint32_t round = 0; round < 3; ++round) {
+        for (uint32_t i = 0; i < 18; ++i) {
+            frame_input f;
+            f.input_number = round * 100 + i;
+            EXPECT_TRUE(ring.append(f));
+        }
+        frame_input extra;
+        EXPECT_FALSE(ring.append(extra));
+        for (uint32_t i = 0; i < 18; ++i) {
+            frame_input f;
+            ASSERT_TRUE(ring.take(f));
+            EXPECT_EQ(f.input_number, round * 100 + i);
+        }
+        frame_input none;
+        EXPECT_FALSE(ring.take(none));
+        frame_input one;
+        ring.append(one);
+        ring.take(one);  // the head is now not at 0
+    }
+}
+
+TEST(decode_game_message, takes_only_what_a_player_of_the_game_may_send) {
+    message_context context;
+    context.present = {1, 1, 1, 0};
+    context.local_slot = 0;
+    context.next_input = {0, 5, 0, 0};
+    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    auto leaving = [](uint32_t slot) {
+        std::vector<uint8_t> b(8, 0);
+        b[0] = 8;
+        b[1] = 5;
+        put_u32(&b[4], slot);
+        return b;
+    };
+    std::vector<uint8_t> long_input = input_bytes(5, 5);
+    long_input.resize(40);
+    long_input[0] = 40;
+    std::vector<uint8_t> unknown(12, 0);
+    unknown[0] = 12;
+    unknown[1] = 200;
+    std::vector<uint8_t> melee_sync(12, 0);
+    melee_sync[0] = 12;
+    melee_sync[1] = 3;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t sender;
+        message_fault fault;
+    } cases[] = {
+        {"the next input", input_bytes(5, 5), 1, message_fault::none},
+        {"an input made steps after its step", input_bytes(5, 255), 1, message_fault::none},
+        {"from a slot not in the game", input_bytes(0, 0), 3, message_fault::sender_not_in_game},
+        {"from no slot", input_bytes(0, 0), 7, message_fault::sender_not_in_game},
+        {"from this machine's own slot", input_bytes(0, 0), 0, message_fault::sender_not_in_game},
+        {"longer than its kind", long_input, 1, message_fault::wrong_length},
+        {"a length byte that lies", with(input_bytes(5, 5), 0, 30), 1, message_fault::bad_frame},
+        {"five key events", with(input_bytes(5, 5), 22, 5), 1, message_fault::bad_key_count},
+        {"scheme 6", with(input_bytes(5, 5), 21, 6), 1, message_fault::bad_scheme},
+        {"far ahead", input_bytes(500, 0), 1, message_fault::input_out_of_turn},
+        {"one again", input_bytes(4, 4), 1, message_fault::input_out_of_turn},
+        {"a step ahead of its input", input_bytes(5, 40), 1, message_fault::frame_ahead},
+        {"leaving itself", leaving(1), 1, message_fault::none},
+        {"leaving for another", leaving(2), 1, message_fault::bad_leaving_slot},
+        {"a kind of the set-up pages", melee_sync, 1, message_fault::not_for_play},
+        {"a kind that is none", unknown, 1, message_fault::unknown_kind},
+        {"three bytes", {3, 0, 0}, 1, message_fault::bad_frame},
+    };
+    for (const auto& c : cases) {
+        game_message m;
+        m.kind = 99;
+        EXPECT_EQ(decode_game_message(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.sender, context, m),
+                  c.fault)
+            << c.what;
+        if (c.fault != message_fault::none) {
+            EXPECT_EQ(m.kind, 99) << c.what << ": nothing decoded";
+        }
+    }
+    // A chat text without its end is ended at the last byte.
+    std::vector<uint8_t> chat(132, 'a');
+    chat[0] = 132;
+    chat[1] = 7;
+    game_message m;
+    ASSERT_EQ(decode_game_message(chat.data(), 132, 2, context, m), message_fault::none);
+    EXPECT_EQ(std::strlen(m.chat.data()), 127u);
+}
+
+TEST(receive_frame_inputs, offline_the_local_input_is_applied_in_the_same_call) {
+    reset_network_game_state();
+    g_frames_sent = 0;
+    g_state_checksums[0] = 77;
+    test_support::memory_devices devices;
+    g_keyboard.poll();  // the keyboard is acquired, and lets go of what it held before
+    devices.input().push_key(17, true);
+    send_frame_input();
+    EXPECT_EQ(g_input_rings[0].count, 1);
+    EXPECT_EQ(receive_frame_inputs(nullptr), 1);
+    EXPECT_EQ(g_input_rings[0].count, 0);
+    EXPECT_EQ(g_applied_inputs[0].checksum, 77u);
+    EXPECT_EQ(g_applied_inputs[0].key_count, 1);
+    EXPECT_EQ(g_applied_inputs[0].keys[0].code, 17);
+    EXPECT_EQ(g_desync_detected, 0);
+    EXPECT_EQ(receive_frame_inputs(nullptr), 0) << "no input, no step";
+    EXPECT_EQ(player_present(0), 1);
+    EXPECT_EQ(player_present(1), 0);
+    reset_network_game_state();
+}
+
+// This machine is the host of a session of three; the two joiners send what
+// the test writes, as any peer could.
+class net_play : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::use_virtual_clock(1000);
+        host::capture_debug_output(&debug_);
+        peers_ = test_support::make_net_session(hub_, 2);
+        g_net_transport = peers_[0]->transport.get();
+        melee_setup_object.ready = {1, 1, 1, 0};
+        reset_network_game_state();
+        g_frames_sent = 0;
+        settle();
+    }
+    void TearDown() override {
+        g_net_transport = nullptr;
+        melee_setup_object = melee_setup("Dovan");
+        reset_network_game_state();
+        host::capture_debug_output(nullptr);
+        host::use_real_clock();
+    }
+    // The joiners hear everything the host sent, and so acknowledge it.
+    void settle() {
+        for (size_t i = 1; i < peers_.size(); ++i) {
+            uint8_t buffer[net_max_packet]{};
+            int32_t from = -1;
+            while (peers_[i]->transport->receive(buffer, from, 0, 60.0f) != 0) {
+            }
+        }
+    }
+    void send_from(size_t peer, std::vector<uint8_t> bytes) { peers_[peer]->transport->send(bytes.data(), flag_set{}); }
+
+    host::memory_net_hub hub_;
+    std::vector<std::unique_ptr<test_support::net_peer>> peers_;
+    std::string debug_;
+};
+
+TEST_F(net_play, every_present_player_must_have_an_input_before_a_step) {
+    send_frame_input();
+    send_from(1, input_bytes(0, 0));
+    EXPECT_EQ(receive_frame_inputs(nullptr), 0) << "player 2 has sent nothing";
+    EXPECT_EQ(g_input_rings[0].count, 1) << "nothing is taken while one waits";
+    EXPECT_EQ(g_input_rings[1].count, 1);
+    send_from(2, input_bytes(0, 0));
+    EXPECT_EQ(receive_frame_inputs(nullptr), 1);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(g_input_rings[static_cast<size_t>(slot)].count, 0) << slot;
+    EXPECT_EQ(g_desync_detected, 0);
+    EXPECT_EQ(debug_.find("!!!"), std::string::npos) << debug_;
+
+    // Another machine's world differs at step 0.
+    g_frames_sent = 1;
+    send_frame_input();
+    send_from(1, input_bytes(1, 0, 12345));
+    send_from(2, input_bytes(1, 0));
+    EXPECT_EQ(receive_frame_inputs(nullptr), 1);
+    EXPECT_EQ(g_desync_detected, 1);
+}
+
+TEST_F(net_play, what_no_player_may_send_is_dropped_and_logged_never_applied) {
+    melee_setup_object.ready[2] = 0;  // slot 2 is connected but not in the game
+    std::vector<uint8_t> too_long = input_bytes(0, 0);
+    too_long.resize(50);
+    too_long[0] = 50;
+    send_from(1, too_long);
+    send_from(1, input_bytes(900, 0));
+    send_from(2, input_bytes(0, 0));
+    std::vector<uint8_t> leave_for_slot_0(8, 0);
+    leave_for_slot_0[0] = 8;
+    leave_for_slot_0[1] = 5;
+    send_from(1, leave_for_slot_0);
+    send_frame_input();
+    EXPECT_EQ(receive_frame_inputs(nullptr), 0);
+    EXPECT_EQ(g_input_rings[1].count, 0);
+    EXPECT_EQ(g_input_rings[2].count, 0);
+    EXPECT_EQ(melee_setup_object.ready[0], 1);
+    for (const char* reason : {"its length is not that of its kind", "its input number is not the sender's next",
+                               "its sender is not in the game", "a player can only say that it leaves itself"})
+        EXPECT_NE(debug_.find(reason), std::string::npos) << reason << "\n" << debug_;
+    EXPECT_NE(debug_.find("!!!: A game message (kind 0, 50 bytes) from player 1 was dropped"), std::string::npos);
+
+    // The player's real next input still counts.
+    send_from(1, input_bytes(0, 0));
+    EXPECT_EQ(receive_frame_inputs(nullptr), 1);
+    EXPECT_EQ(g_input_rings[1].count, 0);
+}
+
+TEST_F(net_play, a_player_who_leaves_is_waited_for_no_more_and_chat_is_shown) {
+    std::vector<uint8_t> chat(132, 0);
+    chat[0] = 132;
+    chat[1] = 7;
+    std::memcpy(&chat[4], "well fought", 11);
+    melee_setup_object.set_player_name("Brom", 1);
+    send_from(1, chat);
+    std::vector<uint8_t> leave(8, 0);
+    leave[0] = 8;
+    leave[1] = 5;
+    leave[4] = 2;
+    send_from(2, input_bytes(0, 0));
+    send_from(2, leave);
+    send_frame_input();
+    send_from(1, input_bytes(0, 0));
+    EXPECT_EQ(receive_frame_inputs(nullptr), 1);
+    EXPECT_EQ(melee_setup_object.ready[2], 0);
+    EXPECT_EQ(player_present(2), 0);
+    EXPECT_EQ(g_input_rings[2].count, 1) << "its last input is never applied";
+    bool shown = false;
+    for (const message_record& r : g_message_queue.records)
+        if (std::string(r.text.data()) == "Brom: well fought") shown = r.seconds == 4;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(net_play, sync_reports_compare_in_either_order) {
+    auto report = [](uint32_t id, uint32_t value, float f) {
+        std::vector<uint8_t> b(16, 0);
+        b[0] = 16;
+        b[1] = 10;
+        put_u32(&b[4], id);
+        put_u32(&b[8], value);
+        record_bytes::put_f32(&b[12], f);
+        return b;
+    };
+    check_sync("first", 5, 1.5f);
+    send_from(1, report(0, 5, 1.5f));  // after the own report: they match
+    send_from(1, report(1, 6, 2.0f));  // before the own report
+    send_frame_input();
+    receive_frame_inputs(nullptr);
+    EXPECT_EQ(g_desync_detected, 0);
+    EXPECT_EQ(g_pending_peer_reports.size(), 1u);
+    check_sync("second", 6, 2.5f);
+    EXPECT_EQ(g_desync_detected, 1);
+    EXPECT_TRUE(g_pending_peer_reports.empty());
+    EXPECT_EQ(g_sync_report_id, 2);
+    g_sync_reports.clear();
+}
+
+}  // namespace
