@@ -645,9 +645,38 @@ std::vector<int16_t> cry(double f0, double f1, double seconds, double formant1, 
     return out;
 }
 
-void save_wav(const std::filesystem::path& path, const std::vector<int16_t>& samples) {
+// Without a DC offset, faded to silence at its end and at a steady level.
+std::vector<int16_t> finished(const std::vector<int16_t>& raw) {
+    std::vector<double> v(raw.begin(), raw.end());
+    if (v.empty()) return raw;
+    double mean = 0.0;
+    for (double x : v) mean += x;
+    mean /= static_cast<double>(v.size());
+    for (double& x : v) x -= mean;
+    const size_t fade = std::min<size_t>(v.size(), 220);
+    for (size_t i = 0; i < fade; ++i) v[v.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
+    double peak = 1.0;
+    for (double x : v) peak = std::max(peak, std::fabs(x));
+    for (double& x : v) x *= 22000.0 / peak;
+    // What the fade left of an offset goes under a window that keeps both
+    // ends at rest.
+    double rest = 0.0, weight = 0.0;
+    const double n = static_cast<double>(v.size());
+    std::vector<double> window(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        window[i] = 0.5 - 0.5 * std::cos(2.0 * k_pi * static_cast<double>(i) / n);
+        rest += v[i];
+        weight += window[i];
+    }
+    std::vector<int16_t> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        out[i] = static_cast<int16_t>(std::clamp(std::lround(v[i] - rest / weight * window[i]), -32000L, 32000L));
+    return out;
+}
+
+void save_wav(const std::filesystem::path& path, const std::vector<int16_t>& raw) {
     writers::wav_layout layout;
-    for (int16_t s : samples) {
+    for (int16_t s : finished(raw)) {
         layout.data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xff));
         layout.data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
     }
