@@ -19,3 +19,7 @@ int32_t find_limb_name(const char* name) {
         if (equal_no_case(limb_names[static_cast<size_t>(i)], name)) return i;
     return -1;
 }
+
+const char* limb_name(int32_t row) {
+    return row >= 0 && row < limb_name_count ? limb_names[static_cast<size_t>(row)] : "";
+}

@@ -11,3 +11,5 @@ extern const std::array<const char*, limb_name_count> limb_names;
 
 // The row of the name, without regard to case; -1 when it is not in the table.
 int32_t find_limb_name(const char* name);
+// The text of a row; "" outside the table.
+const char* limb_name(int32_t row);

@@ -1,8 +1,80 @@
 #pragma once
-// Weapons and their hits.
-// TODO: the weapon classes and the hit-damage calculation; only the switch
-// the command line sets lives here so far.
+// One blade, club, shield or thrown object described by a .WPN file: its
+// mass, three points fixed in the frame of the limb that carries it, four
+// switches and three damage factors. Each step the weapon turns its points
+// into the world and keeps the triangle its blade swept since the step
+// before; a contact turns the blade's motion into thrust, chop and bash.
+#include <array>
 #include <cstdint>
+
+#include "base/flag_set.h"
+#include "base/math/vec3.h"
+#include "render/polygon.h"
+
+class actor;
+class limb;
+class room;
 
 // The option "2": each speed term x of the hit damage becomes x * x / 60.
 extern int32_t g_squared_damage;
+
+// A swept triangle with its plane: each vertex's model position is the
+// sample, its world position the working copy.
+struct blade_triangle : polygon_owner {
+    blade_triangle();
+    // The plane from the sample positions, copied into the working plane.
+    void compute_plane();
+    polygon face;
+};
+
+class weapon {
+public:
+    static constexpr int32_t flag_loaded = 0;
+    static constexpr int32_t flag_sampled = 1;
+    static constexpr int32_t flag_default_mode = 2;
+    static constexpr int32_t flag_double_sided = 3;
+    static constexpr int32_t flag_two_handed = 4;
+    static constexpr int32_t flag_edged = 5;
+    static constexpr int32_t flag_pushes = 6;
+    static constexpr int32_t version = 2;
+
+    weapon();
+    virtual ~weapon() = default;
+    weapon(const weapon&) = delete;
+    weapon& operator=(const weapon&) = delete;
+
+    // Reads the .WPN file; with an actor the weapon is credited to it and
+    // carried by the limb in that hand. A string longer than its field, or a
+    // malformed file, throws file_error naming the file.
+    bool read(const char* file, ::actor* owner, int32_t hand);
+    // The per-step sample of the swept blade; nothing until loaded.
+    void update_blade();
+    // The damage of a contact with a limb that moved by struck_motion this step.
+    float hit_damage(float x, float y, float z, limb* struck_limb);
+    vec3& get_owner_position(vec3& out) const;
+    room* get_owner_room() const;
+
+    limb* holder_limb = nullptr;
+    ::actor* owner_actor = nullptr;
+    flag_set flags{};
+    int32_t type = 0;
+    std::array<char, 80> directory{};
+    std::array<char, 30> name{};
+    std::array<char, 60> file_name{};
+    std::array<char, 60> color_file{};
+    std::array<char, 60> rigid_file{};
+    float mass = 0.0f;
+    vec3 weapon_tip{};
+    vec3 blade_tip{};
+    vec3 base_point{};
+    float dist_to_blade_base = 0.0f;
+    // Thrust, chop, bash.
+    std::array<float, 3> damage_factor{};
+    vec3 prev_base_world{};
+    vec3 tip_world{};
+    vec3 blade_world{};
+    vec3 edge_dir{};
+    vec3 tip_motion{};
+    blade_triangle sweep{};
+    blade_triangle edge_sweep{};
+};

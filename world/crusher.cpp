@@ -50,7 +50,7 @@ int32_t crushing_sphere::crush(fighter& victim) {
     if (!capsule_closest_points(own, victim.get_collision_data(), distance, between)) return 0;
     const vec3 v = velocity();
     const vec3 r = v - victim.velocity;
-    const vec3 d = victim.position - position;
+    const vec3 d = victim.position_ - position;
     if (!(vec3::dot(r, d) > 0.0f)) return 0;
     if (!(vec3::length(r) > threshold) || !(vec3::length(v) > threshold)) return 0;
     victim.crush(position, r, nullptr, vec3{});
@@ -82,7 +82,7 @@ class room* crushing_polygon::room() const {
 int32_t crushing_polygon::crush(fighter& victim) {
     if (enabled == 0 || face == nullptr || face->normals == nullptr) return 0;
     const vec3& n = face->normals->world_normal;
-    if (bound_on != 0 && !(vec3::dot(n, victim.position - bound_point) > 0.0f)) return 0;
+    if (bound_on != 0 && !(vec3::dot(n, victim.position_ - bound_point) > 0.0f)) return 0;
     std::array<vec3, polygon::max_vertices + 1> points{};
     int32_t count = 0;
     int32_t inside = 0;
@@ -90,7 +90,7 @@ int32_t crushing_polygon::crush(fighter& victim) {
     if (capsule_polygon_hit(victim.get_collision_data(), view.shape(), count, points, inside) == 0) return 0;
     const vec3 v = velocity();
     const vec3 r = v - victim.velocity;
-    if (!(vec3::dot(r, victim.position - position) > 0.0f)) return 0;
+    if (!(vec3::dot(r, victim.position_ - position) > 0.0f)) return 0;
     if (!(vec3::dot(n, r) > threshold) || !(vec3::dot(n, v) > threshold)) return 0;
     victim.crush(position, r, face, bound_point + n * 30.0f);
     return 1;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/actor.h"
+#include "actors/fighter.h"
 #include "base/errors.h"
 #include "base/global.h"
 #include "host/clock.h"
@@ -138,8 +138,8 @@ TEST_F(speech_test, a_line_said_once_waits_its_delay_the_second_time_and_says_no
 }
 
 TEST_F(speech_test, a_speaking_actor_drops_unimportant_lines_and_makes_important_ones_wait) {
-    actor kara;
-    kara.entity_id = 4;
+    fighter kara;
+    kara.id = 4;
     speech_speaker& s = speaker({{"low", {}, 2, 1.0f, {{"v_a", 1.0f}}}, {"high", {}, 2, 1.0f, {{"v_b", 1.0f}}}}, &kara);
     kara.voice = find_or_load_sample("v_long", 0, 0).play(32767, 1, 0x8000, 0, 1.0f, 1);
     s.say_command_line(nullptr, 0, 0.0f, 0, 0);
@@ -159,18 +159,18 @@ TEST_F(speech_test, a_speaking_actor_drops_unimportant_lines_and_makes_important
 TEST_F(speech_test, the_hero_cries_line_17_after_death_and_nothing_else) {
     std::vector<line_spec> lines;
     for (int i = 0; i < 18; ++i) lines.push_back({"l" + std::to_string(i), {}, 0, 0.0f, {{"v_c", 1.0f}}});
-    actor hero;
+    fighter hero;
     hero.hero = 1;
-    std::strcpy(hero.folder.data(), "The_Hero\\");
+    std::strcpy(hero.directory.data(), "The_Hero\\");
     speech_speaker& s = speaker(lines, nullptr, "hero");
     g_hero_speaker = &s;
-    actor stranger;
-    std::strcpy(stranger.folder.data(), "kara\\");
+    fighter stranger;
+    std::strcpy(stranger.directory.data(), "kara\\");
     s.say_command_line(&stranger, 3, 0.0f, 0, 0);
     EXPECT_EQ(s.lines[3].countdown, 0) << "the hero speaker speaks for the hero only";
     s.say_command_line(&hero, 3, 0.0f, 0, 0);
     s.say_command_line(&hero, 17, 0.0f, 0, 0);
-    hero.alive = 0;
+    hero.attributes->alive = 0;
     frames(1);
     EXPECT_EQ(playing(), std::vector<std::string>{"v_c"});
     EXPECT_EQ(s.lines[17].handle.is_playing(), 1);

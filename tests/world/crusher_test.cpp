@@ -35,10 +35,10 @@ struct ceiling {
     polygon face;
 };
 
-fighter standing_at(const vec3& at, float height) {
-    fighter f;
-    f.position = at;
-    f.collision_capsule = {at, at + vec3{0.0f, height, 0.0f}, 1.0f};
+std::unique_ptr<fighter> standing_at(const vec3& at, float height) {
+    auto f = std::make_unique<fighter>();
+    f->position_ = at;
+    f->collision_capsule = {at, at + vec3{0.0f, height, 0.0f}, 1.0f};
     return f;
 }
 
@@ -70,13 +70,14 @@ TEST(crushing_polygon, crushes_only_when_closing_faster_than_its_threshold) {
         crusher.enabled = c.enabled;
         if (c.bounded) crusher.set_bound(c.bound.x, c.bound.y, c.bound.z);
         // The fighter's capsule reaches through the ceiling's plane.
-        fighter victim = standing_at({5.0f, 0.0f, 5.0f}, 9.5f);
+        const auto victim_owned = standing_at({5.0f, 0.0f, 5.0f}, 9.5f);
+        fighter& victim = *victim_owned;
         EXPECT_EQ(crusher.crush(victim), c.crushed) << c.what;
-        EXPECT_EQ(victim.alive, 1 - c.crushed) << c.what;
+        EXPECT_EQ(victim.is_alive(), 1 - c.crushed) << c.what;
         if (c.crushed != 0) {
-            EXPECT_EQ(victim.crush_anchor, &lid.face) << c.what;
+            EXPECT_EQ(victim.anchor, &lid.face) << c.what;
             const vec3 plane = c.bound + vec3{0.0f, -30.0f, 0.0f};
-            EXPECT_EQ(victim.crush_plane, plane) << c.what;
+            EXPECT_EQ(victim.anchor_plane, plane) << c.what;
         }
     }
 }
@@ -87,9 +88,11 @@ TEST(crushing_polygon, an_actor_it_does_not_reach_is_not_crushed) {
     crusher.update();
     lid.place(9.0f);
     crusher.update();
-    fighter beside = standing_at({30.0f, 0.0f, 5.0f}, 9.5f);
+    const auto beside_owned = standing_at({30.0f, 0.0f, 5.0f}, 9.5f);
+        fighter& beside = *beside_owned;
     EXPECT_EQ(crusher.crush(beside), 0);
-    fighter below = standing_at({5.0f, 0.0f, 5.0f}, 4.0f);
+    const auto below_owned = standing_at({5.0f, 0.0f, 5.0f}, 4.0f);
+        fighter& below = *below_owned;
     EXPECT_EQ(crusher.crush(below), 0);
 }
 
@@ -121,10 +124,11 @@ TEST_F(crushing_sphere_test, crushes_only_what_it_closes_on_faster_than_its_thre
         ball_.position_ = {c.ball_step, 0.0f, 0.0f};
         sphere.update();
         EXPECT_EQ(sphere.position, ball_.position_) << c.what;
-        fighter victim = standing_at({3.5f, 0.0f, 0.0f}, 10.0f);
+        const auto victim_owned = standing_at({3.5f, 0.0f, 0.0f}, 10.0f);
+        fighter& victim = *victim_owned;
         victim.velocity = c.actor_velocity;
         EXPECT_EQ(sphere.crush(victim), c.crushed) << c.what;
-        EXPECT_EQ(victim.alive, 1 - c.crushed) << c.what;
+        EXPECT_EQ(victim.is_alive(), 1 - c.crushed) << c.what;
     }
 }
 
@@ -132,7 +136,8 @@ TEST_F(crushing_sphere_test, a_sphere_that_does_not_touch_the_capsule_does_not_c
     crushing_sphere sphere(script_position({}, ball_.id), nullptr, 2.0f, 1.0f);
     ball_.position_ = {1.0f, 0.0f, 0.0f};
     sphere.update();
-    fighter far = standing_at({10.0f, 0.0f, 0.0f}, 10.0f);
+    const auto far_owned = standing_at({10.0f, 0.0f, 0.0f}, 10.0f);
+        fighter& far = *far_owned;
     EXPECT_EQ(sphere.crush(far), 0);
 }
 

@@ -1,0 +1,143 @@
+// The sample fighters from the generated sample set:
+//   load_both_fighters: the hero's and the orc's bodies (act, mas, models,
+//          sounds, gore texture) and stats, as the cast loads them;
+//   pose_and_transform_both_fighters: both limb trees posed and taken into
+//          the world and the view;
+//   draw_both_fighters: that and both drawn into a 640x480 8-bit frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "actors/fighter.h"
+#include "base/token_file.h"
+#include "bench/sample_data.h"
+#include "bench/software_frame.h"
+#include "render/camera_view.h"
+#include "world/polygonal_body.h"
+
+namespace {
+
+constexpr int32_t width = 640;
+constexpr int32_t height = 480;
+
+bool point_at_sample_data() {
+    static const bool found = [] {
+        const bool there = bench_support::use_sample_data("the_hero");
+        g_packs_on = 0;
+        return there;
+    }();
+    return found;
+}
+
+std::unique_ptr<fighter> load_fighter(const char* name, int32_t number) {
+    const std::string path = std::string(name) + "\\" + name;
+    token_file act(-1);
+    act.open((path + ".act").c_str());
+    char word[token_file::line_size]{};
+    for (int i = 0; i < 4; ++i) act.next_token(word);
+    auto f = std::make_unique<fighter>(0.0f, 0.0f, 0.0f, nullptr, number, -1);
+    f->reset_state();
+    f->load_body(act, path.c_str(), "", 0);
+    f->read_stats((path + ".sta").c_str());
+    act.close();
+    return f;
+}
+
+void load_both_fighters(benchmark::State& state) {
+    if (!point_at_sample_data()) {
+        state.SkipWithError("no sample fighters beside the benchmark");
+        return;
+    }
+    for (auto _ : state) {
+        // Each iteration loads the models afresh, as the first fighter of a
+        // level does.
+        reset_polygonal_body_registry();
+        auto hero = load_fighter("the_hero", 0);
+        auto orc = load_fighter("orc", 1);
+        benchmark::DoNotOptimize(hero->limb_table.data());
+        benchmark::DoNotOptimize(orc->limb_table.data());
+        hero.reset();
+        orc.reset();
+    }
+    reset_polygonal_body_registry();
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(load_both_fighters)->Unit(benchmark::kMillisecond);
+
+class fighter_scene {
+public:
+    fighter_scene() {
+        bench_support::set_up_software_frame(width, height);
+        reset_polygonal_body_registry();
+        hero_ = load_fighter("the_hero", 0);
+        orc_ = load_fighter("orc", 1);
+        hero_->position_ = {-55.0f, 97.0f, 150.0f};
+        hero_->angles = {228, 0, 0};
+        orc_->position_ = {60.0f, 101.0f, 135.0f};
+        orc_->angles = {30, 0, 0};
+        for (fighter* f : {hero_.get(), orc_.get()}) f->update_state();
+        camera_.rotation.set(0, 0, 8);
+        camera_.position = {0.0f, 140.0f, 420.0f};
+        *render_camera = camera_;
+    }
+    ~fighter_scene() {
+        hero_.reset();
+        orc_.reset();
+        reset_polygonal_body_registry();
+        *render_camera = camera_view{};
+        frame_buffer_object.pixels = nullptr;
+        g_screen.pixel_buffer.reset();
+    }
+
+    void transform() {
+        vertex_bank_object.reset();
+        for (fighter* f : {hero_.get(), orc_.get()}) {
+            f->pose_limbs();
+            f->update_limb_transforms();
+            f->prepare_limbs(camera_);
+        }
+    }
+
+    uint64_t frame() {
+        std::memset(frame_buffer_object.pixels, 0, static_cast<size_t>(width) * height);
+        frame_buffer_object.next_frame_depth();
+        begin_raster_frame();
+        raster_pixel_count = 0;
+        transform();
+        for (fighter* f : {hero_.get(), orc_.get()}) f->draw_limbs();
+        return raster_pixel_count;
+    }
+
+private:
+    camera_view camera_{};
+    std::unique_ptr<fighter> hero_;
+    std::unique_ptr<fighter> orc_;
+};
+
+void pose_and_transform_both_fighters(benchmark::State& state) {
+    if (!point_at_sample_data()) {
+        state.SkipWithError("no sample fighters beside the benchmark");
+        return;
+    }
+    fighter_scene scene;
+    for (auto _ : state) scene.transform();
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(pose_and_transform_both_fighters)->Unit(benchmark::kMicrosecond);
+
+void draw_both_fighters(benchmark::State& state) {
+    if (!point_at_sample_data()) {
+        state.SkipWithError("no sample fighters beside the benchmark");
+        return;
+    }
+    fighter_scene scene;
+    uint64_t pixels = 0;
+    for (auto _ : state) pixels += scene.frame();
+    state.counters["pixels_per_frame"] =
+        static_cast<double>(pixels) / static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
+}
+BENCHMARK(draw_both_fighters)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

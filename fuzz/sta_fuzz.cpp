@@ -1,0 +1,29 @@
+// The stats reader on any bytes after a "sta " header tag, for a fighter of
+// three limbs. A broken file may only throw file_error.
+#include <cstdint>
+
+#include "actors/fighter.h"
+#include "base/errors.h"
+#include "base/token_file.h"
+#include "fuzz/fighter_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::prepare_fighter_files();
+    static fighter* body = [] {
+        token_file act(-1);
+        act.open("b.act");
+        char word[token_file::line_size]{};
+        for (int i = 0; i < 4; ++i) act.next_token(word);
+        auto* f = new fighter;
+        f->load_body(act, "b", "", 0);
+        return f;
+    }();
+    fuzz::write_scratch_file("fuzz.sta", data, size, "sta ");
+    try {
+        body->read_stats("fuzz.sta");
+        body->attributes->apply(MASS, '*', 2.0f);
+    } catch (const file_error&) {
+    } catch (const fuzz::fatal_stop_reached&) {
+    }
+    return 0;
+}

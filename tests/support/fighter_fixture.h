@@ -1,0 +1,32 @@
+#pragma once
+// A small fighter for the actor tests: sixteen box limbs of a plain body in
+// its own folder of a data root, with the shared files a body load reads
+// (the impact sound list, "misc\default.att", the gore texture).
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tools/writers/actor_writer.h"
+
+class fighter;
+
+namespace test_support {
+
+// The body: WAIST at the root (joint at the origin), legs, TORSO with both
+// arms, NECK and HEAD; each limb one box model "<limb>.off" of the folder,
+// the right hand with a second model "sword_hand.off" current. Boxes meet at
+// shared corners, so the skin binds.
+writers::act_file box_fighter_body();
+// A stats file with one triple per limb (slot order), hit points 10 x slot + 5.
+writers::sta_file box_fighter_stats();
+// Writes the body, its models, the stats, an attribute file of the given
+// lines and the shared files under the data root.
+void write_box_fighter(const std::filesystem::path& data_root, const std::string& folder,
+                       const writers::act_file& body, const writers::sta_file& stats,
+                       const writers::att_file& attributes);
+void write_box_fighter(const std::filesystem::path& data_root, const std::string& folder);
+// Builds the fighter from "<folder>\<folder>" as the cast does: the act file
+// past its four leading words, reset, body, stats.
+std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
+
+}  // namespace test_support
