@@ -1,7 +1,8 @@
 #pragma once
 // One broken event script for each fault the script reader reports, with the
 // text it is reported with: the file, the line and the fault. The file is
-// loaded as "scenes\broken.evt".
+// loaded as "errors\broken.evt", a folder without a pack.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ struct broken_script {
     std::string error;
 };
 
-inline const char* broken_script_name = "scenes\\broken.evt";
+inline void PrintTo(const broken_script& script, std::ostream* out) { *out << script.label; }
+
+inline const char* broken_script_name = "errors\\broken.evt";
 
 inline std::string broken_at(int line, const std::string& fault) {
     return std::string(broken_script_name) + " (line " + std::to_string(line) + "):  " + fault;
@@ -68,8 +71,8 @@ inline std::vector<broken_script> broken_scripts() {
         {"deep_statements", deep, broken_at(1, parsing + "Statements nested too deeply.")},
         {"too_many_events", many_events, broken_at(4098, parsing + "Too many events: a level holds at most 4096.")},
         {"too_many_names", many_names, broken_at(1025, parsing + "Too many event names: a level holds at most 1024.")},
-        {"includes_itself", "#include scenes\\broken.evt\n",
-         broken_at(1, parsing + "Too many event script files: a level loads at most 7 (scenes\\broken.evt).")},
+        {"includes_itself", "#include errors\\broken.evt\n",
+         broken_at(1, parsing + "Too many event script files: a level loads at most 7 (errors\\broken.evt).")},
         {"long_include", "#include " + std::string(300, 'f') + "\n", broken_at(1, parsing + "Event script file name too long.")},
     };
 }

@@ -159,7 +159,7 @@ class broken_script_test : public script_file_test,
                            public testing::WithParamInterface<test_support::broken_script> {};
 
 TEST_P(broken_script_test, is_reported_with_its_file_and_line) {
-    write_data("scenes/broken.evt", GetParam().text);
+    write_data("errors/broken.evt", GetParam().text);
     std::string text;
     try {
         load_event_script(test_support::broken_script_name);
