@@ -23,6 +23,10 @@ public:
     text_console console;
     // When set, everything written is appended here as well (tests, tools).
     std::string* copy = nullptr;
+
+    // Whether anything is kept: with neither a console nor a copy, lines are
+    // not even formatted (scripts write one for nearly every event).
+    bool kept() const { return copy != nullptr || !console.cells.empty(); }
 };
 
 extern script_log_stream script_log;
