@@ -27,8 +27,8 @@ struct stop_request {
     int32_t movie = 0;
 };
 
-// TODO: the cast, the sounds, the state record, the locks, the network
-// devices and the rest of the game object come with the play loop.
+// TODO: the cast, the sounds, the rest of the state record, the locks, the
+// network devices and the rest of the game object come with the play loop.
 class game {
 public:
     // Builds the water wave table and points the environment reference in use

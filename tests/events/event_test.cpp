@@ -71,6 +71,7 @@ TEST_F(event_test, names_get_ids_by_their_place_and_none_is_minus_one) {
 }
 
 TEST_F(event_test, full_tables_are_errors_and_the_tear_down_leaves_only_prototypes) {
+    ASSERT_NE(find_event_class("nop"), nullptr);  // the prototypes are made on first use
     const int32_t prototypes = live_event_count();
     for (int i = 0; i < event_name_capacity; ++i) intern_event_name(("n" + std::to_string(i)).c_str());
     EXPECT_EQ(error_of([] { intern_event_name("one_more"); }),
