@@ -309,7 +309,7 @@ const std::vector<song_score> k_songs = {
      joined({line_of(voice::brass, {0, 0, 4, 7, 7, 4, 5, 2, 0}, 0.4),
              line_of(voice::drum, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.6)})},
     // 3: a lament, slow and plucked in a minor key.
-    {"lament.wav", 174.6, 0.8, 0.06, line_of(voice::pluck, {0, 2, 3, 7, 5, 3, 2, 0}, 0.45)},
+    {"lament.wav", 174.6, 0.55, 0.06, line_of(voice::pluck, {0, 2, 3, 7, 5, 3, 2, 0}, 0.45)},
     // 4: a battle call: fast brass and drums.
     {"battle.wav", 146.8, 0.25, 0.0,
      joined({line_of(voice::brass, {0, 7, 0, 7, 12, 10, 7, 5, 7, 0, 0, 12}, 0.35),
@@ -319,13 +319,13 @@ const std::vector<song_score> k_songs = {
      joined({line_of(voice::pluck, {0, 4, 7, 4, 5, 9, 7, 5, 4, 2, 0, 0}, 0.3),
              line_of(voice::pluck, {-12, -5, -12, -5, -7, -3, -12, -5, -12, -5, -12, -12}, 0.7)})},
     // 6: a crypt: low notes far apart over a deep drone.
-    {"crypt.wav", 110.0, 1.0, 0.12, line_of(voice::pluck, {0, 1, 0, -2, 0, 1, 3, 0}, 0.5)},
+    {"crypt.wav", 110.0, 0.55, 0.12, line_of(voice::pluck, {0, 1, 0, -2, 0, 1, 3, 0}, 0.5)},
     // 7: victory: a rising brass line ending on a long note.
     {"victory.wav", 233.1, 0.35, 0.0,
      joined({line_of(voice::brass, {0, 4, 7, 12}, 0.4), {{4.0, 4.0, 12, voice::brass, 0.4}},
              {{4.0, 4.0, 7, voice::brass, 0.6}}, line_of(voice::drum, {0, 0, 0, 0, -12}, 0.6)})},
     // 8: a journey, plucked, with a walking bass.
-    {"journey.wav", 246.9, 0.4, 0.0,
+    {"journey.wav", 246.9, 0.37, 0.0,
      joined({line_of(voice::pluck, {0, 2, 4, 7, 9, 7, 4, 2, 0, 2, -1, 0}, 0.35),
              line_of(voice::pluck, {-12, -10, -8, -5, -3, -5, -8, -10, -12, -10, -13, -12}, 0.65)})},
     // 9: the publisher's fanfare: a brass call over timpani, then a held chord.
