@@ -277,7 +277,11 @@ void start_sound_system(int32_t flags) {
                                host::message_icon::exclamation);
         return;
     }
-    if (created == host::audio_result::no_driver || created == host::audio_result::generic) return;
+    if (created == host::audio_result::no_driver || created == host::audio_result::generic) {
+        host::tell_player("Talvane cannot open the audio device, so it plays without sound (SDL_AUDIODRIVER "
+                          "chooses the audio driver; -killaudio turns sound off without this message).");
+        return;
+    }
     if (created != host::audio_result::ok) report_sound_error("DirectSoundCreate", created);
     s.on = true;
     set_fatal_closing_hook(fatal_closing_step::stop_sound, &stop_sound_system);
