@@ -194,16 +194,20 @@ void net_transport::place(const uint8_t* packet, flag_set exclusions,
 }
 
 // What waited goes out, in order, as far as the ring has room.
-void net_transport::send_waiting() {
+bool net_transport::send_waiting() {
+    bool placed = false;
     while (!queue_.empty() && ring_slot_free()) {
         const queued_packet& q = queue_.front();
         place(q.bytes.data(), q.exclusions, &q.stream);
         queue_.pop_front();
+        placed = true;
     }
+    return placed;
 }
 
 void net_transport::resend_pass() {
     if (!session_) return;
+    next_due_known_ = false;
     std::array<bool, net_max_slots> owed{};
     bool any = false;
     for (int32_t p = 0; p < net_max_slots; ++p) {
@@ -211,11 +215,13 @@ void net_transport::resend_pass() {
         any = any || owed[static_cast<std::size_t>(p)];
     }
     if (!any) return;
+    uint32_t soonest = net_resend_ms;  // from the last clock reading
+    uint32_t clock = host::time_ms();
     for (std::size_t r = ring_.size(); r-- > 0;) {
         for (int32_t p = 0; p < net_max_slots; ++p) {
             const auto i = static_cast<std::size_t>(p);
             if (!owed[i] || done_[i][r] != 0) continue;
-            const uint32_t clock = host::time_ms();
+            clock = host::time_ms();
             if (clock < send_time_[i][r] || clock - send_time_[i][r] >= net_resend_ms) {
                 if (sent_once_[i][r] != 0) ++figures_.resent;
                 if (sent_once_[i][r] != 0 && send_time_[i][r] == 0xFFFFFFFF) ++figures_.resent_asked;
@@ -224,9 +230,16 @@ void net_transport::resend_pass() {
                 send_time_[i][r] = clock;
                 ++figures_.transmitted;
                 session_->send(ring_[r].data(), p);
+            } else {
+                soonest = std::min(soonest, send_time_[i][r] + net_resend_ms - clock);
             }
         }
     }
+    // Nothing falls due before this, unless a send or a request marks a
+    // packet to go at once, and each of those runs a pass itself.
+    last_pass_ = clock;
+    next_due_ = clock + soonest;
+    next_due_known_ = true;
 }
 
 void net_transport::send_control(uint8_t kind, uint32_t value, int32_t player) {
@@ -322,10 +335,12 @@ void net_transport::pump(float max_silence) {
     if (!session_) return;
     // While anything waits, for a ring slot or for its acknowledgement, each
     // call resends what is due: traffic from a peer must not keep a sender
-    // from trying again.
-    send_waiting();
-    resend_pass();
+    // from trying again. The pass is skipped while it would find nothing due.
     const uint32_t clock = host::time_ms();
+    const bool placed = send_waiting();
+    if (placed || !next_due_known_ || static_cast<int32_t>(clock - next_due_) >= 0 ||
+        static_cast<int32_t>(clock - last_pass_) < 0)
+        resend_pass();
     if (static_cast<float>(clock - last_activity_) >= max_silence * 1000.0f) {
         host::debug_output("spurt\n");
         resend_pass();

@@ -111,7 +111,8 @@ private:
     void prime();
     bool ring_slot_free() const;
     void place(const uint8_t* packet, flag_set exclusions, const std::array<uint32_t, net_max_slots>* stream);
-    void send_waiting();
+    // True when something left the queue.
+    bool send_waiting();
     void reset_player(int32_t player);
     void resend_pass();
     void pump(float max_silence);
@@ -145,6 +146,10 @@ private:
     net_player_callback player_left_;
     uint32_t last_activity_ = 0;
     bool pumped_ = false;
+    // When the last resend pass ran and when the next packet falls due.
+    uint32_t last_pass_ = 0;
+    uint32_t next_due_ = 0;
+    bool next_due_known_ = false;
     net_transport_figures figures_{};
 };
 
