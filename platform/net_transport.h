@@ -62,7 +62,7 @@ struct net_transport_figures {
     uint64_t old = 0;
     uint64_t ahead = 0;      // beyond the receive window: dropped unacknowledged
     uint64_t malformed = 0;
-    uint64_t queued = 0;     // sends that waited for a free ring slot
+    uint64_t queued = 0;     // sends that had to wait
     uint64_t most_waiting = 0;
 };
 
@@ -79,8 +79,9 @@ public:
     // The packet's length and kind are filled in; the players in exclusions
     // do not get it, nor those not in the session now. When the ring slot it
     // needs still holds a packet that an active player has not acknowledged,
-    // or earlier packets wait, it waits behind them, in order, and goes out
-    // from receive once acknowledgements free the ring.
+    // or a player has a receive window of packets in flight, or earlier
+    // packets wait, it waits behind them, in order, and goes out from
+    // receive once acknowledgements make room.
     void send(const uint8_t* packet, flag_set exclusions);
     // destination holds 252 bytes. Returns the packet's length, or 0.
     int32_t receive(uint8_t* destination, int32_t& player, int32_t options, float max_silence);
@@ -91,16 +92,15 @@ public:
     // False once destroyed.
     bool has_session() const { return session_ != nullptr; }
     net_session& session() { return *session_; }
-    // True when a packet sent now goes out at once: nothing waits and the
-    // next ring slot is free.
+    // True when a packet sent now goes out at once.
     bool can_send() const;
-    // Packets waiting for a ring slot.
+    // Packets waiting to go out.
     std::size_t waiting() const { return queue_.size(); }
     const net_transport_figures& figures() const { return figures_; }
 
 private:
     using packet_bytes = std::array<uint8_t, net_max_packet>;
-    // A packet that waits for the ring, with the players it is for: those
+    // A packet that waits to go out, with the players it is for: those
     // active when it was sent, each in the stream it had then.
     struct queued_packet {
         packet_bytes bytes{};

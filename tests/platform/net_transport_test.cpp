@@ -348,6 +348,33 @@ TEST_F(net_transport_test, a_sender_that_is_owed_acknowledgements_waits_and_lose
     }
 }
 
+// A packet that waited while its player left goes to nobody who takes the
+// slot next, and one sent while a slot was empty never goes to a newcomer.
+TEST_F(net_transport_test, a_packet_that_waited_across_a_leave_is_not_for_the_newcomer) {
+    auto peers = make_net_session(hub_, 1);
+    exchange(peers);
+    const uint32_t leaver = id(peers, 1);
+    hub_.set_filter([&](uint32_t f, uint32_t, const uint8_t* data, std::size_t) { return f == leaver && data[1] == 0x7F; });
+    auto& host = *peers[0]->transport;
+    for (int i = 0; i < 129; ++i) host.send(net_text_packet(game_kind, "old").data(), flag_set{});
+    EXPECT_EQ(host.waiting(), 1u);
+    // The player leaves and another takes its slot before the host hears of either.
+    peers[1].reset();
+    peers.push_back(make_net_peer(hub_));
+    peers.back()->open(false, "arena");
+    ASSERT_EQ(peers.back()->session().local_player(), 1);
+    hub_.set_filter(nullptr);
+    const auto got = exchange(peers);
+    EXPECT_EQ(peers[0]->left, (std::vector<int32_t>{1}));
+    EXPECT_EQ(host.waiting(), 0u);
+    EXPECT_TRUE(got[2].empty());
+    host.send(net_text_packet(game_kind, "new").data(), flag_set{});
+    const auto later = exchange(peers);
+    ASSERT_EQ(later[2].size(), 1u);
+    EXPECT_EQ(std::string(later[2][0].bytes.begin() + 4, later[2][0].bytes.end()), "new");
+    EXPECT_EQ(sequence_of(later[2][0].bytes.data()), 0xFF00);
+}
+
 // What waited reaches every peer once and in order.
 TEST_F(net_transport_test, packets_that_waited_arrive_in_order) {
     auto peers = make_net_session(hub_, 1);
