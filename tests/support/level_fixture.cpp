@@ -15,9 +15,16 @@
 
 namespace test_support {
 
+void write_impact_sound_list(const std::filesystem::path& data_root) {
+    std::string list = "lst 1\n";
+    for (int32_t i = 0; i < 54; ++i) list += "i_" + std::to_string(i) + "\n";
+    write_file(data_root / "sounds" / "sounds.lst", list);
+}
+
 void load_sample_level(envir& world, const std::filesystem::path& data_root, int version) {
     namespace level = writers::sample_level;
     ASSERT_TRUE(level::write(data_root));
+    write_impact_sound_list(data_root);
     const std::string folder = std::string(level::folder) + "\\";
     const std::string file = folder + (version == 1 ? level::terrain : level::mirrored_terrain);
     // The world asks the level through the reference, as in play.

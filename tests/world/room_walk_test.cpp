@@ -21,9 +21,11 @@
 #include "tests/support/level_fixture.h"
 #include "tests/support/render_fixture.h"
 #include "tests/support/test_sky.h"
+#include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
 #include "world/entity.h"
 #include "world/level_env.h"
+#include "world/moving_object.h"
 #include "world/room.h"
 #include "world/room_walk.h"
 #include "world/scissor.h"
@@ -188,6 +190,49 @@ TEST_F(room_walk_test, from_the_hall_the_courtyard_gets_the_gate_and_entities_re
     EXPECT_EQ(staying.drawn, 1);
     arena->remove_actor(&reaching);
     arena->remove_actor(&staying);
+}
+
+// A moving object that counts its draws.
+class standing : public moving_object {
+public:
+    standing(const vec3& at, float r) : moving_object(at, {}, 0, r, 0, -1) {}
+    void draw(camera&) override { ++drawn; }
+    int32_t drawn = 0;
+};
+
+TEST_F(room_walk_test, objects_standing_in_the_gate_are_drawn_by_the_courtyard_after_its_walls) {
+    namespace level = writers::sample_level;
+    room* arena = look_from(0, 128);
+    room* hall = world.get_room("hall", 0);
+    struct placed {
+        vec3 at;
+        const char* drawn_by;
+    };
+    // A radius of 30: within 30 of the portal's plane and inside its outline.
+    const placed cases[] = {
+        {{0, 100, level::gate_z + 10}, "arena"},
+        {{-90, 20, level::gate_z + 29}, "arena"},
+        {{0, 100, level::gate_z + 30}, "hall"},
+        {{0, 100, level::gate_z + 200}, "hall"},
+        {{150, 100, level::gate_z + 10}, "hall"},
+    };
+    for (const placed& c : cases) {
+        standing object(c.at, 30.0f);
+        hall->add_actor(&object);
+        records.clear();
+        draw_frame(arena);
+        hall->remove_actor(&object);
+        EXPECT_EQ(object.drawn, 1) << c.at.x << ", " << c.at.z;
+        const auto own = std::find_if(records.begin(), records.end(), [&](const record& r) { return r.who == &object; });
+        ASSERT_NE(own, records.end());
+        EXPECT_EQ(own->room_name, c.drawn_by) << c.at.x << ", " << c.at.z;
+        if (std::string(c.drawn_by) == "arena") {
+            const auto walls = std::find_if(records.begin(), records.end(), [](const record& r) {
+                return r.what == room_walk_event::geometry && r.room_name == "arena";
+            });
+            EXPECT_LT(walls, own) << "after the courtyard's walls";
+        }
+    }
 }
 
 // Golden frames of the sample level, flat-shaded, with the sky behind it,
