@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/data_file.h"
@@ -25,6 +26,13 @@ void load_sample_level(envir& world, const std::filesystem::path& data_root, int
     namespace level = writers::sample_level;
     ASSERT_TRUE(level::write(data_root));
     write_impact_sound_list(data_root);
+    // The level's pictures (textures, sprites, palette) are the generated
+    // set's: the second root is the built data folder.
+    const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
+    ASSERT_LT(built.size(), g_source_data_root.size());
+    g_source_data_root.fill('\0');
+    std::copy(built.begin(), built.end(), g_source_data_root.begin());
+    set_source_data_root();
     const std::string folder = std::string(level::folder) + "\\";
     const std::string file = folder + (version == 1 ? level::terrain : level::mirrored_terrain);
     // The world asks the level through the reference, as in play.

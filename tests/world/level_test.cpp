@@ -182,8 +182,12 @@ TEST_F(level_test, the_gate_makes_two_opposite_scissors_and_the_volumes_reach_th
     EXPECT_EQ(arena()->camera_volumes->contains_point({0, 150, 560}), 0) << "semi-axes 500, 250, 500";
     EXPECT_EQ(hall()->camera_volumes, nullptr);
     ASSERT_NE(hall()->light_spheres, nullptr) << "the light volume file makes light spheres";
-    ASSERT_EQ(hall()->light_spheres->count(), 1);
-    EXPECT_EQ(hall()->light_spheres->sphere(0).radius, 200.0f);
+    // A sphere for each torch and each chandelier.
+    const light_sphere_list& spheres = *hall()->light_spheres;
+    ASSERT_EQ(spheres.count(), static_cast<int32_t>(level::lights().size()));
+    const light_sphere& oldest = spheres.sphere(spheres.count() - 1);
+    EXPECT_EQ(oldest.radius, level::lights()[0].radius);
+    EXPECT_EQ(oldest.centre.x, level::lights()[0].from.x) << "volume nodes are mirrored back";
 }
 
 TEST_F(level_test, points_and_segments_are_located_across_the_gate) {
