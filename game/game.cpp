@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include "platform/net_transport.h"
+#include "render/palette_manager.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "render/water.h"
@@ -13,6 +14,10 @@ token_file* fixtures_log = nullptr;
 int32_t fixtures_log_total = 0;
 
 game::game() {
+    // The name table the end of the game empties is made before the game is
+    // complete, so that it is destroyed after it: a game still held when the
+    // program ends is taken apart while the table is there.
+    entity_names();
     build_water_wave_table();
     reference.world = &environment;
     g_environment_reference = &reference;
@@ -22,6 +27,8 @@ game::game() {
 // projectiles, free weapons, textures of the level) comes with the game
 // object.
 game::~game() {
+    // The palette effects are events of the level.
+    free_palette_effects();
     free_entity_names();
     // Only sprites: entities of other owners (fixtures, the camera's body,
     // actors) are left to them.

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/data_file.h"
 #include "base/errors.h"
+#include "game/game.h"
 #include "platform/impact_material.h"
 #include "render/palette_manager.h"
 #include "render/polygon.h"
@@ -626,6 +628,36 @@ TEST_F(terrain_test, lava_and_tent_levels_pulse_their_palette_entries) {
         EXPECT_EQ(w.child->child, nullptr);
     }
     free_palette_effects();
+}
+
+// A level held in static storage, as a benchmark or a fuzz run keeps it, is
+// taken apart at exit after everything made while it loaded: the program's
+// lists its parts leave (the entity map, the live water surfaces) must still
+// be there then. The sanitizers stop the program on a read of freed memory.
+using level_exit_test = data_set_test;
+
+TEST_F(level_exit_test, a_level_in_static_storage_is_taken_apart_at_exit_before_the_lists_it_leaves) {
+    g_packs_on = 0;
+    // The level alone, and the game that owns it (whose end also empties
+    // the entity names and deletes the sprites).
+    EXPECT_EXIT(
+        {
+            static envir world;
+            test_support::load_sample_level(world, data_);
+            if (world.water_count() != 1 || world.fixture_count() == 0) std::exit(3);
+            // The game deletes the level's sprites with the level.
+            delete_all_sprites();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            static game held;
+            test_support::load_sample_level(held.environment, data_);
+            if (held.environment.water_count() != 1) std::exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(room_lists, lists_are_bounded_and_removal_takes_the_later_entry) {

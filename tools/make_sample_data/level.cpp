@@ -20,81 +20,75 @@ namespace {
 
 using namespace sample;
 
+// A picture of w x h texels, each set by f(x, y, texel).
+template <typename F>
+ramp_picture paint(int32_t w, int32_t h, F&& f) {
+    ramp_picture p(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) f(x, y, p.at(x, y));
+    return p;
+}
+
 // A banner hanging from a pole: red cloth swallow-tailed at the bottom, a
 // gold hem, a gold diamond in the middle, folds shading it across.
 ramp_picture make_banner() {
     constexpr int32_t w = 32, h = 64;
-    ramp_picture p(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            texel& t = p.at(x, y);
-            const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-            if (y < 3) {
-                // The pole, lit from above, with knobs at its ends.
-                t = {wood, 0.75f - 0.2f * static_cast<float>(y)};
-                continue;
-            }
-            if (y < 5 && (x < 2 || x >= w - 2)) {
-                t = {gold, 0.7f};
-                continue;
-            }
-            if (x < 2 || x >= w - 2) {
-                t.hole = true;
-                continue;
-            }
-            // The swallow tail: a notch rising from the bottom edge.
-            const float notch = 12.0f - std::fabs(fx - (w - 1) / 2.0f);
-            if (fy > static_cast<float>(h - 1) - std::max(0.0f, notch)) {
-                t.hole = true;
-                continue;
-            }
-            const float fold = 0.5f + 0.5f * std::sin(fx * 0.55f + 0.4f);
-            const float cloth = 0.38f + 0.30f * fold + 0.06f * (value_noise(fx, fy, 64, 16, 16, 211) - 0.5f);
-            const bool hem = x < 5 || x >= w - 5 || y < 7 ||
-                             fy > static_cast<float>(h - 5) - std::max(0.0f, notch);
-            const float dx = std::fabs(fx - (w - 1) / 2.0f), dy = std::fabs(fy - 30.0f);
-            const bool emblem = dx / 7.0f + dy / 11.0f < 1.0f;
-            const bool emblem_core = dx / 3.0f + dy / 5.0f < 1.0f;
-            if (emblem_core)
-                t = {blood, cloth};
-            else if (hem || emblem)
-                t = {gold, 0.35f + 0.5f * fold};
-            else
-                t = {blood, cloth};
+    return paint(w, h, [](int32_t x, int32_t y, texel& t) {
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        if (y < 3) {
+            // The pole, lit from above, with knobs at its ends.
+            t = {wood, 0.75f - 0.2f * fy};
+            return;
         }
-    return p;
+        if (y < 5 && (x < 2 || x >= w - 2)) {
+            t = {gold, 0.7f};
+            return;
+        }
+        // The swallow tail: a notch rising from the bottom edge.
+        const float notch = std::max(0.0f, 12.0f - std::fabs(fx - (w - 1) / 2.0f));
+        if (x < 2 || x >= w - 2 || fy > static_cast<float>(h - 1) - notch) {
+            t.hole = true;
+            return;
+        }
+        const float fold = 0.5f + 0.5f * std::sin(fx * 0.55f + 0.4f);
+        const float cloth = 0.38f + 0.30f * fold + 0.06f * (value_noise(fx, fy, 64, 16, 16, 211) - 0.5f);
+        const bool hem = x < 5 || x >= w - 5 || y < 7 || fy > static_cast<float>(h - 5) - notch;
+        const float dx = std::fabs(fx - (w - 1) / 2.0f), dy = std::fabs(fy - 30.0f);
+        const bool emblem = dx / 7.0f + dy / 11.0f < 1.0f;
+        const bool emblem_core = dx / 3.0f + dy / 5.0f < 1.0f;
+        if ((hem || emblem) && !emblem_core)
+            t = {gold, 0.35f + 0.5f * fold};
+        else
+            t = {blood, cloth};
+    });
 }
 
-// A torch: a flame brightest at its core above a pitch-black cup on a
-// wooden shaft.
+// A torch: a flame brightest at its core above an iron cup on a wooden
+// shaft.
 ramp_picture make_torch() {
     constexpr int32_t w = 16, h = 32;
-    ramp_picture p(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            texel& t = p.at(x, y);
-            const auto fx = static_cast<float>(x) - (w - 1) / 2.0f, fy = static_cast<float>(y);
-            if (y >= 16) {
-                if (y < 19 && std::fabs(fx) < 4.0f)
-                    t = {steel, 0.25f + 0.1f * static_cast<float>(19 - y)};
-                else if (std::fabs(fx) < 2.0f)
-                    t = {wood, 0.35f + 0.15f * (fx < 0 ? 1.0f : 0.0f)};
-                else
-                    t.hole = true;
-                continue;
-            }
-            // The flame: a teardrop narrowing upward, flickering at its edge.
-            const float up = (16.0f - fy) / 16.0f;
-            const float half = 6.5f * std::sqrt(std::max(0.0f, 1.0f - up)) * (0.55f + 0.45f * up * (1.0f - up) * 4.0f) *
-                               (0.85f + 0.3f * value_noise(static_cast<float>(x), fy, 16, 4, 8, 223));
-            const float d = std::fabs(fx) / std::max(half, 0.01f);
-            if (d >= 1.0f || up > 0.98f) {
+    return paint(w, h, [](int32_t x, int32_t y, texel& t) {
+        const float fx = static_cast<float>(x) - (w - 1) / 2.0f, fy = static_cast<float>(y);
+        if (y >= 16) {
+            if (y < 19 && std::fabs(fx) < 4.0f)
+                t = {steel, 0.25f + 0.1f * static_cast<float>(19 - y)};
+            else if (std::fabs(fx) < 2.0f)
+                t = {wood, 0.35f + 0.15f * (fx < 0 ? 1.0f : 0.0f)};
+            else
                 t.hole = true;
-                continue;
-            }
-            t = {fire, std::clamp(1.05f - 0.55f * d - 0.25f * up, 0.2f, 1.0f)};
+            return;
         }
-    return p;
+        // The flame: a teardrop narrowing upward, flickering at its edge.
+        const float up = (16.0f - fy) / 16.0f;
+        const float half = 6.5f * std::sqrt(std::max(0.0f, 1.0f - up)) * (0.55f + 0.45f * up * (1.0f - up) * 4.0f) *
+                           (0.85f + 0.3f * value_noise(static_cast<float>(x), fy, 16, 4, 8, 223));
+        const float d = std::fabs(fx) / std::max(half, 0.01f);
+        if (d >= 1.0f || up > 0.98f) {
+            t.hole = true;
+            return;
+        }
+        t = {fire, std::clamp(1.05f - 0.55f * d - 0.25f * up, 0.2f, 1.0f)};
+    });
 }
 
 void write_picture(const std::filesystem::path& file, const ramp_picture& picture) {
