@@ -84,9 +84,8 @@ struct material {
     float repeat;
     std::array<uint32_t, 3> colour;  // what a flat drawing would show
 };
-constexpr std::array<material, 7> materials{{{"flags", 192.0f, {0x98, 0x8c, 0x70}},
+constexpr std::array<material, 6> materials{{{"flags", 192.0f, {0x98, 0x8c, 0x70}},
                                              {"stone", 128.0f, {0x80, 0x80, 0x78}},
-                                             {"brick", 96.0f, {0x88, 0x48, 0x30}},
                                              {"planks", 128.0f, {0x8b, 0x5a, 0x2b}},
                                              {"wood", 96.0f, {0x8b, 0x5a, 0x2b}},
                                              {"metal", 64.0f, {0xb0, 0xb8, 0xc0}},
