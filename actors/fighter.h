@@ -7,8 +7,10 @@
 // (fighter_physics.cpp), motion and water (fighter_motion.cpp), the pose
 // (fighter_pose.cpp), the state update (fighter_state.cpp), the step after
 // limb placement (fighter_after_placement.cpp), the control interface
-// (fighter_control.cpp), the animations (fighter_animations.cpp) and the
-// stats file (fighter_stats.cpp).
+// (fighter_control.cpp), the script hooks (fighter_scripts.cpp), the arm
+// joints on the limbs (fighter_arms.cpp), loading (fighter_load.cpp),
+// placement and targets (fighter_placement.cpp), the animations
+// (fighter_animations.cpp) and the stats file (fighter_stats.cpp).
 #include <array>
 #include <cstdint>
 #include <memory>
