@@ -20,6 +20,7 @@
 #include "base/math/servo.h"
 #include "base/math/so3.h"
 #include "base/math/vec3.h"
+#include "behaviour/scripts/control_record.h"
 #include "platform/sound_system.h"
 
 class polygon;
@@ -153,6 +154,8 @@ public:
     move_script* recording_script = nullptr;
     move_script* move_scripts = nullptr;
     move_script* current_script = nullptr;
+    // The frame the move scripts bound to the fighter played last.
+    control_record script_record{};
     // Limb slots of the two arms by handedness.
     int32_t weapon_shoulder_limb = 0;
     std::array<int32_t, 3> weapon_arm_limbs{};
