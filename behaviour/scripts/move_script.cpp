@@ -197,8 +197,10 @@ void move_script::perform(uint8_t operation, control_record& r) {
         case script_op::limb_set:
         case script_op::limb_post:
         case script_op::limb_pre: {
-            const int32_t slot = truncate_operand(read_float(p));
-            if (slot < 0 || slot >= script_limb_slot_count) break;
+            // Truncated toward zero; NaN and slots outside 0 to 15 are ignored.
+            const float given = read_float(p);
+            if (!(given > -1.0f && given < static_cast<float>(script_limb_slot_count))) break;
+            const int32_t slot = static_cast<int32_t>(given);
             read_matrix(p + float_size, r.limb_rotations[static_cast<size_t>(slot)]);
             r.limb_rotation_kinds[static_cast<size_t>(slot)] = operation;
             break;
