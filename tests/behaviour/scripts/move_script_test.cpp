@@ -200,6 +200,26 @@ TEST(move_script, hostile_byte_code_stops_safely_or_is_passed_over) {
     }
 }
 
+TEST(move_script, seeks_and_loops_beyond_the_frames_it_has_end_safely) {
+    fighter f;
+    move_script s;
+    give_code(s, &f, numbered_frames(10), 1);
+    s.seek_frame(2000000000);
+    EXPECT_EQ(channel(f, 15), 0.0f) << "ran out of frames: the record holds no frame";
+    s.tick();
+    EXPECT_EQ(s.is_active(), 0) << "past the frame limit";
+    struct loop_case {
+        int32_t first, last;
+    };
+    for (const loop_case c : {loop_case{50, 60}, loop_case{-5, -3}, loop_case{8, 2}, loop_case{0, 0}}) {
+        s.rewind();
+        s.set_loop(c.first, c.last);
+        for (int32_t step = 0; step < 1100 && s.is_active() != 0; ++step) s.tick();
+        EXPECT_GE(s.frame, -1) << c.first << " to " << c.last;
+    }
+    s.clear_loop();
+}
+
 TEST(move_script, the_group_mask_operation_changes_what_the_same_frame_applies) {
     fighter f;
     move_script s;
