@@ -10,7 +10,6 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "behaviour/brains/brain.h"
-#include "behaviour/scripts/move_list.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/move_play.h"
 #include "tools/writers/move_writer.h"
@@ -37,7 +36,7 @@ void read_for(int32_t brain_kind) {
     std::memcpy(f.body_path.data(), "box\\box", 7);
     f.brain = create_brain(brain_kind, 1000, &f);
     try {
-        read_move_list(f);
+        read_move_list(&f);
     } catch (const file_error&) {
     } catch (const fuzz::move_stop_reached&) {
     }
@@ -56,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::move_fighter();
     prepare();
     fuzz::write_scratch_file("box/box.MVL", data, size, "MVL 1\n");
-    read_for(brain_type::ai);
-    read_for(brain_type::hero);
+    read_for(brain::ai_type);
+    read_for(brain::hero_type);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "behaviour/brains/brain.h"
 
+#include "actors/actor.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/net_player_brain.h"
 #include "behaviour/brains/player_brain.h"
@@ -7,17 +8,22 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
+int32_t brain::get_objective() const {
+    if (actor != nullptr && actor->is_alive() == 0) return 14;
+    return 0;
+}
+
 brain* create_brain(int32_t type, int32_t ai_info_code, ::actor* driven) {
     brain* made = nullptr;
     switch (type) {
-        case brain_type::hero:
-        case brain_type::network_player:
+        case brain::hero_type:
+        case brain::network_type:
             made = new net_player_brain(driven);
             break;
-        case brain_type::ai:
+        case brain::ai_type:
             made = new ai_brain(driven, ai_info_code);
             break;
-        case brain_type::local_player:
+        case brain::player_type:
             made = new player_brain(&g_keyboard, &g_mouse, &g_joystick, driven);
             break;
         default:
@@ -25,6 +31,6 @@ brain* create_brain(int32_t type, int32_t ai_info_code, ::actor* driven) {
             break;
     }
     made->type = type;
-    if (type == brain_type::ai) made->reset();
+    if (type == brain::ai_type) made->reset();
     return made;
 }

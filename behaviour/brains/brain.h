@@ -9,16 +9,14 @@
 class actor;
 class button_device;
 
-// Type codes of the factory.
-namespace brain_type {
-inline constexpr int32_t hero = 1;
-inline constexpr int32_t network_player = 2;
-inline constexpr int32_t ai = 3;
-inline constexpr int32_t local_player = 4;
-}  // namespace brain_type
-
 class brain {
 public:
+    // Type codes of the factory: the cast file's 1 marks the hero.
+    static constexpr int32_t hero_type = 1;
+    static constexpr int32_t network_type = 2;
+    static constexpr int32_t ai_type = 3;
+    static constexpr int32_t player_type = 4;
+
     brain() = default;
     explicit brain(::actor* driven) : actor(driven) {}
     virtual ~brain() = default;
@@ -32,10 +30,17 @@ public:
     // A player brain's sword mode (0 to 5); -1 for every other brain.
     virtual int32_t control_mode() { return -1; }
 
+    // The current objective of the actor's AI brain; 14 while the actor is
+    // not alive.
+    // TODO: the AI objectives answer this; until then no objective (0).
+    int32_t get_objective() const;
+
     // The factory's code; 0 for a brain built without it.
     int32_t type = 0;
     // Not owned.
     ::actor* actor = nullptr;
+    // The frame counter when the brain's actor last clashed or was hit.
+    int32_t clash_stamp = 0;
 };
 
 // A new brain owned by the caller: 1 and 2 network player brains, 3 an AI

@@ -258,8 +258,8 @@ std::vector<uint8_t> move_script::file_bytes() const {
     out.byte(tag_end);
     out.i32(group_mask);
     out.i32(carried_flag);
-    out.i32(written_length());
-    if (written_length() > 0) out.raw(bytes() + start, static_cast<size_t>(written_length()));
+    out.i32(written());
+    if (written() > 0) out.raw(begin(), static_cast<size_t>(written()));
     out.i32(strike_frame);
     out.vector(move_vector_a);
     out.vector(move_vector_b);
@@ -302,8 +302,8 @@ std::vector<uint8_t> move_script::write_record() const {
     out.vector(move_vector_a);
     out.vector(move_vector_b);
     out.rotation(move_rotation);
-    out.i32(written_length());
-    if (written_length() > 0) out.raw(bytes() + start, static_cast<size_t>(written_length()));
+    out.i32(written());
+    if (written() > 0) out.raw(begin(), static_cast<size_t>(written()));
     return std::move(out.bytes);
 }
 

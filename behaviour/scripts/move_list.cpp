@@ -1,4 +1,4 @@
-#include "behaviour/scripts/move_list.h"
+#include "behaviour/scripts/move_script.h"
 
 #include <array>
 #include <cctype>
@@ -12,7 +12,6 @@
 #include "base/name_compare.h"
 #include "base/token_file.h"
 #include "behaviour/brains/ai_brain.h"
-#include "behaviour/scripts/move_script.h"
 
 namespace {
 
@@ -40,12 +39,14 @@ void place(fighter& f, move_script*& entry, std::unique_ptr<move_script> script)
 
 }  // namespace
 
-void read_move_list(fighter& f) {
+void read_move_list(fighter* actor) {
+    if (actor == nullptr) return;
+    fighter& f = *actor;
     const std::string list_name = std::string(f.body_path.data()) + ".MVL";
     token_file list(-1);
     list.open(list_name.c_str());
     auto* ai = dynamic_cast<ai_brain*>(f.brain);
-    const bool is_ai = f.brain != nullptr && f.brain->type == brain_type::ai;
+    const bool is_ai = f.brain != nullptr && f.brain->type == brain::ai_type;
 
     int32_t count = 0;
     list.read_int(count);

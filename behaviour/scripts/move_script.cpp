@@ -128,11 +128,15 @@ void script_buffer::resize(int32_t new_size) {
 
 move_script::move_script() = default;
 
-move_script::move_script(fighter* bound, int32_t buffer_capacity) {
+void move_script::move_script_sized(fighter* bound, int32_t buffer_capacity) {
     new_buffer(buffer_capacity);
+    // The "-" counts as written, so the script ends at once when played.
     if (capacity > 0) buffer->bytes[0] = script_op::end_script;
     end = capacity > 0 ? 1 : 0;
     carried_flag = 1;
+    group_mask = 0;
+    frame_limit = default_frame_limit;
+    strike_frame = -1;
     set_actor(bound);
 }
 
@@ -173,7 +177,7 @@ void move_script::set_actor(fighter* bound) {
     record = bound != nullptr ? &bound->script_record : nullptr;
 }
 
-const uint8_t* move_script::bytes() const { return buffer != nullptr ? buffer->bytes.data() : nullptr; }
+const uint8_t* move_script::begin() const { return buffer != nullptr ? buffer->bytes.data() + start : nullptr; }
 
 control_record& move_script::frame_record() { return record != nullptr ? *record : scratch_record(); }
 

@@ -49,6 +49,9 @@ inline constexpr uint8_t sweet_spot_position = 54;
 inline constexpr uint8_t sweet_spot_rotation = 55;
 }  // namespace script_op
 
+inline constexpr uint8_t script_end_of_frame = script_op::end_frame;
+inline constexpr uint8_t script_end = script_op::end_script;
+
 // Control channels (the operation byte is the channel number).
 namespace script_channel {
 inline constexpr int32_t arm_0_position_a = 0;  // to 3: servos A to D
@@ -108,13 +111,13 @@ public:
 
     // Inactive, without a buffer.
     move_script();
-    // move_script_sized: a new unshared buffer of the capacity holding "-".
-    move_script(fighter* actor, int32_t capacity);
     ~move_script();
     move_script(const move_script&) = delete;
     move_script& operator=(const move_script&) = delete;
 
     // Binding.
+    // A new unshared buffer of the capacity holding "-"; carried flag 1.
+    void move_script_sized(fighter* actor, int32_t capacity);
     void start_recording(fighter* actor, int32_t mask, int32_t carried, move_script* chained, int32_t capacity);
     void set_actor(fighter* actor);
     void release_buffer();
@@ -180,8 +183,8 @@ public:
     int32_t read_from_record(fighter* actor, const uint8_t* record, size_t size);
 
     // The written bytes (read position aside).
-    const uint8_t* bytes() const;
-    int32_t written_length() const { return end - start; }
+    const uint8_t* begin() const;
+    int32_t written() const { return end - start; }
     control_record* control() const { return record; }
 
     int32_t active = 0;
@@ -227,6 +230,21 @@ private:
     void apply_rotations();
     void load_bytes(const std::vector<uint8_t>& file, const char* path, fighter* actor);
 };
+
+// The move list "%s.MVL" beside a fighter's files: which move files go into
+// which of the fighter's script tables. A count, then per entry a move file
+// name relative to the fighter's folder and a section word (without regard
+// to case):
+//   "maneuver"    AI fighters: the AI brain's maneuver list
+//   "ai"          AI fighters: the next entry of the combat scripts
+//   "environment" the next environment (objective) script, named for the
+//                 level events by the file name as written
+//   "projectile"  the next projectile script
+//   a number i    other fighters: combat script i
+// A table overfilled, a number outside 0 to 31, a word that is neither, or a
+// name too long for the name table is refused with a file_error naming the
+// list: the fighter's tables are never written past.
+void read_move_list(fighter* f);
 
 // An operation byte and a 32-bit word at the caller's cursor, which advances
 // by 5.

@@ -1,6 +1,6 @@
 // The sample fighters' moves: the hero's three arcade attacks
-// ("the_hero\arcade0.scr" to 2), his four default custom moves in the
-// install root's "moves" folder ("moves\the_hero_default0.dmv" to 3), and the
+// ("the_hero\arcade0.scr" to 2), his four default custom moves
+// ("moves\the_hero_default0.dmv" to 3), and the
 // moves their move lists name (the lists are hand-written beside the other
 // texts of the set): the hero's two numbered combat moves and a salute, the
 // orc's three attacks, two maneuvers and a war cry.
@@ -213,11 +213,8 @@ void write_sample_moves(const sample_paths& paths) {
         save(hero / d.file, d, d.file.substr(0, d.file.find('.')));
     for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), orc_sidestep(), orc_back_off(), orc_war_cry()})
         save(orc / d.file, d, d.file.substr(0, d.file.find('.')));
-    // The custom moves live in the install root (the data folder's parent);
-    // their header names the character they were made for.
-    std::filesystem::path data = paths.data;
-    if (!data.has_filename()) data = data.parent_path();
-    const std::filesystem::path moves = data.parent_path() / "moves";
+    // The header of a custom move names the character it was made for.
+    const std::filesystem::path moves = paths.data / "moves";
     const std::vector<move_design> defaults = {cut_high_right(""), thrust(""), block_high(""), block_low("")};
     for (size_t i = 0; i < defaults.size(); ++i)
         save(moves / ("the_hero_default" + std::to_string(i) + ".dmv"), defaults[i], "the_hero\\the_hero");

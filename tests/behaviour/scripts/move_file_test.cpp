@@ -80,7 +80,7 @@ TEST_F(move_file_test, a_saved_move_loads_back_whole) {
     EXPECT_EQ(std::string(loaded.name.data()), std::string(39, 'n'));
     EXPECT_EQ(loaded.group_mask, 3);
     EXPECT_EQ(loaded.carried_flag, 1);
-    EXPECT_EQ(loaded.capacity, source.written_length());
+    EXPECT_EQ(loaded.capacity, source.written());
     EXPECT_EQ(loaded.frame_count, 5);
     EXPECT_EQ(loaded.strike_frame, 3);
     EXPECT_EQ(loaded.move_vector_a, source.move_vector_a);

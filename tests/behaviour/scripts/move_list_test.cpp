@@ -10,7 +10,6 @@
 #include "base/errors.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/brain.h"
-#include "behaviour/scripts/move_list.h"
 #include "behaviour/scripts/move_script.h"
 #include "tests/support/data_fixture.h"
 #include "tools/writers/move_writer.h"
@@ -58,8 +57,8 @@ protected:
 
 TEST_F(move_list_test, a_player_fighter_takes_numbered_environment_and_projectile_moves) {
     list({"a.dmv 3", "b.dmv ai", "c.dmv Environment", "d.dmv projectile", "e.dmv maneuver", "e.dmv environment"});
-    listed_fighter l(brain_type::hero);
-    read_move_list(l.f);
+    listed_fighter l(brain::hero_type);
+    read_move_list(&l.f);
     ASSERT_NE(l.f.combat_scripts[3], nullptr);
     EXPECT_EQ(l.f.combat_scripts[3]->actor, &l.f);
     EXPECT_EQ(l.f.combat_scripts[0], nullptr) << "\"ai\" is for AI fighters";
@@ -72,8 +71,8 @@ TEST_F(move_list_test, a_player_fighter_takes_numbered_environment_and_projectil
 
 TEST_F(move_list_test, an_ai_fighter_takes_ai_and_maneuver_moves_and_passes_over_numbers) {
     list({"a.dmv AI", "b.dmv ai", "c.dmv 3", "d.dmv Maneuver", "e.dmv charge", "a.dmv environment"});
-    listed_fighter l(brain_type::ai);
-    read_move_list(l.f);
+    listed_fighter l(brain::ai_type);
+    read_move_list(&l.f);
     ASSERT_NE(l.f.combat_scripts[0], nullptr);
     ASSERT_NE(l.f.combat_scripts[1], nullptr);
     EXPECT_EQ(l.f.combat_scripts[3], nullptr);
@@ -81,7 +80,7 @@ TEST_F(move_list_test, an_ai_fighter_takes_ai_and_maneuver_moves_and_passes_over
     EXPECT_EQ(l.f.combat_scripts[0]->buffer, l.f.objective_scripts[0]->buffer) << "one file, one buffer";
 
     // Read again (the Move Editor does): the entries are replaced.
-    read_move_list(l.f);
+    read_move_list(&l.f);
     EXPECT_EQ(l.f.combat_scripts[0]->buffer->references, 2);
 }
 
@@ -95,20 +94,20 @@ TEST_F(move_list_test, a_list_that_would_write_past_a_table_is_refused) {
     std::vector<std::string> maneuvers(11, "a.dmv maneuver");
     std::vector<std::string> ai(33, "a.dmv ai");
     const std::vector<refused_case> cases = {
-        {"33 environment moves", brain_type::hero, environments},
-        {"11 maneuvers", brain_type::ai, maneuvers},
-        {"33 ai moves", brain_type::ai, ai},
-        {"a number past the table", brain_type::hero, {"a.dmv 32"}},
-        {"a negative number", brain_type::hero, {"a.dmv -1"}},
-        {"a word that is no section", brain_type::hero, {"a.dmv 3x"}},
-        {"a name too long for the name table", brain_type::hero, {std::string(40, 'n') + " environment"}},
-        {"a move file that is not there", brain_type::hero, {"z.dmv 1"}},
-        {"fewer entries than counted", brain_type::hero, {"a.dmv"}},
+        {"33 environment moves", brain::hero_type, environments},
+        {"11 maneuvers", brain::ai_type, maneuvers},
+        {"33 ai moves", brain::ai_type, ai},
+        {"a number past the table", brain::hero_type, {"a.dmv 32"}},
+        {"a negative number", brain::hero_type, {"a.dmv -1"}},
+        {"a word that is no section", brain::hero_type, {"a.dmv 3x"}},
+        {"a name too long for the name table", brain::hero_type, {std::string(40, 'n') + " environment"}},
+        {"a move file that is not there", brain::hero_type, {"z.dmv 1"}},
+        {"fewer entries than counted", brain::hero_type, {"a.dmv"}},
     };
     for (const refused_case& c : cases) {
         list(c.entries);
         listed_fighter l(c.brain_kind);
-        EXPECT_THROW(read_move_list(l.f), file_error) << c.what;
+        EXPECT_THROW(read_move_list(&l.f), file_error) << c.what;
     }
 }
 

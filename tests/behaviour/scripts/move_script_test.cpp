@@ -384,14 +384,14 @@ TEST(move_script, a_full_buffer_never_holds_half_an_operation) {
     } catch (const script_err& e) {
         EXPECT_STREQ(e.what(), "Script buffer too small.");
     }
-    EXPECT_EQ(s.written_length(), 0);
+    EXPECT_EQ(s.written(), 0);
     s.emit_vector(47, 1, 2, 3);
     s.emit_matrix(36, so3{});
     s.emit_word(42, 1);
-    EXPECT_EQ(s.written_length(), 0) << "the other writers write nothing";
+    EXPECT_EQ(s.written(), 0) << "the other writers write nothing";
     for (int32_t i = 0; i < 4; ++i) s.emit_byte(',');
     EXPECT_THROW(s.emit_byte(','), script_err);
-    EXPECT_EQ(s.written_length(), 4);
+    EXPECT_EQ(s.written(), 4);
 
     uint8_t frame[10]{};
     uint8_t* cursor = frame;
@@ -402,7 +402,8 @@ TEST(move_script, a_full_buffer_never_holds_half_an_operation) {
 
 TEST(move_script, a_sized_script_holds_only_its_end_mark) {
     fighter f;
-    move_script s(&f, 64);
+    move_script s;
+    s.move_script_sized(&f, 64);
     EXPECT_EQ(s.carried_flag, 1);
     EXPECT_EQ(s.capacity, 64);
     EXPECT_EQ(s.actor, &f);

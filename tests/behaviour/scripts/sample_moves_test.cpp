@@ -4,17 +4,18 @@
 // the hero's and the orc's tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "base/data_file.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/brain.h"
-#include "behaviour/scripts/move_list.h"
 #include "behaviour/scripts/move_script.h"
 #include "host/files.h"
 
@@ -43,7 +44,7 @@ protected:
 
 struct sample_move {
     const char* name;
-    // 0: a data name; 1: a file of the install root's moves folder.
+    // 1 for a default custom move (its header names the hero).
     int32_t custom;
     // The arcade end frame the script must outlast, else 0.
     int32_t end_frame;
@@ -55,18 +56,16 @@ TEST_F(sample_moves, every_move_stays_in_the_arm_s_ranges_and_ends_on_guard) {
         {"the_hero\\cut_high.dmv", 0, 0}, {"the_hero\\thrust.dmv", 0, 0},   {"the_hero\\salute.dmv", 0, 0},
         {"orc\\chop.dmv", 0, 0},          {"orc\\slash.dmv", 0, 0},         {"orc\\thrust.dmv", 0, 0},
         {"orc\\sidestep.dmv", 0, 0},      {"orc\\back_off.dmv", 0, 0},      {"orc\\war_cry.dmv", 0, 0},
-        {"the_hero_default0.dmv", 1, 0},  {"the_hero_default1.dmv", 1, 0},  {"the_hero_default2.dmv", 1, 0},
-        {"the_hero_default3.dmv", 1, 0},
+        {"moves\\the_hero_default0.dmv", 1, 0},  {"moves\\the_hero_default1.dmv", 1, 0},  {"moves\\the_hero_default2.dmv", 1, 0},
+        {"moves\\the_hero_default3.dmv", 1, 0},
     };
     for (const sample_move& m : moves) {
         fighter f;
         move_script s;
+        s.load(m.name, &f);
         if (m.custom != 0) {
-            const std::string path = std::string(TALVANE_BINARY_DIR) + "/moves/" + m.name;
-            s.load_file(path.c_str(), &f);
+            const std::string path = std::string(TALVANE_BINARY_DIR) + "/data/" + m.name;
             EXPECT_EQ(move_script::load_path(path.c_str()), "the_hero\\the_hero") << m.name;
-        } else {
-            s.load(m.name, &f);
         }
         EXPECT_GT(s.frame_count, m.end_frame) << m.name;
         EXPECT_GE(s.frame_count, 12) << m.name;
@@ -80,7 +79,9 @@ TEST_F(sample_moves, every_move_stays_in_the_arm_s_ranges_and_ends_on_guard) {
                 << m.name << " (" << a << ", " << b << ", " << c << ")";
             struck = struck || c > 0.95f;
             float drive = 0;
-            if (r.get(32, drive)) EXPECT_LE(std::abs(drive), 140.0f) << m.name;
+            if (r.get(32, drive)) {
+                EXPECT_LE(std::abs(drive), 140.0f) << m.name;
+            }
         }
         EXPECT_FLOAT_EQ(a, a_rest) << m.name;
         EXPECT_FLOAT_EQ(b, b_rest) << m.name;
@@ -108,7 +109,7 @@ struct listed {
         std::memcpy(f.directory.data(), dir.data(), dir.size());
         std::memcpy(f.body_path.data(), stem.data(), stem.size());
         f.brain = create_brain(brain_kind, 1000, &f);
-        read_move_list(f);
+        read_move_list(&f);
     }
     ~listed() {
         for (auto* table : {&f.combat_scripts, &f.objective_scripts, &f.extra_scripts})
@@ -123,13 +124,13 @@ struct listed {
 };
 
 TEST_F(sample_moves, the_move_lists_fill_the_hero_s_and_the_orc_s_tables) {
-    listed hero("the_hero", brain_type::hero);
+    listed hero("the_hero", brain::hero_type);
     EXPECT_NE(hero.f.combat_scripts[0], nullptr);
     EXPECT_NE(hero.f.combat_scripts[1], nullptr);
     ASSERT_NE(hero.f.objective_scripts[0], nullptr);
     EXPECT_EQ(std::string(hero.f.script_names[0].data()), "salute.dmv");
 
-    listed orc("orc", brain_type::ai);
+    listed orc("orc", brain::ai_type);
     for (int32_t i = 0; i < 3; ++i) {
         ASSERT_NE(orc.f.combat_scripts[static_cast<size_t>(i)], nullptr) << i;
         EXPECT_GT(orc.f.combat_scripts[static_cast<size_t>(i)]->move_vector_a.z, 0.0f) << "a sweet spot to strike from";
@@ -138,6 +139,36 @@ TEST_F(sample_moves, the_move_lists_fill_the_hero_s_and_the_orc_s_tables) {
     ASSERT_EQ(ai.maneuver_count, 2);
     EXPECT_GT(ai.maneuver_list[0]->move_vector_b.z, 0.0f) << "where the maneuver ends";
     EXPECT_EQ(std::string(orc.f.script_names[0].data()), "war_cry.dmv");
+}
+
+TEST_F(sample_moves, an_ai_fighter_opens_no_move_script_of_its_own_and_the_hero_gets_his_seven) {
+    cast level;
+    fighter* orc = level.load("orc", brain::ai_type, nullptr, cast_placement{});
+    ASSERT_NE(orc, nullptr);
+    for (int32_t i = 0; i < fighter::move_script_count; ++i) {
+        EXPECT_EQ(orc->move_scripts[i].buffer, nullptr) << "arcade or custom move " << i;
+        EXPECT_EQ(orc->move_scripts[i].capacity, 0) << i;
+    }
+    EXPECT_NE(orc->combat_scripts[0], nullptr) << "its move list still gives it attacks";
+
+    fighter* hero = level.load("the_hero", brain::hero_type, nullptr, cast_placement{});
+    ASSERT_NE(hero, nullptr);
+    for (int32_t i = 0; i < fighter::move_script_count; ++i) {
+        ASSERT_NE(hero->move_scripts[i].buffer, nullptr) << i;
+        EXPECT_GT(hero->move_scripts[i].frame_count, 12) << i;
+        EXPECT_EQ(hero->move_scripts[i].actor, hero) << i;
+    }
+    EXPECT_EQ(std::string(hero->move_scripts[3].name.data()), "the_hero\\the_hero");
+    // The hero's first arcade attack, played from its start, reaches out with
+    // the sword arm.
+    hero->start_move_script(0);
+    float reach = 0.0f;
+    for (int32_t step = 0; step < 40 && hero->current_script->is_active() != 0; ++step) {
+        hero->current_script->tick();
+        hero->current_script->apply_primary_arm(hero->control_mode);
+        reach = std::max(reach, hero->arm_controls[0].servo_c.target);
+    }
+    EXPECT_GT(reach, 0.95f);
 }
 
 }  // namespace
