@@ -22,6 +22,7 @@
 #include "base/math/servo.h"
 #include "base/math/so3.h"
 #include "base/math/vec3.h"
+#include "behaviour/scripts/control_record.h"
 #include "platform/sound_system.h"
 
 class brain;
@@ -354,6 +355,8 @@ public:
     // Own the scripts above.
     std::unique_ptr<fighter_scripts> owned_scripts;
     std::unique_ptr<std::array<move_script, move_script_count>> owned_moves;
+    // The frame the move scripts bound to the fighter played last.
+    control_record script_record{};
     // Limb slots of the two arms by handedness.
     int32_t weapon_shoulder_limb = 0;
     std::array<int32_t, 3> weapon_arm_limbs{};
