@@ -2,7 +2,7 @@
 // loaded as the cast loads them, spread over the courtyard and driven with
 // seeded drives; one iteration is one step of every fighter's update
 // (physics step, motion and water, state, pose, the step after placement
-// with the world collision). Reported per step of all n fighters.
+// with the world collision). The time is per step of all n fighters, in µs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,8 +91,6 @@ void BM_step_fighters(benchmark::State& state) {
         }
         ++steps;
     }
-    state.counters["us_per_step"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     l.fighters.clear();
     delete_all_sprites();
 }
