@@ -134,6 +134,12 @@ void fighter::reset_state() {
     size_factor = 1.0f;
     stance_default_offset = {};
     collision_record_index = 0;
+    collision_records = {};
+    ridden_fixture = nullptr;
+    ridden_fixture_position = carried_displacement = body_push = {};
+    ridden_fixture_rotation = so3{};
+    leaping = landing_soon = 0;
+    pre_collision_velocity = {};
     if (attributes != nullptr) attributes->pouch.clear();
     room_ = nullptr;
 }

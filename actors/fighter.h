@@ -256,7 +256,8 @@ public:
     // shoulder with the joints t of the way from position to target.
     void arm_pose_between(int32_t block, so3& hand_out, so3& forearm_out, so3& bicep_out, so3& shoulder_out,
                           float t) const;
-    void add_velocity(const vec3& dv) { velocity = velocity + dv; }
+    // Per second; see fighter_leaps.cpp for how the legs take it.
+    void add_velocity(const vec3& dv);
 
     void record_hit(limb* struck, int32_t thrust, int32_t chop, int32_t bash, int32_t total);
     void release_held(int32_t keep);
@@ -456,4 +457,75 @@ public:
     int32_t hold_word = 0;
     int32_t held_object = 0;
     int32_t action_word = 0;
+
+    // --- Locomotion: physics step, motion and water, leaps and flight, the
+    // body capsule against the world, riding fixtures, state update and the
+    // step after limb placement ---
+    // One record of the ring the collision and the out-of-world guard keep.
+    struct collision_record {
+        int32_t passes = 0;
+        vec3 position{};
+        vec3 velocity{};
+        vec3 pre_collision_velocity{};
+        vec3 step_start{};
+        std::array<capsule, 3> pass_capsules{};
+        vec3 velocity_change{};
+        vec3 displacement{};
+        vec3 view_offset{};
+        int32_t airborne = 0;
+        int32_t leg_stance = 0;
+        float floor = -10000.0f;
+        // 1 once the record holds a step that ended on a floor.
+        int32_t has_floor = 0;
+    };
+    void update_forward_speed();
+    void update_side_speed();
+    void update_turn_speed();
+    void update_leg_spring();
+    void speeds_from_velocity();
+    void check_flip();
+    void start_pending_push();
+    void apply_water_launch();
+    float leg_stance_step(vec3& hop);
+    void advance_flip();
+    float update_flip_rotation();
+    void apply_weapon_weight();
+    float time_to_land();
+    void ride_fixture();
+    // A velocity in units per second; the zero vector starts a plain fall.
+    void leap(const vec3& v);
+    void flight_step();
+    void start_landing_prediction();
+    void predict_landing(vec3& slope, int32_t& frames);
+    void landing_orientation(const vec3& slope, int32_t forwards, so3& out);
+    // Per frame; add_velocity is the same per second.
+    void add_impulse(float dx, float dy, float dz);
+    vec3 collide_with_world(vec3& displacement);
+    void compute_body_capsule(capsule& out);
+    void keep_capsule_ends();
+    void release_grip_unless(const polygon* p);
+    void place_free_body();
+    void push_out_of_world();
+    void out_of_world_guard();
+    void update_nose_narrowing(int32_t hand);
+    int32_t is_airborne() const { return airborne; }
+    void set_max_damage_takeable(int32_t value) { attributes->max_damage_takeable = value; }
+    void perish();
+    void check_legs_and_falls();
+    int32_t leaping = 0, landing_soon = 0;
+    vec3 launch_velocity{};
+    vec3 pre_collision_velocity{};
+    capsule body_capsule{};
+    std::array<vec3, 2> frozen_capsule_ends{};
+    std::array<collision_record, collision_record_count> collision_records{};
+    vec3 body_push{};
+    vec3 carried_displacement{};
+    class fixture* ridden_fixture = nullptr;
+    vec3 ridden_fixture_position{};
+    so3 ridden_fixture_rotation{};
+    sound_handle flail_sound{};
+    int32_t climb_cooldown = 0;
+    int32_t projectile_hold_steps = 0;
+    // The positions at the last landing, before and after the view offset.
+    vec3 last_landing_position{}, last_landing_view_position{};
 };

@@ -1,8 +1,132 @@
 // The fighter's step after its limbs are placed: re-centring, the world
-// push-out, the weapons' blades and the death countdown.
-#include "actors/fighter.h"
+// push-out, the weapons' blades and the death countdown, and the ring of
+// safe steps that puts a fighter back when it falls out of the world.
+#include <algorithm>
+#include <cmath>
 
-// TODO: the step after limb placement itself (re-centring on the body,
-// applying the world collision's push-out, the blades of the held weapons,
-// the death countdown that clears `present`).
-void fighter::update_weapons() {}
+#include "actors/fighter.h"
+#include "actors/fighter_locomotion.h"
+#include "behaviour/scripts/control_record.h"
+#include "behaviour/scripts/move_script.h"
+#include "world/floor.h"
+
+using locomotion::finite;
+
+void fighter::place_free_body() {
+    const bool free_flight = airborne != 0 && attributes->landed == 0;
+    const bool lying = airborne == 0 && leg_stance == 0 && on_rope == 0;
+    if (!free_flight && !lying) return;
+    if (limb_tree == nullptr) return;
+    const vec3 c = locomotion::tree_centre(limb_tree.get(), position_);
+    center_of_mass = center_of_mass + carried_displacement + takeoff_offset;
+    view_offset = com_offset - (c - position_);
+    limb_tree->translate_tree(view_offset);
+}
+
+void fighter::push_out_of_world() {
+    const float R = g_rate_per_second;
+    vec3 D{};
+    vec3 P{};
+    if (is_hidden() == 0) P = collide_with_world(D);
+    if (climb_cooldown == 4) D = {};
+    // TODO: the position lock (it keeps x and z, and y without its height
+    // flag) once position locks exist.
+    position_.x += D.x;
+    position_.z += D.z;
+    if (leg_stance != 0 && on_rope == 0 && airborne == 0) {
+        if (P.y < 0.0f) height_rate += P.y / (R * R);
+        D.y = 0.0f;
+    } else {
+        position_.y += D.y;
+        if (airborne != 0) velocity.y += P.y * 0.3f;
+    }
+    if (limb_tree != nullptr) limb_tree->translate_tree(D);
+    body_push = P;
+}
+
+void fighter::out_of_world_guard() {
+    collision_record& now = collision_records[static_cast<size_t>(collision_record_index)];
+    now.position = position_;
+    now.velocity = velocity;
+    now.view_offset = view_offset;
+    now.airborne = airborne;
+    now.leg_stance = leg_stance;
+    environment_reference* env = world_reference();
+    float floor = no_floor;
+    const bool sound = finite(position_) && finite(velocity) && finite(view_offset) && std::isfinite(height_rate) &&
+                       std::isfinite(body_height);
+    if (env != nullptr && sound) {
+        // A floor that was below the body at the start of the step and is
+        // above it now was fallen through: the body goes back onto it.
+        env->set_floor_hint(floor_candidates.data(), floor_candidate_count);
+        const float crossed =
+            env->floor_height(position_.x, std::max(step_start_position.y, position_.y), position_.z, 0, room());
+        if (crossed != no_floor && position_.y < crossed) {
+            const vec3 lift{0.0f, crossed - position_.y, 0.0f};
+            position_ = position_ + lift;
+            if (velocity.y < 0.0f) velocity.y = 0.0f;
+            if (limb_tree != nullptr) limb_tree->translate_tree(lift);
+        }
+        env->set_floor_hint(floor_candidates.data(), floor_candidate_count);
+        floor = env->floor_height(position_.x, position_.y, position_.z, 0, room());
+    }
+    now.floor = floor;
+    // Without a world to ask (a viewer) there is nothing to fall out of.
+    now.has_floor = sound && (env == nullptr || floor != no_floor) ? 1 : 0;
+    if (now.has_floor == 0) {
+        // Put the fighter back on the newest earlier step that had a floor
+        // under it; a fighter that never had one stays where it is.
+        for (int32_t back = 1; back < collision_record_count; ++back) {
+            const collision_record& r = collision_records[static_cast<size_t>(
+                (collision_record_index - back + collision_record_count) % collision_record_count)];
+            if (r.has_floor == 0) continue;
+            const vec3 move = r.position - position_;
+            position_ = r.position;
+            velocity = {};
+            view_offset = r.view_offset;
+            height_rate = 0.0f;
+            if (!std::isfinite(body_height)) body_height = stand_height;
+            if (r.floor != no_floor && position_.y < r.floor + crouch_height) position_.y = r.floor + crouch_height;
+            floor_height_ = r.floor;
+            if (limb_tree != nullptr && finite(move)) limb_tree->translate_tree(move);
+            now = r;
+            break;
+        }
+    }
+    // Nothing to go back to: at least nothing that is not a number stays.
+    if (!finite(position_)) position_ = finite(step_start_position) ? step_start_position : vec3{};
+    if (!finite(velocity)) velocity = {};
+    if (!finite(view_offset)) view_offset = {};
+    if (!std::isfinite(height_rate)) height_rate = 0.0f;
+    if (!std::isfinite(body_height)) body_height = stand_height;
+    collision_record_index = (collision_record_index + 1) % collision_record_count;
+}
+
+void fighter::update_weapons() {
+    place_free_body();
+    // TODO: the ledge grip's anchor once climbing exists.
+    const bool script_places = current_script != nullptr && current_script->is_active() != 0 &&
+                               (current_script->group_mask & channel_group::position) != 0;
+    if (!script_places) push_out_of_world();
+    // TODO: the two-handed grip lines of the debug drawing.
+    for (int32_t block = 0; block < 2; ++block) {
+        arm_control& c = arm_controls[static_cast<size_t>(block)];
+        if ((c.mode != 0 && c.mode != 2) || c.current_weapon == nullptr) continue;
+        const int32_t hand = c.limb_rows[3];
+        if (hand >= 0 && hand < limb_slot_count && limb_table[static_cast<size_t>(hand)] != nullptr) {
+            c.current_weapon->update_blade();
+        } else {
+            c.current_weapon->flags.set_bit(0, 0);
+            hand_hits_bodies[static_cast<size_t>(block)] = 0;
+        }
+    }
+    if (death_countdown != 0 && --death_countdown == 0) present = 0;
+    takeoff_offset = {};
+    // TODO: the held projectile and the held object.
+    ++projectile_hold_steps;
+    if (attributes->landed != 0) {
+        airborne = 0;
+        attributes->landed = 0;
+    }
+    out_of_world_guard();
+}

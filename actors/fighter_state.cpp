@@ -1,7 +1,44 @@
 // The fighter's state update: the per-step state machines and the status.
 #include "actors/fighter.h"
 
-// TODO: the state update itself (paralysis, death at 0 hit points, the
-// state machines of items, sheaths and swimming, servo D and the head
-// servos); until then the orientation follows the angles as for any actor.
-void fighter::update_state() { actor::update_state(); }
+void fighter::update_nose_narrowing(int32_t) {
+    // TODO: the nose-narrowing servo of the arm block (a fast negative yaw
+    // swing draws the shoulder toward the midline) once the block holds it.
+}
+
+void fighter::update_state() {
+    if (is_paralyzed() == 0) {
+        // TODO: the per-step state machines of items, sheaths, luggage,
+        // throws, pick-ups, flailing, swimming strokes, holds and the stance
+        // hunch, once they exist.
+        for (int32_t block = 0; block < 2; ++block) {
+            arm_control& c = arm_controls[static_cast<size_t>(block)];
+            if (c.mode == 0) {
+                update_nose_narrowing(block);
+                c.servo_d.update();
+            } else if (c.mode == 2) {
+                c.servo_d.update();
+            }
+        }
+        body_servo_a.update();
+        body_servo_b.update();
+    }
+    check_legs_and_falls();
+    if (attributes->hit_points <= 0.0f && is_alive() != 0) {
+        leap(vec3{});
+        perish();
+    }
+}
+
+void fighter::check_legs_and_falls() {
+    // TODO: usable feet, falls and the fall out of the world with the
+    // damage bookkeeping; the out-of-world guard keeps the fighter in the
+    // level meanwhile.
+}
+
+void fighter::perish() {
+    // TODO: the death cry, the death script and the cast's bookkeeping with
+    // the damage bookkeeping; until then the fighter only stops living.
+    if (attributes->alive == 0) return;
+    attributes->alive = 0;
+}

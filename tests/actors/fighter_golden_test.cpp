@@ -23,7 +23,8 @@ TEST_F(fighter_golden_frame, the_hero_and_the_orc_stand_in_the_courtyard_swords_
     orc->position_ = {60.0f, 101.0f, 135.0f};
     orc->angles = {30, 0, 0};
     for (fighter* f : {hero.get(), orc.get()}) {
-        f->update_state();
+        // Turned as their headings would turn them; no physics step runs.
+        f->orientation_.set(f->angles[0], f->angles[1], f->angles[2]);
         f->pose_limbs();
         f->update_limb_transforms();
     }

@@ -830,7 +830,11 @@ void write_sample_fighters(const sample_paths& paths) {
                       {"GAIT_FOOT_LIFT_PCT", "=", 0.3f}, {"STANCE_INTERFOOT_PCT", "=", 0.5f}, {"STANCE_HUNCH_ANGLE", "=", 6.0f},
                       {"ELASTICITY", "=", 0.4f},        {"TIME_DOWN", "=", 1.0f},         {"TIME_RISING", "=", 1.0f},
                       // The fighting stance is this much lower than standing.
-                      {"STANCE_CROUCH", "=", 6.0f}};
+                      {"STANCE_CROUCH", "=", 6.0f},
+                      // The body capsule as measured; water slows a body and
+                      // lifts one that launches out of it.
+                      {"BODY_CAPSULE_BASE_Y_ADJUST", "=", 0.0f}, {"BODY_CAPSULE_END_Y_ADJUST", "=", 0.0f},
+                      {"WATER_NATIVE", "=", 0.0f},       {"WATER_LAUNCH_STRENGTH", "=", 30.0f}};
     if (!defaults.save(paths.data / "misc" / "default.att")) throw std::runtime_error("cannot write misc/default.att");
 
     design hero;

@@ -388,6 +388,14 @@ void write_sample_sounds(const sample_paths& paths) {
     save_mono(sounds / "s_snikt.wav", scrape(0.45, 200));
     save_mono(sounds / "s_blades.wav", mix(scrape(0.3, 210), clang(1700.0, 0.6, 0.7, 211), 0.6));
     save_mono(sounds / "z_ropcut.wav", twang(180.0, 0.6, 220));
+    // Water: a body falling in, a lighter slap, a wading step, the thrashing
+    // of a drowning body (looped) and the hero's last gulps under water.
+    save_mono(sounds / "z_splash.wav", mix(swish(0.6, 1800.0, 230), thud(90.0, 40.0, 0.35, 231), 0.8));
+    save_mono(sounds / "z_splish.wav", mix(swish(0.35, 2600.0, 232), thud(130.0, 70.0, 0.2, 233), 0.5));
+    save_mono(sounds / "z_wade1.wav", mix(swish(0.3, 900.0, 234), thud(70.0, 50.0, 0.25, 235), 0.6));
+    save_mono(sounds / "z_flail.wav", join({swish(0.25, 1500.0, 236), swish(0.2, 2200.0, 237), swish(0.3, 1200.0, 238)}));
+    save_mono(sounds / "hro_drwn.wav", join({mix(grunt(150.0, 110.0, 0.4, 500.0, 900.0), swish(0.4, 700.0, 239), 0.7),
+                                             mix(grunt(120.0, 80.0, 0.6, 400.0, 800.0), swish(0.6, 500.0, 240), 0.9)}));
     {
         // The click carries a LIST chunk before its data, as many editors write.
         writers::wav_layout layout;
