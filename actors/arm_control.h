@@ -134,4 +134,13 @@ public:
     float upper_arm_length = 0.0f;
     float forearm_length = 0.0f;
     float hand_length = 0.0f;
+    // The arm solver's inputs: the share of the hand's length added to the
+    // reach in mode 0, how far the shoulder point moves toward the midline,
+    // and a non-zero word that aims the wrist.
+    float hand_extension = 0.0f;
+    float nose_narrowing = 0.0f;
+    float aiming = 0.0f;
+    // Written by the solver (256ths of a turn).
+    float blade_roll = 0.0f;
+    float wrist_bend = 0.0f;
 };

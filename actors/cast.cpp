@@ -113,7 +113,7 @@ fighter* cast::load(const char* name, int32_t brain_kind, environment_reference*
         }
         read_move_list(f);
         count_actors();
-        f->load_standard_animations();
+        f->load_death_animations();
     } catch (...) {
         if (hero_override == f) hero_override = nullptr;
         f->set_room(nullptr);

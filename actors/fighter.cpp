@@ -49,6 +49,7 @@ fighter::fighter(float x, float y, float z, environment_reference* env, int32_t 
 }
 
 fighter::~fighter() {
+    release_animations();
     if (held_object != 0) release_held(0);
     for (auto* table : {&combat_scripts, &objective_scripts, &extra_scripts})
         for (move_script*& s : *table) {

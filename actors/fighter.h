@@ -106,10 +106,7 @@ public:
     void fit_weapon_radii();
     void bind_carried_object();
     void load_weapon_models();
-    void load_standard_animations();
     void mirror_arm_pose(int32_t side);
-    // "No %s.DEF!" on the debugger output when the fighter has none.
-    void read_sheath_definitions();
     virtual void reload_and_rescale(float factor, int32_t flags);
     void turn_arm_models(int32_t sense);
     // The arcade moves of the actor's folder and the four custom moves of
@@ -528,4 +525,87 @@ public:
     int32_t projectile_hold_steps = 0;
     // The positions at the last landing, before and after the view offset.
     vec3 last_landing_position{}, last_landing_view_position{};
+    // --- Arm solver, sheaths, arm poses and animations (fighter_pose.cpp,
+    // fighter_sheath.cpp, fighter_arms.cpp, fighter_animations.cpp) ---
+    // The local rotations of the bicep, forearm and hand of a hand from
+    // servos A, B (256ths) and C (reach fraction), or from a reach vector
+    // given directly; direction aims the wrist, target replaces the shoulder
+    // point (points in the body frame). An unreachable reach stretches the
+    // arm toward it.
+    void solve_arm(int32_t hand, float a, float b, float c, const vec3* reach, const vec3* direction, so3& upper,
+                   so3& fore, so3& wrist, const vec3* target);
+    void aim_axes(vec3& a1, vec3& a2, int32_t hand, const vec3& point, int32_t ignore_side) const;
+    // The foot span, pace length and foot lift at gait speed g.
+    struct gait_shape {
+        float span = 0.0f, pace = 0.0f, lift = 0.0f;
+    };
+    gait_shape gait_shape_at(float g) const;
+    // Sideways walking: may shorten the pace and span, gives the side-step
+    // width and a phase rate overriding the forward one (0 for none).
+    void side_step_gait(float& pace, float& span, float& side, float& rate, float c);
+    // Moves the phase (at most half a pace a step); the foot row that lands
+    // when a pace ends and a footstep is due, else -1.
+    int32_t advance_gait_phase(float pace, float rate);
+    void toggle_sheath();
+    void start_sheathing();
+    void end_sheathing();
+    void instant_sheathe(int32_t sheathed);
+    bool is_sheathing() const { return sheath_state != 0; }
+    void step_sheathing();
+    void set_arm_rest_pose();
+    void swap_sheathed_weapon();
+    void apply_hand_models();
+    void regrip_after_arm_loss(limb* severed);
+    // "%s.DEF": the limbs' default orientations in pre-order, the facing
+    // offset and the sheath pose. "No %s.DEF!" on the debugger output when
+    // the fighter has none.
+    void read_sheath_file();
+    void write_sheath_file();
+    void measure_facing_offset();
+    void capture_sheath_pose();
+    void apply_servo_targets();
+    void reset_servos();
+    void step_brace();
+    void step_swim_stroke();
+    // The fighter's own animations: getting up (front, back) and dying
+    // crushed or burnt; a slot stays null where the fighter has no file.
+    static constexpr int32_t death_animation_count = 4;
+    static constexpr int32_t idle_animation_capacity = 6;
+    void load_death_animations();
+    bool play_death_animation(int32_t kind);
+    // Past six idle animations the call is refused (returns false).
+    bool add_idle_animation(const char* name, float rate);
+    void remove_idle_animations();
+    // Its own animations go, and no other one keeps it bound.
+    void release_animations();
+    // The animation replayed by one more frame, or null.
+    class animation* loop_animation_step();
+    static constexpr int32_t sheath_model_capacity = 8;
+    int32_t hand_model_mode = 0;
+    limb* sheath_limb = nullptr;
+    int32_t sheath_frames = 0;
+    int32_t sheath_direction = 0;
+    float saved_wrist_x = 0.0f, saved_wrist_y = 0.0f, saved_wrist_z = 0.0f;
+    int32_t sheath_model_count = 0;
+    int32_t sheath_index = 0;
+    std::array<limb*, sheath_model_capacity> sheath_slots{};
+    std::array<std::unique_ptr<limb>, sheath_model_capacity> sheath_models{};
+    int32_t has_sheath_pose = 0;
+    float facing_offset = 0.0f;
+    int32_t def_loaded = 0;
+    so3 sheath_rot{};
+    vec3 sheath_offset{};
+    // Set while a script's sheathe or draw waits for the motion.
+    int32_t scripted_sheathing = 0;
+    // Pose steps since the fighter started.
+    int32_t frame_counter = 0;
+    int32_t brace_state = 0;
+    std::array<float, 2> brace_values{};
+    std::array<class animation*, death_animation_count> death_animations{};
+    std::array<class animation*, idle_animation_capacity> idle_animations{};
+    std::array<float, idle_animation_capacity> idle_rates{};
+    int32_t idle_count = 0;
+    // Set by the loop_script event.
+    int32_t looping = 0;
+    std::array<vec3, 2> reach_vectors{};
 };

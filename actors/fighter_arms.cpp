@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "actors/fighter.h"
+#include "base/global.h"
 
 namespace {
 
@@ -108,4 +109,85 @@ void fighter::arm_pose_between(int32_t block, so3& hand_out, so3& forearm_out, s
         bicep_out = product(m, x);
         shoulder_out = m;
     }
+}
+
+// --- Automatic arm poses and servo resets -------------------------------------
+
+namespace {
+
+void stop_at_target(servo& s) {
+    s.position = s.target;
+    s.velocity = 0.0f;
+}
+
+}  // namespace
+
+void fighter::apply_servo_targets() {
+    const int32_t active = control_mode;
+    for (int32_t i : {active, 1 - active}) {
+        arm_control& arm = arm_controls[i == 0 ? 0u : 1u];
+        arm.servo_d.set_target(0.0f);
+        arm.control_word = 0.0f;
+        arm.servo_c.set_target(arm.servo_c.servo_center());
+        arm.servo_b.set_target(arm.servo_b.servo_center());
+        arm.servo_a.set_target(arm.servo_a.servo_center());
+    }
+    set_control_mode(active);
+    forward_drive = side_drive = turn_drive = 0.0f;
+    stand_up();
+    set_servo_factor_all(1.0f);
+    // TODO: the hunch servo's target 0 with the stance hunch.
+    torso_bend_joint.servo.set_target(0.0f);
+}
+
+void fighter::reset_servos() {
+    apply_servo_targets();
+    pose_reset = 1;
+    // TODO: the hunch, head-turn and head-tilt servos stop too.
+    for (servo* s : {&root_turn_joint.servo, &torso_bend_joint.servo}) stop_at_target(*s);
+    crouch_held = jump_crouched = 0;
+    jump_blocked = 0;
+    forward_velocity = side_velocity = 0.0f;
+    height_rate = 0.0f;
+    velocity = {};
+    body_height = stand_height;
+}
+
+void fighter::step_brace() {
+    if (brace_state == 0) return;
+    if (brace_state == 1) {
+        for (size_t i = 0; i < 2; ++i) {
+            const selector_servo& b = arm_controls[i].servo_b;
+            // A rest value less than a whole step above the low limit leaves
+            // no room to draw in: the brace holds the low limit.
+            const int32_t room = static_cast<int32_t>(b.servo_center() - b.servo_low());
+            brace_values[i] = b.servo_low() + static_cast<float>(room > 0 ? runtime_rand() % room : 0);
+        }
+        brace_state = 2;
+    }
+    const int32_t active = control_mode;
+    const bool right = is_right_handed();
+    bool first = true;
+    for (int32_t i : {active, 1 - active}) {
+        arm_control& arm = arm_controls[i == 0 ? 0u : 1u];
+        const bool high = first == right;
+        first = false;
+        arm.set_control_targets(high ? arm.servo_a.servo_high() : arm.servo_a.servo_low(),
+                                brace_values[i == 0 ? 0u : 1u], arm.servo_c.servo_high(), 0.0f, 0.0f);
+    }
+    set_control_mode(active);
+    forward_drive = side_drive = turn_drive = 0.0f;
+    stand_up();
+    set_servo_factor_all(1.0f);
+    root_turn_joint.servo.set_target(0.0f);
+    // TODO: hunch and head-turn targets 0, head-tilt half its soft high
+    // limit.
+}
+
+void fighter::step_swim_stroke() {
+    if (swimming == 0) return;
+    const float stroke = 15.0f * std::sin(static_cast<float>(frame_counter) * 3.14159265f * 0.0625f);
+    for (arm_control& arm : arm_controls)
+        if (arm.servo_a.target == arm.servo_a.servo_center())
+            arm.servo_a.target += arm.right_arm != 0 ? stroke : -stroke;
 }

@@ -260,21 +260,8 @@ void fighter::fit_weapon_radii() {}
 void fighter::bind_carried_object() {}
 // TODO: the weapon model list "%s_fwp.lst" comes with the sheaths.
 void fighter::load_weapon_models() {}
-// TODO: the get-up, crush and fire death animations come with the
-// fighter's animations.
-void fighter::load_standard_animations() {}
 // TODO: the mirrored arm pose comes with the fighter's arm poses.
 void fighter::mirror_arm_pose(int32_t) {}
-
-void fighter::read_sheath_definitions() {
-    const std::string name = std::string(body_path.data()) + ".DEF";
-    if (data_file_exists(name.c_str()) == 0) {
-        const std::string text = "No " + name + "!\n";
-        host::debug_output(text.c_str());
-        return;
-    }
-    // TODO: the sheath file's layout comes with the sheaths.
-}
 
 void fighter::reload_and_rescale(float factor, int32_t flags) {
     rescale(factor);
@@ -359,7 +346,7 @@ void fighter::load(int32_t flags, int32_t keep_size) {
     }
 
     attributes->read_file((std::string(body_path.data()) + ".ATT").c_str());
-    read_sheath_definitions();
+    read_sheath_file();
     setup_arm_control();
     arrange_weapon_arms();
     set_servo_factor_all(1.0f);

@@ -5,8 +5,10 @@
 // unknown material) turned into an exception so that a run goes on.
 #include <string>
 
+#include "actors/fighter.h"
 #include "base/data_file.h"
 #include "base/global.h"
+#include "base/token_file.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/writers/actor_writer.h"
 #include "tools/writers/off_writer.h"
@@ -71,6 +73,21 @@ inline void prepare_fighter_files() {
         return true;
     }();
     (void)ready;
+}
+
+// The fighter of body "b", made once for the process.
+inline fighter& small_fighter() {
+    static fighter* body = [] {
+        prepare_fighter_files();
+        token_file act(-1);
+        act.open("b.act");
+        char word[token_file::line_size]{};
+        for (int i = 0; i < 4; ++i) act.next_token(word);
+        auto* f = new fighter;
+        f->load_body(act, "b", "", 0);
+        return f;
+    }();
+    return *body;
 }
 
 }  // namespace fuzz

@@ -9,15 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::prepare_fighter_files();
-    static fighter* body = [] {
-        token_file act(-1);
-        act.open("b.act");
-        char word[token_file::line_size]{};
-        for (int i = 0; i < 4; ++i) act.next_token(word);
-        auto* f = new fighter;
-        f->load_body(act, "b", "", 0);
-        return f;
-    }();
+    fighter* body = &fuzz::small_fighter();
     fuzz::write_scratch_file("fuzz.sta", data, size, "sta ");
     try {
         body->read_stats("fuzz.sta");
