@@ -3,44 +3,115 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actors/fighter.h"
+#include "base/config/game_config.h"
+#include "base/errors.h"
+#include "base/mono_screen.h"
+#include "base/token_file.h"
 #include "events/event.h"
+#include "events/event_script.h"
+#include "events/event_thread.h"
+#include "game/net_messages.h"
+#include "game/score_table.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "platform/net_transport.h"
+#include "render/iff.h"
 #include "render/palette_manager.h"
+#include "render/sky.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "render/water.h"
-#include "render/weather.h"
 #include "world/entity_names.h"
+#include "world/polygonal_body.h"
+#include "world/terrain_file.h"
 
 game* game_object = nullptr;
+std::string g_terrain_prefix;
+std::string hero_name = "the_hero";
+std::string last_actor_name;
 std::string current_terrain_folder;
 token_file* fixtures_log = nullptr;
 int32_t fixtures_log_total = 0;
+
+namespace {
+
+void monitor(const char* text) { g_mono.write(text); }
+
+// A field the scene must hold: read_int answers 0 at the end of the file.
+int32_t scene_int(token_file& file) {
+    int32_t value = 0;
+    if (file.read_int(value) == 0) throw file_error("Premature end of file: " + std::string(file.name.data()));
+    return value;
+}
+
+void set_level_folder(const std::string& prefix) {
+    g_level_folder.fill('\0');
+    const std::size_t n = std::min(prefix.size(), g_level_folder.size() - 1);
+    std::memcpy(g_level_folder.data(), prefix.data(), n);
+}
+
+}  // namespace
+
+int32_t game_state::limit() const {
+    int32_t value = difficulty;
+    if (min_difficulty != -1 && min_difficulty > value) value = min_difficulty;
+    if (max_difficulty != -1 && max_difficulty < value) value = max_difficulty;
+    return value;
+}
 
 game::game() {
     // The name table the end of the game empties is made before the game is
     // complete, so that it is destroyed after it: a game still held when the
     // program ends is taken apart while the table is there.
     entity_names();
+    saved_block.include_count = 0;
+    frame_rate = static_cast<float>(g_frames_per_second);
+    g_sync_report_id = 0;
+    // TODO: g_limbs_pickable = 1, the diagnostic log's construction line and
+    // "HITS.LOG" come with the hit code and the diagnostic files.
     build_water_wave_table();
+    // TODO: the camera reads "misc\camera.att" and is reset, with its attributes.
     reference.world = &environment;
+    reference.cast = &cast;
     g_environment_reference = &reference;
+    state = std::make_unique<game_state>();
+    state->difficulty = game_config_object.difficulty_for_new_game(network_running());
+    score_table_object.note_difficulty(state->difficulty);
+    // TODO: the locks, the teleport destinations, the item type table, the
+    // network devices, the rope list and the speech set of "misc\speech.lst"
+    // come with their owners.
+    reset_polygonal_body_registry();
+    if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
+    saved_block.include_sizes[0] = program_file_size();
+    saved_block.include_names[0][0] = '\0';
+    saved_block.include_count = 1;
 }
 
-// TODO: the rest of the deletion (actors, the lava fires,
-// projectiles, free weapons, textures of the level) comes with the game
-// object.
+// TODO: the sound memory report, the rope list, the message queue, the speech
+// set, the network devices, the player-leaving message, the sound channels,
+// weapons, projectiles, missile packs, free weapons, animations and the
+// level's textures go with their owners.
 game::~game() {
+    kill_all_event_threads();
     // The level's script threads end and its events go before the names
     // they refer to.
     delete_all_events();
     // The palette effects are events of the level.
     free_palette_effects();
+    // The actors are entities of the level: they go while their names exist.
+    for (sprite*& s : lava_fire) {
+        delete s;
+        s = nullptr;
+    }
+    cast.clear();
     free_entity_names();
-    // Only sprites: entities of other owners (fixtures, the camera's body,
-    // actors) are left to them.
+    // Only sprites: entities of other owners (fixtures, the camera's body)
+    // are left to them.
     delete_all_sprites();
     if (g_environment_reference == &reference) g_environment_reference = nullptr;
+    g_terrain_prefix.clear();
+    g_level_folder.fill('\0');
 }
 
 void game::request_stop(stop_request request, const char* name) {
@@ -52,21 +123,123 @@ void game::request_stop(stop_request request, const char* name) {
     stop_name[n] = '\0';
 }
 
-void game::start_play() {
-    if (play_started != 0) return;
-    play_started = 1;
-    weather_object.start(100, 1000.0f, 0.0f);
+scene_description read_scene(token_file& file) {
+    scene_description scene;
+    (void)scene_int(file);
+    char token[token_file::line_size]{};
+    file.next_token(token);
+    scene.terrain = token;
+    file.next_token(token);
+    const int32_t actors = scene_int(file);
+    for (int32_t i = 0; i < actors; ++i) {
+        file.next_token(token);
+        scene.actors.push_back({token, scene_int(file)});
+    }
+    const int32_t cameras = scene_int(file);
+    for (int32_t i = 0; i < cameras; ++i) scene.cameras.push_back(scene_int(file));
+    return scene;
 }
 
-void game::step_world() {
-    environment.update_fixtures();
-    environment.refresh_fixtures();
-    environment.update_waters();
-    // The world objects wait for the first ten steps.
-    if (g_frame_counter > 10) {
-        update_sprites();
-        animate_textures();
+void game::load_level(const char* scene, int32_t restore_hero, const void* saved_hero_attributes) {
+    const std::string scene_file = scene != nullptr ? scene : "";
+    // The restore reopens the scene by this name: a cut one would be another.
+    if (scene_file.size() >= state->scene_name.size())
+        throw file_error("Scene file name too long: " + scene_file);
+    token_file file(3);
+    monitor("Loading terrain.\n");
+    state->scene_name.fill('\0');
+    std::memcpy(state->scene_name.data(), scene_file.data(), scene_file.size());
+    file.open(scene_file.c_str());
+    const scene_description scene_read = read_scene(file);
+    file.close();
+    load_terrain(scene_read.terrain.c_str());
+    int32_t i = 0;
+    for (const scene_description::actor_line& line : scene_read.actors) {
+        monitor(("Adding actor " + std::to_string(i++) + "\n").c_str());
+        actor_placement placement;
+        placement.flags.set_bit(actor_placement::at_start_position, 1);
+        placement.start_index = line.start_position;
+        if (line.name == "$HERO") {
+            add_actor(hero_name.c_str(), hero_mode, &placement);
+            // TODO: fighter::restore_state with saved_hero_attributes once the
+            // 8652-byte attribute record has its reader.
+            (void)restore_hero;
+            (void)saved_hero_attributes;
+        } else if (line.name == "$ED_HERO") {
+            add_actor(hero_name.c_str(), local_mode, &placement);
+        } else {
+            add_actor(line.name.c_str(), ai_mode, &placement);
+        }
     }
+    for (const int32_t index : scene_read.cameras) game_config_set_word(index);
+    game_config_object.start_cameras();
+
+    monitor("Reading scene events.\n");
+    load_event_script("scenes\\quest.evt");
+    const std::size_t dot = scene_file.rfind('.');
+    load_event_script(((dot == std::string::npos ? scene_file : scene_file.substr(0, dot)) + ".evt").c_str());
+    g_frame_counter = 0;
+    // TODO: the 3D-hardware shadow textures come with the 3D renderer.
+    launch_event(intern_event_name("initialize"), nullptr);
+    run_event_threads();
+    launch_event(intern_event_name("startup"), nullptr);
+}
+
+void game::load_terrain(const char* terrain) {
+    const std::string name = terrain != nullptr ? terrain : "";
+    // The previous level's sprites go with it.
+    delete_all_sprites();
+    environment.clear();
+    game_config_object.clear_cameras();
+    // TODO: the level's aim fixtures and the diagnostic files ("TMAPS.TXT",
+    // "FIXTURES.TXT", "MALLOC.TXT", "SCRIPTS.TXT", "ANIMS.TXT") come with
+    // their owners.
+    last_actor_name = name + "\\";
+    g_terrain_prefix = name + "\\";
+    set_level_folder(g_terrain_prefix);
+
+    iff_image palette;
+    palette.read((name + "\\palette.iff").c_str());
+    palette.apply_palette(palette_manager_object);
+    palette_manager_object.find_standard_colours();
+    palette_manager_object.recompute(0, 256);
+    if (game_config_object.build_palette_tables == 0) {
+        palette_manager_object.load_tables((g_terrain_prefix + "alpha.bin").c_str());
+    } else {
+        palette_manager_object.build_translucency_tables();
+        palette_manager_object.build_shade_tables();
+    }
+    open_terrain(environment, (g_terrain_prefix + name + ".ter").c_str(), g_terrain_prefix.c_str(),
+                 g_terrain_prefix.c_str());
+    monitor("Loading terrain events.\n");
+    load_event_script((g_terrain_prefix + name + ".evt").c_str());
+    environment.prepare_rooms();
+    if (std::strcmp(environment.sky_name.data(), "none") == 0)
+        sky_object.release(colour_black);
+    else if (environment.sky_name[0] != '\0')
+        sky_object.load(environment.sky_name.data());
+    // TODO: the counter of dropped objects ("Dropped%d") restarts at 0 with
+    // the free weapons.
+}
+
+actor* game::add_actor(const char* name, int32_t mode, const actor_placement* placement) {
+    last_actor_name = name != nullptr ? name : "";
+    const actor_placement none;
+    return cast.load(last_actor_name.c_str(), mode, &reference, placement != nullptr ? *placement : none);
+}
+
+actor* game::add_tentacle(const char* name, float x, float y, float z) {
+    return cast.add_tentacle(name, x, y, z, &reference);
+}
+
+void game_config_set_word(int32_t index) { game_config_object.add_camera(index); }
+
+int32_t frame_counter_is_zero() { return g_frame_counter == 0 ? 1 : 0; }
+
+uint32_t program_file_size() {
+    const std::string path = host::program_path();
+    const int64_t size = path.empty() ? -1 : host::file_size(path);
+    return size > 0 ? static_cast<uint32_t>(size) : 0u;
 }
 
 int32_t network_running() {

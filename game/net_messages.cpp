@@ -10,6 +10,7 @@
 #include "base/mono_screen.h"
 #include "frontend/melee_setup.h"
 #include "game/game.h"
+#include "game/game_step.h"
 #include "game/record_bytes.h"
 #include "game/settings_table.h"
 #include "host/debug_output.h"
@@ -65,8 +66,9 @@ void log_dropped(const uint8_t* bytes, int32_t length, int32_t sender, message_f
 }
 
 // The game is asked to end play at the end of this step.
-// TODO: game::request_stop(1, 0, "") once the game step has its stop request.
-void request_network_stop() {}
+void request_network_stop() {
+    if (game_object != nullptr) game_object->request_stop({1, 0}, "");
+}
 
 void show_network_message(const char* text, int32_t seconds) {
     int32_t id = 0;
@@ -352,8 +354,9 @@ void send_frame_input() {
         const std::array<uint8_t, frame_input_size> bytes = input.to_bytes();
         g_net_transport->send(bytes.data(), active_ready_exclusions());
     }
-    // TODO: a full local queue ends play as a network failure does.
-    g_input_rings[static_cast<size_t>(local_slot())].append(input);
+    // An unapplied input is never overwritten: a full queue ends play as a
+    // network failure does.
+    if (!g_input_rings[static_cast<size_t>(local_slot())].append(input)) request_network_stop();
 }
 
 int32_t receive_frame_inputs(game* g) {
@@ -381,9 +384,10 @@ int32_t receive_frame_inputs(game* g) {
         apply_input(slot, input);
         if (input.checksum != g_state_checksums[input.frame_byte]) {
             g_desync_detected = 1;
-            // TODO: stop_requested = 1, g_quit_key_pressed = 0, stop kind 1,
-            // no movie, once the game has its stop request.
-            if (g_quit_on_desync != 0) request_network_stop();
+            if (g_quit_on_desync != 0) {
+                g_quit_key_pressed = 0;
+                request_network_stop();
+            }
         }
     }
     return 1;

@@ -1,21 +1,81 @@
-// The least of the game object: what making it, starting play, the world's
-// step and deleting it do to the wave table, the weather, the environment
-// reference and the sprites.
+// The game object: what making it, loading a scene, starting play, the
+// world's step and deleting it do.
 #include "game/game.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "actors/fighter.h"
+#include "base/config/game_config.h"
+#include "base/data_file.h"
+#include "base/errors.h"
+#include "frontend/melee_setup.h"
+#include "game/game_step.h"
+#include "game/net_messages.h"
+#include "game/score_table.h"
 #include "render/sprite.h"
 #include "render/water.h"
 #include "render/weather.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/memory_devices.h"
+#include "tests/support/net_peers.h"
 #include "world/moving_object.h"
 
 namespace {
 
 constexpr uint32_t moving = 1u << moving_object::flag_moving;
+
+TEST(game_state, limit_applies_the_lower_bound_then_the_upper) {
+    struct row {
+        int32_t difficulty, lowest, highest, expected;
+    };
+    for (const row& r : {row{2, -1, -1, 2}, row{1, 3, -1, 3}, row{2, -1, 0, 0}, row{1, 3, 2, 2}, row{0, 1, 1, 1}}) {
+        game_state s;
+        s.difficulty = r.difficulty;
+        s.min_difficulty = r.lowest;
+        s.max_difficulty = r.highest;
+        EXPECT_EQ(s.limit(), r.expected) << r.difficulty << " " << r.lowest << " " << r.highest;
+    }
+    const game_state fresh;
+    EXPECT_EQ(fresh.difficulty, 10000);
+    EXPECT_FLOAT_EQ(fresh.fade_percent, 100.0f);
+}
+
+TEST(game_object, a_new_game_holds_one_include_entry_and_the_chosen_difficulty) {
+    game_config_object.difficulty = 1;
+    score_table_object.lowest_difficulty = 3;
+    auto g = std::make_unique<game>();
+    EXPECT_EQ(g->saved_block.block_size, 2120);
+    EXPECT_EQ(g->saved_block.include_count, 1);
+    EXPECT_STREQ(g->saved_block.include_names[0].data(), "");
+    EXPECT_GT(g->saved_block.include_sizes[0], 0u) << "the program's own size";
+    EXPECT_EQ(g->state->difficulty, 1);
+    EXPECT_EQ(score_table_object.lowest_difficulty, 1);
+    EXPECT_EQ(g->cast.actor_count, 0);
+    EXPECT_EQ(g->max_lag, 5);
+    EXPECT_FLOAT_EQ(g->frame_rate, 18.0f);
+    EXPECT_EQ(g->reference.cast, &g->cast);
+    g.reset();
+    game_config_object.difficulty = 2;
+}
+
+TEST(game_object, a_network_game_plays_at_champion) {
+    host::memory_net_hub hub;
+    auto peers = test_support::make_net_session(hub, 1);
+    g_net_transport = peers[0]->transport.get();
+    ASSERT_EQ(network_running(), 1);
+    game_config_object.difficulty = 0;
+    auto g = std::make_unique<game>();
+    EXPECT_EQ(g->state->difficulty, 2);
+    EXPECT_EQ(game_config_object.difficulty, 2) << "kept for the next game";
+    g.reset();
+    g_net_transport = nullptr;
+}
 
 TEST(game_object, the_play_calls_and_what_deleting_it_keeps) {
     water_wave.fill(0.0f);
@@ -30,8 +90,10 @@ TEST(game_object, the_play_calls_and_what_deleting_it_keeps) {
     EXPECT_FLOAT_EQ(weather_object.top, 1000.0f);
     EXPECT_FLOAT_EQ(weather_object.bottom, 0.0f);
     weather_object.count = 7;
+    g_frames_sent = 4;
     g->start_play();
     EXPECT_EQ(weather_object.count, 7) << "once per play period";
+    EXPECT_EQ(g_frames_sent, 4) << "a second start of play changes nothing";
 
     // Sprites move from the twelfth step on; there is no floor, so one in
     // motion falls.
@@ -50,11 +112,109 @@ TEST(game_object, the_play_calls_and_what_deleting_it_keeps) {
     moving_object loose({}, {}, 0, 1.0f, 0, -1);
     g.reset();
     g_frame_counter = 0;
+    g_frames_sent = 0;
     ASSERT_EQ(sprite_list.count(), 1);
     EXPECT_EQ(sprite_list[0], kept);
     EXPECT_EQ(g_environment_reference, nullptr);
     EXPECT_FLOAT_EQ(loose.radius, 1.0f);
     delete kept;
+}
+
+// Scenes of the test's own over the generated sample set's courtyard.
+class scene_load : public test_support::data_set_test {
+protected:
+    void SetUp() override {
+        data_set_test::SetUp();
+        g_packs_on = 0;
+        const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
+        g_source_data_root.fill('\0');
+        std::strncpy(g_source_data_root.data(), built.c_str(), g_source_data_root.size() - 1);
+        set_source_data_root();
+        write_data("scenes/empty.evt", "");
+        game_object = new game;
+    }
+    void TearDown() override {
+        delete game_object;
+        game_object = nullptr;
+        data_set_test::TearDown();
+    }
+};
+
+TEST_F(scene_load, a_scene_without_actors_loads_the_terrain_and_three_scripts) {
+    write_data("scenes/empty.scn", "scn 3\n0\ncourtyard\nx\n0\n1\n2\n");
+    game_object->load_level("scenes\\empty.scn", 0, nullptr);
+    EXPECT_EQ(game_object->cast.actor_count, 0);
+    EXPECT_EQ(game_object->cast.hero(), nullptr);
+    EXPECT_STREQ(game_object->state->scene_name.data(), "scenes\\empty.scn");
+    EXPECT_EQ(g_terrain_prefix, "courtyard\\");
+    EXPECT_GT(game_object->environment.fixture_count(), 0);
+    const game::saved_block_type& block = game_object->saved_block;
+    ASSERT_EQ(block.include_count, 4) << "the terrain's script, the quest's and the scene's";
+    EXPECT_STREQ(block.include_names[1].data(), "courtyard\\courtyard.evt");
+    EXPECT_STREQ(block.include_names[2].data(), "scenes\\quest.evt");
+    EXPECT_STREQ(block.include_names[3].data(), "scenes\\empty.evt");
+    EXPECT_EQ(g_frame_counter, 0);
+}
+
+TEST_F(scene_load, a_broken_scene_names_itself) {
+    struct row {
+        const char* text;
+        const char* fault;
+    };
+    for (const row& r : {row{"scn 3\n0\ncourtyard\nx\n", "Premature end of file: scenes\\broken.scn"},
+                         row{"scn 3\n0\ncourtyard\nx\nmany\n", "Expected integer in scenes\\broken.scn"},
+                         row{"scn 3\n0\ncourtyard\nx\n0\n2\n2\n", "Premature end of file: scenes\\broken.scn"}}) {
+        write_data("scenes/broken.scn", r.text);
+        try {
+            game_object->load_level("scenes\\broken.scn", 0, nullptr);
+            ADD_FAILURE() << r.text;
+        } catch (const file_error& e) {
+            EXPECT_STREQ(e.what(), r.fault) << r.text;
+        }
+    }
+}
+
+TEST_F(scene_load, a_scene_name_the_state_cannot_hold_is_refused) {
+    const std::string name = "scenes\\" + std::string(24, 'a') + ".scn";
+    EXPECT_THROW(game_object->load_level(name.c_str(), 0, nullptr), file_error);
+    EXPECT_STREQ(game_object->state->scene_name.data(), "") << "nothing cut is kept";
+}
+
+// Steps the sample level's first quest scene, unpaced, and gives the
+// checksum of every step.
+std::vector<uint32_t> play_level1(int32_t steps) {
+    delete game_object;
+    game_object = new game;
+    game_object->load_level("scenes\\level1.scn", 0, nullptr);
+    game_object->start_play();
+    std::vector<uint32_t> sums;
+    stop_request stop;
+    char name[260]{};
+    for (int32_t i = 0; i < steps && run_game_frame(game_object, stop, name) == 0; ++i)
+        sums.push_back(g_state_checksums[static_cast<size_t>(g_frame_counter & 0xFF)]);
+    return sums;
+}
+
+TEST_F(scene_load, the_first_quest_level_plays_alike_twice) {
+    test_support::memory_devices devices;
+    melee_list.clear();
+    melee_entry quest;
+    quest.time_limit = 999999;
+    quest.kill_target = 9999;
+    melee_list.add(quest);
+    melee_setup_object.melee_index = 0;
+    game_config_object.real_time = 0;
+    const std::vector<uint32_t> first = play_level1(40);
+    ASSERT_EQ(first.size(), 40u);
+    EXPECT_EQ(game_object->cast.actor_count, 2);
+    EXPECT_EQ(game_object->cast.hero(), static_cast<actor*>(game_object->cast.actors[0].get()));
+    EXPECT_NE(first.back(), 0u);
+    EXPECT_EQ(play_level1(40), first);
+    game_config_object.real_time = 1;
+    melee_list.clear();
+    reset_network_game_state();
+    g_frame_counter = 0;
+    g_frames_sent = 0;
 }
 
 }  // namespace
