@@ -5,6 +5,7 @@
 
 #include "events/event.h"
 #include "platform/net_transport.h"
+#include "render/palette_manager.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "render/water.h"
@@ -17,6 +18,10 @@ token_file* fixtures_log = nullptr;
 int32_t fixtures_log_total = 0;
 
 game::game() {
+    // The name table the end of the game empties is made before the game is
+    // complete, so that it is destroyed after it: a game still held when the
+    // program ends is taken apart while the table is there.
+    entity_names();
     build_water_wave_table();
     reference.world = &environment;
     g_environment_reference = &reference;
@@ -29,6 +34,8 @@ game::~game() {
     // The level's script threads end and its events go before the names
     // they refer to.
     delete_all_events();
+    // The palette effects are events of the level.
+    free_palette_effects();
     free_entity_names();
     // Only sprites: entities of other owners (fixtures, the camera's body,
     // actors) are left to them.

@@ -34,8 +34,9 @@ public:
     // Builds the water wave table and points the environment reference in use
     // at the game's level.
     game();
-    // Each level starts with the two fixed entity names only; the level's
-    // sprites are deleted (those kept by flag 17 stay), then the level.
+    // The level's palette effects end; each level starts with the two fixed
+    // entity names only; the level's sprites are deleted (those kept by flag
+    // 17 stay), then the level.
     virtual ~game();
 
     // The least of the start of play: the weather starts (100 particles

@@ -70,9 +70,11 @@ private:
     g_first_page = &first;
     std::string data = std::string("-o") + TALVANE_BINARY_DIR "/data";
     std::string window = "-window";
+    // The script log and WinMain's lines are debugger output.
+    std::string debug = "-debug";
     std::string program = "talvane";
-    char* args[] = {program.data(), window.data(), data.data(), nullptr};
-    const int result = WinMain(3, args);
+    char* args[] = {program.data(), window.data(), debug.data(), data.data(), nullptr};
+    const int result = WinMain(4, args);
     // The error box ends the program with its level still made; the process
     // takes it with it, and so does this one, before the leak check.
     delete game_object;
@@ -130,7 +132,7 @@ class broken_script_run : public level_scripts_run,
 
 TEST_P(broken_script_run, is_shown_in_the_exception_box_and_the_program_ends) {
     write_second("errors", "broken.evt", GetParam().text);
-    EXPECT_EXIT(run_program(test_support::broken_script_name, 1), testing::ExitedWithCode(0),
+    EXPECT_EXIT(run_program(test_support::broken_script_name, 1), testing::ExitedWithCode(1),
                 AllOf(HasSubstr("Exception: " + GetParam().error + "\n"), HasSubstr("WinMain exiting.\n")));
 }
 
