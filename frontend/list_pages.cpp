@@ -121,6 +121,9 @@ bool list_player_names(std::vector<std::string>& names) {
         const std::string& n = entry.name;
         if (n.empty() || n[0] == '.' || n.find('.') != std::string::npos) continue;
         if (n.size() > longest_player_name || player_save_folder(n.c_str()).empty()) continue;
+        // A folder made by hand with letters the menu font cannot draw would
+        // show as a blank row that cannot be read.
+        if (!std::all_of(n.begin(), n.end(), [](char c) { return c >= ' ' && c <= '~'; })) continue;
         names.push_back(n);
     }
     return true;

@@ -72,7 +72,7 @@ extern cut_list_page g_cut_list_page;
 
 // The names the users page lists, in the order of the folder listing: every
 // entry without an extension, none starting with '.', none longer than the
-// melee set-up's name. False when the folder cannot be listed at all.
+// melee set-up's name, none with a character outside printable ASCII. False when the folder cannot be listed at all.
 bool list_player_names(std::vector<std::string>& names);
 // Deletes the player's saved files and sub-folders; the folder too when
 // remove_folder is nonzero. Single failures are not reported; a name that

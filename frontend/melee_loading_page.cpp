@@ -14,6 +14,7 @@
 #include "frontend/unbuilt_pages.h"
 #include "game/game.h"
 #include "game/settings_table.h"
+#include "host/clock.h"
 #include "host/debug_output.h"
 #include "host/files.h"
 #include "render/font.h"
@@ -230,6 +231,14 @@ void melee_loading_page::update() {
     }
 }
 
+int32_t melee_loading_page::typed_char(int32_t key) {
+    // Escape gives up the start of a network match; a local fight is
+    // built within a frame and takes no key.
+    if (key != 27 || state < 3 || g_net_transport == nullptr) return 0;
+    fall_back(exchange_left_text, 10);
+    return 1;
+}
+
 void melee_loading_page::build_game() {
     delete game_object;
     game_object = new game();
@@ -267,6 +276,7 @@ void melee_loading_page::start_exchange() {
     seed_safe_random(1111 * (session.local_player() + 1), 1);
     const auto bytes = own.to_bytes();
     g_net_transport->send(bytes.data(), flag_set());
+    last_heard_ms = host::time_ms();
     for (size_t p = 0; p < 4; ++p) {
         received_scripts[p] = std::make_unique<std::array<uint8_t, script_record_capacity>>();
         readers[p].emplace(received_scripts[p]->data(), script_record_capacity);
@@ -288,7 +298,14 @@ void melee_loading_page::exchange_step() {
     std::array<uint8_t, net_max_packet> message{};
     int32_t player = -1;
     const int32_t length = g_net_transport->receive(message.data(), player, 0, exchange_resend_seconds);
-    if (length > 0) handle_exchange_message(message.data(), length, player);
+    const uint32_t now = host::time_ms();
+    if (length > 0) {
+        last_heard_ms = now;
+        handle_exchange_message(message.data(), length, player);
+    } else if (now - last_heard_ms > exchange_silence_limit_ms) {
+        fall_back(exchange_silent_text, 15);
+        return;
+    }
     if ((flags & page::leaving) != 0 || g_net_transport == nullptr) return;
     if (everyone_caught_up()) send_next_item();
 }

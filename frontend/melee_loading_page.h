@@ -86,6 +86,8 @@ public:
     void close() override;
     void update() override;
 
+    int32_t typed_char(int32_t key) override;
+
     void show_status();
 
     // The frame at which the fight ends, 0 for none (the AI demo's 2160).
@@ -96,6 +98,9 @@ public:
     std::array<int32_t, 4> decoded{};
     int32_t sent = 0;
     message_box* status_box = nullptr;
+    // host::time_ms of the last packet the exchange received (or of its
+    // start): a peer that vanishes without a word must not hold the page.
+    uint32_t last_heard_ms = 0;
 
     // What each player sent of its move scripts and bindings, as received.
     // TODO: the exchange binds them to that player's fighter once the cast
@@ -133,3 +138,9 @@ extern std::array<startup_record, 4> received_startup_records;
 // program size and gore level, and every pack both list (but "sounds.atd")
 // of the same size.
 bool startup_records_compatible(const startup_record& own, const startup_record& other);
+
+// How long the exchange waits without a packet before it gives up, and the
+// texts the arena page then shows.
+inline constexpr uint32_t exchange_silence_limit_ms = 30000;
+inline constexpr const char* exchange_silent_text = "The other players stopped answering.";
+inline constexpr const char* exchange_left_text = "You left the start of the match.";

@@ -100,11 +100,13 @@ void scroller_page::refresh() {
 }
 
 void scroller_page::handle_message(const name_string& message) {
+    // A step message queued before the button went off must not run the
+    // rows past either end of the list.
     if (message.equals("scroll_up") != 0) {
-        --top;
+        if (top > 0) --top;
         refresh();
     } else if (message.equals("scroll_down") != 0) {
-        ++top;
+        if (top < entry_count() - row_count) ++top;
         refresh();
     } else if (message.equals("bail") != 0) {
         go_to(next);

@@ -123,7 +123,11 @@ void main_menu_page::open() {
 }
 
 void main_menu_page::close() {
-    delete panel;  // its items and the logo with it
+    // A window leaves its children behind when deleted: the items and the
+    // logo go first.
+    if (panel != nullptr)
+        while (!panel->children.empty()) delete panel->children.back();
+    delete panel;
     panel = nullptr;
     logo = nullptr;
     delete sword;

@@ -377,7 +377,7 @@ void write_scroll_bar(const fs::path& folder) {
         c.fill_shape([&](float x, float y) {
             const float u = (x - cx) * sx, v = (y - cy) * sy;
             return (u >= -4 && u < 26 && v >= -4 && v < 2) || (u >= -4 && u < 2 && v >= -4 && v < 26);
-        }, [&](int32_t x, int32_t y) { return metal(k_gold, clamp01(((static_cast<float>(y) - cy) * sy + 4.0f) / 8.0f), 0.8f); },
+        }, [&](int32_t, int32_t y) { return metal(k_gold, clamp01(((static_cast<float>(y) - cy) * sy + 4.0f) / 8.0f), 0.8f); },
                      1.0f, static_cast<int32_t>(cx) - 30, static_cast<int32_t>(cy) - 30, static_cast<int32_t>(cx) + 30,
                      static_cast<int32_t>(cy) + 30);
     }
