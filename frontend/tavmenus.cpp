@@ -178,8 +178,11 @@ void main_menu_page::update() {
         if (setup_ai_demo()) go_to(&g_melee_loading_page);
         return;
     }
-    // A still menu sleeps until the attract is due.
-    g_page_next_change = static_cast<uint32_t>(menu_idle_since + limit + 1) * 1000u;
+    // A still menu sleeps until the attract is due; while the panel slides
+    // or the sword moves it takes every frame, or the motion would stutter
+    // along one step per wait.
+    const bool moving = (panel != nullptr && panel->step != 0) || (sword != nullptr && !sword->anim_done);
+    if (!moving) g_page_next_change = static_cast<uint32_t>(menu_idle_since + limit + 1) * 1000u;
 }
 
 void main_menu_page::handle_message(const name_string& message) {

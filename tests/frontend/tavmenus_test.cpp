@@ -134,4 +134,18 @@ TEST_F(main_menu_test, with_no_character_after_none_the_demo_is_skipped_and_the_
     EXPECT_EQ(menu_idle_since, menu_seconds());
 }
 
+TEST_F(main_menu_test, a_moving_menu_takes_every_frame_and_a_still_one_sleeps_until_the_demo_is_due) {
+    g_main_menu_page.panel->start_slide(1);
+    g_page_next_change = 0;
+    g_main_menu_page.update();
+    EXPECT_EQ(g_page_next_change, 0u) << "the panel slides";
+    g_main_menu_page.panel->step = 0;
+    g_main_menu_page.sword->anim_done = false;
+    g_main_menu_page.update();
+    EXPECT_EQ(g_page_next_change, 0u) << "the sword moves";
+    g_main_menu_page.sword->anim_done = true;
+    g_main_menu_page.update();
+    EXPECT_EQ(g_page_next_change, static_cast<uint32_t>(menu_idle_since + 181) * 1000u);
+}
+
 }  // namespace
