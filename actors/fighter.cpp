@@ -226,3 +226,24 @@ void fighter::crush(const vec3&, const vec3&, polygon* crusher_anchor, const vec
     anchor_plane = plane;
     attributes->alive = 0;
 }
+
+void fighter::feet_span(float& across, float& along) const {
+    constexpr size_t right_foot = 3;
+    constexpr size_t left_foot = 6;
+    across = along = 0.0f;
+    const limb* right = limb_table[right_foot];
+    const limb* left = limb_table[left_foot];
+    if (right == nullptr || left == nullptr || right->body == nullptr || left->body == nullptr) return;
+    const vec3 d = left->body->world_centre - right->body->world_centre;
+    vec3 own{};
+    orientation_.transform_inverse(d.x, d.y, d.z, own);
+    across = std::fabs(own.x);
+    along = std::fabs(own.z);
+}
+
+float fighter::tread_meter_fraction() const {
+    if (in_water == 0) return 1.0f;
+    if (drowning != 0) return 0.0f;
+    if (tread_water_counter <= 0) return 1.0f;
+    return std::min(static_cast<float>(tread_water_counter) / attributes->value(TREAD_WATER_TIME), 1.0f);
+}

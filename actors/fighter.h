@@ -236,4 +236,12 @@ public:
     int32_t hold_word = 0;
     int32_t held_object = 0;
     int32_t action_word = 0;
+
+    // The distances between the world centres of the two feet's bodies,
+    // across (x) and along (z) the fighter's own frame; 0 and 0 when a foot
+    // is missing.
+    void feet_span(float& across, float& along) const;
+    // The treading bar: 1 out of the water, 0 while drowning, else the steps
+    // of treading left as a part of TREAD_WATER_TIME (at most 1).
+    float tread_meter_fraction() const;
 };
