@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/config/game_config.h"
+#include "bench/sample_scenes.h"
 #include "bench/software_frame.h"
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
@@ -66,31 +67,12 @@ void palette() {
     built = true;
 }
 
-// As the game loads a level: the previous level's sprites go first; the
-// scene's water and the script's fixture rooms after the terrain.
-void load(envir& world) {
-    static environment_reference reference(0, nullptr);
-    reference.world = &world;
-    g_environment_reference = &reference;
-    // The game builds it when it is made.
-    build_water_wave_table();
-    const std::string folder = std::string(level::folder) + "\\";
-    delete_all_sprites();
-    world.clear();
-    open_terrain(world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
-    for (const level::water_placement& w : level::waters())
-        world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
-    for (const auto& [fixture, room_name] : level::fixture_rooms())
-        world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
-    world.prepare_rooms();
-}
-
 void BM_load_level(benchmark::State& state) {
     data_root();
     palette();
     envir world;
     for (auto _ : state) {
-        load(world);
+        bench_support::load_sample_level(world);
         benchmark::DoNotOptimize(world.polygon_table.data());
     }
 }
@@ -106,7 +88,7 @@ void BM_level_frame(benchmark::State& state) {
     static envir world;
     static bool loaded = false;
     if (!loaded) {
-        load(world);
+        bench_support::load_sample_level(world);
         loaded = true;
     }
     bench_support::set_up_software_frame(width, height);
