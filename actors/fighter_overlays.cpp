@@ -1,6 +1,9 @@
 #include "actors/fighter_overlays.h"
 
+#include "actors/cast.h"
 #include "actors/fighter.h"
+#include "behaviour/brains/brain.h"
+#include "world/floor.h"
 #include "world/polygonal_body.h"
 
 namespace {
@@ -19,7 +22,7 @@ float fighter_shadow_caster::ground_height() const { return fighter_.floor_heigh
 
 float fighter_shadow_caster::heading() const { return static_cast<float>(fighter_.angles[0]); }
 
-float fighter_shadow_caster::shadow_size() const { return 0.5f * fighter_.leg_length; }
+float fighter_shadow_caster::shadow_size() const { return fighter_.body_radius; }
 
 void fighter_shadow_caster::feet_span(float& across, float& along) const { fighter_.feet_span(across, along); }
 
@@ -39,9 +42,31 @@ void fighter_shadow_caster::draw_limb_shadows(actor_shadow& shadow) {
 
 ::actor* fighter_meter_target::get_actor() const { return &fighter_; }
 
+namespace {
+
+const cast* cast_of(const fighter& f) { return f.environment != nullptr ? f.environment->cast : nullptr; }
+
+}  // namespace
+
+int32_t fighter_meter_target::in_cast() const {
+    const cast* c = cast_of(fighter_);
+    if (c == nullptr) return 1;
+    for (const auto& a : c->actors)
+        if (a.get() == &fighter_) return 1;
+    return 0;
+}
+
 int32_t fighter_meter_target::is_alive() const { return fighter_.is_alive(); }
 
-int32_t fighter_meter_target::is_hero() const { return fighter_.hero; }
+int32_t fighter_meter_target::is_hero() const {
+    const cast* c = cast_of(fighter_);
+    return (c != nullptr ? c->hero() == &fighter_ : fighter_.hero != 0) ? 1 : 0;
+}
+
+int32_t fighter_meter_target::follows_objective() const {
+    const brain* b = fighter_.brain;
+    return b != nullptr && b->type == brain::ai_type && b->get_objective() != 0 ? 1 : 0;
+}
 
 void fighter_meter_target::health(float& current, float& maximum) const {
     current = fighter_.attributes->hit_points;
@@ -57,3 +82,17 @@ int32_t fighter_meter_target::treading() const {
 }
 
 float fighter_meter_target::tread_fraction() const { return fighter_.tread_meter_fraction(); }
+
+namespace {
+
+// What is not a fighter (a tentacle) shows no bars.
+std::unique_ptr<meter_target> target_of(::actor* a) {
+    auto* f = dynamic_cast<fighter*>(a);
+    return f != nullptr ? std::make_unique<fighter_meter_target>(*f) : nullptr;
+}
+
+}  // namespace
+
+actor_meter::actor_meter(::actor* shown, int32_t corner) : actor_meter(target_of(shown), corner) {
+    target_actor = shown;
+}

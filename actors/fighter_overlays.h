@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/overlay.h"
+#include "render/actor_meter.h"
 #include "render/shadow.h"
 
 class fighter;
@@ -16,7 +16,7 @@ public:
     vec3 position() const override;
     float ground_height() const override;
     float heading() const override;
-    // The body radius: half the leg length.
+    // Its body radius.
     float shadow_size() const override;
     void feet_span(float& across, float& along) const override;
     const vec3* floor_normal() const override;
@@ -38,18 +38,19 @@ class fighter_meter_target : public meter_target {
 public:
     // every_meter_flag: the game's setting that shows all meters (null: the
     // hero's only).
+    // TODO: the cast's meters get the game's setting when the game exists.
     explicit fighter_meter_target(fighter& f, const int32_t* every_meter_flag = nullptr)
         : fighter_(f), every_meter_flag_(every_meter_flag) {}
 
     ::actor* get_actor() const override;
-    // TODO: membership of the level's cast, once the cast keeps its list;
-    // until then a fighter with a meter counts as cast.
-    int32_t in_cast() const override { return 1; }
+    // In the cast of its environment; a fighter without one (built on its
+    // own) counts as its own cast.
+    int32_t in_cast() const override;
     int32_t is_alive() const override;
+    // The cast's hero, or marked as the hero where no cast answers.
     int32_t is_hero() const override;
     int32_t every_meter_shown() const override { return every_meter_flag_ != nullptr ? *every_meter_flag_ : 0; }
-    // TODO: the AI brain's kind and objective, when brains exist.
-    int32_t follows_objective() const override { return 0; }
+    int32_t follows_objective() const override;
     void health(float& current, float& maximum) const override;
     float height() const override;
     vec3 position() const override;

@@ -19,7 +19,7 @@
 #include "render/compass.h"
 #include "render/frame_buffer.h"
 #include "render/light_scheme.h"
-#include "render/overlay.h"
+#include "render/actor_meter.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
 #include "render/shadow.h"
@@ -80,6 +80,7 @@ public:
             f->bounds_max(top);
             f->full_height = top.y - f->floor_height_;
             f->leg_length = f->body_height = f->position_.y - f->floor_height_;
+            f->body_radius = 0.5f * f->leg_length;
         }
         hero_meter_ = std::make_unique<actor_meter>(std::make_unique<fighter_meter_target>(*hero_, &every_meter_), 0);
         orc_meter_ = std::make_unique<actor_meter>(std::make_unique<fighter_meter_target>(*orc_, &every_meter_), 1);

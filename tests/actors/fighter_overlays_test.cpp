@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "render/camera_view.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "tests/support/render_fixture.h"
+#include "world/floor.h"
 #include "world/polygonal_body.h"
 
 namespace {
@@ -98,12 +100,41 @@ TEST_F(fighter_overlays_test, a_meter_reads_the_fighters_health_height_and_the_g
     EXPECT_EQ(target.every_meter_shown(), 1);
     EXPECT_EQ(target.get_actor(), box_.get());
     EXPECT_EQ(fighter_meter_target(*box_).every_meter_shown(), 0);
+    // Built on its own it is its own cast; a cast it is not in leaves it out.
+    EXPECT_EQ(target.in_cast(), 1);
+    cast level_cast;
+    environment_reference env(2, nullptr);
+    env.cast = &level_cast;
+    box_->environment = &env;
+    EXPECT_EQ(target.in_cast(), 0);
+    EXPECT_EQ(target.is_hero(), 0) << "the cast names its hero";
+    box_->environment = nullptr;
+    // An AI brain drives it only with an objective.
+    EXPECT_EQ(target.follows_objective(), 0);
+}
+
+TEST_F(fighter_overlays_test, the_casts_meter_reads_the_fighter_it_is_made_for) {
+    box_->hero = 1;
+    box_->full_height = 200.0f;
+    actor_meter meter(box_.get(), 2);
+    EXPECT_EQ(meter.get_actor(), box_.get());
+    ASSERT_NE(meter.target, nullptr);
+    EXPECT_EQ(meter.target->height(), 200.0f);
+    EXPECT_EQ(meter.area.x0, 5);
+    EXPECT_EQ(meter.area.y0, 155);
+    // Anything else shows no bars.
+    actor other;
+    actor_meter none(&other, 0);
+    EXPECT_EQ(none.get_actor(), &other);
+    EXPECT_EQ(none.target, nullptr);
+    none.draw();
+    none.draw_tread();
 }
 
 TEST_F(fighter_overlays_test, the_limbs_cast_the_bodys_outline_seen_from_the_light) {
     test_support::render_frame frame(64, 48);
     stand(0);
-    box_->leg_length = 90.0f;
+    box_->body_radius = 45.0f;
     box_->floor_height_ = 4.0f;
     fighter_shadow_caster caster(*box_);
     EXPECT_EQ(caster.shadow_size(), 45.0f);

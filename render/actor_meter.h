@@ -3,21 +3,20 @@
 // in one list and drawn each frame, of which the actor meter is the one in
 // use: a small health bar floating above a fighter, and a blue bar above the
 // hero while it treads water.
-#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "base/math/vec3.h"
 #include "base/rect.h"
-#include "base/static_array.h"
 
 class actor;
 class sprite;
-struct camera_view;
 struct tmap;
 
 class overlay {
 public:
+    static constexpr int32_t list_capacity = 40;
+
     // Empty area, not visible. Every overlay enters the overlay list; a
     // full list leaves it out (it is then never drawn).
     overlay();
@@ -36,19 +35,20 @@ public:
 
     rect area{};
     int32_t visible = 0;
-};
 
-inline constexpr int32_t overlay_list_capacity = 40;
-// Every overlay in existence, in order of construction.
-extern static_array<overlay*> overlay_list;
+private:
+    void enter_list();
+};
 
 // Once per frame render: every visible overlay, in list order.
 void draw_overlays();
+// Overlays in the list.
+int32_t overlay_count();
 
-// The four screen corners a meter may be given: their top-left corners
-// (5, 5), (263, 5), (5, 155) and (263, 155); the other corner is (0, 0).
-inline constexpr int32_t corner_panel_count = 4;
-extern std::array<rect, corner_panel_count> corner_panels;
+// The four corner panels a meter is placed on: their top-left corners
+// (5, 5), (263, 5), (5, 155) and (263, 155), the other corner (0, 0); an
+// empty rectangle for any other number.
+rect corner_panel(int32_t corner);
 
 // What a meter reads of the fighter it shows. The renderer cannot name the
 // actors, so the cast gives each meter one of these.
@@ -88,20 +88,25 @@ public:
     static constexpr float sprite_width = 36.0f;
     static constexpr float sprite_height = 3.0f;
 
-    // Visible on corner panel `corner` (taken into 0 to 3); the first meter
-    // makes the shared bars.
+    // Visible on corner panel `corner`, showing what the target reads of its
+    // fighter; the first meter makes the shared bars.
     actor_meter(std::unique_ptr<meter_target> target, int32_t corner);
+    // The cast makes one per fighter it loads. Defined with the actors
+    // (actors/fighter_overlays.cpp), which know what a meter reads of them.
+    actor_meter(::actor* shown, int32_t corner);
     // The last meter releases the shared bars.
     ~actor_meter() override;
 
     // The health bar above the fighter, while it lives in the cast and is
     // the hero (or every meter is shown), unless an AI objective drives it.
     void draw() override;
-    virtual ::actor* get_actor() const;
+    virtual ::actor* get_actor() { return target_actor; }
     // The blue bar above the health bar while the fighter treads water.
     void draw_tread();
 
-    std::unique_ptr<meter_target> target_actor;
+    ::actor* target_actor = nullptr;
+    // What the meter reads of it.
+    std::unique_ptr<meter_target> target;
 
 private:
     enum class bar_look { tread, hero, other };

@@ -1,6 +1,7 @@
-#include "render/overlay.h"
+#include "render/actor_meter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "render/camera_view.h"
@@ -9,28 +10,48 @@
 #include "render/sprite.h"
 #include "render/texture.h"
 
-static_array<overlay*> overlay_list(overlay_list_capacity);
+namespace {
 
-std::array<rect, corner_panel_count> corner_panels{{{5, 5, 0, 0}, {263, 5, 0, 0}, {5, 155, 0, 0}, {263, 155, 0, 0}}};
+// The program's overlays, in the order they were made.
+std::array<overlay*, overlay::list_capacity> g_overlays{};
+int32_t g_overlay_count = 0;
+
+}  // namespace
 
 // --- Overlays ---------------------------------------------------------------
 
-overlay::overlay() { overlay_list.add(this); }
+overlay::overlay() { enter_list(); }
 
-overlay::overlay(const rect& r) : area(r), visible(1) { overlay_list.add(this); }
+overlay::overlay(const rect& r) : area(r), visible(1) { enter_list(); }
+
+void overlay::enter_list() {
+    // A full list draws no more overlays; the overlay itself still works.
+    if (g_overlay_count < list_capacity) g_overlays[static_cast<size_t>(g_overlay_count++)] = this;
+}
 
 overlay::~overlay() {
-    for (int32_t i = 0; i < overlay_list.count(); ++i) {
-        if (overlay_list[i] != this) continue;
-        for (int32_t j = i + 1; j < overlay_list.count(); ++j) overlay_list[j - 1] = overlay_list[j];
-        overlay_list.remove_last();
-        break;
-    }
+    auto* end = g_overlays.begin() + g_overlay_count;
+    auto* found = std::find(g_overlays.begin(), end, this);
+    if (found == end) return;
+    std::copy(found + 1, end, found);
+    g_overlays[static_cast<size_t>(--g_overlay_count)] = nullptr;
 }
 
 void draw_overlays() {
-    for (overlay* o : overlay_list)
-        if (o != nullptr && o->visible != 0) o->draw();
+    for (int32_t i = 0; i < g_overlay_count; ++i)
+        if (g_overlays[static_cast<size_t>(i)]->visible != 0) g_overlays[static_cast<size_t>(i)]->draw();
+}
+
+int32_t overlay_count() { return g_overlay_count; }
+
+rect corner_panel(int32_t corner) {
+    // Top-left corners; their other corner is (0, 0).
+    constexpr std::array<std::array<int32_t, 2>, 4> corners{{{5, 5}, {263, 5}, {5, 155}, {263, 155}}};
+    if (corner < 0 || corner >= static_cast<int32_t>(corners.size())) return rect{};
+    rect r{};
+    r.x0 = corners[static_cast<size_t>(corner)][0];
+    r.y0 = corners[static_cast<size_t>(corner)][1];
+    return r;
 }
 
 // --- The meters' shared bars ------------------------------------------------
@@ -120,9 +141,10 @@ int32_t next_meter_sprite() { return bars.next; }
 
 // --- Actor meters -----------------------------------------------------------
 
-actor_meter::actor_meter(std::unique_ptr<meter_target> target, int32_t corner)
-    : overlay(corner_panels[static_cast<size_t>(std::clamp(corner, 0, corner_panel_count - 1))]),
-      target_actor(std::move(target)) {
+actor_meter::actor_meter(std::unique_ptr<meter_target> shown, int32_t corner)
+    : overlay(corner_panel(corner)),
+      target_actor(shown != nullptr ? shown->get_actor() : nullptr),
+      target(std::move(shown)) {
     if (bars.meters++ == 0) make_bars();
 }
 
@@ -130,11 +152,9 @@ actor_meter::~actor_meter() {
     if (--bars.meters == 0) release_bars();
 }
 
-::actor* actor_meter::get_actor() const { return target_actor != nullptr ? target_actor->get_actor() : nullptr; }
-
 void actor_meter::draw() {
-    if (target_actor == nullptr) return;
-    const meter_target& t = *target_actor;
+    if (target == nullptr) return;
+    const meter_target& t = *target;
     if (t.in_cast() == 0 || t.is_alive() == 0) return;
     const int32_t hero = t.is_hero();
     if (hero == 0 && t.every_meter_shown() == 0) return;
@@ -147,9 +167,8 @@ void actor_meter::draw() {
 }
 
 void actor_meter::draw_tread() {
-    if (target_actor == nullptr || target_actor->treading() == 0) return;
-    draw_bar(target_actor->tread_fraction(), colour_blue, bar_raise * target_actor->height() + tread_bar_above,
-             bar_look::tread);
+    if (target == nullptr || target->treading() == 0) return;
+    draw_bar(target->tread_fraction(), colour_blue, bar_raise * target->height() + tread_bar_above, bar_look::tread);
 }
 
 void actor_meter::draw_bar(float fraction, int32_t fill_colour, float raise, bar_look look) {
@@ -158,7 +177,7 @@ void actor_meter::draw_bar(float fraction, int32_t fill_colour, float raise, bar
     bars.next = (bars.next + 1) % sprite_count;
     if (s == nullptr) return;
     if (s->map != nullptr) set_meter_bar(*s->map, fraction, fill_colour);
-    s->position = target_actor->position() + vec3{0.0f, raise, 0.0f};
+    s->position = target->position() + vec3{0.0f, raise, 0.0f};
     if (s->active == 0 || render_camera == nullptr) return;
     s->project(*render_camera);
     if (render_3d_on != 0) {

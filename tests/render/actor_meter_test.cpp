@@ -1,7 +1,7 @@
 // Overlays and the actor meters: the overlay list, the bar painted into a
 // meter texture, the bars the meters share, when a fighter's health bar
 // shows, and how the bars go to the 3D library.
-#include "render/overlay.h"
+#include "render/actor_meter.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ private:
 };
 
 TEST(overlay_list, overlays_draw_in_list_order_while_visible_and_leave_the_list_with_themselves) {
-    const int32_t before = overlay_list.count();
+    const int32_t before = overlay_count();
     std::vector<int32_t> log;
     auto first = std::make_unique<noting_overlay>(log, 1, rect{1, 2, 3, 4});
     noting_overlay hidden(log, 2);
@@ -144,22 +144,23 @@ TEST(overlay_list, overlays_draw_in_list_order_while_visible_and_leave_the_list_
     EXPECT_EQ(first->visible, 1);
     EXPECT_EQ(first->area.y0, 2);
     EXPECT_EQ(hidden.visible, 0);
+    EXPECT_EQ(overlay_count(), before + 3);
     draw_overlays();
     EXPECT_EQ(log, (std::vector<int32_t>{1, 3}));
 
+    // The gap closes behind an overlay that goes.
     first.reset();
     hidden.show();
     log.clear();
     draw_overlays();
     EXPECT_EQ(log, (std::vector<int32_t>{2, 3}));
-    ASSERT_EQ(overlay_list.count(), before + 2);
-    EXPECT_EQ(overlay_list[before], &hidden);
-    EXPECT_EQ(overlay_list[before + 1], &third);
+    EXPECT_EQ(overlay_count(), before + 2);
 
     // A full list leaves the newcomer out; it is never drawn.
     std::vector<std::unique_ptr<noting_overlay>> filler;
-    while (!overlay_list.full()) filler.push_back(std::make_unique<noting_overlay>(log, 0));
+    while (overlay_count() < overlay::list_capacity) filler.push_back(std::make_unique<noting_overlay>(log, 0));
     noting_overlay extra(log, 99, rect{});
+    EXPECT_EQ(overlay_count(), overlay::list_capacity);
     log.clear();
     draw_overlays();
     EXPECT_EQ(std::count(log.begin(), log.end(), 99), 0);
@@ -171,10 +172,12 @@ TEST_F(meter_test, the_meters_share_six_bars_made_with_the_first_and_freed_with_
     fake_target* t = nullptr;
     {
         actor_meter first = make_meter(t);
-        EXPECT_EQ(first.area.x0, corner_panels[0].x0);
+        EXPECT_EQ(first.area.x0, 5);
+        EXPECT_EQ(first.area.y0, 5);
         actor_meter second(std::make_unique<fake_target>(), 3);
         EXPECT_EQ(second.area.x0, 263);
         EXPECT_EQ(second.area.y0, 155);
+        EXPECT_EQ(second.visible, 1);
         EXPECT_EQ(meter_count(), 2);
         EXPECT_EQ(sprite_list.count(), sprites_before + actor_meter::sprite_count);
         for (int32_t i = 0; i < actor_meter::sprite_count; ++i) {
