@@ -381,6 +381,7 @@ void for_each_shadow_texture(Step step) {
 }  // namespace
 
 void create_shadow_textures() {
+    shadow_kinds();
     for_each_shadow_texture([](texture& t) { t.create_render_texture(); });
 }
 

@@ -160,13 +160,13 @@ inline constexpr int32_t shadow_list_capacity = 4;
 extern static_array<blob_shadow*> shadow_list;
 
 // The blob, the actor and the room-light shadow, in that order (the game's
-// choice of kind indexes it). Made on first use, so that the texture lists
-// they enter exist before them: the game asks for them before the first
-// level load makes their library handles.
+// choice of kind indexes it). Made on first use (at the latest by the first
+// level load), so that the texture lists they enter exist before them.
 std::array<blob_shadow*, 3>& shadow_kinds();
 
 // At level load: the 3D library's handle of every texture of every
-// registered shadow (none while the software renderer draws).
+// registered shadow, the three kinds among them (none while the software
+// renderer draws).
 void create_shadow_textures();
 // Gives those handles back to the library and forgets them, so that the
 // next level makes fresh ones instead of drawing with handles the library

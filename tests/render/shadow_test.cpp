@@ -79,11 +79,12 @@ protected:
 };
 
 TEST_F(shadow_handles_test, level_load_makes_them_and_freeing_the_textures_gives_them_back) {
-    blob_shadow blob(32, 32, 1);
-    blob_shadow pair(128, 128, 2);
-    texture& a = *blob.tmaps[0]->texture;
-    texture& b = *pair.tmaps[0]->texture;
-    texture& c = *pair.tmaps[1]->texture;
+    // The blob, the limbs' shadow and the room lights' (two textures).
+    std::array<blob_shadow*, 3>& kinds = shadow_kinds();
+    ASSERT_EQ(kinds[2]->texture_count, 2);
+    texture& a = *kinds[0]->tmaps[0]->texture;
+    texture& b = *kinds[1]->tmaps[0]->texture;
+    texture& c = *kinds[2]->tmaps[1]->texture;
 
     // The software renderer has no handles to make or give back.
     create_shadow_textures();
@@ -92,26 +93,28 @@ TEST_F(shadow_handles_test, level_load_makes_them_and_freeing_the_textures_gives
 
     open_recorder();
     create_shadow_textures();
-    EXPECT_EQ(recording_render().positions(), (positions{16, 16, 16}));
-    const std::vector<int64_t> handles{a.render_handle, b.render_handle, c.render_handle};
+    EXPECT_EQ(recording_render().positions(), (positions{16, 16, 16, 16}));
+    const std::vector<int64_t> handles{a.render_handle, b.render_handle, kinds[2]->tmaps[0]->texture->render_handle,
+                                       c.render_handle};
     for (int64_t h : handles) EXPECT_NE(h, 0);
     create_shadow_textures();
-    EXPECT_EQ(recording_render().calls.size(), 3u) << "made once per level";
+    EXPECT_EQ(recording_render().calls.size(), 4u) << "made once per level";
 
     recording_render().calls.clear();
     free_all_textures();
     // Each shadow handle given back, then the whole set.
-    EXPECT_EQ(recording_render().positions(), (positions{20, 20, 20, 18}));
+    EXPECT_EQ(recording_render().positions(), (positions{20, 20, 20, 20, 18}));
     for (size_t i = 0; i < handles.size(); ++i)
         EXPECT_EQ(recording_render().calls[i].args, (std::vector<int64_t>{handles[i]}));
     EXPECT_EQ(a.render_handle, 0u);
     EXPECT_EQ(c.render_handle, 0u);
     // The texels stay: the next level makes fresh handles from them.
-    EXPECT_EQ(blob.current_pixels()[16 * 32 + 16], 1);
+    EXPECT_EQ(kinds[0]->current_pixels()[16 * 32 + 16], 1);
     recording_render().calls.clear();
     create_shadow_textures();
-    EXPECT_EQ(recording_render().positions(), (positions{16, 16, 16}));
-    EXPECT_EQ(recording_render().calls[0].pixels, blob.current_pixels());
+    EXPECT_EQ(recording_render().positions(), (positions{16, 16, 16, 16}));
+    EXPECT_EQ(recording_render().calls[0].pixels, kinds[0]->current_pixels());
+    free_all_textures();
 }
 
 // An actor as the shadows see it: what it answers is set by the test; each
