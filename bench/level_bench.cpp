@@ -1,36 +1,36 @@
-// The sample level (tools/writers/ter_writer.h): loading it from its terrain
-// file (the rooms' grids and layers, its sprites and its water included), and
-// one frame of it drawn by the room walk and the software rasterizer at
-// 640x480 from each of its four start positions, the camera at eye height
-// looking along the start's heading, with the sprites and the water's wave
-// stepped once a frame.
+// The sample level (tools/writers/ter_writer.h) from the generated data set:
+// loading it from its terrain file (the rooms' grids and layers, its sprites
+// and its water included), and one frame of it drawn by the room walk and
+// the software rasterizer at 640x480 from each of its four start positions,
+// the camera at eye height looking along the start's heading, with the
+// level's palette, its light volumes lit and smooth shading, and the water's
+// wave stepped once a frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "base/config/game_config.h"
+#include "bench/sample_data.h"
 #include "bench/sample_scenes.h"
 #include "bench/software_frame.h"
-#include "base/data_file.h"
 #include "behaviour/camera/camera.h"
-#include "platform/pixel_buffer.h"
-#include "platform/screen.h"
 #include "render/frame_buffer.h"
+#include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
 #include "render/sprite.h"
-#include "render/water.h"
 #include "render/vertex_bank.h"
+#include "render/water.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
+#include "world/floor.h"
 #include "world/level_env.h"
+#include "world/rigid_body.h"
 #include "world/room.h"
 #include "world/terrain_file.h"
-#include "world/water_surface.h"
 
 namespace {
 
@@ -38,43 +38,36 @@ namespace level = writers::sample_level;
 constexpr int32_t width = 640;
 constexpr int32_t height = 480;
 
-// A data root of the process's own holding the level.
-const std::string& data_root() {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talvane_level_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        static std::string kept;
-        kept = pattern;
-        std::atexit([] { std::filesystem::remove_all(kept); });
-        if (!level::write(pattern)) std::abort();
-        set_data_root_only((pattern + "/").c_str());
-        g_packs_on = 0;
-        return pattern;
+bool sample_data_present() {
+    static const bool present = [] {
+        if (bench_support::use_sample_data(level::folder)) return true;
+        std::fprintf(stderr, "level_bench: no generated sample data beside the program\n");
+        return false;
     }();
-    return root;
+    return present;
 }
 
-// A palette of grey steps with its shade tables, so fixtures find colours.
 void palette() {
-    static bool built = false;
-    if (built) return;
-    palette_manager& pm = palette_manager_object;
-    pm.base.clear();
-    for (int32_t i = 1; i < 256; ++i) pm.base.set_color(i, static_cast<uint8_t>(i / 4), static_cast<uint8_t>(i / 4), static_cast<uint8_t>((i * 3) / 16));
-    pm.build_shade_tables();
-    pm.build_translucency_tables();
-    set_blend_tables(pm.shade_table[0].data(), pm.highlight_table[0].data());
-    built = true;
+    static const bool built = [] {
+        bench_support::use_sample_level_palette();
+        return true;
+    }();
+    (void)built;
 }
 
 void BM_load_level(benchmark::State& state) {
-    data_root();
-    palette();
-    envir world;
-    for (auto _ : state) {
-        bench_support::load_sample_level(world);
-        benchmark::DoNotOptimize(world.polygon_table.data());
+    if (!sample_data_present()) {
+        state.SkipWithError("no sample data");
+        return;
     }
+    palette();
+    bench_support::loaded_level l;
+    for (auto _ : state) {
+        bench_support::load_sample_level(l);
+        benchmark::DoNotOptimize(l.world.polygon_table.data());
+    }
+    // The level goes with this scope: its sprites first, as the game does.
+    delete_all_sprites();
 }
 BENCHMARK(BM_load_level)->Unit(benchmark::kMillisecond);
 
@@ -82,17 +75,35 @@ BENCHMARK(BM_load_level)->Unit(benchmark::kMillisecond);
 // across the courtyard, south from the hall through the gate, east in the hall.
 constexpr int32_t headings[4] = {128, 192, 0, 64};
 
+bench_support::loaded_level& drawn_level() {
+    static bench_support::loaded_level l;
+    static const bool loaded = [] {
+        bench_support::load_sample_level(l);
+        light_all_rigid_bodies();
+        // Nothing of the level may outlive the program's own objects: it is
+        // cleared at exit, before any of them goes.
+        std::atexit([] {
+            delete_all_sprites();
+            l.world.clear();
+        });
+        return true;
+    }();
+    (void)loaded;
+    return l;
+}
+
 void BM_level_frame(benchmark::State& state) {
-    data_root();
-    palette();
-    static envir world;
-    static bool loaded = false;
-    if (!loaded) {
-        bench_support::load_sample_level(world);
-        loaded = true;
+    if (!sample_data_present()) {
+        state.SkipWithError("no sample data");
+        return;
     }
+    palette();
+    envir& world = drawn_level().world;
     bench_support::set_up_software_frame(width, height);
     game_config_object.render_mode = 0;
+    game_config_object.smooth_shading = 1;
+    light_scheme scheme;
+    current_light_scheme = &scheme;
     const auto start = static_cast<int32_t>(state.range(0));
     vec3 p{};
     world.get_start_position(p, start);
@@ -111,6 +122,7 @@ void BM_level_frame(benchmark::State& state) {
         from->draw(nullptr, nullptr, &count, nullptr);
     }
     render_camera = saved;
+    current_light_scheme = nullptr;
     frame_buffer_object.pixels = nullptr;
     g_screen.pixel_buffer.reset();
 }

@@ -1,9 +1,11 @@
 // The frame of play at 640x480 in software, as the game page draws the
 // arena fight from the generated sample set: the sky, the courtyard through
-// the room walk with the hero and the orc standing in it, their ground
-// shadows (argument 0: blobs; 2: the limbs' shadows of the room lights, which
-// with no light in the rooms fall faintly from above), their health bars,
-// the hero's treading bar and the compass. Prints the time per frame.
+// the room walk on the level's palette (its light volumes lit, smooth
+// shading, the water's wave stepped) with the hero and the orc standing in
+// it, their ground shadows (argument 0: blobs; 2: the limbs' shadows of the
+// room lights, which with no light in the rooms fall faintly from above),
+// their health bars, the hero's treading bar and the compass. Prints the
+// time per frame.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,7 +13,6 @@
 
 #include "actors/fighter.h"
 #include "actors/fighter_overlays.h"
-#include "base/data_file.h"
 #include "bench/sample_data.h"
 #include "bench/sample_scenes.h"
 #include "bench/software_frame.h"
@@ -24,8 +25,10 @@
 #include "render/rasterizer.h"
 #include "render/shadow.h"
 #include "render/sky.h"
+#include "render/sprite.h"
 #include "world/compass_model.h"
 #include "world/polygonal_body.h"
+#include "world/rigid_body.h"
 
 namespace {
 
@@ -41,23 +44,17 @@ bool point_at_sample_data() {
     return found;
 }
 
-void use_game_palette() {
-    data_file_ref file;
-    file.open("misc\\pal172.col", 0);
-    file.read(palette_manager_object.base.entries.data(), palette_manager_object.base.entries.size());
-    file.release();
-    palette_manager_object.build_shade_tables();
-    palette_manager_object.find_standard_colours();
-}
-
 class play_scene {
 public:
     explicit play_scene(int32_t shadow_kind) : shadow_(shadow_kinds()[static_cast<size_t>(shadow_kind)]) {
         bench_support::set_up_software_frame(width, height);
         game_config_object.render_mode = 0;
-        use_game_palette();
+        game_config_object.smooth_shading = 1;
+        bench_support::use_sample_level_palette();
+        palette_manager_object.find_standard_colours();
         reset_polygonal_body_registry();
-        bench_support::load_sample_level(world_);
+        bench_support::load_sample_level(level_);
+        light_all_rigid_bodies();
         arena_ = world_.get_room("arena", 0);
         hero_ = bench_support::load_sample_fighter("the_hero", 0);
         orc_ = bench_support::load_sample_fighter("orc", 1);
@@ -102,6 +99,9 @@ public:
         orc_.reset();
         sky_object.release(0);
         reset_polygonal_body_registry();
+        // The level goes before the program's own objects: its sprites first.
+        delete_all_sprites();
+        world_.clear();
         frame_buffer_object.pixels = nullptr;
         g_screen.pixel_buffer.reset();
     }
@@ -111,6 +111,7 @@ public:
         begin_raster_frame();
         vertex_bank_object.reset();
         frame_buffer_object.draw_background();
+        world_.update_waters();
         light_scheme scheme;
         current_light_scheme = &scheme;
         int32_t count = 0;
@@ -128,7 +129,8 @@ public:
 
 private:
     blob_shadow* shadow_;
-    envir world_;
+    bench_support::loaded_level level_;
+    envir& world_ = level_.world;
     room* arena_ = nullptr;
     std::unique_ptr<fighter> hero_;
     std::unique_ptr<fighter> orc_;

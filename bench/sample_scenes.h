@@ -1,14 +1,16 @@
 #pragma once
 // What the drawing benchmarks load as the game does: the sample level (the
 // previous level's sprites go first; the scene's water and the script's
-// fixture rooms after the terrain) and a sample fighter (as the cast loads
-// it), from the data roots in use.
+// fixture rooms after the terrain), its palette and tables, and a sample
+// fighter (as the cast loads it), from the data roots in use.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "actors/fighter.h"
 #include "base/token_file.h"
+#include "render/iff.h"
+#include "render/palette_manager.h"
 #include "render/sprite.h"
 #include "render/water.h"
 #include "tools/writers/ter_writer.h"
@@ -20,22 +22,39 @@
 
 namespace bench_support {
 
-inline void load_sample_level(envir& world) {
+// The reference the world asks the level through, and the level: the
+// reference is made first so that it is still there while the level goes.
+struct loaded_level {
+    environment_reference reference{0, nullptr};
+    envir world;
+};
+
+inline void load_sample_level(loaded_level& l) {
     namespace level = writers::sample_level;
-    static environment_reference reference(0, nullptr);
-    reference.world = &world;
-    g_environment_reference = &reference;
+    l.reference.world = &l.world;
+    g_environment_reference = &l.reference;
     // The game builds it when it is made.
     build_water_wave_table();
     const std::string folder = std::string(level::folder) + "\\";
     delete_all_sprites();
-    world.clear();
-    open_terrain(world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
+    l.world.clear();
+    open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
-        world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
+        l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
-        world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
-    world.prepare_rooms();
+        l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
+    l.world.prepare_rooms();
+}
+
+// The level's own palette and tables, as the level loader installs them.
+inline void use_sample_level_palette() {
+    namespace level = writers::sample_level;
+    const std::string folder = std::string(level::folder) + "\\";
+    iff_image picture;
+    picture.read((folder + "palette.iff").c_str());
+    picture.apply_palette(palette_manager_object);
+    palette_manager_object.recompute(0, 256);
+    palette_manager_object.load_tables((folder + "alpha.bin").c_str());
 }
 
 inline std::unique_ptr<fighter> load_sample_fighter(const char* name, int32_t number) {

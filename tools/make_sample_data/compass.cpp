@@ -262,4 +262,4 @@ void write_sample_compass(const sample_paths& paths) {
 
 }  // namespace
 
-TALVANE_SAMPLE_GENERATOR(440, write_sample_compass);
+TALVANE_SAMPLE_GENERATOR(450, write_sample_compass);
