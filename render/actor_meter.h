@@ -51,7 +51,7 @@ int32_t overlay_count();
 rect corner_panel(int32_t corner);
 
 // What a meter reads of the fighter it shows. The renderer cannot name the
-// actors, so the cast gives each meter one of these.
+// actors, so each meter holds one of these, made by the actors for a fighter.
 class meter_target {
 public:
     virtual ~meter_target() = default;
