@@ -147,7 +147,7 @@ int32_t cast::count_actors() {
 void cast::draw_hero_meter() {
     const actor* h = hero();
     if (h == nullptr || h->number < 0 || h->number >= capacity) return;
-    if (const auto& m = meters[static_cast<size_t>(h->number)]) m->draw();
+    if (const auto& m = meters[static_cast<size_t>(h->number)]) m->draw_tread();
 }
 
 actor* cast::nearest_enemy(actor* seeker) const {

@@ -54,6 +54,7 @@ public:
     actor* hero() const;
     actor* find_actor(int32_t number) const;
     int32_t count_actors();
+    // The hero's treading bar (its health bar is one of the overlays).
     void draw_hero_meter();
     // The nearest living, unparalysed enemy in a room, closer than 5000
     // horizontally; the lower slot wins a tie.

@@ -17,6 +17,7 @@
 #include "actors/fighter.h"
 #include "base/token_file.h"
 #include "bench/sample_data.h"
+#include "bench/sample_scenes.h"
 #include "bench/software_frame.h"
 #include "render/camera_view.h"
 #include "world/polygonal_body.h"
@@ -35,20 +36,6 @@ bool point_at_sample_data() {
     return found;
 }
 
-std::unique_ptr<fighter> load_fighter(const char* name, int32_t number) {
-    const std::string path = std::string(name) + "\\" + name;
-    token_file act(-1);
-    act.open((path + ".act").c_str());
-    char word[token_file::line_size]{};
-    for (int i = 0; i < 4; ++i) act.next_token(word);
-    auto f = std::make_unique<fighter>(0.0f, 0.0f, 0.0f, nullptr, number, -1);
-    f->reset_state();
-    f->load_body(act, path.c_str(), "", 0);
-    f->read_stats((path + ".sta").c_str());
-    act.close();
-    return f;
-}
-
 void load_both_fighters(benchmark::State& state) {
     if (!point_at_sample_data()) {
         state.SkipWithError("no sample fighters beside the benchmark");
@@ -58,8 +45,8 @@ void load_both_fighters(benchmark::State& state) {
         // Each iteration loads the models afresh, as the first fighter of a
         // level does.
         reset_polygonal_body_registry();
-        auto hero = load_fighter("the_hero", 0);
-        auto orc = load_fighter("orc", 1);
+        auto hero = bench_support::load_sample_fighter("the_hero", 0);
+        auto orc = bench_support::load_sample_fighter("orc", 1);
         benchmark::DoNotOptimize(hero->limb_table.data());
         benchmark::DoNotOptimize(orc->limb_table.data());
         hero.reset();
@@ -77,8 +64,8 @@ void ready_both_fighters(benchmark::State& state) {
     }
     for (auto _ : state) {
         reset_polygonal_body_registry();
-        auto hero = load_fighter("the_hero", 0);
-        auto orc = load_fighter("orc", 1);
+        auto hero = bench_support::load_sample_fighter("the_hero", 0);
+        auto orc = bench_support::load_sample_fighter("orc", 1);
         // As AI fighters: no player's moves.
         hero->load(0, 0);
         orc->load(0, 0);
@@ -96,7 +83,7 @@ void step_both_arms(benchmark::State& state) {
         return;
     }
     reset_polygonal_body_registry();
-    auto hero = load_fighter("the_hero", 0);
+    auto hero = bench_support::load_sample_fighter("the_hero", 0);
     hero->load(0, 0);
     int32_t step = 0;
     for (auto _ : state) {
@@ -122,8 +109,8 @@ public:
     fighter_scene() {
         bench_support::set_up_software_frame(width, height);
         reset_polygonal_body_registry();
-        hero_ = load_fighter("the_hero", 0);
-        orc_ = load_fighter("orc", 1);
+        hero_ = bench_support::load_sample_fighter("the_hero", 0);
+        orc_ = bench_support::load_sample_fighter("orc", 1);
         hero_->position_ = {-55.0f, 97.0f, 150.0f};
         hero_->angles = {228, 0, 0};
         orc_->position_ = {60.0f, 101.0f, 135.0f};

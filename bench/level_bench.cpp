@@ -14,10 +14,10 @@
 
 #include "base/config/game_config.h"
 #include "bench/sample_data.h"
+#include "bench/sample_scenes.h"
 #include "bench/software_frame.h"
 #include "behaviour/camera/camera.h"
 #include "render/frame_buffer.h"
-#include "render/iff.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
@@ -37,7 +37,6 @@ namespace {
 namespace level = writers::sample_level;
 constexpr int32_t width = 640;
 constexpr int32_t height = 480;
-const std::string folder = std::string(level::folder) + "\\";
 
 bool sample_data_present() {
     static const bool present = [] {
@@ -48,40 +47,12 @@ bool sample_data_present() {
     return present;
 }
 
-// The level's own palette and tables, as the level loader installs them.
 void palette() {
-    static bool built = false;
-    if (built) return;
-    iff_image picture;
-    picture.read((folder + "palette.iff").c_str());
-    picture.apply_palette(palette_manager_object);
-    palette_manager_object.recompute(0, 256);
-    palette_manager_object.load_tables((folder + "alpha.bin").c_str());
-    built = true;
-}
-
-// The reference the world asks the level through, and the level: the
-// reference is made first so that it is still there while the level goes.
-struct loaded_level {
-    environment_reference reference{0, nullptr};
-    envir world;
-};
-
-// As the game loads a level: the previous level's sprites go first; the
-// scene's water and the script's fixture rooms after the terrain.
-void load(loaded_level& l) {
-    l.reference.world = &l.world;
-    g_environment_reference = &l.reference;
-    // The game builds it when it is made.
-    build_water_wave_table();
-    delete_all_sprites();
-    l.world.clear();
-    open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
-    for (const level::water_placement& w : level::waters())
-        l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
-    for (const auto& [fixture, room_name] : level::fixture_rooms())
-        l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
-    l.world.prepare_rooms();
+    static const bool built = [] {
+        bench_support::use_sample_level_palette();
+        return true;
+    }();
+    (void)built;
 }
 
 void BM_load_level(benchmark::State& state) {
@@ -90,9 +61,9 @@ void BM_load_level(benchmark::State& state) {
         return;
     }
     palette();
-    loaded_level l;
+    bench_support::loaded_level l;
     for (auto _ : state) {
-        load(l);
+        bench_support::load_sample_level(l);
         benchmark::DoNotOptimize(l.world.polygon_table.data());
     }
     // The level goes with this scope: its sprites first, as the game does.
@@ -104,10 +75,10 @@ BENCHMARK(BM_load_level)->Unit(benchmark::kMillisecond);
 // across the courtyard, south from the hall through the gate, east in the hall.
 constexpr int32_t headings[4] = {128, 192, 0, 64};
 
-loaded_level& drawn_level() {
-    static loaded_level l;
+bench_support::loaded_level& drawn_level() {
+    static bench_support::loaded_level l;
     static const bool loaded = [] {
-        load(l);
+        bench_support::load_sample_level(l);
         light_all_rigid_bodies();
         // Nothing of the level may outlive the program's own objects: it is
         // cleared at exit, before any of them goes.

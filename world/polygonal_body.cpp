@@ -289,15 +289,18 @@ void polygonal_body::transform_full(const camera_view& camera) {
 }
 
 void polygonal_body::transform_with_camera(const so3& rotation, const camera_view& camera) {
-    (void)camera;
     if (view_cache == nullptr) return;
+    // About the body's own place in the view: turned about its world
+    // position, a body far from the world's origin would be thrown out of
+    // the view.
+    const vec3 centre = camera.to_view(position);
     for (size_t i = 0; i < vertices.size(); ++i) {
         screen_vertex& s = view_cache[i];
         vec3 turned{};
-        rotation.transform_vec(vec3{s.x, s.y, s.z} - position, turned);
-        s.x = turned.x + position.x;
-        s.y = turned.y + position.y;
-        s.z = turned.z + position.z;
+        rotation.transform_vec(vec3{s.x, s.y, s.z} - centre, turned);
+        s.x = turned.x + centre.x;
+        s.y = turned.y + centre.y;
+        s.z = turned.z + centre.z;
     }
 }
 

@@ -68,7 +68,8 @@ public:
     void transform(const camera_view& camera);
     // World and view transform in one pass (nothing when the bank is full).
     void transform_full(const camera_view& camera);
-    // Turns the view cache about the body's position (the compass overlay).
+    // Turns the view cache about where the body stands in the view (the
+    // compass overlay).
     void transform_with_camera(const so3& rotation, const camera_view& camera);
     // Null when the bank is exhausted.
     screen_vertex* take_view_cache();

@@ -70,10 +70,11 @@ void courtyard_view_test::colour_the_level() {
 
 std::vector<uint8_t> courtyard_view_test::draw(const vec3& camera_position, const std::array<int32_t, 3>& camera_angles,
                                                std::initializer_list<fighter*> fighters, int32_t frame_width,
-                                               int32_t frame_height) {
+                                               int32_t frame_height, const frame_layers& layers) {
     if (frame_->width != frame_width || frame_->height != frame_height) {
         frame_.reset();
         frame_ = std::make_unique<render_frame>(frame_width, frame_height);
+        if (frame_width >= 640) game_config_object.view_scale = 2.0f;
     }
     room* court = arena();
     camera_object.position = camera_position;
@@ -89,13 +90,17 @@ std::vector<uint8_t> courtyard_view_test::draw(const vec3& camera_position, cons
         rooms_before.push_back(f->room());
         f->set_room(camera_object.current_room);
     }
-    frame_->fill(ramp_entry(slate, 3));
     frame_->begin_frame();
+    if (layers.under)
+        layers.under();
+    else
+        frame_->fill(ramp_entry(slate, 3));
     int32_t count = 0;
     light_scheme scheme;
     current_light_scheme = &scheme;
     camera_object.current_room->draw(nullptr, nullptr, &count, nullptr);
     current_light_scheme = nullptr;
+    if (layers.over) layers.over();
     size_t i = 0;
     for (fighter* f : fighters) f->set_room(rooms_before[i++]);
     for (int32_t y = 0; y < frame_height; ++y)

@@ -4,6 +4,7 @@
 // frames the actor tests compare by hash.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -15,6 +16,13 @@ class fighter;
 struct camera_view;
 
 namespace test_support {
+
+// What a frame draws around the room walk: `under` first (without it the
+// frame is filled with dark slate), `over` after it.
+struct frame_layers {
+    std::function<void()> under;
+    std::function<void()> over;
+};
 
 class courtyard_view_test : public sample_level_test {
 protected:
@@ -28,10 +36,10 @@ protected:
     // the level's own textures would show them.
     void colour_the_level();
     // The frame seen from the camera with the fighters in the room that
-    // holds the camera.
+    // holds the camera; 640 wide at the game's pixel scale of 2.
     std::vector<uint8_t> draw(const vec3& camera_position, const std::array<int32_t, 3>& camera_angles,
                               std::initializer_list<fighter*> fighters, int32_t frame_width = width,
-                              int32_t frame_height = height);
+                              int32_t frame_height = height, const frame_layers& layers = {});
 
     std::array<uint8_t, 768> palette{};
 
