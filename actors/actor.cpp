@@ -10,12 +10,15 @@
 #include "base/global.h"
 #include "base/name_compare.h"
 #include "base/token_file.h"
+#include "behaviour/brains/brain.h"
 #include "behaviour/camera/camera.h"
+#include "behaviour/scripts/move_script.h"
 #include "events/script_position.h"
 #include "platform/force_feedback.h"
 #include "platform/positional_sound.h"
 #include "platform/speech.h"
 #include "render/texture.h"
+#include "world/floor.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
 
@@ -46,10 +49,7 @@ const bool g_actor_services = [] {
     return true;
 }();
 
-// Brain kind 3 is an AI brain.
-// TODO: the brain's kind word, when brains exist; until then an actor with
-// a brain counts as AI-driven.
-bool is_ai_brain(const ::brain*) { return true; }
+bool is_ai_brain(const ::brain* b) { return b->type == brain::ai_type; }
 
 // Rows of the limb-name table a chain walk may pass at most.
 constexpr int32_t chain_walk_limit = limb_name_count;
@@ -94,8 +94,9 @@ actor::actor(float x, float y, float z, environment_reference* env, int32_t acto
 
 actor::~actor() {
     default_pose.reset();
-    // TODO: the brain is deleted here once brains exist.
+    delete brain;
     brain = nullptr;
+    brain_in_charge = nullptr;
     limb_tree.reset();
     for (sample_ref& s : sounds) s.release();
 }
@@ -126,28 +127,33 @@ void actor::draw(camera& view) {
 void actor::update() {
     previous_position = position_;
     (void)room();
-    // TODO: the current move script's groups decide steps 4 to 6 and 10
-    // (heading group, position group, whole-body transform, frame hook);
-    // until move scripts exist none supplies anything.
-    if (auto* f = dynamic_cast<fighter*>(this)) f->maybe_play_idle_animation();
-    physics_step();
-    integrate_motion(0);
-    update_state();
-    update_pose();
+    auto* f = dynamic_cast<fighter*>(this);
+    move_script* script = f != nullptr ? f->current_script : nullptr;
+    if (f != nullptr) f->maybe_play_idle_animation();
+    if (script == nullptr || script->apply_group_32() == 0) physics_step();
+    if (script == nullptr || script->apply_position_group() == 0)
+        integrate_motion(0);
+    else
+        f->measure_floor_below();
+    if (script == nullptr || script->apply_root_transform() == 0) {
+        update_state();
+        update_pose();
+        if (script != nullptr) script->apply_limb_transforms();
+    }
     pose_limbs();
     if (limb_tree != nullptr) limb_tree->update_world_centres();
     update_weapons();
+    if (script != nullptr) script->call_frame_hook();
     first_update = 0;
-    if (auto* f = dynamic_cast<fighter*>(this)) f->post_move_step();
+    if (f != nullptr) f->post_move_step();
     update_room();
 }
 
 void actor::control_step() {
-    // TODO: the brain in charge thinks (its first operation) once brains
-    // exist; the fighter's loop-animation count lets it think under an
-    // external animation.
+    // TODO: the fighter's loop-animation count lets the brain think under an
+    // external animation, once the looping animations exist.
     if (brain == nullptr || controllable == 0 || external_animation != 0) return;
-    (void)brain_in_charge;
+    if (brain_in_charge != nullptr) brain_in_charge->think();
 }
 
 void actor::integrate_motion(int32_t skip) {
@@ -468,5 +474,7 @@ int32_t actor::get_team() const {
 }
 
 int32_t actor::is_hero_directory() const {
-    return hero != 0 && equal_no_case(directory.data(), "the_hero\\") ? 1 : 0;
+    const bool cast_answers = environment != nullptr && environment->cast != nullptr;
+    const bool is_hero = cast_answers ? environment->get_hero() == this : hero != 0;
+    return is_hero && equal_no_case(directory.data(), "the_hero\\") ? 1 : 0;
 }

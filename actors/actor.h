@@ -127,7 +127,8 @@ public:
     static float horizontal_distance_to(const actor& a, const actor& b);
     float inverse_scale() const { return 1.0f / scale; }
     int32_t get_team() const;
-    // The hero, with the data folder "the_hero\", without regard to case.
+    // The hero (the cast's), with the data folder "the_hero\", without
+    // regard to case.
     int32_t is_hero_directory() const;
 
     std::unique_ptr<default_pose_record> default_pose = std::make_unique<default_pose_record>();
@@ -164,8 +165,7 @@ public:
     std::array<limb*, limb_slot_count> limb_table{};
     float total_mass = 0.0f;
     std::array<float, limb_slot_count> mass_fractions{};
-    // TODO: the cast's hero answers this when the cast exists; until then
-    // whoever places the hero marks it.
+    // Marks the hero where no cast answers (an actor built on its own).
     int32_t hero = 0;
 };
 

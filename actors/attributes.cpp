@@ -232,10 +232,10 @@ bool keyword_table_built = false;
 
 // Within a limit group of nine: PSI is servo B, THETA servo A, RHO servo C.
 ::servo& limit_servo(arm_control& block, int32_t group, int32_t which) {
-    // The first alternative (held) carries the BM limits, the second (the
-    // control word) the TM limits.
-    if (group == 1) return which == 0 ? block.alt2_b : which == 1 ? block.alt2_a : block.alt2_c;
-    if (group == 2) return which == 0 ? block.alt1_b : which == 1 ? block.alt1_a : block.alt1_c;
+    // TM limits go to the hold alternative (alt1), BM limits to the
+    // control word's (alt2), which the selector asks first.
+    if (group == 1) return which == 0 ? block.alt1_b : which == 1 ? block.alt1_a : block.alt1_c;
+    if (group == 2) return which == 0 ? block.alt2_b : which == 1 ? block.alt2_a : block.alt2_c;
     return which == 0 ? static_cast<::servo&>(block.servo_b)
                       : which == 1 ? static_cast<::servo&>(block.servo_a) : static_cast<::servo&>(block.servo_c);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/config/run_flags.h"
+#include "behaviour/brains/brain.h"
+#include "behaviour/scripts/move_script.h"
 #include "render/frame_buffer.h"
 #include "world/moving_object.h"
 #include "world/polygonal_body.h"
@@ -13,21 +15,27 @@ namespace {
 // The world constants every fighter reset writes again.
 constexpr float frames_per_second = 18.0f;
 constexpr float global_scale = 1.3f;
-
-// Two limbs that carry a fighter's weight before the hand rows.
-constexpr int32_t right_hand_row = 10;
-constexpr int32_t left_hand_row = 13;
-constexpr int32_t right_shoulder_row = 17;
-constexpr int32_t left_shoulder_row = 18;
-constexpr int32_t right_bicep_row = 8;
-constexpr int32_t left_bicep_row = 11;
+constexpr int32_t recording_script_bytes = 2048;
 
 }  // namespace
+
+// The move scripts a fighter owns.
+struct fighter_scripts {
+    move_script death{};
+    move_script recording{};
+};
 
 fighter::fighter() : fighter(0.0f, 0.0f, 0.0f, nullptr, 0, -1) {}
 
 fighter::fighter(float x, float y, float z, environment_reference* env, int32_t actor_number, int32_t name_id)
     : actor(x, y, z, env, actor_number, name_id) {
+    owned_scripts = std::make_unique<fighter_scripts>();
+    owned_moves = std::make_unique<std::array<move_script, move_script_count>>();
+    move_scripts = owned_moves->data();
+    death_script = &owned_scripts->death;
+    recording_script = &owned_scripts->recording;
+    recording_script->move_script_sized(this, recording_script_bytes);
+    current_script = recording_script;
     for (int32_t i = 0; i < 2; ++i) {
         arm_controls[static_cast<size_t>(i)].holder = this;
         arm_controls[static_cast<size_t>(i)].index = i;
@@ -35,15 +43,25 @@ fighter::fighter(float x, float y, float z, environment_reference* env, int32_t 
     brightness = 1.0f;
     attributes->owner = this;
     team = actor_number != 0 ? -1 : 0;
-    // TODO: the move scripts (the recording script with its 2048-byte
-    // buffer, the death script, the seven arcade and custom moves) come with
-    // move scripts.
+    record_death_script();
     // The base's constructor reset only its own part.
     reset_state();
 }
 
 fighter::~fighter() {
     if (held_object != 0) release_held(0);
+    for (auto* table : {&combat_scripts, &objective_scripts, &extra_scripts})
+        for (move_script*& s : *table) {
+            if (s == nullptr) continue;
+            s->release_buffer();
+            delete s;
+            s = nullptr;
+        }
+    current_script = nullptr;
+    owned_moves.reset();
+    owned_scripts.reset();
+    delete secondary_brain;
+    secondary_brain = nullptr;
     attributes.reset();
 }
 
@@ -74,9 +92,10 @@ void fighter::reset_state() {
     b.set_z_rotation(205);
     stance_rotation = a.multiply(b);
     aux_rotation.set_identity();
-    // TODO: the recording script becomes current and stops, once move
-    // scripts exist.
-    current_script = recording_script;
+    if (recording_script != nullptr) {
+        current_script = recording_script;
+        current_script->stop();
+    }
     feet_count = previous_feet_count = 2;
     if (attributes != nullptr) attributes->alive = 1;
     present = 1;
@@ -93,7 +112,8 @@ void fighter::reset_state() {
     flag_word = 21;
     hit_ring_next = 0;
     for (hit_record& h : hit_ring) h.valid = 0;
-    queued_flag = queued_argument = queued_index = 0;
+    script_argument = script_queued = script_replayed = 0;
+    queued_script = -1;
     knee_step_angle = 20.0f;
     center_of_mass = view_offset = flip_axis = {};
     if (attributes != nullptr) {
@@ -120,11 +140,6 @@ void fighter::reset_state() {
 
 void fighter::prepare_limbs(const camera_view& camera) {
     if (limbs_need_preparing != 0) actor::prepare_limbs(camera);
-}
-
-void fighter::set_control_mode(int32_t mode) {
-    control_mode = mode == 0 ? 0 : 1;
-    active_control = &arm_controls[static_cast<size_t>(control_mode)];
 }
 
 // --- Limb status ------------------------------------------------------------
@@ -164,45 +179,6 @@ int32_t fighter::max_damage_takeable() {
     return attributes->max_damage_takeable == -1 ? no_damage_cap : attributes->max_damage_takeable;
 }
 
-// --- Arms -------------------------------------------------------------------
-
-float fighter::arm_strength(int32_t hand) {
-    const size_t index = hand == 0 ? 0u : 1u;
-    const arm_control* block = &arm_controls[index];
-    if (block->mode == 3 && index > 0) block = &arm_controls[index - 1];
-    if (block->mode == 1 || block->mode == 3) return 1.0f;
-    const bool right = block->right_arm != 0;
-    if (limb_table[static_cast<size_t>(right ? right_hand_row : left_hand_row)] == nullptr) return 1.0f;
-    limb* upper = limb_table[static_cast<size_t>(right ? right_shoulder_row : left_shoulder_row)];
-    if (upper == nullptr) upper = limb_table[static_cast<size_t>(right ? right_bicep_row : left_bicep_row)];
-    // TODO: the loader's measurements give the arm lengths; before them the
-    // arm counts as of strength 1.
-    if (upper == nullptr || upper_arm_length == 0.0f || arm_length == 0.0f) return 1.0f;
-    vec3 centre{};
-    float mass = 0.0f;
-    upper->center_of_mass(centre, mass);
-    const float s = block->arm_strength / (arm_length * arm_length / (3.0f * upper_arm_length) * mass * 2.0f) * 100.0f;
-    return s * attributes->value(ARM_STRENGTH_BOOST);
-}
-
-float fighter::run_speed() const {
-    // TODO: the height factor of the control interface.
-    return attributes->value(SPEED) * attributes->value(RUN_SPEED_MULT);
-}
-
-float fighter::max_forward_speed() const {
-    const float r = run_speed();
-    if (std::fabs(side_velocity) + 10.0f < r) return std::sqrt(r * r - side_velocity * side_velocity);
-    return 10.0f;
-}
-
-limb* fighter::get_weapon(int32_t hand) {
-    const arm_control& block = arm_controls[hand == 0 ? 0u : 1u];
-    const int32_t row = block.limb_rows[3];
-    if (row < 0 || row >= limb_slot_count) return nullptr;
-    return limb_table[static_cast<size_t>(row)];
-}
-
 void fighter::record_hit(limb* struck, int32_t thrust, int32_t chop, int32_t bash, int32_t total) {
     // TODO: HITS.LOG and the hit display of the damage bookkeeping.
     hit_record& h = hit_ring[static_cast<size_t>(hit_ring_next)];
@@ -225,4 +201,28 @@ void fighter::crush(const vec3&, const vec3&, polygon* crusher_anchor, const vec
     anchor = crusher_anchor;
     anchor_plane = plane;
     attributes->alive = 0;
+}
+
+void fighter::swap_script_tables(fighter& a, fighter& b) {
+    const auto owned = [](const fighter& f, const move_script* s) {
+        return s == f.death_script || s == f.recording_script;
+    };
+    // A script playing from a table that moves away leaves its fighter.
+    for (fighter* f : {&a, &b})
+        if (!owned(*f, f->current_script)) {
+            f->current_script->stop();
+            f->current_script = f->recording_script;
+        }
+    std::swap(a.combat_scripts, b.combat_scripts);
+    std::swap(a.objective_scripts, b.objective_scripts);
+    std::swap(a.extra_scripts, b.extra_scripts);
+    std::swap(a.script_names, b.script_names);
+    std::swap(a.owned_moves, b.owned_moves);
+    std::swap(a.move_scripts, b.move_scripts);
+    for (fighter* f : {&a, &b}) {
+        for (auto* table : {&f->combat_scripts, &f->objective_scripts, &f->extra_scripts})
+            for (move_script* s : *table)
+                if (s != nullptr) s->set_actor(f);
+        for (int32_t i = 0; i < move_script_count; ++i) f->move_scripts[i].set_actor(f);
+    }
 }

@@ -22,8 +22,11 @@
 #include "base/math/vec3.h"
 #include "platform/sound_system.h"
 
+class brain;
 class polygon;
 class move_script;
+class scissor;
+struct fighter_scripts;
 
 // One of the last hits dealt.
 struct hit_record {
@@ -34,6 +37,10 @@ struct hit_record {
     int32_t total = 0;
     int32_t valid = 0;
 };
+
+// Whole numbers of a frame table (".FRM", version 1) in file order; a short
+// or broken file throws file_error naming it.
+void read_frame_table(const char* file, int32_t* out, size_t count);
 
 class fighter : public actor {
 public:
@@ -77,23 +84,184 @@ public:
     // code and a triple per limb the body has; binds the attributes.
     void read_stats(const char* file_name);
 
-    // Control and queries used by the attribute defaults.
-    void set_control_mode(int32_t mode);
+    // --- Loading (fighter_load.cpp) ---
+    // Makes a fighter whose body, weapon models and stats are loaded ready to
+    // play: flags bit 0 asks for the player's moves; keep_size suppresses
+    // the rescale to SIZE. Without stance offsets in its files it throws
+    // runtime_error "Actor %d:No Stance Default Offsets".
+    void load(int32_t flags, int32_t keep_size);
+    // Type 3 (the AI) gets the AI info code in place of the code; the
+    // network players (1 and 2) also get a secondary AI brain.
+    void make_brain(int32_t type, int32_t code);
+    void measure_body();
+    void compute_gait_heights();
+    void set_up_arm_tables();
+    void set_up_body_servos();
+    void setup_arm_control();
+    void arrange_weapon_arms();
+    void count_ready_hands();
+    void fit_weapon_radii();
+    void bind_carried_object();
+    void load_weapon_models();
+    void load_standard_animations();
+    void mirror_arm_pose(int32_t side);
+    // "No %s.DEF!" on the debugger output when the fighter has none.
+    void read_sheath_definitions();
+    virtual void reload_and_rescale(float factor, int32_t flags);
+    void turn_arm_models(int32_t sense);
+    // The arcade moves of the actor's folder and the four custom moves of
+    // the "moves" folder, named in the registry.
+    void load_player_moves();
+
+    // --- Arm control (fighter_control.cpp) ---
+    // Selects the active arm-control block for the servo calls that follow.
+    int32_t set_control_mode(int32_t mode);
+    // Targets of the active block's control servos, clamped into their own
+    // soft limits while the clamp switch is on; each returns the target kept.
+    float set_servo_a_target(float v);
+    float set_servo_b_target(float v);
+    float set_servo_c_target(float v);
+    float set_servo_d_target(float v);
+    float set_control_word(float v);
+    // Servo D's target of the active block.
+    float get_control_value() const;
+    // Flag 2 of the active block's weapon: 0 or 1.
+    int32_t control_flag2() const;
+    // The limits of the active block's control servos as their alternatives
+    // select them.
+    float servo_a_min() const;
+    float servo_a_center() const;
+    float servo_a_max() const;
+    float servo_b_min() const;
+    float servo_b_center() const;
+    float servo_b_max() const;
+    float servo_c_min() const;
+    float servo_c_center() const;
+    float servo_c_max() const;
+    // The brake factor of both blocks' joints and of the gait servos.
+    void set_servo_factor_all(float f);
+    void reset_hand_controls();
+    void reset_hand_control(int32_t hand);
+    bool is_holding_two_handed() const;
+    int32_t hands_present() const;
+    // Hand 0 is the weapon arm; 1.0 for an empty or supporting hand.
     float arm_strength(int32_t hand);
-    float get_mass() const { return attributes->value(MASS); }
+
+    // Motion commands; each returns its argument.
+    float set_forward_control(float v) { return forward_drive = v; }
+    float set_side_control(float v) { return side_drive = v; }
+    float set_turn_control(float v) { return turn_drive = v; }
+    float get_turn_control() const { return turn_drive; }
+    float set_height_target(float v) { return height_target = v; }
+
+    // Speeds (world units per second) and heights from the attributes.
+    float stance_height() const;
+    float height_speed_factor() const;
+    float base_speed() const;
     float run_speed() const;
     float max_forward_speed() const;
-    limb* get_weapon(int32_t hand);
+    float back_speed() const;
+    float side_speed() const;
+    float half_speed() const;
+    float turn_rate() const;
+    float update_strike_reach();
+
+    // Stance commands; each returns the height target set.
+    float crouch();
+    float crouch_and_hold();
+    float jump_crouch_or_stand();
+    float stand_up();
+
+    // Body queries.
+    vec3& head_position(vec3& out) const;
+    vec3& ground_point(vec3& out) const;
+    void eye_height_range(float& low, float& high) const;
+    float top_height() const;
+    void body_span(float& low, float& high) const;
+    void vertical_extent(float& low, float& high) const;
+    bool overlaps_vertically(const fighter& other) const;
+    float tread_meter_fraction() const;
+    float get_mass() const { return attributes->value(MASS); }
+    // The capsule the world collides the body with.
+    const capsule& get_collision_data() const { return collision_capsule; }
+    int32_t is_hidden() const { return attributes->hidden; }
+    void set_hidden(int32_t v) { attributes->hidden = v; }
+    int32_t is_paralyzed() const { return attributes->paralyzed; }
+    void set_paralyzed(int32_t v) { attributes->paralyzed = v; }
+    void start_water_launch() { water_launch = 1; }
+    vec3& get_velocity_per_frame(vec3& out) const;
+
+    // Scripts.
+    int32_t start_script_with_arg(int32_t index, int32_t argument);
+    // The hand-over between brains after a move (step 12 of the update).
+    void post_move_step();
+    // A somersault starts about the axis across the horizontal velocity.
+    void start_flip();
+
+    // --- Script hooks and the view position (fighter_scripts.cpp) ---
+    // The limb that carries the block's weapon; false when it is gone.
+    bool get_weapon(int32_t block, limb*& out) const;
+    // RIGHT_HANDED exactly 1.0: 0.999 and 2.0 are left-handed.
+    bool is_right_handed() const;
+    void record_death_script();
+    void select_combat_script(int32_t index);
+    void select_objective_script(int32_t index);
+    int32_t start_move_script(int32_t index);
+    void play_move_script(int32_t index, int32_t frame);
+    // -1 when none of the 32 names is it (letter case ignored).
+    int32_t find_script_name(const char* name) const;
+    void record_stand_up_script();
+    void play_first_impact_sound();
+    void start_death_script();
+    vec3& get_view_position(vec3& out) const;
+    vec3& step_start_view_position(vec3& out) const;
+
+    // --- Placement, floor, room, light and target (fighter_placement.cpp) ---
+    // As if the fighter had always been there.
+    void teleport(float x, float y, float z);
+    // The placing part of the teleport: the floor candidates and polygon of
+    // the new point, and the room found again from them.
+    void place_at(float x, float y, float z);
+    // Onto the floor below, standing: over a pit at -10000 + STAND_HEIGHT.
+    void snap_to_floor();
+    void measure_floor_below();
+    float measure_floor();
+    vec3& floor_slope(vec3& out) const;
+    // Side 0 the right foot, otherwise the left (the other when it is gone).
+    float foot_floor(int32_t side) const;
+    vec3& foot_floor_slope(vec3& out, int32_t side) const;
+    void feet_span(float& across, float& along) const;
+    // Where a foot's floor is sought: its body's centre, else the position.
+    vec3 foot_point(int32_t side) const;
+    void update_room() override;
+    float light_level() override;
+    int32_t reaches_through(scissor* portal) override;
+    // Once per physics step: the nearest enemy, or the next one near the
+    // player's choice.
+    void choose_target();
+    int32_t objective_done() const;
+    float side_offset(float angle) const;
+    float push_response(const vec3& direction, const vec3& point) const;
+    // The environment reference the fighter asks; null for none.
+    environment_reference* world_reference() const;
+    // The move-script tables go with the bodies when two actors swap.
+    static void swap_script_tables(fighter& a, fighter& b);
+
+    // --- The arm joints on the limbs (fighter_arms.cpp) ---
+    void apply_arm_pose(int32_t block);
+    // The rotations apply_arm_pose would give the hand, forearm, bicep and
+    // shoulder with the joints t of the way from position to target.
+    void arm_pose_between(int32_t block, so3& hand_out, so3& forearm_out, so3& bicep_out, so3& shoulder_out,
+                          float t) const;
+    void add_velocity(const vec3& dv) { velocity = velocity + dv; }
+
     void record_hit(limb* struck, int32_t thrust, int32_t chop, int32_t bash, int32_t total);
     void release_held(int32_t keep);
     void pick_up();
     void maybe_play_idle_animation();
-    void post_move_step();
     // 20 dots from one end towards the other, the end itself without one.
     void draw_debug_segment(const vec3& from, const vec3& to, int32_t colour);
 
-    // The capsule the world collides the body with.
-    const capsule& get_collision_data() const { return collision_capsule; }
     // Death under a crusher: only a living fighter; it keeps the anchor
     // polygon and the plane point that hold the body against the crusher.
     // TODO: the crush sound, death animation 2 and perish.
@@ -128,6 +296,8 @@ public:
     std::array<float, 3> servo_constants{};
     float servo_constant_4 = 0.0f;
     int32_t ready_hands = 0;
+    // The next pose step stops every arm joint at its target, once.
+    int32_t pose_reset = 0;
     // Arms.
     std::array<arm_control, 2> arm_controls{};
     int32_t control_mode = 0;
@@ -137,22 +307,51 @@ public:
     int32_t previous_feet_count = 2, feet_count = 2;
     int32_t last_foot_side = -1;
     int32_t present = 1;
-    // Body measurements (taken from the limb models by the loader).
+    // Body measurements (model units, taken from the limb models by the
+    // loader); the attribute files may replace the stance heights and spans.
     float strike_reach = 0.0f;
     float tuck_height = 0.0f, crouch_height = 0.0f, stand_height = 0.0f, jump_height = 0.0f;
     float max_foot_span = 0.0f, min_foot_span = 0.0f;
-    float upper_arm_length = 0.0f, forearm_length = 0.0f, arm_length = 0.0f;
-    float full_height = 0.0f, leg_length = 0.0f, sole_depth = 0.0f, toe_length = 0.0f;
-    float head_top = 0.0f, shoulder_width = 0.0f;
+    float hip_drop = 0.0f, torso_rise = 0.0f, abdomen_rise = 0.0f;
+    float shoulder_width = 0.0f, chest_extent = 0.0f;
+    float upper_arm_length = 0.0f, forearm_length = 0.0f;
+    float weapon_hand_length = 0.0f, off_hand_length = 0.0f;
+    float thigh_length = 0.0f, shin_length = 0.0f;
+    // 256ths of a turn.
+    float hip_angle = 0.0f, knee_angle = 0.0f;
+    float ankle_forward = 0.0f, ankle_drop = 0.0f;
+    float sole_depth = 0.0f, toe_length = 0.0f;
+    vec3 left_sole{}, right_sole{};
+    float head_top = 0.0f;
+    int32_t head_top_vertex = 0;
+    float hip_joint_y = 0.0f, foot_diagonal = 0.0f;
+    float leg_length = 0.0f, arm_length = 0.0f;
+    float gait_leg_height = 0.0f, tuck_leg_height = 0.0f;
+    float body_radius = 0.0f, full_height = 0.0f, half_shoulder_width = 0.0f;
+    // The first thirteen measurements again, for display.
+    std::array<double, 13> measurement_copies{};
+    // Frames of the arcade moves' draw-back (DRAWBACK.FRM) and the frames
+    // of the arcade stages (_arcstage.FRM).
+    std::array<int32_t, 9> drawback_frames{};
+    std::array<std::array<int32_t, 4>, 3> arcade_stage_frames{};
+    // Set while a rescale runs the load again.
+    int32_t rescaling = 0;
     // Scripts.
     std::array<move_script*, script_table_size> combat_scripts{};
     std::array<move_script*, script_table_size> objective_scripts{};
     std::array<move_script*, script_table_size> extra_scripts{};
     std::array<std::array<char, script_name_size>, script_table_size> script_names{};
-    move_script* death_script = nullptr;
-    move_script* recording_script = nullptr;
+    static constexpr int32_t move_script_count = 7;
+    // The arcade moves (0 to 2) and the custom moves (3 to 6).
     move_script* move_scripts = nullptr;
+    move_script* death_script = nullptr;
+    // The script the fighter writes for itself; current after a reset.
+    move_script* recording_script = nullptr;
+    // Never null once constructed.
     move_script* current_script = nullptr;
+    // Own the scripts above.
+    std::unique_ptr<fighter_scripts> owned_scripts;
+    std::unique_ptr<std::array<move_script, move_script_count>> owned_moves;
     // Limb slots of the two arms by handedness.
     int32_t weapon_shoulder_limb = 0;
     std::array<int32_t, 3> weapon_arm_limbs{};
@@ -163,7 +362,16 @@ public:
     vec3 off_nose{};
     // Ground.
     float floor_height_ = 0.0f;
-    float right_foot_floor = -10000.0f, left_foot_floor = -10000.0f;
+    // Right foot, left foot; -10000.0 where no floor was found.
+    std::array<float, 2> foot_floor_heights{-10000.0f, -10000.0f};
+    std::array<polygon*, floor_candidate_capacity> floor_candidates{};
+    int32_t floor_candidate_count = 0;
+    // The last placement's move.
+    vec3 takeoff_offset{};
+    float capsule_frozen = 0.0f;
+    int32_t teleported = 0;
+    // The 20-word block a teleport clears.
+    std::array<int32_t, 20> pending_block{};
     polygon* ground_polygon = nullptr;
     polygon* ground_polygon_2 = nullptr;
     polygon* standing_polygon = nullptr;
@@ -188,7 +396,14 @@ public:
     std::array<hit_record, hit_ring_size> hit_ring{};
     float heading_lead = 0.0f, arm_twist_sum = 0.0f, arm_twist_offset = 0.0f;
     int32_t face_target_flag = 0, guard_target_flag = 0;
-    int32_t queued_flag = 0, queued_argument = 0, queued_index = 0;
+    // Brains and the script queue.
+    ::brain* secondary_brain = nullptr;
+    int32_t secondary_brain_active = 0;
+    // 1 while the control brain is lent an objective.
+    int32_t borrowed_brain = 0;
+    int32_t script_argument = 0, script_queued = 0, script_replayed = 0;
+    int32_t queued_script = -1;
+    int32_t sheath_state = 0;
     int32_t flipping = 0, flip_possible = 0, flip_ending = 0;
     vec3 center_of_mass{}, view_offset{}, flip_axis{}, com_offset{};
     so3 flip_rotation{};

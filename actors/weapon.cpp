@@ -89,7 +89,7 @@ bool weapon::read(const char* file, ::actor* owner, int32_t hand) {
     reader.close();
     if (owner != nullptr) {
         owner_actor = owner;
-        if (auto* f = dynamic_cast<fighter*>(owner)) holder_limb = f->get_weapon(hand);
+        if (auto* f = dynamic_cast<fighter*>(owner)) f->get_weapon(hand, holder_limb);
     }
     flags.set_bit(flag_loaded, 1);
     tip_motion = {};

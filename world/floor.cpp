@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "actors/cast.h"
+#include "actors/fighter.h"
 #include "render/polygon.h"
 #include "world/fixture.h"
 #include "world/level_env.h"
@@ -388,4 +390,28 @@ int32_t environment_reference::collect_polygons(polygon** out, int32_t max, floa
 polygon* environment_reference::find_floor_polygon(float x, float y, float z, room* in_room) {
     if (kind != 0 || world == nullptr) return nullptr;
     return world->find_floor_polygon(x, y, z, in_room, 0);
+}
+
+actor* environment_reference::nearest_enemy(actor* seeker) {
+    return kind == 1 || cast == nullptr ? nullptr : cast->nearest_enemy(seeker);
+}
+
+actor* environment_reference::nearest_enemy_nearby(actor* seeker) {
+    return kind == 1 || cast == nullptr ? nullptr : cast->nearest_enemy_nearby(seeker);
+}
+
+actor* environment_reference::actor_at(int32_t slot) {
+    if (kind == 1 || cast == nullptr || slot < 0 || slot >= cast::capacity) return nullptr;
+    return cast->actors[static_cast<size_t>(slot)].get();
+}
+
+actor* environment_reference::find_actor(int32_t number) {
+    return kind == 1 || cast == nullptr ? nullptr : cast->find_actor(number);
+}
+
+actor* environment_reference::get_hero() { return kind == 1 || cast == nullptr ? nullptr : cast->hero(); }
+
+int32_t environment_reference::cast_count() {
+    if (kind == 1) return 1;
+    return cast != nullptr ? cast->actor_count : 0;
 }

@@ -8,6 +8,8 @@
 #include "base/math/vec3.h"
 #include "world/node_pool.h"
 
+class actor;
+class cast;
 class polygon;
 class envir;
 class room;
@@ -64,8 +66,16 @@ public:
     int32_t collect_polygons(polygon** out, int32_t max, float x, float y, float z, float radius, room* in_room,
                              uint32_t skip_mask, uint32_t keep_mask);
     polygon* find_floor_polygon(float x, float y, float z, room* in_room);
-    // TODO: the cast, the path map, the Move Editor's viewer and the game's
-    // colour tables answer the rest of the reference with their owners.
+    // The cast's answers; a reference without a cast has no actors.
+    // TODO: the Move Editor's viewer answers these for a kind-1 reference
+    // with its one actor; the path map and the game's colour tables answer
+    // the rest of the reference with their owners.
+    actor* nearest_enemy(actor* seeker);
+    actor* nearest_enemy_nearby(actor* seeker);
+    actor* actor_at(int32_t slot);
+    actor* find_actor(int32_t number);
+    actor* get_hero();
+    int32_t cast_count();
 
     // 0 the level of a game, 1 one actor shown alone, 2 the level with its cast.
     int32_t kind = 0;
@@ -73,7 +83,7 @@ public:
     void* viewer = nullptr;
     void* extra = nullptr;
     envir* world = nullptr;
-    void* cast = nullptr;
+    class cast* cast = nullptr;
 };
 
 // The reference in use; the game points it at its own.

@@ -132,8 +132,8 @@ TEST_F(loaded_fighter_attributes, keywords_reach_their_fields_and_follow_the_han
         EXPECT_FLOAT_EQ(right.arm_strength, 3.0f) << handed;
         EXPECT_FLOAT_EQ(left.arm_strength, 1.0f) << "1 over the weaker computed strength (1)";
         EXPECT_FLOAT_EQ(right.servo_a.soft_low, -20.0f);
-        EXPECT_FLOAT_EQ(left.alt1_b.soft_high, 7.0f) << "BM limits: the first alternative";
-        EXPECT_FLOAT_EQ(right.alt2_c.start, 0.8f) << "TM limits: the second";
+        EXPECT_FLOAT_EQ(left.alt2_b.soft_high, 7.0f) << "BM limits: the control word's, asked first";
+        EXPECT_FLOAT_EQ(right.alt1_c.start, 0.8f) << "TM limits: the hold's";
         EXPECT_FLOAT_EQ(left.elbow.servo.high, 100.0f);
         EXPECT_FLOAT_EQ(right.wrist_x.servo.factor_b, 0.5f);
         EXPECT_FLOAT_EQ(left.shoulder_y.servo.range, 90.0f);

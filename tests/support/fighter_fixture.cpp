@@ -129,6 +129,18 @@ void write_box_fighter(const std::filesystem::path& data_root, const std::string
         sword.faces.push_back(g);
     }
     sword.save(dir / "sword_hand.off");
+    // A weapon record for each hand model: fists, and the sword.
+    writers::wpn_file fist;
+    fist.name = "fist";
+    fist.type = 3;
+    fist.mass = 1.0f;
+    fist.weapon_tip = fist.blade_tip = {0, -10, 0};
+    for (const char* hand : {"RIGHT_HAND", "LEFT_HAND"}) fist.save(dir / (std::string(hand) + ".WPN"));
+    writers::wpn_file sword_record;
+    sword_record.weapon_tip = {0, -5, 70};
+    sword_record.blade_tip = {0, -5, 60};
+    sword_record.base_point = {0, -5, 4};
+    sword_record.save(dir / "sword_hand.WPN");
     body.save(dir / folder);
     stats.save(dir / (folder + ".sta"));
     attributes.save(dir / (folder + ".ATT"));

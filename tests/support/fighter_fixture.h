@@ -19,8 +19,9 @@ namespace test_support {
 writers::act_file box_fighter_body();
 // A stats file with one triple per limb (slot order), hit points 10 x slot + 5.
 writers::sta_file box_fighter_stats();
-// Writes the body, its models, the stats, an attribute file of the given
-// lines and the shared files under the data root.
+// Writes the body, its models with a weapon record each (fists and the
+// sword), the stats, an attribute file of the given lines and the shared
+// files under the data root.
 void write_box_fighter(const std::filesystem::path& data_root, const std::string& folder,
                        const writers::act_file& body, const writers::sta_file& stats,
                        const writers::att_file& attributes);
