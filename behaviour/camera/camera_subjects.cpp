@@ -1,7 +1,5 @@
 #include "behaviour/camera/camera_subjects.h"
 
-#include <algorithm>
-
 #include "actors/actor.h"
 #include "actors/attributes.h"
 #include "actors/fighter.h"
@@ -9,9 +7,7 @@
 #include "actors/limb_names.h"
 #include "game/game.h"
 #include "world/floor.h"
-#include "world/polygonal_body.h"
 
-camera_cast_table g_camera_cast;
 int32_t g_camera_victory_view = 1;
 
 namespace {
@@ -20,44 +16,27 @@ const fighter* as_fighter(const actor& a) { return dynamic_cast<const fighter*>(
 
 }  // namespace
 
-actor* camera_hero(environment_reference&) { return g_camera_cast.hero; }
+actor* camera_hero(environment_reference& env) { return env.get_hero(); }
 
-actor* camera_actor_in_slot(environment_reference&, int32_t slot) {
+actor* camera_actor_in_slot(environment_reference& env, int32_t slot) {
     if (slot < 0 || slot >= camera_cast_capacity) return nullptr;
-    return g_camera_cast.slots[static_cast<size_t>(slot)];
+    return env.actor_at(slot);
 }
 
-int32_t camera_actor_count(environment_reference&) { return g_camera_cast.count; }
+int32_t camera_actor_count(environment_reference& env) { return env.cast_count(); }
 
 vec3 camera_view_point(actor& a) {
     vec3 p{};
+    if (const fighter* f = as_fighter(a)) return f->get_view_position(p);
     a.get_position(p);
-    // TODO: fighter::get_view_position once the fighter has it.
-    const fighter* f = as_fighter(a);
-    if (f != nullptr && !(f->leg_stance != 0 && f->airborne == 0)) p = p + f->view_offset;
     return p;
 }
 
 void camera_eye_height_range(actor& a, float& low, float& high) {
-    // TODO: fighter::eye_height_range once the fighter has it.
-    const vec3 p = a.position_;
-    const fighter* f = as_fighter(a);
-    if (f != nullptr && a.first_update != 0) {
-        low = p.y - f->leg_length;
-        high = low + f->full_height;
-        return;
-    }
-    low = 100000.0f;
-    high = -100000.0f;
-    for (const limb* l : a.limb_table) {
-        if (l == nullptr || l->body == nullptr) continue;
-        vec3 lo{}, hi{};
-        l->body->world_min(lo);
-        l->body->world_max(hi);
-        low = std::min(low, lo.y);
-        high = std::max(high, hi.y);
-    }
-    if (low > high) low = high = p.y;
+    low = high = a.position_.y;
+    if (const fighter* f = as_fighter(a)) f->eye_height_range(low, high);
+    // A body without limbs has no extent: it is a point.
+    if (low > high) low = high = a.position_.y;
 }
 
 float camera_heading(const actor& a) {
@@ -82,8 +61,7 @@ int32_t camera_is_airborne(const actor& a) {
 }
 
 void camera_set_hidden(actor& a, int32_t on) {
-    // TODO: fighter::set_hidden once the fighter has it.
-    if (auto* f = dynamic_cast<fighter*>(&a)) f->attributes->hidden = on;
+    if (auto* f = dynamic_cast<fighter*>(&a)) f->set_hidden(on);
 }
 
 int32_t camera_is_fighter(const actor& a) { return as_fighter(a) != nullptr ? 1 : 0; }
@@ -93,7 +71,10 @@ float camera_attribute_of(const actor& a, int32_t index) {
     return f != nullptr && f->attributes != nullptr ? f->attributes->value(index) : 0.0f;
 }
 
-int32_t camera_is_right_handed(const actor& a) { return camera_attribute_of(a, RIGHT_HANDED) == 1.0f ? 1 : 0; }
+int32_t camera_is_right_handed(const actor& a) {
+    const fighter* f = as_fighter(a);
+    return f != nullptr && f->is_right_handed() ? 1 : 0;
+}
 
 int32_t camera_is_two_fisted(const actor& a) { return camera_attribute_of(a, TWO_FISTED) != 0.0f ? 1 : 0; }
 
@@ -102,8 +83,8 @@ float camera_run_speed(const actor& a) {
     return f != nullptr ? f->run_speed() : 0.0f;
 }
 
-// TODO: the AI brain's objective state (a brain of kind 3 whose objective is
-// done) once brains exist.
+// TODO: an actor whose AI brain's objective is done, with the AI
+// objectives; until they exist no objective is ever done.
 int32_t camera_objective_done(const actor&) { return 0; }
 
 limb* camera_limb(const actor& a, const char* name) {

@@ -3,9 +3,9 @@
 // the actors of the cast, their view points, vertical extents, headings and
 // the few words of state the fighting camera weighs. Every question goes
 // through here, so the camera reads the actors in one way only.
-#include <array>
 #include <cstdint>
 
+#include "actors/cast.h"
 #include "base/math/so3.h"
 #include "base/math/vec3.h"
 
@@ -15,18 +15,7 @@ class fighter;
 class limb;
 class polygon;
 
-// The cast's capacity of actors.
-inline constexpr int32_t camera_cast_capacity = 40;
-
-// TODO: the cast answers these (cast::hero, the actor in a slot, the actor
-// count through the environment reference); until it is merged the level's
-// builder (or a test) fills this table.
-struct camera_cast_table {
-    actor* hero = nullptr;
-    std::array<actor*, camera_cast_capacity> slots{};
-    int32_t count = 0;
-};
-extern camera_cast_table g_camera_cast;
+inline constexpr int32_t camera_cast_capacity = cast::capacity;
 
 actor* camera_hero(environment_reference& env);
 // Null for an empty slot or one outside 0..39.

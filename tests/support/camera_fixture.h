@@ -1,12 +1,11 @@
 #pragma once
 // The camera over the sample level: its attributes read from the sample
-// set's "misc\camera.att", the level's environment as the reference in use,
-// and fighters placed by hand (no physics) as the cast it frames.
-#include <initializer_list>
+// set's "misc\camera.att", the level's environment as the reference in use
+// with a cast of its own, and fighters placed by hand (no physics).
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "base/math/vec3.h"
 #include "tests/support/level_fixture.h"
@@ -21,9 +20,6 @@ std::string sample_camera_attributes();
 // its position to height above that, and its view cylinder values are the
 // loader's defaults for a figure of that height.
 std::unique_ptr<fighter> bare_subject(float leg_length, float height);
-// One of the sample set's fighters ("the_hero", "orc"), read from the data
-// set beside the build as the second data root.
-std::unique_ptr<fighter> sample_subject(const char* folder);
 
 // Puts the fighter at the point (its position, the waist), facing the
 // heading (256ths of a turn) and moving with the velocity (per second); a
@@ -35,14 +31,19 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The fixture keeps the fighter until the level goes.
-    fighter& keep(std::unique_ptr<fighter> f);
-    // The hero first (cast slot 0), then the others in order.
-    void set_cast(fighter* hero, std::initializer_list<fighter*> others);
+    // Into the cast's first empty slot (slot 0 is the hero).
+    fighter& add(std::unique_ptr<fighter> f);
+    // One of the sample set's fighters ("the_hero", "orc") loaded by the
+    // cast from the data set beside the build; kind 1 makes it the hero,
+    // kind 3 (an AI brain, which reads no player moves) leaves slot 0 the
+    // hero.
+    fighter& load(const char* folder, int32_t brain_kind);
+    // Out of its room and the cast.
+    void remove(fighter& f);
 
     environment_reference& reference() { return *g_environment_reference; }
 
-    std::vector<std::unique_ptr<fighter>> subjects_;
+    cast cast_;
 };
 
 }  // namespace test_support

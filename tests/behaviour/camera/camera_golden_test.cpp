@@ -52,8 +52,8 @@ protected:
         frame_ = std::make_unique<test_support::render_frame>(width, height);
         camera_level_test::SetUp();
         reset_polygonal_body_registry();
-        hero_ = &keep(test_support::sample_subject("the_hero"));
-        orc_ = &keep(test_support::sample_subject("orc"));
+        hero_ = &load("the_hero", 3);
+        orc_ = &load("orc", 3);
 
         data_file_ref palette_file;
         palette_file.open("misc\\pal172.col", 0);
@@ -104,7 +104,6 @@ protected:
                                        vec3{-40.0f, 97.0f, 330.0f}};
         test_support::place_subject(*hero_, legs[0], 128.0f, {}, hall());
         test_support::place_subject(*orc_, {-90.0f, 101.0f, 130.0f}, 10.0f, {}, arena());
-        set_cast(hero_, {orc_});
         camera_object.start_play(reference());
         float total = 0.0f;
         for (size_t i = 1; i < legs.size(); ++i) total += vec3::length(legs[i] - legs[i - 1]);
@@ -139,7 +138,7 @@ protected:
 TEST_F(camera_golden_frame, the_fighting_camera_follows_the_hero_through_the_gate) {
     walk(0.48f);
     EXPECT_EQ(plom_camera::follow, static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index))->state);
-    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0xc4b6cf7a3f5490d9ull));
+    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0xc52dd95844115ebfull));
 }
 
 TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
@@ -148,7 +147,7 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0x140366a5ff818d3full));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0x95dc2fd9060ab98dull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {

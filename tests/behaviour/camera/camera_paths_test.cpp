@@ -88,8 +88,8 @@ private:
 class camera_paths : public test_support::camera_level_test {};
 
 TEST_F(camera_paths, fifty_random_walks_never_leave_the_eye_in_a_wall_or_outside_every_room) {
-    fighter& hero = keep(test_support::sample_subject("the_hero"));
-    fighter& orc = keep(test_support::sample_subject("orc"));
+    fighter& hero = load("the_hero", 3);
+    fighter& orc = load("orc", 3);
     test_support::place_subject(orc, {-200.0f, 101.0f, 200.0f}, 0.0f, {}, arena());
     walker walk(20240611u);
     constexpr float pace = 6.0f;  // a walk, in units per step
@@ -117,7 +117,6 @@ TEST_F(camera_paths, fifty_random_walks_never_leave_the_eye_in_a_wall_or_outside
         }
 
         test_support::place_subject(hero, legs[0], 0.0f, {}, in_courtyard(legs[0]) ? arena() : hall());
-        set_cast(&hero, {&orc});
         camera_object.start_play(reference());
         for (size_t leg = 1; leg < legs.size(); ++leg) {
             vec3 at = hero.position_;

@@ -131,9 +131,8 @@ class camera_intelligences : public test_support::camera_level_test {
 protected:
     void SetUp() override {
         camera_level_test::SetUp();
-        hero_ = &keep(test_support::bare_subject(90.0f, 180.0f));
+        hero_ = &add(test_support::bare_subject(90.0f, 180.0f));
         test_support::place_subject(*hero_, {0.0f, 97.0f, -300.0f}, 0.0f, {}, arena());
-        set_cast(hero_, {});
         camera_object.start_play(reference());
     }
     fighter* hero_ = nullptr;

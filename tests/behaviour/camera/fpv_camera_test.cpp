@@ -17,11 +17,10 @@ class fpv_camera_test : public test_support::camera_level_test {
 protected:
     void SetUp() override {
         camera_level_test::SetUp();
-        hero_ = &keep(test_support::sample_subject("the_hero"));
-        orc_ = &keep(test_support::sample_subject("orc"));
+        hero_ = &load("the_hero", 3);
+        orc_ = &load("orc", 3);
         test_support::place_subject(*hero_, {0.0f, 97.0f, -200.0f}, 0.0f, {}, arena());
         test_support::place_subject(*orc_, {0.0f, 101.0f, 900.0f}, 128.0f, {}, hall());
-        set_cast(hero_, {orc_});
         camera_object.start_play(reference());
         ASSERT_EQ(camera_object.set_intelligence(camera::fpv_index, reference()), camera::fpv_index);
     }

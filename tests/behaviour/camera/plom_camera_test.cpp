@@ -93,14 +93,11 @@ protected:
         camera_level_test::TearDown();
     }
     fighter& subject(const vec3& at, float heading, room* r = nullptr) {
-        fighter& f = keep(test_support::bare_subject(90.0f, 180.0f));
+        fighter& f = add(test_support::bare_subject(90.0f, 180.0f));
         test_support::place_subject(f, at, heading, {}, r != nullptr ? r : arena());
         return f;
     }
-    void start(std::initializer_list<fighter*> enemies) {
-        set_cast(hero_, enemies);
-        camera_object.start_play(reference());
-    }
+    void start() { camera_object.start_play(reference()); }
     void run(int steps) {
         for (int i = 0; i < steps; ++i) camera_object.step(reference());
     }
@@ -183,7 +180,7 @@ TEST_F(plom_camera_test, the_main_enemy_is_held_until_a_rival_is_nearer_by_the_s
                  {120.0f, true}};
     fighter& main = subject({0.0f, 97.0f, -300.0f + main_distance}, 128.0f);
     fighter& rival = subject({30.0f, 97.0f, 500.0f}, 128.0f);
-    start({&main, &rival});
+    start();
     for (const auto& c : cases) {
         test_support::place_subject(rival, {30.0f, 97.0f, 500.0f}, 128.0f, {}, arena());
         camera_object.set_intelligence(camera::user_index, reference());
@@ -210,7 +207,7 @@ TEST_F(plom_camera_test, an_enemy_behind_is_framed_only_within_the_inner_thresho
                  {-(in - 40.0f), -(in + 20.0f), false},
                  {in + 20.0f, in + 20.0f, false}};
     fighter& enemy = subject({0.0f, 97.0f, 900.0f}, 0.0f);
-    start({&enemy});
+    start();
     for (const auto& c : cases) {
         test_support::place_subject(enemy, {0.0f, 97.0f, -300.0f + c.first}, 0.0f, {}, arena());
         run(2);
@@ -224,8 +221,8 @@ TEST_F(plom_camera_test, an_enemy_behind_is_framed_only_within_the_inner_thresho
 }
 
 TEST_F(plom_camera_test, the_tent_pit_and_the_fixed_mode_never_frame_an_enemy) {
-    fighter& enemy = subject({0.0f, 97.0f, -100.0f}, 128.0f);
-    start({&enemy});
+    subject({0.0f, 97.0f, -100.0f}, 128.0f);
+    start();
     const struct {
         const char* folder;
         int32_t mode;
@@ -257,20 +254,20 @@ TEST_F(plom_camera_test, a_dead_main_enemy_is_kept_for_its_delay) {
         fighter& main = subject({0.0f, 97.0f, -100.0f}, 128.0f);
         fighter& other = subject({400.0f, 97.0f, 500.0f}, 128.0f);
         other.attributes->alive = c.another_fights ? 1 : 0;
-        start({&main, &other});
+        start();
         run(3);
         ASSERT_EQ(plom_->main_enemy, &main);
         main.attributes->alive = 0;
         const int frames = steps_until([&] { return plom_->main_enemy != &main; }, 200);
         EXPECT_NEAR(frames, camera_object.attribute(c.attribute) * 18.0f, 1.0f) << c.another_fights;
-        main.set_room(nullptr);
-        other.set_room(nullptr);
+        remove(main);
+        remove(other);
     }
 }
 
 TEST_F(plom_camera_test, with_nobody_else_the_win_view_comes_after_its_delay_once) {
     g_camera_victory_view = 1;
-    start({});
+    start();
     const int to_win = steps_until([&] { return plom_->state == plom_camera::win; }, 200);
     EXPECT_NEAR(to_win, camera_object.attribute(WIN_DELAY_TIME) * 18.0f, 1.0f);
     // Shown from the front: the camera stands ahead of the hero.
@@ -284,7 +281,7 @@ TEST_F(plom_camera_test, with_nobody_else_the_win_view_comes_after_its_delay_onc
 TEST_F(plom_camera_test, raised_mode_and_the_room_minimum_keep_the_target_up_and_away) {
     const float raised = camera_object.attribute(RAISED_DISTANCE);
     plom_->mode = 2;
-    start({});
+    start();
     for (int i = 0; i < 30; ++i) {
         camera_object.step(reference());
         EXPECT_GE(vec3::length(plom_->last_target - plom_->focus), raised - 3.0f) << i;
@@ -300,7 +297,7 @@ TEST_F(plom_camera_test, raised_mode_and_the_room_minimum_keep_the_target_up_and
 TEST_F(plom_camera_test, behind_a_wall_the_target_is_pulled_to_twelve_units_in_front_of_it) {
     // Facing +x beside the west wall: behind the hero is the wall.
     test_support::place_subject(*hero_, {-level::court_half + 40.0f, 97.0f, 0.0f}, 64.0f, {}, arena());
-    start({});
+    start();
     run(30);
     EXPECT_NEAR(plom_->last_target.x, -level::court_half + 12.0f, 0.5f);
     EXPECT_GT(camera_object.position.x, -level::court_half + 11.5f);
@@ -309,7 +306,7 @@ TEST_F(plom_camera_test, behind_a_wall_the_target_is_pulled_to_twelve_units_in_f
 
 TEST_F(plom_camera_test, from_the_courtyard_the_camera_goes_through_the_gate_ten_per_cent_inside_its_edges) {
     test_support::place_subject(*hero_, {0.0f, 97.0f, 900.0f}, 0.0f, {}, hall());
-    start({});
+    start();
     // Far to the side of the gate, still in the courtyard.
     camera_object.position = {-500.0f, 150.0f, 500.0f};
     camera_object.move_body();

@@ -51,9 +51,8 @@ class scout_camera_test : public test_support::camera_level_test {
 protected:
     void SetUp() override {
         camera_level_test::SetUp();
-        hero_ = &keep(test_support::sample_subject("the_hero"));
+        hero_ = &load("the_hero", 3);
         test_support::place_subject(*hero_, {0.0f, 97.0f, -200.0f}, 0.0f, {0.0f, 0.0f, 150.0f}, arena());
-        set_cast(hero_, {});
         camera_object.start_play(reference());
         scout_ = static_cast<scout_camera*>(camera_object.intelligence_at(camera::scout_index));
     }
