@@ -96,6 +96,7 @@ void camera::reset() {
     saved_fog_colour = 0;
     saved_fog_mode = 0;
     under_water = 0;
+    camera_show_hidden = 0;
     // A followed limb may belong to the level being left.
     static_cast<fpv_camera*>(intelligences_[fpv_index].get())->forget_limb();
 }
@@ -142,6 +143,7 @@ void camera::step(environment_reference& env) {
                 translucency_table[1][static_cast<size_t>(colour_dark_blue + 256 * c)];
         raster_shade_override = underwater_tint.data();
         under_water = 1;
+        camera_show_hidden = 1;
         if (render_3d_on != 0) set_fog(1, water_fog_colour, 0);
     } else if (under_water != 0) {
         leave_water();
@@ -155,6 +157,7 @@ void camera::leave_water() {
     }
     fog_saved = 0;
     under_water = 0;
+    camera_show_hidden = 0;
 }
 
 void camera::move(environment_reference& env) {

@@ -137,6 +137,7 @@ public:
     const uint8_t* saved_remap_table = nullptr;
     uint32_t saved_fog_colour = 0;
     int32_t saved_fog_mode = 0;
+    // Under water; the renderer's show-hidden switch follows it.
     int32_t under_water = 0;
     // The camera's own moving object, entity "camera" (id 1).
     moving_object own_body{"camera"};

@@ -259,10 +259,12 @@ TEST_F(camera_step, less_than_three_units_above_the_water_is_under_it) {
         put({-150.0f, surface + c.above, -150.0f}, arena());
         camera_object.step(reference());
         EXPECT_EQ(camera_object.under_water, c.under) << c.above;
+        EXPECT_EQ(camera_show_hidden, c.under) << c.above;
         EXPECT_FLOAT_EQ(camera_object.position.y, c.y) << c.above;
         put({-150.0f, 200.0f, -150.0f}, arena());
         camera_object.step(reference());
         EXPECT_EQ(camera_object.under_water, 0);
+        EXPECT_EQ(camera_show_hidden, 0);
     }
     // Away from the pool there is no water to be under.
     put({300.0f, 1.0f, -100.0f}, arena());

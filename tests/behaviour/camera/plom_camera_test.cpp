@@ -333,3 +333,62 @@ TEST_F(plom_camera_test, from_the_courtyard_the_camera_goes_through_the_gate_ten
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(plom_camera_test, when_the_fight_goes_through_the_gate_the_camera_first_heads_ten_per_cent_inside_the_opening) {
+    // The hall gets a camera volume of its own, so that the fight may follow.
+    hall()->add_ellipsoid_volume({0.0f, 125.0f, 940.0f}, {290.0f, 120.0f, 290.0f}, {}, 1);
+    test_support::place_subject(*hero_, {0.0f, 97.0f, 540.0f}, 0.0f, {}, arena());
+    fighter& enemy = subject({30.0f, 97.0f, 760.0f}, 128.0f, hall());
+    start();
+    run(5);
+    ASSERT_EQ(plom_->main_enemy, &enemy);
+    // Both are through; the camera still stands in the courtyard, far aside.
+    test_support::place_subject(*hero_, {0.0f, 97.0f, 720.0f}, 0.0f, {}, hall());
+    test_support::place_subject(enemy, {30.0f, 97.0f, 930.0f}, 128.0f, {}, hall());
+    camera_object.position = {-450.0f, 150.0f, 300.0f};
+    camera_object.move_body();
+    camera_object.set_room(arena());
+    const vec3 from = camera_object.position;
+    camera_object.step(reference());
+    ASSERT_EQ(plom_->pending_room, hall());
+    const vec3 d = camera_object.position - from;
+    ASSERT_GT(d.z, 0.0f);
+    const vec3 crossing = from + d * ((level::gate_z - from.z) / d.z);
+    EXPECT_NEAR(crossing.x, -0.9f * level::gate_half_width, 0.5f);
+    EXPECT_LT(crossing.y, level::gate_height);
+    const int steps = steps_until([&] { return camera_object.current_room == hall(); }, 100);
+    EXPECT_GT(steps, 0) << "the camera follows the fight into the hall";
+    run(20);
+    EXPECT_EQ(plom_->pending_room, nullptr) << "arrived";
+}
+
+TEST_F(plom_camera_test, degenerate_fights_and_tuning_leave_the_camera_finite_in_a_room) {
+    const struct {
+        const char* what;
+        vec3 enemy;         // relative to the hero
+        bool no_attributes; // as before the file is read: all 0
+    } cases[] = {{"an enemy on the hero's view point", {0, 0, 0}, false},
+                 {"an enemy straight above", {0, 90, 0}, false},
+                 {"no tuning at all", {0, 0, 150}, true},
+                 {"no tuning and an enemy on the hero", {0, 0, 0}, true}};
+    fighter& enemy = subject({0.0f, 97.0f, 900.0f}, 0.0f);
+    for (const auto& c : cases) {
+        for (camera_attribute& a : camera_object.attributes) a.current = c.no_attributes ? 0.0f : a.default_value;
+        if (c.no_attributes)
+            for (camera_attribute& a : camera_object.attributes) a.default_value = 0.0f;
+        test_support::place_subject(enemy, hero_->position_ + c.enemy, 0.0f, {}, arena());
+        start();
+        camera_object.position = hero_->position_;
+        for (int i = 0; i < 30; ++i) {
+            camera_object.step(reference());
+            const vec3& p = camera_object.position;
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.what << " step " << i;
+            for (float m : camera_object.rotation.m) ASSERT_TRUE(std::isfinite(m)) << c.what;
+            ASSERT_EQ(camera_object.current_room, arena()) << c.what;
+        }
+    }
+}
+
+}  // namespace
