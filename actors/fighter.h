@@ -7,8 +7,10 @@
 // (fighter_physics.cpp), motion and water (fighter_motion.cpp), the pose
 // (fighter_pose.cpp), the state update (fighter_state.cpp), the step after
 // limb placement (fighter_after_placement.cpp), the control interface
-// (fighter_control.cpp), the animations (fighter_animations.cpp) and the
-// stats file (fighter_stats.cpp).
+// (fighter_control.cpp), the script hooks (fighter_scripts.cpp), the arm
+// joints on the limbs (fighter_arms.cpp), loading (fighter_load.cpp),
+// placement and targets (fighter_placement.cpp), the animations
+// (fighter_animations.cpp) and the stats file (fighter_stats.cpp).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "base/math/servo.h"
 #include "base/math/so3.h"
 #include "base/math/vec3.h"
+#include "behaviour/scripts/control_record.h"
 #include "platform/sound_system.h"
 
 class brain;
@@ -352,6 +355,8 @@ public:
     // Own the scripts above.
     std::unique_ptr<fighter_scripts> owned_scripts;
     std::unique_ptr<std::array<move_script, move_script_count>> owned_moves;
+    // The frame the move scripts bound to the fighter played last.
+    control_record script_record{};
     // Limb slots of the two arms by handedness.
     int32_t weapon_shoulder_limb = 0;
     std::array<int32_t, 3> weapon_arm_limbs{};

@@ -374,8 +374,9 @@ void fighter::load(int32_t flags, int32_t keep_size) {
     } else {
         stance_frames += 10;
     }
+    // A size no file gave (the unset mark) leaves the body as it is.
     const float size = attributes->value(SIZE);
-    if (keep_size == 0 && size != 1.0f) reload_and_rescale(size, flags);
+    if (keep_size == 0 && size != 1.0f && size != actor_attributes::unset) reload_and_rescale(size, flags);
 }
 
 void fighter::load_player_moves() {

@@ -125,9 +125,14 @@ packed_data_file::~packed_data_file() {
     if (pack != nullptr) pack->remove_user(this);
 }
 
+namespace {
+// The pack a data name is read from: its first folder and ".atd".
+std::string pack_file_name(const std::string& name) { return name.substr(0, name.find('\\')) + ".atd"; }
+}  // namespace
+
 atd_pack* packed_data_file::locate(const std::string& name, atd_entry& entry) {
     const size_t split = name.find('\\');
-    const std::string pack_name = name.substr(0, split) + ".atd";
+    const std::string pack_name = pack_file_name(name);
     const std::string entry_path = split == std::string::npos ? std::string() : name.substr(split + 1);
 
     auto& packs = pack_map();
@@ -290,8 +295,11 @@ void atd_pack::remove_user(packed_data_file* reader) {
 }
 
 std::map<std::string, std::unique_ptr<atd_pack>>& pack_map() {
-    static std::map<std::string, std::unique_ptr<atd_pack>> packs;
-    return packs;
+    // Never destroyed: static objects that hold pack entries (and whoever
+    // clears the packs at exit) may be destroyed after a map built before
+    // them would be. Its packs are closed by clearing it, or by the exit.
+    static auto* packs = new std::map<std::string, std::unique_ptr<atd_pack>>;
+    return *packs;
 }
 
 // ---- data_file_ref ------------------------------------------------------
@@ -322,8 +330,9 @@ int32_t data_file_ref::open_retry(const char* name, int32_t write) {
     else
         opened = std::make_unique<plain_data_file>(name, write);
     if (opened->count == -1) {
+        const bool packed = dynamic_cast<packed_data_file*>(opened.get()) != nullptr;
         opened.reset();
-        report_missing_file(name);
+        report_missing_file(name, packed ? pack_file_name(name).c_str() : nullptr);
     }
     if (g_diag_files) log_file_hit(name);
     release();
@@ -392,10 +401,19 @@ int data_file_ref::puts(const char* text) {
 
 // ---- roots, existence, packs --------------------------------------------
 
-void report_missing_file(const char* name) {
+void report_missing_file(const char* name, const char* pack) {
     const std::string text = format_text("Couldn't open %s", name == nullptr ? "" : name);
     g_mono.write("!!!: ").write(text.c_str()).write("\n");
-    throw missing_data_file(text);
+    missing_data_file error(text);
+    if (pack != nullptr) error.pack = pack;
+    throw error;
+}
+
+std::string missing_file_description(const missing_data_file& error) {
+    if (error.pack.empty()) return data_roots_description();
+    return "The pack " + error.pack + " was not found. " + data_roots_description() +
+           "\nWith packs on, every file of a folder is read from that folder's pack; loose files are read only "
+           "with packs off: start the game with the option -f.";
 }
 
 std::string data_roots_description() {

@@ -223,9 +223,15 @@ void purge_unused_packs();
 // A data file found under neither root, nor in its pack.
 struct missing_data_file : file_error {
     using file_error::file_error;
+    // The pack the file was to be read from ("misc.atd"); empty for a loose file.
+    std::string pack;
 };
-// "Couldn't open %s" on the mono monitor, then missing_data_file with that text.
-[[noreturn]] void report_missing_file(const char* name);
+// "Couldn't open %s" on the mono monitor, then missing_data_file with that
+// text; `pack` names the pack that did not open, if it was one.
+[[noreturn]] void report_missing_file(const char* name, const char* pack = nullptr);
+// For a person: where the file was looked for and, when its pack is missing,
+// that loose files are read only with packs off and how to turn them off.
+std::string missing_file_description(const missing_data_file& error);
 // Where data files are looked for, for a person to read: the data root and
 // the second root as paths of this system, or the note that there is none.
 std::string data_roots_description();

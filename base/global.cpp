@@ -35,6 +35,8 @@ void run_closing_step(fatal_closing_step step) {
 
 // The closing steps that fatal_error and fatal_stop share.
 [[noreturn]] void close_and_exit(const char* text) {
+    // The player hears at once why the program stops, not after the wait.
+    host::tell_player(text);
     run_closing_step(fatal_closing_step::release_keyboard);
     // Restores the desktop video mode.
     run_closing_step(fatal_closing_step::close_screen);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,8 +20,10 @@ struct bench_data {
     size_t token_bytes = 0;
 
     bench_data() {
-        folder = std::filesystem::temp_directory_path() / "talvane-data-bench";
-        std::filesystem::create_directories(folder);
+        // A folder of this run's own: two runs at once never share it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvane-data-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        folder = pattern;
         std::string text = "att 1\n";
         text.reserve(10u << 20);
         char line[160];

@@ -3,7 +3,11 @@
 //          sounds, gore texture) and stats, as the cast loads them;
 //   pose_and_transform_both_fighters: both limb trees posed and taken into
 //          the world and the view;
-//   draw_both_fighters: that and both drawn into a 640x480 8-bit frame.
+//   draw_both_fighters: that and both drawn into a 640x480 8-bit frame;
+//   ready_both_fighters: the bodies and stats, then the fighters' load
+//          (measurements, arm blocks and weapons, attributes, servos);
+//   step_both_arms: one step of both arm blocks' joints of a loaded hero,
+//          written back to its arm limbs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -65,6 +69,53 @@ void load_both_fighters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(load_both_fighters)->Unit(benchmark::kMillisecond);
+
+void ready_both_fighters(benchmark::State& state) {
+    if (!point_at_sample_data()) {
+        state.SkipWithError("no sample fighters beside the benchmark");
+        return;
+    }
+    for (auto _ : state) {
+        reset_polygonal_body_registry();
+        auto hero = load_fighter("the_hero", 0);
+        auto orc = load_fighter("orc", 1);
+        // As AI fighters: no player's moves.
+        hero->load(0, 0);
+        orc->load(0, 0);
+        benchmark::DoNotOptimize(hero->strike_reach);
+        benchmark::DoNotOptimize(orc->strike_reach);
+    }
+    reset_polygonal_body_registry();
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(ready_both_fighters)->Unit(benchmark::kMillisecond);
+
+void step_both_arms(benchmark::State& state) {
+    if (!point_at_sample_data()) {
+        state.SkipWithError("no sample fighters beside the benchmark");
+        return;
+    }
+    reset_polygonal_body_registry();
+    auto hero = load_fighter("the_hero", 0);
+    hero->load(0, 0);
+    int32_t step = 0;
+    for (auto _ : state) {
+        // The targets swing back and forth so that the joints keep moving.
+        const float swing = (step++ / 20) % 2 == 0 ? 60.0f : -60.0f;
+        for (int32_t block = 0; block < 2; ++block) {
+            arm_control& arm = hero->arm_controls[static_cast<size_t>(block)];
+            arm.shoulder_z.servo.set_target(swing);
+            arm.elbow.servo.set_target(-swing);
+            arm.step_joints();
+            hero->apply_arm_pose(block);
+        }
+        benchmark::DoNotOptimize(hero->limb_table[8]->local_orientation);
+    }
+    hero.reset();
+    reset_polygonal_body_registry();
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(step_both_arms)->Unit(benchmark::kNanosecond);
 
 class fighter_scene {
 public:

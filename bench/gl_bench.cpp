@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/registry_key.h"
 #include "bench/raster_scenes.h"
 #include "host/render3d.h"
+#include "host/render3d_gl.h"
 #include "render/render_library.h"
 
 namespace {
@@ -30,8 +30,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 bool open_gl() {
     static const bool open = [] {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        user_registry().set_string("RL_DLL_NAME", "OpenGL");
-        if (choose_render_library() == 0 || open_render_device() == 0) {
+        // Taken by name, not through the stored choice: a benchmark leaves
+        // the player's settings alone.
+        render_library = host::init_render_library(host::gl_library_name).release();
+        // Closed before the static objects it uses are destroyed at exit.
+        std::atexit(close_render_device);
+        if (render_library == nullptr || open_render_device() == 0) {
             std::fprintf(stderr, "no OpenGL library\n");
             return false;
         }

@@ -1,98 +1,102 @@
-// The sample level (tools/writers/ter_writer.h): loading it from its terrain
-// file (the rooms' grids and layers, its sprites and its water included), and
-// one frame of it drawn by the room walk and the software rasterizer at
-// 640x480 from each of its four start positions, the camera at eye height
-// looking along the start's heading, with the sprites and the water's wave
-// stepped once a frame.
+// The sample level (tools/writers/ter_writer.h) from the generated data set:
+// loading it from its terrain file (the rooms' grids and layers, its sprites
+// and its water included), and one frame of it drawn by the room walk and
+// the software rasterizer at 640x480 from each of its four start positions,
+// the camera at eye height looking along the start's heading, with the
+// level's palette, its light volumes lit and smooth shading, and the water's
+// wave stepped once a frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "base/config/game_config.h"
+#include "bench/sample_data.h"
 #include "bench/software_frame.h"
-#include "base/data_file.h"
 #include "behaviour/camera/camera.h"
-#include "platform/pixel_buffer.h"
-#include "platform/screen.h"
 #include "render/frame_buffer.h"
+#include "render/iff.h"
+#include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
 #include "render/sprite.h"
-#include "render/water.h"
 #include "render/vertex_bank.h"
+#include "render/water.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
+#include "world/floor.h"
 #include "world/level_env.h"
+#include "world/rigid_body.h"
 #include "world/room.h"
 #include "world/terrain_file.h"
-#include "world/water_surface.h"
 
 namespace {
 
 namespace level = writers::sample_level;
 constexpr int32_t width = 640;
 constexpr int32_t height = 480;
+const std::string folder = std::string(level::folder) + "\\";
 
-// A data root of the process's own holding the level.
-const std::string& data_root() {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talvane_level_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        static std::string kept;
-        kept = pattern;
-        std::atexit([] { std::filesystem::remove_all(kept); });
-        if (!level::write(pattern)) std::abort();
-        set_data_root_only((pattern + "/").c_str());
-        g_packs_on = 0;
-        return pattern;
+bool sample_data_present() {
+    static const bool present = [] {
+        if (bench_support::use_sample_data(level::folder)) return true;
+        std::fprintf(stderr, "level_bench: no generated sample data beside the program\n");
+        return false;
     }();
-    return root;
+    return present;
 }
 
-// A palette of grey steps with its shade tables, so fixtures find colours.
+// The level's own palette and tables, as the level loader installs them.
 void palette() {
     static bool built = false;
     if (built) return;
-    palette_manager& pm = palette_manager_object;
-    pm.base.clear();
-    for (int32_t i = 1; i < 256; ++i) pm.base.set_color(i, static_cast<uint8_t>(i / 4), static_cast<uint8_t>(i / 4), static_cast<uint8_t>((i * 3) / 16));
-    pm.build_shade_tables();
-    pm.build_translucency_tables();
-    set_blend_tables(pm.shade_table[0].data(), pm.highlight_table[0].data());
+    iff_image picture;
+    picture.read((folder + "palette.iff").c_str());
+    picture.apply_palette(palette_manager_object);
+    palette_manager_object.recompute(0, 256);
+    palette_manager_object.load_tables((folder + "alpha.bin").c_str());
     built = true;
 }
 
+// The reference the world asks the level through, and the level: the
+// reference is made first so that it is still there while the level goes.
+struct loaded_level {
+    environment_reference reference{0, nullptr};
+    envir world;
+};
+
 // As the game loads a level: the previous level's sprites go first; the
 // scene's water and the script's fixture rooms after the terrain.
-void load(envir& world) {
-    static environment_reference reference(0, nullptr);
-    reference.world = &world;
-    g_environment_reference = &reference;
+void load(loaded_level& l) {
+    l.reference.world = &l.world;
+    g_environment_reference = &l.reference;
     // The game builds it when it is made.
     build_water_wave_table();
-    const std::string folder = std::string(level::folder) + "\\";
     delete_all_sprites();
-    world.clear();
-    open_terrain(world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
+    l.world.clear();
+    open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
-        world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
+        l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
-        world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
-    world.prepare_rooms();
+        l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
+    l.world.prepare_rooms();
 }
 
 void BM_load_level(benchmark::State& state) {
-    data_root();
-    palette();
-    envir world;
-    for (auto _ : state) {
-        load(world);
-        benchmark::DoNotOptimize(world.polygon_table.data());
+    if (!sample_data_present()) {
+        state.SkipWithError("no sample data");
+        return;
     }
+    palette();
+    loaded_level l;
+    for (auto _ : state) {
+        load(l);
+        benchmark::DoNotOptimize(l.world.polygon_table.data());
+    }
+    // The level goes with this scope: its sprites first, as the game does.
+    delete_all_sprites();
 }
 BENCHMARK(BM_load_level)->Unit(benchmark::kMillisecond);
 
@@ -100,17 +104,35 @@ BENCHMARK(BM_load_level)->Unit(benchmark::kMillisecond);
 // across the courtyard, south from the hall through the gate, east in the hall.
 constexpr int32_t headings[4] = {128, 192, 0, 64};
 
+loaded_level& drawn_level() {
+    static loaded_level l;
+    static const bool loaded = [] {
+        load(l);
+        light_all_rigid_bodies();
+        // Nothing of the level may outlive the program's own objects: it is
+        // cleared at exit, before any of them goes.
+        std::atexit([] {
+            delete_all_sprites();
+            l.world.clear();
+        });
+        return true;
+    }();
+    (void)loaded;
+    return l;
+}
+
 void BM_level_frame(benchmark::State& state) {
-    data_root();
-    palette();
-    static envir world;
-    static bool loaded = false;
-    if (!loaded) {
-        load(world);
-        loaded = true;
+    if (!sample_data_present()) {
+        state.SkipWithError("no sample data");
+        return;
     }
+    palette();
+    envir& world = drawn_level().world;
     bench_support::set_up_software_frame(width, height);
     game_config_object.render_mode = 0;
+    game_config_object.smooth_shading = 1;
+    light_scheme scheme;
+    current_light_scheme = &scheme;
     const auto start = static_cast<int32_t>(state.range(0));
     vec3 p{};
     world.get_start_position(p, start);
@@ -129,6 +151,7 @@ void BM_level_frame(benchmark::State& state) {
         from->draw(nullptr, nullptr, &count, nullptr);
     }
     render_camera = saved;
+    current_light_scheme = nullptr;
     frame_buffer_object.pixels = nullptr;
     g_screen.pixel_buffer.reset();
 }

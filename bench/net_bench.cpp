@@ -40,16 +40,21 @@ struct bench_session {
             p->transport = std::make_unique<net_transport>(p->dp, 0, address.c_str(), nullptr, 0);
             return p;
         };
+        // Room for every machine first: a vector that grows moves its
+        // entries while the host's thread reads them.
+        peers.reserve(static_cast<std::size_t>(clients) + 1);
         peers.push_back(make(""));
-        peers[0]->transport->open(1, -1, nullptr, nullptr, "bench");
+        net_transport& host = *peers[0]->transport;
+        host.open(1, -1, nullptr, nullptr, "bench");
         const std::string address = "127.0.0.1:" + std::to_string(peers[0]->dp.service->session_port());
-        // The host must answer while each client joins.
+        // The host must answer while each client joins; its thread touches
+        // nothing but the host's transport.
         std::atomic<bool> joined{false};
-        std::thread host_pump([&] {
+        std::thread host_pump([&host, &joined] {
             uint8_t buffer[net_max_packet];
             int32_t from = -1;
             while (!joined) {
-                peers[0]->transport->receive(buffer, from, 0, 60.0f);
+                host.receive(buffer, from, 0, 60.0f);
                 std::this_thread::yield();
             }
         });

@@ -1,9 +1,12 @@
 // The software rasterizer on the three seeded scenes of raster_scenes.h at
-// 640x480, against Mesa's llvmpipe (OSMesa, one thread, RGBA,
-// perspective-correct nearest-texel textures, depth test) drawing the same
-// triangles in the same run.
+// 640x480, against Mesa's llvmpipe (OSMesa, RGBA, perspective-correct
+// nearest-texel textures, depth test) drawing the same triangles in the same
+// run: on one thread, as the rasterizer draws, in this process, and on every
+// thread (llvmpipe's default) in a child process of the same program, since
+// llvmpipe reads its thread count once per process.
 // Each iteration draws one frame with each renderer; the counters give
-// milliseconds per frame, pixels per second and the ratio llvmpipe / ours.
+// milliseconds per frame, pixels per second and the ratios llvmpipe / ours
+// ("ratio" one thread, "ratio_all" every thread).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES
@@ -11,9 +14,14 @@
 #include <GL/glext.h>
 #include <GL/osmesa.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bench/raster_scenes.h"
 
@@ -67,9 +75,6 @@ struct gl_functions {
 class llvmpipe {
 public:
     explicit llvmpipe(const scene& s) : colour_(static_cast<size_t>(width) * height) {
-        // One thread: the rasterizer is single-threaded too.
-        setenv("LP_NUM_THREADS", "0", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
         context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
         if (context_ == nullptr || !OSMesaMakeCurrent(context_, colour_.data(), GL_UNSIGNED_BYTE, width, height)) {
             std::fprintf(stderr, "OSMesa context failed\n");
@@ -166,6 +171,65 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The child's job: "<scene>:<frames>:<file>", in the environment.
+const char* const k_all_threads_job = "TALVANE_RASTER_ALL_THREADS";
+
+// Before any context exists: this process measures llvmpipe on one thread,
+// unless it is the child that measures every thread.
+const bool g_environment_set = [] {
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    if (std::getenv(k_all_threads_job) == nullptr) setenv("LP_NUM_THREADS", "0", 1);
+    return true;
+}();
+
+// In the child: draws the scene's frames warm and writes the seconds per frame.
+void llvmpipe_all_threads_child(benchmark::State& state) {
+    int scene_index = -1;
+    int frames = 0;
+    char file[4096] = {};
+    const char* job = std::getenv(k_all_threads_job);
+    if (job == nullptr || std::sscanf(job, "%d:%d:%4095s", &scene_index, &frames, file) != 3 || scene_index < 0 ||
+        scene_index >= static_cast<int>(scenes().size()) || frames < 1) {
+        state.SkipWithError("bad job");
+        return;
+    }
+    for (auto _ : state) {
+        llvmpipe mesa(scenes()[static_cast<size_t>(scene_index)]);
+        mesa.frame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < frames; ++f) mesa.frame();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+        std::ofstream(file) << seconds << "\n";
+    }
+}
+const bool g_child_registered = [] {
+    if (std::getenv(k_all_threads_job) == nullptr) return false;
+    benchmark::RegisterBenchmark("llvmpipe_all_threads_child", llvmpipe_all_threads_child)->Iterations(1);
+    return true;
+}();
+
+// Seconds per frame of llvmpipe on every thread, from a child process; 0
+// when it could not be measured.
+double llvmpipe_all_threads_seconds(int scene_index, int frames) {
+    char folder[] = "/tmp/talvane-raster-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return 0.0;
+    const std::filesystem::path result = std::filesystem::path(folder) / "seconds";
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    double seconds = 0.0;
+    if (!ec) {
+        const std::string command = "env -u LP_NUM_THREADS " + std::string(k_all_threads_job) + "=" +
+                                    std::to_string(scene_index) + ":" + std::to_string(frames) + ":" + result.string() +
+                                    " '" + self.string() + "' --benchmark_filter=llvmpipe_all_threads_child >/dev/null";
+        // The figure is written before the child ends; what its exit says
+        // of the library's own memory does not change it.
+        if (std::system(command.c_str()) != -1) std::ifstream(result) >> seconds;
+    }
+    std::filesystem::remove_all(folder, ec);
+    return seconds;
+}
+
 // Frames drawn by one renderer before the other takes over: each is timed
 // warm, as when it draws frame after frame, and the two still share the
 // run's conditions.
@@ -205,6 +269,14 @@ void raster_scene(benchmark::State& state) {
     state.counters["ours_px/s"] = static_cast<double>(pixels) * f / ours_seconds;
     state.counters["mesa_px/s"] = static_cast<double>(pixels) * f / mesa_seconds;
     state.counters["ratio"] = mesa_seconds / ours_seconds;
+    const double all_threads = llvmpipe_all_threads_seconds(static_cast<int>(state.range(0)),
+                                                            static_cast<int>(std::min<int64_t>(frames, 256)));
+    if (all_threads <= 0.0) {
+        state.SkipWithError("llvmpipe on every thread could not be measured");
+        return;
+    }
+    state.counters["mesa_all_ms"] = 1000.0 * all_threads;
+    state.counters["ratio_all"] = all_threads / (ours_seconds / f);
     // Both drew the same triangles: the pixels each covered, as a check.
     state.counters["ours_px"] = static_cast<double>(pixels);
     state.counters["mesa_covered"] = static_cast<double>(mesa.covered());

@@ -24,8 +24,11 @@ struct text_page {
     std::vector<std::string> lines;
     bitmap_imp target{640, 480, -1, 1};
 
+    bool found = false;
+
     text_page() {
-        bench_support::use_sample_data("mainmenu");
+        found = bench_support::use_sample_data("mainmenu");
+        if (!found) return;
         g_packs_on = 0;
         g_key_colour = writers::menu_colour::key;
         colour_white = writers::menu_colour::white;
@@ -42,6 +45,12 @@ struct text_page {
 text_page& page() {
     static text_page p;
     return p;
+}
+
+bool sample_data_found(benchmark::State& state) {
+    if (page().found) return true;
+    state.SkipWithError("no sample data beside the benchmark");
+    return false;
 }
 
 void draw_page(benchmark::State& state, const glyph_set& font, int32_t colour) {
@@ -61,10 +70,15 @@ void draw_page(benchmark::State& state, const glyph_set& font, int32_t colour) {
     state.SetItemsProcessed(state.iterations() * characters);
 }
 
-void menu_font_page_640x480(benchmark::State& state) { draw_page(state, *page().menu, colour_yellow); }
-void plain_font_page_640x480(benchmark::State& state) { draw_page(state, *page().plain, colour_white); }
+void menu_font_page_640x480(benchmark::State& state) {
+    if (sample_data_found(state)) draw_page(state, *page().menu, colour_yellow);
+}
+void plain_font_page_640x480(benchmark::State& state) {
+    if (sample_data_found(state)) draw_page(state, *page().plain, colour_white);
+}
 
 void text_width_of_a_line(benchmark::State& state) {
+    if (!sample_data_found(state)) return;
     text_page& p = page();
     for (auto _ : state) benchmark::DoNotOptimize(p.menu->text_width(p.lines[0].c_str(), 0));
 }

@@ -388,11 +388,22 @@ void melee_setup::player_left(int32_t slot) {
     if (slot >= 0 && slot < melee_slot_count) ready[static_cast<size_t>(slot)] = 0;
 }
 
+namespace {
+
+// A name that can only be one file or folder of its own: not empty, not "."
+// or "..", without a separator, a drive colon or a control character.
+bool is_plain_name(const char* name) {
+    if (name == nullptr || name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\' || *c == ':' || static_cast<unsigned char>(*c) < 32) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string player_save_folder(const char* player) {
-    if (player == nullptr || player[0] == '\0' || std::strcmp(player, ".") == 0 || std::strcmp(player, "..") == 0)
-        return {};
-    for (const char* c = player; *c != '\0'; ++c)
-        if (*c == '/' || *c == '\\' || *c == ':' || static_cast<unsigned char>(*c) < 32) return {};
+    if (!is_plain_name(player)) return {};
     std::string root = g_data_root;
     while (!root.empty() && (root.back() == '/' || root.back() == '\\')) root.pop_back();
     for (char& c : root)
@@ -410,8 +421,17 @@ void move_default_name(const char* file, int32_t n, char* out, int32_t mode) {
     base = base != nullptr ? base + 1 : file;
     // Move names are at most 31 characters, the registry buffer's size.
     std::snprintf(out, 32, "%s_default%d", base, n);
-    if (mode == 1)
+    char default_name[32];
+    std::memcpy(default_name, out, sizeof default_name);
+    if (mode == 1) {
         user_registry().set_string(value_name, out);
-    else
-        user_registry().get_string(value_name, out, 32);
+        return;
+    }
+    user_registry().get_string(value_name, out, 32);
+    // The name becomes a file name in the moves folder: a stored value that
+    // would reach another folder is put back to the default.
+    if (!is_plain_name(out)) {
+        std::memcpy(out, default_name, sizeof default_name);
+        user_registry().set_string(value_name, out);
+    }
 }

@@ -146,6 +146,7 @@ extern melee_setup melee_setup_object;
 std::string player_save_folder(const char* player);
 
 // The registry name and the default of a custom move slot: mode 0 reads the
-// value (a missing one is written with the default), mode 1 resets it to the
-// default; out holds at least 32 characters.
+// value (a missing one, or one that is not a plain file name, is written
+// with the default), mode 1 resets it to the default; out holds at least 32
+// characters.
 void move_default_name(const char* file, int32_t n, char* out, int32_t mode);

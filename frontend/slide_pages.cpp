@@ -90,7 +90,13 @@ void fading_slide::update() {
             full_brightness_shown_ = shown == 100;
         }
     }
-    if (t / 1000 >= seconds) go_to(next);
+    if (t / 1000 >= seconds) {
+        go_to(next);
+    } else if (fade_mode == 0 || (full_brightness_shown_ && fade_level(fade_mode, seconds, t) > 100)) {
+        // Held still: the next change is the fade-out's start, or the end.
+        const int32_t fade_out = fade_mode == 1 || fade_mode == 3 ? 500 : 0;
+        g_page_next_change = start_time + static_cast<uint32_t>(seconds * 1000 - fade_out);
+    }
 }
 
 fading_slide publisher_logo_slide("mainmenu\\qvlogo.bmp", 2, &developer_logo_slide, k_main_menu, 1, 9);

@@ -68,11 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 hub.inject(from, to, data + at + 1, n);
                 at += 1 + n;
             } else if (op % 4 == 1) {
+                // Sent whether or not it can go at once: what cannot, waits.
                 uint8_t packet[8] = {8, 20, 0, 0, static_cast<uint8_t>(sent), 0, 0, 0};
-                if (h.can_send()) {
-                    h.send(packet, flag_set{});
-                    ++sent;
-                }
+                h.send(packet, flag_set{});
+                ++sent;
             } else if (op % 4 == 2) {
                 for (int32_t n; (n = joiner->transport->receive(buffer, sender, 0, 1.0f)) != 0;) {
                     if (buffer[1] == 20 && buffer[4] != static_cast<uint8_t>(got++)) std::abort();

@@ -5,6 +5,7 @@
 // that terrains are meant to reach (too many light schemes, a fixture name
 // twice, ...) are turned into an exception here so the run goes on.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "base/data_file.h"
@@ -63,6 +64,11 @@ void write_models() {
     fuzz::write_scratch_file("t.bmp", bmp.data(), bmp.size());
     // The fire texture a lava object loads.
     fuzz::write_scratch_file("LVAFIRE.bmp", bmp.data(), bmp.size());
+    // The impact sound names the objects' materials read.
+    std::string sounds = "lst 1\n";
+    for (int32_t i = 0; i < 54; ++i) sounds += "i_" + std::to_string(i) + "\n";
+    std::filesystem::create_directories(fuzz::scratch_folder() + "/sounds");
+    fuzz::write_scratch_file("sounds/sounds.lst", reinterpret_cast<const uint8_t*>(sounds.data()), sounds.size());
 }
 
 }  // namespace

@@ -11,25 +11,42 @@ namespace {
 
 std::atomic<bool> g_virtual{false};
 std::atomic<uint32_t> g_virtual_ms{0};
+std::atomic<uint64_t> g_virtual_uptime_at_start{0};
 
-// Time since the system started, suspended time included, so that two runs
-// of the program never read the same early values (the start-up seed).
-uint64_t boot_ns() {
-    timespec now{};
-    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+uint64_t steady_ns() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
+
+// The steady clock's reading when the program started.
+uint64_t start_ns() {
+    static const uint64_t start = steady_ns();
+    return start;
+}
+// Read while the program loads, so that the clock counts from the start and
+// not from its first use.
+[[maybe_unused]] const uint64_t g_start_at_load = start_ns();
+
+uint64_t since_start_ns() { return steady_ns() - start_ns(); }
 
 }  // namespace
 
 uint32_t time_ms() {
     if (g_virtual.load()) return g_virtual_ms.load();
-    return static_cast<uint32_t>(boot_ns() / 1000000u);
+    return static_cast<uint32_t>(since_start_ns() / 1000000u);
+}
+
+uint64_t system_uptime_ms() {
+    if (g_virtual.load()) return g_virtual_uptime_at_start.load() + g_virtual_ms.load();
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 uint64_t tick_count() {
     if (g_virtual.load()) return static_cast<uint64_t>(g_virtual_ms.load()) * 1000000u;
-    return boot_ns();
+    return since_start_ns();
 }
 
 void sleep_ms(uint32_t ms) {
@@ -40,8 +57,9 @@ void sleep_ms(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void use_virtual_clock(uint32_t start_ms) {
+void use_virtual_clock(uint32_t start_ms, uint64_t uptime_at_start_ms) {
     g_virtual_ms.store(start_ms);
+    g_virtual_uptime_at_start.store(uptime_at_start_ms);
     g_virtual.store(true);
 }
 

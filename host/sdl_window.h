@@ -3,6 +3,7 @@
 // into it or read its events. Null when no real window exists (memory back
 // end, or before it is created).
 struct SDL_Window;
+struct SDL_Renderer;
 
 namespace host {
 SDL_Window* sdl_window();
@@ -12,6 +13,9 @@ SDL_Window* sdl_window();
 // window is destroyed.
 void open_window_output(SDL_Window* window);
 void close_window_output();
+// The renderer of that output, for a dialog drawn in the window before the
+// display shows anything; null when there is none.
+SDL_Renderer* window_renderer();
 // Once a GL window or context exists: the GL driver SDL loaded stays loaded.
 void keep_gl_driver_loaded();
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -141,9 +142,13 @@ void upload_to_window(video_state& s) {
 }
 
 // Hands one frame to the back end. Called with the state lock held.
+// Frames and palettes shown so far, from any thread.
+std::atomic<uint64_t> g_output_changes{0};
+
 void show(video_state& s, const uint8_t* top_row, int32_t width, int32_t height, int32_t pitch,
           int32_t bytes_per_pixel) {
     if (width <= 0 || height <= 0) return;
+    ++g_output_changes;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (s.memory) {
         shown_frame& f = s.shown;
@@ -406,6 +411,7 @@ video_result video_device::set_palette(int32_t first, int32_t count, const uint8
     if (r != video_result::ok) return r;
     if (first < 0 || count < 0 || first + count > 256 || rgb8 == nullptr)
         return video_result::invalid_params;
+    ++g_output_changes;
     std::memcpy(state().palette.data() + 3 * first, rgb8, static_cast<size_t>(3 * count));
     return video_result::ok;
 }
@@ -450,6 +456,13 @@ void close_window_output() {
     s.renderer.reset();
     s.vsync = false;
     s.staged_pending = false;
+}
+
+uint64_t video_output_changes() { return g_output_changes.load(); }
+
+SDL_Renderer* window_renderer() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().renderer.get();
 }
 
 bool window_output_waits_for_vertical_blank() {

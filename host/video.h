@@ -174,6 +174,10 @@ video_device& video();
 // blank (never with the dummy or offscreen driver, nor without a window).
 bool window_output_waits_for_vertical_blank();
 
+// Counts every frame and palette shown: a pass of the program that leaves
+// it unchanged showed nothing new.
+uint64_t video_output_changes();
+
 // Chooses the back end; the program uses the real one (the default).
 void use_memory_video();
 void use_real_video();

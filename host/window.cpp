@@ -188,6 +188,22 @@ bool poll_window_event(window_event& out) {
     }
 }
 
+void wait_for_window_event(int32_t timeout_ms) {
+    if (g_memory) {
+        ++g_memory_state.waits;
+        return;
+    }
+    if (!g_video_started || timeout_ms <= 0) return;
+    // Events of kinds nothing reads (typed text, key map changes, joystick
+    // events: the joystick is read by its state) would end every wait at once.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_QUIT + 1, SDL_WINDOWEVENT - 1);
+    SDL_FlushEvents(SDL_WINDOWEVENT + 1, SDL_KEYDOWN - 1);
+    SDL_FlushEvents(SDL_KEYUP + 1, SDL_MOUSEMOTION - 1);
+    SDL_FlushEvents(SDL_MOUSEWHEEL + 1, SDL_LASTEVENT);
+    SDL_WaitEventTimeout(nullptr, timeout_ms);
+}
+
 void show_system_cursor(bool on) {
     if (g_memory) {
         g_memory_state.cursor_shown = on;

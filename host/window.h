@@ -32,6 +32,9 @@ bool window_exists();
 void restyle_window_for_windowed();
 // Takes one waiting event; false when none waits.
 bool poll_window_event(window_event& out);
+// Waits until an event the program reads arrives (leaving it queued) or the
+// time is up; the memory back end only counts the wait.
+void wait_for_window_event(int32_t timeout_ms);
 void show_system_cursor(bool on);
 // Asks the pump for a close event, as the user closing the window does.
 void post_window_close();
@@ -50,6 +53,7 @@ struct memory_window {
     bool cursor_shown = true;
     int32_t created_count = 0;
     int32_t destroyed_count = 0;
+    int32_t waits = 0;
     std::string title;
     std::vector<window_event> pending;
 };

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/global.h"
+#include "host/debug_output.h"
 #include "base/profiler.h"
 #include "base/config/run_flags.h"
 #include "host/message_box.h"
@@ -140,10 +141,10 @@ void enter_exclusive_mode() {
         host::show_message_box("DirectDraw not found",
                                "Talvane will perform better if you install video drivers that exploit DirectDraw.");
     if (caps.colour_key) {
-        if (caps.source_key) std::fputs("Can do Src colorkey in hardware", stderr);
-        if (caps.dest_key) std::fputs("Can do Dest colorkey in hardware", stderr);
+        if (caps.source_key) host::debug_output("Can do Src colorkey in hardware\n");
+        if (caps.dest_key) host::debug_output("Can do Dest colorkey in hardware\n");
     } else {
-        std::fputs("Can't do color key in hardware!", stderr);
+        host::debug_output("Can't do color key in hardware!\n");
     }
     g_exclusive = true;
 }

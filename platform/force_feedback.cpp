@@ -45,7 +45,7 @@ void set_force_actor_orientation(force_actor_orientation source) { g_orientation
 int InitForceFeedback() {
     g_library = host::load_force_library();
     if (g_library == nullptr) {
-        host::debug_output("\nError loading KELFORCE.dll\n");
+        host::debug_output("No force-feedback joystick or wheel was found: force feedback is off.\n");
         return 0;
     }
     const int32_t code = g_library->init_system();

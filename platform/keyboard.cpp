@@ -105,6 +105,11 @@ bool keyboard_device::has_char() const {
     return typed_write != typed_read;
 }
 
+int32_t keyboard_device::peek_char() const {
+    if (!has_char()) return 0;
+    return typed[static_cast<size_t>(typed_read & (typed_ring_size - 1))];
+}
+
 void keyboard_device::flush() {
     poll();
     while (has_char()) {

@@ -54,6 +54,8 @@ public:
     void handle_key(key_event event);
     int32_t next_char(bool wait = false);
     bool has_char() const;
+    // The scan code next_char would give, left in the ring; 0 when none.
+    int32_t peek_char() const;
     void flush();
     int32_t read_line_char();
     static int32_t translate(int32_t scan, bool shift, bool ctrl);

@@ -58,6 +58,9 @@ void dinput_mouse::set_position(int32_t new_x, int32_t new_y) {
 
 void dinput_mouse::poll() {
     previous = current;
+    for (int32_t b = 0; b < 4; ++b)
+        if ((release_at_next_poll & (1u << b)) != 0) current.set_bit(b, false);
+    release_at_next_poll = 0;
     if (present() == 0 || !input_application_active()) return;
     host::input_service& input = host::input();
     std::array<host::input_item, mouse_read_capacity> items{};
@@ -73,6 +76,7 @@ void dinput_mouse::poll() {
     } else if (!direct_input_succeeded(r)) {
         report_direct_input_failure(__LINE__, r);
     }
+    uint32_t pressed = 0;  // buttons that went down in this read
     for (int i = 0; i < count && i < mouse_read_capacity; ++i) {
         const host::input_item& item = items[static_cast<size_t>(i)];
         switch (item.offset) {
@@ -82,9 +86,20 @@ void dinput_mouse::poll() {
         case host::mouse_offset_button0:
         case host::mouse_offset_button0 + 1:
         case host::mouse_offset_button0 + 2:
-        case host::mouse_offset_button0 + 3:
-            current.set_bit(static_cast<int32_t>(item.offset - host::mouse_offset_button0), (item.data & 0x80) != 0);
+        case host::mouse_offset_button0 + 3: {
+            const auto b = static_cast<int32_t>(item.offset - host::mouse_offset_button0);
+            const bool down = (item.data & 0x80) != 0;
+            if (down) {
+                pressed |= 1u << b;
+                release_at_next_poll &= ~(1u << b);
+                current.set_bit(b, true);
+            } else if ((pressed & (1u << b)) != 0 && previous.test_bit(b) == 0) {
+                release_at_next_poll |= 1u << b;
+            } else {
+                current.set_bit(b, false);
+            }
             break;
+        }
         default: break;
         }
     }

@@ -22,6 +22,9 @@ public:
     int32_t& y_limit() { return device_field[2]; }
 
     float scale = 1.0f;  // pixels per mouse count
+    // Buttons pressed and let go within one read: they read as down for that
+    // poll, so that the click counts, and go up at the next.
+    uint32_t release_at_next_poll = 0;
 };
 
 constexpr int32_t mouse_read_capacity = 32;

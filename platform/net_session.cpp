@@ -34,9 +34,10 @@ void debug_line(const char* format, auto... values) {
     host::debug_output(text);
 }
 
-// The slot a short name claims: its first character, a digit 0 to 3; -1 otherwise.
+// The slot a short name claims: its first character, a digit 0 to 3; -1
+// otherwise. The name comes from the peer: the bound is the slot table's.
 int32_t slot_of_name(const std::string& name) {
-    if (name.empty() || name[0] < '0' || name[0] > '3') return -1;
+    if (name.empty() || name[0] < '0' || name[0] - '0' >= net_max_slots) return -1;
     return name[0] - '0';
 }
 
@@ -290,12 +291,12 @@ void net_session::take_players(const std::vector<host::net_player>& players) {
             std::strncpy(e.name.data(), p.short_name.c_str(), e.name.size());
         }
         const int32_t k = slot_of_name(p.short_name);
-        if (k < 0 || players_[static_cast<std::size_t>(k)].active) {
+        if (k < 0 || players_.at(static_cast<std::size_t>(k)).active) {
             debug_line("Refused player %x: no free slot for its name.\n", p.id);
             continue;
         }
-        players_[static_cast<std::size_t>(k)].id = p.id;
-        players_[static_cast<std::size_t>(k)].active = 1;
+        players_.at(static_cast<std::size_t>(k)).id = p.id;
+        players_.at(static_cast<std::size_t>(k)).active = 1;
     }
 }
 
@@ -405,14 +406,14 @@ void net_session::on_system_message(const host::net_system_message& message) {
                 debug_line("Refused player %x: its name names no free slot.\n", message.player);
                 return;
             }
-            slot& s = players_[static_cast<std::size_t>(k)];
+            slot& s = players_.at(static_cast<std::size_t>(k));
             if (s.active) {
                 if (s.id != message.player) debug_line("Refused player %x: slot %d is taken.\n", message.player, k);
                 return;
             }
             s.id = message.player;
             s.active = 1;
-            last_sequence_[static_cast<std::size_t>(k)] = 0;
+            last_sequence_.at(static_cast<std::size_t>(k)) = 0;
             if (player_joined_) player_joined_(k);
             return;
         }

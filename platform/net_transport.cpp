@@ -36,6 +36,9 @@ void close_network_session() {
 // floods us cannot keep the game from its frame.
 constexpr int32_t pump_limit = 4096;
 
+// Packet slots of a player's receive window.
+constexpr uint16_t receive_window = 128;
+
 }  // namespace
 
 // --- Large buffers ------------------------------------------------------
@@ -83,6 +86,7 @@ void net_transport::prime() {
 
 void net_transport::reset_player(int32_t p) {
     const auto i = static_cast<std::size_t>(p);
+    ++stream_[i];
     next_expected_[i] = net_first_sequence;
     next_send_[i] = net_first_sequence;
     done_[i].fill(1);
@@ -116,13 +120,28 @@ void net_transport::open(int32_t host, int32_t ignored, net_player_callback play
     set_fatal_closing_hook(fatal_closing_step::close_network, close_network_session);
 }
 
-bool net_transport::can_send() const {
-    if (!session_) return false;
-    const std::size_t r = send_counter_ & 0xFF;
-    for (int32_t p = 0; p < net_max_slots; ++p)
-        if (session_->player_active(p) && done_[static_cast<std::size_t>(p)][r] == 0) return false;
+// The next ring slot is free, and no active player has a window of packets
+// in flight already: a receiver drops what lies a window past the packet it
+// waits for, so a packet sent beyond it would only go again 3001 ms later.
+bool net_transport::ring_slot_free() const {
+    const std::size_t next = send_counter_ & 0xFF;
+    for (int32_t p = 0; p < net_max_slots; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (!session_->player_active(p) || owed_[i] == 0) continue;
+        if (done_[i][next] == 0) return false;
+        // The ring fills in order: the first slot still owed after the next
+        // one holds the oldest packet the player has not acknowledged.
+        for (std::size_t k = 1; k < ring_.size(); ++k) {
+            const std::size_t r = (next + k) & 0xFF;
+            if (done_[i][r] != 0) continue;
+            if (static_cast<uint16_t>(next_send_[i] - sequence_[i][r]) >= receive_window) return false;
+            break;
+        }
+    }
     return true;
 }
+
+bool net_transport::can_send() const { return session_ && queue_.empty() && ring_slot_free(); }
 
 void net_transport::send(const uint8_t* packet, flag_set exclusions) {
     if (!session_ || packet == nullptr) return;
@@ -131,16 +150,36 @@ void net_transport::send(const uint8_t* packet, flag_set exclusions) {
         host::debug_output("!!!: net_transport::send: a packet with a bad length.\n");
         return;
     }
-    // The slot is reused only once everyone has it: overwriting a packet not
-    // yet acknowledged would lose it for good and leave its peer waiting.
-    if (!can_send()) throw connection_error("DirectPlay session lost");
+    ++figures_.sent;
+    // A ring slot is reused only once everyone has its packet: overwriting
+    // one not yet acknowledged would lose it for good and leave its peer
+    // waiting. So the packet waits, and those after it wait behind it.
+    if (!can_send()) {
+        queued_packet& q = queue_.emplace_back();
+        std::memcpy(q.bytes.data(), packet, static_cast<std::size_t>(length));
+        q.exclusions = exclusions;
+        for (int32_t p = 0; p < net_max_slots; ++p)
+            if (!session_->player_active(p)) q.exclusions.set_bit(p, 1);
+        q.stream = stream_;
+        ++figures_.queued;
+        figures_.most_waiting = std::max<uint64_t>(figures_.most_waiting, queue_.size());
+        return;
+    }
+    place(packet, exclusions, nullptr);
+    resend_pass();
+}
+
+// Into the next ring slot, for every active player not excluded (and, for a
+// packet that waited, still in the stream it was sent in).
+void net_transport::place(const uint8_t* packet, flag_set exclusions,
+                          const std::array<uint32_t, net_max_slots>* stream) {
     const std::size_t r = send_counter_ & 0xFF;
-    std::memcpy(ring_[r].data(), packet, static_cast<std::size_t>(length));
+    std::memcpy(ring_[r].data(), packet, static_cast<std::size_t>(packet[0]));
     for (int32_t p = 0; p < net_max_slots; ++p) {
         if (!session_->player_active(p)) continue;
         const auto i = static_cast<std::size_t>(p);
         owed_[i] -= done_[i][r] == 0 ? 1 : 0;
-        if (exclusions.test_bit(p)) {
+        if (exclusions.test_bit(p) || (stream != nullptr && (*stream)[i] != stream_[i])) {
             done_[i][r] = 1;
             continue;
         }
@@ -151,13 +190,24 @@ void net_transport::send(const uint8_t* packet, flag_set exclusions) {
         sequence_[i][r] = next_send_[i]++;
         slot_of_[i][sequence_[i][r] & 0xFF] = static_cast<uint8_t>(r);
     }
-    ++figures_.sent;
-    resend_pass();
     ++send_counter_;
+}
+
+// What waited goes out, in order, as far as the ring has room.
+bool net_transport::send_waiting() {
+    bool placed = false;
+    while (!queue_.empty() && ring_slot_free()) {
+        const queued_packet& q = queue_.front();
+        place(q.bytes.data(), q.exclusions, &q.stream);
+        queue_.pop_front();
+        placed = true;
+    }
+    return placed;
 }
 
 void net_transport::resend_pass() {
     if (!session_) return;
+    next_due_known_ = false;
     std::array<bool, net_max_slots> owed{};
     bool any = false;
     for (int32_t p = 0; p < net_max_slots; ++p) {
@@ -165,11 +215,13 @@ void net_transport::resend_pass() {
         any = any || owed[static_cast<std::size_t>(p)];
     }
     if (!any) return;
+    uint32_t soonest = net_resend_ms;  // from the last clock reading
+    uint32_t clock = host::time_ms();
     for (std::size_t r = ring_.size(); r-- > 0;) {
         for (int32_t p = 0; p < net_max_slots; ++p) {
             const auto i = static_cast<std::size_t>(p);
             if (!owed[i] || done_[i][r] != 0) continue;
-            const uint32_t clock = host::time_ms();
+            clock = host::time_ms();
             if (clock < send_time_[i][r] || clock - send_time_[i][r] >= net_resend_ms) {
                 if (sent_once_[i][r] != 0) ++figures_.resent;
                 if (sent_once_[i][r] != 0 && send_time_[i][r] == 0xFFFFFFFF) ++figures_.resent_asked;
@@ -178,9 +230,16 @@ void net_transport::resend_pass() {
                 send_time_[i][r] = clock;
                 ++figures_.transmitted;
                 session_->send(ring_[r].data(), p);
+            } else {
+                soonest = std::min(soonest, send_time_[i][r] + net_resend_ms - clock);
             }
         }
     }
+    // Nothing falls due before this, unless a send or a request marks a
+    // packet to go at once, and each of those runs a pass itself.
+    last_pass_ = clock;
+    next_due_ = clock + soonest;
+    next_due_known_ = true;
 }
 
 void net_transport::send_control(uint8_t kind, uint32_t value, int32_t player) {
@@ -274,7 +333,14 @@ void net_transport::pump(float max_silence) {
         handle(buffer.data(), size, sender);
     }
     if (!session_) return;
+    // While anything waits, for a ring slot or for its acknowledgement, each
+    // call resends what is due: traffic from a peer must not keep a sender
+    // from trying again. The pass is skipped while it would find nothing due.
     const uint32_t clock = host::time_ms();
+    const bool placed = send_waiting();
+    if (placed || !next_due_known_ || static_cast<int32_t>(clock - next_due_) >= 0 ||
+        static_cast<int32_t>(clock - last_pass_) < 0)
+        resend_pass();
     if (static_cast<float>(clock - last_activity_) >= max_silence * 1000.0f) {
         host::debug_output("spurt\n");
         resend_pass();
@@ -331,6 +397,7 @@ int32_t net_transport::mean_ping() const {
 }
 
 void net_transport::destroy() {
+    queue_.clear();
     if (!session_) return;
     session_->close();
     session_.reset();

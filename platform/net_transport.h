@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "base/flag_set.h"
@@ -61,6 +62,8 @@ struct net_transport_figures {
     uint64_t old = 0;
     uint64_t ahead = 0;      // beyond the receive window: dropped unacknowledged
     uint64_t malformed = 0;
+    uint64_t queued = 0;     // sends that had to wait
+    uint64_t most_waiting = 0;
 };
 
 class net_transport {
@@ -74,8 +77,11 @@ public:
     void open(int32_t host, int32_t ignored, net_player_callback player_left, net_player_callback player_joined,
               const char* session_name);
     // The packet's length and kind are filled in; the players in exclusions
-    // do not get it. Throws connection_error when the ring slot it needs
-    // still holds a packet that an active player has not acknowledged.
+    // do not get it, nor those not in the session now. When the ring slot it
+    // needs still holds a packet that an active player has not acknowledged,
+    // or a player has a receive window of packets in flight, or earlier
+    // packets wait, it waits behind them, in order, and goes out from
+    // receive once acknowledgements make room.
     void send(const uint8_t* packet, flag_set exclusions);
     // destination holds 252 bytes. Returns the packet's length, or 0.
     int32_t receive(uint8_t* destination, int32_t& player, int32_t options, float max_silence);
@@ -86,14 +92,27 @@ public:
     // False once destroyed.
     bool has_session() const { return session_ != nullptr; }
     net_session& session() { return *session_; }
-    // True when the next send has a free ring slot.
+    // True when a packet sent now goes out at once.
     bool can_send() const;
+    // Packets waiting to go out.
+    std::size_t waiting() const { return queue_.size(); }
     const net_transport_figures& figures() const { return figures_; }
 
 private:
     using packet_bytes = std::array<uint8_t, net_max_packet>;
+    // A packet that waits to go out, with the players it is for: those
+    // active when it was sent, each in the stream it had then.
+    struct queued_packet {
+        packet_bytes bytes{};
+        flag_set exclusions;
+        std::array<uint32_t, net_max_slots> stream{};
+    };
 
     void prime();
+    bool ring_slot_free() const;
+    void place(const uint8_t* packet, flag_set exclusions, const std::array<uint32_t, net_max_slots>* stream);
+    // True when something left the queue.
+    bool send_waiting();
     void reset_player(int32_t player);
     void resend_pass();
     void pump(float max_silence);
@@ -116,6 +135,10 @@ private:
     std::array<uint16_t, net_max_slots> next_send_{};
     std::array<std::array<uint32_t, 256>, net_max_slots> send_time_{};
     std::array<std::array<uint8_t, 256>, net_max_slots> sent_once_{};  // for the figures only
+    // Counts each player's resets, so that a packet that waited across a
+    // leave never goes to whoever takes the slot next.
+    std::array<uint32_t, net_max_slots> stream_{};
+    std::deque<queued_packet> queue_;
     uint16_t send_counter_ = 0;
     std::array<float, 64> samples_{};
     int32_t sample_count_ = 0;
@@ -123,6 +146,10 @@ private:
     net_player_callback player_left_;
     uint32_t last_activity_ = 0;
     bool pumped_ = false;
+    // When the last resend pass ran and when the next packet falls due.
+    uint32_t last_pass_ = 0;
+    uint32_t next_due_ = 0;
+    bool next_due_known_ = false;
     net_transport_figures figures_{};
 };
 

@@ -34,13 +34,46 @@ constexpr int32_t no_limit = 0x7FFFFFFF;
 // safe_random values lie in 0..16833.
 constexpr float random_range = 16834.0f;
 
+// The mutex "sample": recursive for the thread that holds it, with timed
+// waits. Built on a condition variable, whose timed wait the thread checkers
+// follow; the standard timed mutexes wait in pthread_mutex_clocklock, which
+// they do not see.
+class recursive_timed_lock {
+public:
+    bool try_lock_for(milliseconds limit) {
+        const std::thread::id me = std::this_thread::get_id();
+        std::unique_lock hold(lock_);
+        if (depth_ > 0 && owner_ == me) {
+            ++depth_;
+            return true;
+        }
+        if (!free_.wait_for(hold, limit, [&] { return depth_ == 0; })) return false;
+        owner_ = me;
+        depth_ = 1;
+        return true;
+    }
+    void unlock() {
+        std::unique_lock hold(lock_);
+        if (depth_ == 0 || --depth_ > 0) return;
+        owner_ = {};
+        hold.unlock();
+        free_.notify_one();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable free_;
+    std::thread::id owner_{};
+    int32_t depth_ = 0;
+};
+
 // Everything lives on the heap and is never destroyed: samples held by other
 // static objects may still let go of their references after exit began.
 struct sound_state {
     sound_profile profile{};
     bool on = false;
     std::unique_ptr<host::audio_device> device;
-    std::recursive_timed_mutex sample_mutex;  // the mutex "sample"
+    recursive_timed_lock sample_mutex;
     std::thread thread;
     std::thread::id thread_id{};
     std::mutex wake_lock;
@@ -63,7 +96,13 @@ void check(const char* context, host::audio_result result) {
     if (result != host::audio_result::ok) report_sound_error(context, result);
 }
 
+// Milliseconds since the program started; the repeat rule compares its
+// readings by difference, so that the wrap after 49.7 days does not count.
 int32_t program_clock() { return static_cast<int32_t>(host::time_ms()); }
+
+bool played_within(int32_t now, int32_t last, int32_t interval) {
+    return static_cast<uint32_t>(now) - static_cast<uint32_t>(last) <= static_cast<uint32_t>(interval);
+}
 
 // 1000 per halving of the level, in hundredths of a decibel. Volumes above
 // full are held at full: the device takes no gain above 0.
@@ -277,7 +316,11 @@ void start_sound_system(int32_t flags) {
                                host::message_icon::exclamation);
         return;
     }
-    if (created == host::audio_result::no_driver || created == host::audio_result::generic) return;
+    if (created == host::audio_result::no_driver || created == host::audio_result::generic) {
+        host::tell_player("Talvane cannot open the audio device, so it plays without sound (SDL_AUDIODRIVER "
+                          "chooses the audio driver; -killaudio turns sound off without this message).");
+        return;
+    }
     if (created != host::audio_result::ok) report_sound_error("DirectSoundCreate", created);
     s.on = true;
     set_fatal_closing_hook(fatal_closing_step::stop_sound, &stop_sound_system);
@@ -462,7 +505,7 @@ sound_handle sound_sample::play(float volume, int32_t loop, int32_t pan, int32_t
     ++g_play_requests;
     drop_freed_samples();
     const int32_t now = program_clock();
-    if (force == 0 && now - last_play_time <= repeat_interval_ms) return {};
+    if (force == 0 && played_within(now, last_play_time, repeat_interval_ms)) return {};
     sound_variant& variant = variants[static_cast<std::size_t>(index)];
     if (variant.streamed != 0 && variant.busy_count.load() != 0) return {};
     int32_t free_channel = -1;

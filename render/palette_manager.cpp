@@ -1,6 +1,8 @@
 #include "render/palette_manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -319,4 +321,40 @@ void restore_blend_tables() {
 palette_tint current_palette_tint() {
     // TODO: the game's palette tint record (percentage and colour).
     return palette_tint{};
+}
+
+std::vector<std::unique_ptr<color_oscillator>> palette_effects;
+
+void free_palette_effects() { palette_effects.clear(); }
+
+color_oscillator::color_oscillator(palette_manager& owner, int32_t first, int32_t last, int32_t effect_flags,
+                                   float frequency, float period, float amplitude, float offset, float phase)
+    : manager(&owner),
+      low(std::clamp(first, 0, 255)),
+      high(std::clamp(last, low, 255)),
+      flags(effect_flags),
+      wave(std::make_unique<oscillator>(frequency, period, amplitude, offset, phase)) {}
+
+void color_oscillator::run(float seconds) {
+    wave->advance(seconds);
+    const int32_t n = high - low + 1;
+    const float step = 1.0f / static_cast<float>(n);
+    float phase = step / 2.0f;
+    for (int32_t i = low; i <= high; ++i) {
+        const float f = wave->sum(phase);
+        float c[3] = {static_cast<float>(manager->adjusted.red(i)) * f, static_cast<float>(manager->adjusted.green(i)) * f,
+                      static_cast<float>(manager->adjusted.blue(i)) * f};
+        // The largest component past 63 scales the whole colour: the hue stays.
+        for (int32_t k = 0; k < 3; ++k)
+            if (std::fabs(c[k]) > 63.0f) {
+                const float scale = 63.0f / std::fabs(c[k]);
+                for (float& component : c) component *= scale;
+            }
+        // A wave below zero darkens to black rather than wrap.
+        for (int32_t k = 0; k < 3; ++k)
+            manager->shown.entries[static_cast<size_t>(3 * i + k)] =
+                static_cast<uint8_t>(std::max(0.0f, c[k]) + 0.5f);
+        phase += step;
+    }
+    manager->mark_dirty(low, high + 1);
 }

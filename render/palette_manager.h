@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "base/math/oscillator.h"
 
 #include "render/palette.h"
 
@@ -84,3 +87,31 @@ struct palette_tint {
     int32_t r = 0, g = 0, b = 0;
 };
 palette_tint current_palette_tint();
+
+// A palette effect that pulses the brightness of the entries low..high in a
+// wave that travels along the range: each run scales the entries of the
+// manager's adjusted palette by the oscillator's sum and writes them into its
+// shown palette, keeping each colour's hue.
+// TODO: the event family of palette effects (the "startup" thread that runs
+// it each frame, the event table that holds and deletes it) comes with the
+// event scripts; until then its owner runs it.
+class color_oscillator {
+public:
+    color_oscillator(palette_manager& manager, int32_t low, int32_t high, int32_t flags, float frequency,
+                     float period, float amplitude, float offset, float phase);
+
+    // One frame of the effect, the seconds since the last one.
+    void run(float seconds);
+
+    palette_manager* manager;
+    int32_t low;
+    int32_t high;
+    int32_t flags;
+    // The first node of the wave; children add to it.
+    std::unique_ptr<oscillator> wave;
+};
+
+// The palette effects the level's loaders made, in order of creation.
+extern std::vector<std::unique_ptr<color_oscillator>> palette_effects;
+// Ends every palette effect (the level's events go with the level).
+void free_palette_effects();

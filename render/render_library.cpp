@@ -193,6 +193,8 @@ void run_render_choice_dialog() {
         checked = a.checked;
         c.do_not_show = a.checked ? 1 : 0;
         if (!a.ok) {
+            c.cancelled = 1;
+            host::tell_player("Talvane ends: you cancelled the choice of the 3D renderer.");
             host::post_window_close();
             return;
         }
@@ -211,6 +213,7 @@ int32_t choose_render_library() {
     c.count = 0;
     c.chosen.fill('\0');
     c.do_not_show = 0;
+    c.cancelled = 0;
     std::array<char, render_choice::name_size> stored{};
     user_registry().get_string("RL_DLL_NAME", stored.data(), stored.size());
     if (stored[0] != '\0')

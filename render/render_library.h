@@ -41,6 +41,7 @@ struct render_choice {
     int32_t count = 0;
     std::array<char, name_size> chosen{};  // empty: software
     int32_t do_not_show = 0;
+    int32_t cancelled = 0;  // the player ended the program in the dialog
 };
 extern render_choice render_choice_state;
 

@@ -13,6 +13,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # sample fonts, rendered at build time
   libfreetype-dev fonts-dejavu-core
+  # end-to-end runs on a private X server: keys, clicks and screenshots
+  xvfb xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

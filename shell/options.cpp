@@ -10,6 +10,7 @@
 #include "base/string_table.h"
 #include "base/config/game_config.h"
 #include "base/config/game_mode.h"
+#include "host/debug_output.h"
 #include "host/mono.h"
 #include "platform/direct_input.h"
 #include "platform/display.h"
@@ -19,8 +20,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 std::string g_program_path;
@@ -72,6 +75,8 @@ struct parse_state {
     // The text after the dash.
     const char* text = nullptr;
     int32_t gore = 1;
+    // The debugger output shown on stderr.
+    bool debug = false;
 
     // An argument that an option reads without consuming it; null past the end.
     const char* following(int offset) const {
@@ -124,6 +129,7 @@ const option_entry option_table[] = {
      }},
     {"cprofile", match_kind::word, 0, [](parse_state&) { g_cprofile = 1; }},
     {"skarn", match_kind::word, 0, [](parse_state&) { config().fast_attract = 1; }},
+    {"debug", match_kind::word, 0, [](parse_state& s) { s.debug = true; }},
     {"diagfiles", match_kind::word, 0, [](parse_state&) { g_diag_files = !g_diag_files; }},
     {"duh", match_kind::word, 0, [](parse_state&) { config().ai_frozen = 1; }},
     {"frname:", match_kind::prefix, 7,
@@ -136,7 +142,8 @@ const option_entry option_table[] = {
     {"lowgore", match_kind::word, 0, [](parse_state& s) { s.gore = 1; }},
     {"inventory", match_kind::word, 0, [](parse_state&) { config().inventory = 1; }},
     {"mono", match_kind::word, 0,
-     [](parse_state&) {
+     [](parse_state& s) {
+         s.debug = true;
          g_mono_off = 0;
          host::show_mono(true);
      }},
@@ -159,7 +166,12 @@ const option_entry option_table[] = {
      [](parse_state& s) {
          close_key_stream();
          g_key_stream = std::fopen(s.text + 1, "wb");
-         if (g_key_stream == nullptr) fatal_error("Unable to open key stream");
+         if (g_key_stream == nullptr) {
+             const std::string why = std::string("Talvane cannot write the key stream file \"") + (s.text + 1) +
+                                     "\": " + std::strerror(errno) + ".";
+             host::tell_player(why.c_str());
+             fatal_error("Unable to open key stream");
+         }
          g_key_stream_playback = 0;
      }},
     {"local", match_kind::word, 0,
@@ -246,6 +258,7 @@ void parse_command_line(int count, char** args) {
         }
     }
 
+    host::show_debug_output(state.debug);
     load_language();
 
     game_config& c = game_config_object;

@@ -20,6 +20,7 @@
 #include "host/clock.h"
 #include "host/window.h"
 #include "platform/display.h"
+#include "platform/key_stream.h"
 #include "platform/keyboard.h"
 #include "platform/pixel_buffer.h"
 #include "platform/screen.h"
@@ -33,6 +34,19 @@ uint64_t g_physical_memory = 0;
 std::array<char, 80> g_input_box_text{};
 
 namespace {
+
+// One frame of a 60 Hz display.
+constexpr int32_t still_frame_wait_ms = 16;
+
+// The longest wait for a page that said when it changes next.
+constexpr int32_t longest_still_wait_ms = 1000;
+
+// How long a still page may wait: until its next change, if it named one.
+int32_t still_wait_ms() {
+    if (g_page_next_change == 0) return still_frame_wait_ms;
+    const auto until = static_cast<int32_t>(g_page_next_change - static_cast<uint32_t>(host::time_ms()));
+    return std::clamp(until, 1, longest_still_wait_ms);
+}
 
 bool g_quit_posted = false;
 int32_t g_quit_code = 0;
@@ -75,15 +89,15 @@ int WinMain(int count, char** args) {
     try {
         parse_command_line(static_cast<int>(words.size()), list.data());
         if (register_window_class() == 0) {
-            debug_print("Talvane is already running.\n");
+            host::tell_player("Talvane is already running.");
             return 0;
         }
         if (create_main_window(1) == 0) {
             host::release_single_instance();
             // Without a display the program would run unseen to its end.
             if (host::window_found_no_display()) {
-                debug_print("Talvane found no display for its window: start it in a desktop session, or with "
-                            "SDL_VIDEODRIVER=dummy to run it without one.\n");
+                host::tell_player("Talvane found no display for its window: start it in a desktop session, or with "
+                                  "SDL_VIDEODRIVER=dummy to run it without one.");
                 return 1;
             }
             return 0;
@@ -100,14 +114,17 @@ int WinMain(int count, char** args) {
         result = run_message_loop();
         host::show_system_cursor(true);
         g_keyboard.release();
+        // The player ended the program in the 3D renderer's dialog.
+        if (render_choice_state.cancelled != 0) result = 1;
     } catch (const std::runtime_error& error) {
         g_screen.close();
         std::string text = error.what();
         // A missing data file: say where it was looked for.
-        if (dynamic_cast<const missing_data_file*>(&error) != nullptr) text += "\n" + data_roots_description();
+        if (const auto* missing = dynamic_cast<const missing_data_file*>(&error)) text += "\n" + missing_file_description(*missing);
         debug_print((text + "\n").c_str());
         host::show_message_box("Exception", text.c_str());
-        result = 0;
+        // The program did not do what it was started for.
+        result = 1;
     }
     // The process ends here, taking its window and its lock with it.
     if (host::window_exists()) host::destroy_window();
@@ -159,8 +176,19 @@ int32_t run_message_loop() {
         while (host::poll_window_event(event)) handle_window_event(event);
         bool quit = g_quit_posted;
         if (quit) break;
-        if (g_app_active != 0 || (game_object != nullptr && network_running() != 0))
+        if (g_app_active != 0 || (game_object != nullptr && network_running() != 0)) {
             run_application_frame(g_main_window);
+            // Nothing changed: sleep until an event comes or one display
+            // frame has passed, the soonest a page's picture or fade can need
+            // a change. A key stream counts keyboard polls, so a run that
+            // records or plays one keeps polling as fast as it can.
+            if (g_page_frame_still != 0 && g_key_stream == nullptr && !g_quit_posted)
+                host::wait_for_window_event(still_wait_ms());
+        } else {
+            // Inactive: only the window's events matter, and the input
+            // waiting in the queue is not read, so no event wait would last.
+            host::sleep_ms(still_frame_wait_ms);
+        }
     }
     return g_quit_code;
 }

@@ -127,7 +127,7 @@ void detect_3d_hardware() {
 
 void start_up() {
     g_mono.clear();
-    const auto clock_seed = static_cast<int32_t>(host::time_ms());
+    const auto clock_seed = static_cast<int32_t>(host::system_uptime_ms());
     const int32_t seed = key_stream_exchange_seed(clock_seed);
     seed_runtime_rand(g_norand != 0 ? fixed_seed : static_cast<uint32_t>(seed));
     init_math_constants();

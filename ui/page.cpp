@@ -10,6 +10,7 @@
 #include "ui/window.h"
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
+#include "host/video.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/music.h"
@@ -30,6 +31,8 @@ int32_t g_skip_palette_blackout = 0;
 window* g_pending_repaint_window = nullptr;
 int32_t g_keys_to_page_off = 0;
 int32_t g_page_run_count = 0;
+int32_t g_page_frame_still = 0;
+uint32_t g_page_next_change = 0;
 page_message_ring g_page_messages{};
 dirty_rect_list g_dirty_rects{};
 
@@ -138,6 +141,10 @@ void page::open() {
 void page::close() {}
 
 int32_t page::run_frame(page*& next_page) {
+    const uint64_t shown_before = host::video_output_changes();
+    const int32_t messages_before = g_page_messages.count;
+    g_page_frame_still = 0;
+    g_page_next_change = 0;
     flags &= ~leaving;
     if ((flags & opened) == 0) {
         open();
@@ -181,6 +188,7 @@ int32_t page::run_frame(page*& next_page) {
     // display still holds the palette it was shown with.
     if ((g_keyboard.control_state(capture_key) & 1) != 0) g_screen.write_captures();
 
+    const bool palette_shown = g_palette_pending != 0;
     if (g_palette_pending != 0) {
         g_screen.wait_retrace();
         palette_manager_object.upload(0, 256);
@@ -191,16 +199,22 @@ int32_t page::run_frame(page*& next_page) {
         g_pending_repaint_window = nullptr;
         w->repaint();
     }
+    int32_t key = 0;
     if (g_keys_to_page_off == 0) {
         // Pages and windows get the typed character (Escape 27, Enter 13, the
         // arrows 0x148..0x150), not the scan code.
-        const int32_t key = g_keyboard.read_line_char();
+        // The capture key writes the captures only: it is no key typed to the page.
+        while (g_keyboard.peek_char() == capture_key) g_keyboard.next_char();
+        key = g_keyboard.read_line_char();
         if (key != 0 && !windows_changed && !key_to_focused_window(key)) typed_char(key);
         g_keyboard.process();
     }
     dispatch_message();
     g_keyboard.poll();
 
+    g_page_frame_still = !drawn && !windows_changed && !palette_shown && key == 0 && messages_before == 0 &&
+                         g_page_messages.count == 0 && (flags & (leaving | redraw_all)) == 0 &&
+                         host::video_output_changes() == shown_before;
     if ((flags & leaving) != 0) {
         active_text_entry = nullptr;
         current_page = nullptr;

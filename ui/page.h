@@ -86,6 +86,12 @@ extern int32_t g_keys_to_page_off;
 extern int32_t g_page_run_count;
 extern page_message_ring g_page_messages;
 extern dirty_rect_list g_dirty_rects;
+// The last frame changed nothing on the screen and took no key or message:
+// the loop may wait for the next event before the next frame.
+extern int32_t g_page_frame_still;
+// A page that knows when it next needs a frame (host::time_ms) says so in its
+// update; 0 (each frame's start) when it may change at any frame.
+extern uint32_t g_page_next_change;
 
 page* get_current_page();
 // A message with empty text and value 0 is ignored; with the ring full a

@@ -98,10 +98,12 @@ void fixture::start_bob(float period, float amplitude, float start_seconds) {
 void fixture::drop_to_floor() {
     class room* home = rigid_body::room;
     g_fixture_links.leave_room(*this);
-    vec3 centre{};
-    polygonal_body::orientation.transform_add(centre.x, centre.y, centre.z, centre,
+    // Below the body's world centre: over a step, the origin may stand over
+    // the floor beneath it.
+    vec3 centre_now{};
+    polygonal_body::orientation.transform_add(centre.x, centre.y, centre.z, centre_now,
                                               polygonal_body::position);
-    const float floor = g_fixture_links.floor_height_below(centre);
+    const float floor = g_fixture_links.floor_height_below(centre_now);
     g_fixture_links.join_room(*this, home);
     if (base_height + floor < polygonal_body::position.y) {
         falling = 1;

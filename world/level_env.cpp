@@ -10,6 +10,7 @@
 #include "base/name_compare.h"
 #include "render/palette_manager.h"
 #include "render/polygon.h"
+#include "world/entity.h"
 #include "world/fixture.h"
 #include "world/fixture_links.h"
 #include "world/moving_object.h"
@@ -50,6 +51,12 @@ float floor_below(const vec3& p) {
 }  // namespace
 
 envir::envir() : rooms(room_capacity) {
+    // The program-wide lists the level's parts leave when they go (the
+    // entity map of its fixtures, the list of live water surfaces) are made
+    // before the level, so that they are destroyed after it: a level held in
+    // static storage is taken apart at exit while both are still there.
+    entity_map();
+    water_surface_count();
     // Fixtures reach the rooms and the floor through these links.
     g_fixture_links = {&across_scissor, &leave_room, &join_room, &room_unseen, &fixture_moved, &floor_below};
     install_sprite_world_hooks();

@@ -22,6 +22,7 @@
 #include "world/fixture.h"
 #include "world/floor.h"
 #include "world/room.h"
+#include "world/scissor.h"
 #include "world/rigid_body.h"
 #include "world/save_record.h"
 
@@ -143,7 +144,9 @@ void moving_object::update_room() {
     if (polygon* floor = world.find_floor_polygon(position_, nullptr, {})) set_room(world.room_of(*floor));
 }
 
-int32_t moving_object::reaches_through(scissor*) { return 0; }
+int32_t moving_object::reaches_through(scissor* portal) {
+    return portal != nullptr && portal->poly != nullptr ? reaches_through_polygon(*portal->poly) : 0;
+}
 
 int32_t moving_object::reaches_through_polygon(const polygon& portal) const {
     if (portal.vertex_count < 3 || portal.normals == nullptr || portal.vertices[0] == nullptr) return 0;
@@ -309,6 +312,11 @@ public:
     void draw(camera& view) override { owner.render(view); }
     int32_t draws_late() override { return owner.is_translucent() ? 1 : 0; }
     void render() override { owner.draw(); }
+    // Where the sprite stands now, which its owner may have changed.
+    int32_t reaches_through(scissor* portal) override {
+        take_from_sprite();
+        return moving_object::reaches_through(portal);
+    }
 
     void take_from_sprite() {
         position_ = owner.position;

@@ -77,8 +77,9 @@ public:
     class room* room() override { return room_; }
     float light_level() override { return light; }
     void draw(camera&) override {}
-    // Whether the object pokes through the portal polygon of its room.
-    // TODO: through the scissor's own polygon once scissors exist.
+    // Whether the object pokes through the scissor's portal polygon toward
+    // the room it was seen from: within its radius of the plane and inside
+    // the outline.
     int32_t reaches_through(scissor* portal) override;
     int32_t reaches_through_polygon(const polygon& portal) const;
     vec3& position(vec3& out) override {

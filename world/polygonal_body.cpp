@@ -126,6 +126,11 @@ void polygonal_body::set_scale(float sx, float sy, float sz) {
     scaled = sx == 1.0f && sy == 1.0f && sz == 1.0f ? 0 : 1;
 }
 
+void polygonal_body::set_impact_material(const impact_material& m) {
+    material.release();
+    material = m;
+}
+
 void polygonal_body::rescale(float factor) {
     for (body_vertex& v : vertices) v.model = v.model * factor;
     centre = centre * factor;
@@ -201,8 +206,8 @@ void polygonal_body::refresh_binding_views() {
 void polygonal_body::transform(const camera_view& camera) {
     refresh_binding_views();
     const auto n = static_cast<int32_t>(vertices.size());
-    // The bodies never work without their view vertices.
-    if (take_view_cache() == nullptr) fatal_error("Overflow in (p) vertex_bank");
+    // A full bank leaves the cache null: the body sits this frame out.
+    if (take_view_cache() == nullptr) return;
     // Copies the stores to the view cache cannot touch: the camera and the
     // depths stay in registers.
     const camera_view eye = camera;
@@ -255,7 +260,7 @@ void polygonal_body::transform(const camera_view& camera) {
 void polygonal_body::transform_full(const camera_view& camera) {
     refresh_binding_views();
     bindings.resize(vertices.size(), nullptr);
-    if (take_view_cache() == nullptr) fatal_error("Overflow in (p) vertex_bank");
+    if (take_view_cache() == nullptr) return;
     minimum_depth = 9999.0f;
     maximum_depth = -9999.0f;
     for (size_t i = 0; i < vertices.size(); ++i) {
@@ -298,6 +303,7 @@ void polygonal_body::transform_with_camera(const so3& rotation, const camera_vie
 
 void polygonal_body::prepare_view(const camera_view& camera) {
     transform(camera);
+    if (view_cache == nullptr) return;
     needs_clipping = minimum_depth < static_cast<float>(far_limit) || maximum_depth > static_cast<float>(near_limit) ? 1 : 0;
 }
 

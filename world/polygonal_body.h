@@ -54,6 +54,8 @@ public:
     void set_scale(float sx, float sy, float sz);
     // Multiplies the model, its centre and radius; the mass follows.
     void rescale(float factor);
+    // The material of blows against the body; the one it had is released.
+    void set_impact_material(const impact_material& m);
 
     // World positions and normals from the orientation, position and scale,
     // the world centre, and relighting when it is asked for.
@@ -61,10 +63,10 @@ public:
     void update_world_centroids();
     // The view transform, then whether the polygons need the clipping path.
     virtual void prepare_view(const camera_view& camera);
-    // A fresh view cache from the vertex bank; a bank too full for it stops
-    // the program.
+    // A fresh view cache from the vertex bank. A bank too full for it leaves
+    // the cache null and the body untransformed: it is not drawn this frame.
     void transform(const camera_view& camera);
-    // World and view transform in one pass.
+    // World and view transform in one pass (nothing when the bank is full).
     void transform_full(const camera_view& camera);
     // Turns the view cache about the body's position (the compass overlay).
     void transform_with_camera(const so3& rotation, const camera_view& camera);

@@ -123,6 +123,9 @@ void scissor_set::open_scissor_set(const char* file_name, int32_t kind) {
     }
     const int32_t faces = file.scissor_count();
     scissor_count = 2 * faces;
+    vertex_count = file.vertex_count();
+    polygon_count = scissor_count;
+    texture_count = 0;
     vertices.assign(static_cast<size_t>(file.vertex_count()), body_vertex{});
     for (size_t i = 0; i < vertices.size(); ++i) vertices[i].model = file.vertices[i];
     number_vertices();

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/errors.h"
 #include "base/global.h"
 #include "base/math/so3.h"
 #include "base/token_file.h"
+#include "platform/impact_material.h"
+#include "render/palette_manager.h"
 #include "render/polygon.h"
 #include "render/sprite.h"
 #include "render/texture.h"
@@ -39,6 +42,17 @@ constexpr uint32_t breakable = 0x0400;
 constexpr uint32_t fixture_box = 0x0800;
 constexpr uint32_t in_room = 0x8000;
 }  // namespace object_flags
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "water" is no row of the impact table, and asking for a material by a name
+// it lacks stops the program: a water object keeps the silent default.
+impact_material terrain_material(uint32_t flags) {
+    return (flags & object_flags::water) != 0 ? impact_material() : impact_material("rock");
+}
 
 class terrain_reader {
 public:
@@ -84,6 +98,7 @@ public:
     void read_v1();
     void read_v2();
     void apply_v1_flags(polygonal_body* body, bool is_fixture, uint32_t flags, const char* name);
+    void add_palette_effect() const;
 
     envir& world;
     const char* file_name;
@@ -92,10 +107,6 @@ public:
     bool lava_texture_loaded = false;
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void terrain_reader::read() {
     reader.open(file_name);
@@ -106,14 +117,32 @@ void terrain_reader::read() {
         read_v2();
     // The sprites just read find their footing and their room.
     update_sprites();
-    // TODO: the path map, the lava and tentacle palette effects and the
-    // compass come with their owners.
+    add_palette_effect();
+    // TODO: the path map and the compass come with their owners.
     reader.close();
 }
 
+void terrain_reader::add_palette_effect() const {
+    // Lava levels pulse their glowing colours, tent levels their cloth.
+    const std::string kind = lower(std::string(level_folder).substr(0, 4));
+    int32_t low = 0, high = 0;
+    if (kind == "lava") {
+        low = 240;
+        high = 246;
+    } else if (kind == "tent") {
+        low = 248;
+        high = 251;
+    } else {
+        return;
+    }
+    auto effect = std::make_unique<color_oscillator>(palette_manager_object, low, high, 0, 0.4f, 1.0f, 0.1f, 0.9f, 0.0f);
+    effect->wave->append_child(std::make_unique<oscillator_free>(0.1f, 0.05f, -0.05f, 0.5f));
+    palette_effects.push_back(std::move(effect));
+}
+
 void terrain_reader::apply_v1_flags(polygonal_body* body, bool is_fixture, uint32_t flags, const char* name) {
-    // TODO: the impact material ("water" with 0x04, else "rock") is the rigid
-    // body's; it is set when bodies carry one.
+    body->terrain_flags = flags;
+    body->set_impact_material(terrain_material(flags));
     if ((flags & object_flags::tag_two) != 0)
         for (polygon& p : body->polygons) p.tag = 2;
     if ((flags & object_flags::lava) != 0) {
@@ -188,9 +217,7 @@ void terrain_reader::read_v1() {
             if (world.fixture_count() >= envir::fixture_capacity) refuse("Too many fixtures");
             if (std::strlen(name) >= envir::fixture_name_size) refuse("Fixture name too long");
             world.register_fixture_name(name);
-            fixture* made = world.add_fixture(path.c_str(), level_folder, level_folder, x, y, z);
-            made->terrain_flags = flags;
-            body = made;
+            body = world.add_fixture(path.c_str(), level_folder, level_folder, x, y, z);
             is_fixture = true;
         }
         apply_v1_flags(body, is_fixture, flags, name);

@@ -25,6 +25,8 @@ void trigger_set::open_trigger_set(const char* file_name) {
     vertices.assign(static_cast<size_t>(file.vertex_count()), body_vertex{});
     for (size_t i = 0; i < vertices.size(); ++i) vertices[i].model = file.vertices[i];
     number_vertices();
+    vertex_count = file.vertex_count();
+    polygon_count = file.trigger_count();
     const auto count = static_cast<size_t>(file.trigger_count());
     polygons.assign(count, polygon{});
     normals.assign(count, polygon_normals{});

@@ -1,17 +1,21 @@
 #pragma once
-// A brain drives one actor's controls: once per play step the actor asks
-// the brain in charge of it to think, and the brain writes the fighter's
-// drives, height target, arm servo targets and one-shot actions. The
-// factory makes one from a small type code when the actor is loaded.
+// Brains drive an actor's controls. Every actor of a level owns one, made by
+// the factory from the type code of the cast file; once per play step the
+// actor asks the brain in charge of it to think, and the brain writes the
+// actor's drives, height target, arm servo targets and actions through the
+// fighter's operations.
 #include <cstdint>
 
 class actor;
-class input_device;
+class button_device;
 
 class brain {
 public:
-    // 1 and 2 network players, 3 the AI brain, 4 the local player.
+    // Type codes of the factory: the cast file's 1 marks the hero.
+    static constexpr int32_t hero_type = 1;
+    static constexpr int32_t network_type = 2;
     static constexpr int32_t ai_type = 3;
+    static constexpr int32_t player_type = 4;
 
     brain() = default;
     explicit brain(::actor* driven) : actor(driven) {}
@@ -22,7 +26,7 @@ public:
     virtual void think() {}
     virtual void set_actor(::actor* driven) { actor = driven; }
     virtual void reset() {}
-    virtual ::input_device* input_device() { return nullptr; }
+    virtual button_device* input_device() { return nullptr; }
     // A player brain's sword mode (0 to 5); -1 for every other brain.
     virtual int32_t control_mode() { return -1; }
 
@@ -31,15 +35,16 @@ public:
     // TODO: the AI objectives answer this; until then no objective (0).
     int32_t get_objective() const;
 
-    // The factory's type code; 0 for a brain built without the factory.
+    // The factory's code; 0 for a brain built without it.
     int32_t type = 0;
+    // Not owned.
     ::actor* actor = nullptr;
     // The frame counter when the brain's actor last clashed or was hit.
     int32_t clash_stamp = 0;
 };
 
-// A new brain of the type: 1 and 2 network player brains, 3 the AI brain
-// (reset once, with the code), 4 the local player brain.
-// TODO: the player, network player and AI brain classes; until then every
-// type gets a base brain that leaves the controls alone.
-brain* create_brain(int32_t type, int32_t code, ::actor* driven);
+// A new brain owned by the caller: 1 and 2 network player brains, 3 an AI
+// brain of the AI info code (reset once), 4 a player brain on the machine's
+// keyboard, mouse and joystick. Any other code gives a base brain of that
+// type, which leaves the actor's controls alone.
+brain* create_brain(int32_t type, int32_t ai_info_code, ::actor* driven);

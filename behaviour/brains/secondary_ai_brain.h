@@ -4,22 +4,22 @@
 // fighter at range during an arcade attack.
 #include <cstdint>
 
-#include "behaviour/brains/brain.h"
+#include "behaviour/brains/ai_brain.h"
 
-class secondary_ai_brain : public brain {
+class secondary_ai_brain : public ai_brain {
 public:
     // The fighter builds it with code 1.
     secondary_ai_brain(::actor* driven, int32_t code);
 
+    using ai_brain::reset;
     // Resets the AI part and keeps the player's input device.
-    // TODO: the AI brain's own reset comes with the AI brain.
-    void reset(::input_device* player_device);
-    ::input_device* input_device() override { return device; }
+    void reset(button_device* player_device);
+    button_device* input_device() override { return device; }
     // One defensive step against the actor's current attacker.
     // TODO: the range keeping of the AI brain.
     void respond_to_attacker() {}
 
     // Frames since the combat state last changed.
     int32_t state_age = 0;
-    ::input_device* device = nullptr;
+    button_device* device = nullptr;
 };

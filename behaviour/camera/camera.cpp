@@ -308,6 +308,14 @@ int32_t camera::set_intelligence(int32_t index, environment_reference& env) {
     return index;
 }
 
+int32_t camera::set_intelligence(int32_t index, environment_reference* env) {
+    if (env == nullptr) env = g_environment_reference;
+    if (env != nullptr) return set_intelligence(index, *env);
+    if (intelligence_at(index) == nullptr) return -1;
+    make_current(index);
+    return index;
+}
+
 int32_t camera::set_intelligence_by_name(const char* name, environment_reference& env) {
     if (name == nullptr) return -1;
     for (int32_t i = 0; i < intelligence_count; ++i)

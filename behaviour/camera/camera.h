@@ -114,6 +114,9 @@ public:
 
     // -1 (nothing changes) outside 0..4; the current index changes nothing.
     int32_t set_intelligence(int32_t index, environment_reference& env);
+    // A script's switch: without an environment the game's, without a game
+    // the intelligence becomes current without leave or enter.
+    int32_t set_intelligence(int32_t index, environment_reference* env);
     int32_t set_intelligence_by_name(const char* name, environment_reference& env);
     int32_t intelligence_index() const;
     // Without leave or enter (the level's first camera, the reset).
@@ -151,6 +154,8 @@ private:
     void leave_water();
     std::array<std::unique_ptr<camera_intelligence>, intelligence_count> intelligences_{};
 };
+
+inline constexpr int32_t camera_intelligence_count = camera::intelligence_count;
 
 extern camera camera_object;
 

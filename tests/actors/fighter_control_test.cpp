@@ -197,6 +197,8 @@ TEST(fighter_control, after_a_move_the_own_brain_takes_charge_again_and_a_stale_
 TEST(fighter_control, a_queued_script_stays_queued_while_it_plays) {
     fighter f;
     EXPECT_EQ(f.queued_script, -1);
+    f.move_scripts[1].start_recording(&f, 3, 0, nullptr, 8);
+    for (const char b : {',', ',', '-'}) f.move_scripts[1].emit_byte(static_cast<uint8_t>(b));
     f.start_script_with_arg(1, 7);
     EXPECT_EQ(f.script_argument, 7);
     EXPECT_EQ(f.queued_script, 1);

@@ -167,6 +167,9 @@ TEST(fighter_scripts, a_fighter_on_its_legs_is_seen_at_its_position_otherwise_at
 
 TEST(fighter_scripts, a_move_script_starts_current_and_a_reset_makes_the_recording_current_again) {
     fighter f;
+    // Two empty frames, so the script still plays after its first.
+    f.move_scripts[4].start_recording(&f, 3, 0, nullptr, 8);
+    for (const char b : {',', ',', '-'}) f.move_scripts[4].emit_byte(static_cast<uint8_t>(b));
     f.start_move_script(4);
     EXPECT_EQ(f.current_script, &f.move_scripts[4]);
     EXPECT_EQ(f.move_scripts[4].is_active(), 1);

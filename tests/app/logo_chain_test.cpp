@@ -76,7 +76,7 @@ uint32_t uptime_ms() {
 TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the_shut_down) {
     program_folder folder("chain");
     const uint32_t before = uptime_ms();
-    const run_result r = folder.run("-window norand -diagfiles -krecorded.key");
+    const run_result r = folder.run("-window norand -debug -diagfiles -krecorded.key");
     const uint32_t after = uptime_ms();
     expect_clean_end(r);
     EXPECT_EQ(logos_opened(folder), k_logos);
@@ -101,7 +101,7 @@ TEST(logo_chain_run, the_capture_key_writes_the_logo_on_the_screen_as_a_bmp) {
     add_tap(keys, 3000, k_sysrq);
     add_tap(keys, 3010, k_escape);
     folder.write("capture.key", test_support::key_stream_bytes(1, keys));
-    const run_result r = folder.run("-window norand -cap1 -!capture.key");
+    const run_result r = folder.run("-window norand -debug -cap1 -!capture.key");
     expect_clean_end(r);
     ASSERT_TRUE(folder.exists("CAPTURE0.BMP"));
     EXPECT_FALSE(folder.exists("CAPTURE1.BMP"));  // a ring of one frame
@@ -141,7 +141,7 @@ TEST_P(logo_skip_run, keys_of_a_played_back_stream_skip_the_logos_and_the_run_en
     std::vector<key_record> keys;
     for (const auto& [tick, scan] : c.taps) add_tap(keys, tick, scan);
     folder.write("skip.key", test_support::key_stream_bytes(1763, keys));
-    const run_result r = folder.run(std::string(c.options) + " norand -diagfiles -!skip.key");
+    const run_result r = folder.run(std::string(c.options) + " norand -debug -diagfiles -!skip.key");
     expect_clean_end(r);
     EXPECT_EQ(logos_opened(folder),
               std::vector<std::string>(k_logos.begin(), k_logos.begin() + static_cast<ptrdiff_t>(c.logos_shown)));
@@ -167,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                               4,
                               0,
                               10000},
+                    // The capture key writes the captures and is no key to the logo.
+                    skip_case{"the_capture_key_does_not_skip_a_logo",
+                              "-window -cap1",
+                              {{10, k_sysrq}, {20, k_space}, {30, k_escape}},
+                              2,
+                              0,
+                              10000},
                     skip_case{"the_title_logo_reached_by_keys_runs_its_four_seconds",
                               "-window",
                               {{10, k_space}, {20, k_space}, {30, k_space}},
@@ -185,21 +192,24 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
 
     program_folder recording("record-keys");
     // The X libraries keep some memory to the end, which is not the program's.
-    recording.start("-window norand -diagfiles -cap1 -krecorded.key",
+    recording.start("-window norand -debug -diagfiles -cap1 -krecorded.key",
                     "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
     // Keys reach the program once it says that its keyboard is acquired (the
     // window has the focus). Each goes to the logo that has just opened and
     // listed itself, so the program's own progress paces the keys, and every
     // key comes long before its logo's time is up. Print is SysRq: it writes
-    // the capture and, as any key, goes on to the next logo.
+    // the capture and is no key to the logo, so space goes on once the
+    // capture is written.
     const std::string err = (recording.path() / "stderr.txt").string();
     const std::string listed = (recording.path() / "bitmaps.txt").string();
+    const std::string capture = (recording.path() / "CAPTURE0.BMP").string();
     // The first page's open lists the arrow and the menu font before its logo.
     auto logo = [](size_t k) { return std::to_string(k_menu_pictures.size() + k); };
     const bool sent = x.press_keys({{err, "=Keyboard acquired.", ""},
                                     {listed, logo(1), "space"},
                                     {listed, logo(2), "space"},
                                     {listed, logo(3), "Print"},
+                                    {capture, "=BM", "space"},
                                     {listed, logo(4), "Escape"}});
     run_result first;
     for (int waited = 0; !recording.finished(first) && waited < 60000; waited += 50)
@@ -219,11 +229,11 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
         last_tick = k.tick;
         if (k.released == 0) pressed.push_back(k.scan);
     }
-    EXPECT_EQ(pressed, (std::vector<uint8_t>{k_space, k_space, k_sysrq, k_escape}));
+    EXPECT_EQ(pressed, (std::vector<uint8_t>{k_space, k_space, k_sysrq, k_space, k_escape}));
 
     program_folder playing("play-keys");
     playing.write("recorded.key", recording.read("recorded.key"));
-    const run_result second = playing.run("-window norand -diagfiles -cap1 -!recorded.key");
+    const run_result second = playing.run("-window norand -debug -diagfiles -cap1 -!recorded.key");
     expect_clean_end(second);
     EXPECT_EQ(playing.lines("bitmaps.txt"), pages);
     // The capture was taken in the same poll of both runs: the same logo was

@@ -59,18 +59,28 @@ protected:
     fs::path scratch;
 };
 
+// A player's run says nothing on stderr; the debugger output shows there
+// only when asked for, by "-debug" or "-mono".
 TEST_F(talvane_run, starts_and_ends_headless_full_screen_and_windowed) {
     // The program works in its own folder: the stream is named by its full path.
     const std::string escape = " -!" + (scratch / "escape.key").string();
-    for (const std::string options : {"", "-window", "-WINDOW  norand"}) {
+    for (const std::string options : {"", "-window", "-WINDOW  norand", "-window -debug", "-mono"}) {
         outcome out = run(options + escape);
         EXPECT_EQ(out.exit_code, 0) << options << "\n" << out.err;
+        if (options.find("debug") == std::string::npos && options.find("mono") == std::string::npos) {
+            EXPECT_EQ(out.err, "") << options;
+            continue;
+        }
         size_t called = out.err.find("WinMain called.\n");
         size_t exiting = out.err.find("WinMain exiting.\n");
         ASSERT_NE(called, std::string::npos) << out.err;
         ASSERT_NE(exiting, std::string::npos) << out.err;
         EXPECT_LT(called, exiting);
         EXPECT_EQ(out.err.find("Exception"), std::string::npos) << out.err;
+        EXPECT_EQ(out.err.find("KELFORCE"), std::string::npos) << out.err;
+        EXPECT_NE(out.err.find("\nNo force-feedback joystick or wheel was found: force feedback is off.\n"),
+                  std::string::npos)
+            << out.err;
     }
 }
 
@@ -80,8 +90,29 @@ TEST_F(talvane_run, a_second_copy_says_so_and_ends_with_0_at_once) {
     outcome out = run("");
     host::release_single_instance();
     EXPECT_EQ(out.exit_code, 0);
-    EXPECT_NE(out.err.find("WinMain called.\nTalvane is already running.\n"), std::string::npos) << out.err;
-    EXPECT_EQ(out.err.find("WinMain exiting.\n"), std::string::npos) << out.err;
+    EXPECT_EQ(out.err, "Talvane is already running.\n");
+}
+
+// A key stream that cannot be written is named at once, with the reason.
+TEST_F(talvane_run, an_unwritable_key_stream_is_named_with_why) {
+    const std::string file = (scratch / "no_folder" / "keys.key").string();
+    const outcome out = run("-window -k" + file);
+    EXPECT_EQ(out.exit_code, 255) << out.err;
+    EXPECT_EQ(out.err.rfind("Talvane cannot write the key stream file \"" + file + "\": No such file or directory.\n", 0),
+              0u)
+        << out.err;
+    EXPECT_NE(out.err.find("Unable to open key stream\n"), std::string::npos) << out.err;
+}
+
+// An audio driver that cannot be opened is said once; the run goes on.
+TEST_F(talvane_run, without_an_audio_device_it_says_so_once_and_plays_on) {
+    const std::string escape = " -!" + (scratch / "escape.key").string();
+    const outcome out = run("-window" + escape, "SDL_AUDIODRIVER=no_such_driver");
+    EXPECT_EQ(out.exit_code, 0) << out.err;
+    const std::string told = "Talvane cannot open the audio device, so it plays without sound";
+    const size_t at = out.err.find(told);
+    ASSERT_NE(at, std::string::npos) << out.err;
+    EXPECT_EQ(out.err.find(told, at + 1), std::string::npos) << out.err;
 }
 
 // No video driver asked for and no display to show on: SDL would fall back
@@ -95,19 +126,25 @@ TEST_F(talvane_run, without_a_display_it_says_so_and_fails) {
 
 TEST_F(talvane_run, a_missing_data_folder_is_named_with_where_it_was_looked_for) {
     const std::string missing = (scratch / "no_data").string();
-    const outcome out = run("-window -o" + missing);
-    EXPECT_EQ(out.exit_code, 0) << out.err;
-    // The first file start-up misses, named, then where it was looked for;
-    // on stderr as the debugger output, with its line end, and in the box
-    // (which, headless, is written to stderr too).
-    const std::string where = "\nLooked in " + missing + "/ (no second root is set).\n";
-    const size_t told = out.err.find("Couldn't open ");
-    ASSERT_NE(told, std::string::npos) << out.err;
-    const size_t named = out.err.find('\n', told);
-    ASSERT_NE(named, std::string::npos) << out.err;
-    const std::string text = out.err.substr(told, named - told);
-    EXPECT_NE(out.err.find(text + where), std::string::npos) << out.err;
-    EXPECT_NE(out.err.find("Exception: " + text + where), std::string::npos) << out.err;
+    // Packs off (-f): the loose file is named; packs on: its pack.
+    for (const std::string packs : {"-f ", ""}) {
+        const outcome out = run("-window " + packs + "-o" + missing);
+        EXPECT_EQ(out.exit_code, 1) << out.err;
+        // The first file start-up misses, named, then where it was looked
+        // for, in the box (which, headless, is written to stderr).
+        const std::string where = "Looked in " + missing + "/ (no second root is set).";
+        const size_t told = out.err.find("Exception: Couldn't open ");
+        ASSERT_NE(told, std::string::npos) << out.err;
+        const std::string text = out.err.substr(told);
+        if (packs.empty()) {
+            EXPECT_NE(text.find("\nThe pack "), std::string::npos) << text;
+            EXPECT_NE(text.find(".atd was not found. " + where + "\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("start the game with the option -f.\n"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("\n" + where + "\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find(".atd"), std::string::npos) << text;
+        }
+    }
 }
 
 // The error box waits for its button; an end asked for meanwhile must still
@@ -116,7 +153,7 @@ TEST(talvane_error_box, does_not_hold_off_sigterm) {
     test_support::x_display x;
     if (!x.usable()) GTEST_SKIP() << "no X server for the box: " << x.problem();
     test_support::program_folder folder("box");
-    folder.start("-window -o" + (folder.path() / "no_data").string(),
+    folder.start("-window -debug -o" + (folder.path() / "no_data").string(),
                  "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
     // The text reaches stderr just before the box opens.
     test_support::run_result result;

@@ -46,14 +46,15 @@ using global_death_test = ::testing::Test;
 
 TEST(global_death_test, fatal_error_ends_with_status_255_and_its_text) {
     EXPECT_EXIT(fatal_on_virtual_clock("Unable to open key stream", false), ::testing::ExitedWithCode(255),
-                "^Unable to open key stream$");
+                "^Unable to open key stream\n$");
     EXPECT_EXIT(fatal_on_virtual_clock(nullptr, false), ::testing::ExitedWithCode(255), "");
 }
 
-TEST(global_death_test, fatal_error_writes_the_mono_line_before_the_debugger_output) {
-    // The monitor echoes "\n", the text, "\n"; then the debugger gets the text.
+TEST(global_death_test, fatal_error_writes_the_mono_line_before_telling_the_player) {
+    // The monitor echoes "\n", the text, "\n"; then the player is told the
+    // text as a line (the debugger output, not shown here, gets it too).
     EXPECT_EXIT(fatal_on_virtual_clock("Bad speaker name: bob", true), ::testing::ExitedWithCode(255),
-                "^\nBad speaker name: bob\nBad speaker name: bob$");
+                "^\nBad speaker name: bob\nBad speaker name: bob\n$");
 }
 
 TEST(global_death_test, fatal_stop_skips_the_mono_line) {
@@ -72,8 +73,9 @@ TEST(global_death_test, fatal_error_waits_four_seconds_on_the_clock) {
 }
 
 TEST(global_death_test, fatal_error_runs_the_closing_steps_in_their_order) {
-    // Keyboard and screen before the wait and the debugger output, sound and
-    // network after it; a step nobody filled is skipped.
+    // The player is told first; keyboard and screen before the wait and the
+    // debugger output, sound and network after it; a step nobody filled is
+    // skipped.
     EXPECT_EXIT(
         {
             set_fatal_closing_hook(fatal_closing_step::close_network, [] { std::fputs(" network", stderr); });
@@ -82,13 +84,13 @@ TEST(global_death_test, fatal_error_runs_the_closing_steps_in_their_order) {
             set_fatal_closing_hook(fatal_closing_step::release_keyboard, [] { std::fputs("keyboard ", stderr); });
             fatal_on_virtual_clock("Bad speaker name", false);
         },
-        ::testing::ExitedWithCode(255), "^keyboard screen Bad speaker name sound network$");
+        ::testing::ExitedWithCode(255), "^Bad speaker name\nkeyboard screen  sound network$");
     EXPECT_EXIT(
         {
             set_fatal_closing_hook(fatal_closing_step::stop_sound, [] { std::fputs(" sound", stderr); });
             fatal_on_virtual_clock("x", false);
         },
-        ::testing::ExitedWithCode(255), "^x sound$");
+        ::testing::ExitedWithCode(255), "^x\n sound$");
 }
 
 TEST(zero_filled_new, every_form_returns_zeroed_memory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/math/so3.h"
+#include "events/event_thread.h"
 #include "platform/positional_sound.h"
 #include "world/entity.h"
 
@@ -37,6 +38,26 @@ TEST(script_position_test, a_relative_point_turns_and_moves_with_its_entity) {
     EXPECT_FLOAT_EQ(heard.z, got.z);
     // Gone: the bare point.
     EXPECT_FLOAT_EQ(script_position(vec3{7.0f, 0.0f, 0.0f}, 999).resolve().x, 7.0f);
+}
+
+// "$trigger" is the activator of the thread being run, looked up at every
+// resolve; no thread is current outside the runner, and the point is bare.
+TEST(script_position_test, the_trigger_is_the_running_threads_activator) {
+    standing_entity hero(-1, vec3{5.0f, 0.0f, 0.0f}, so3{});
+    standing_entity orc(-1, vec3{0.0f, 0.0f, 9.0f}, so3{});
+    const script_position ahead(vec3{0.0f, 0.0f, 10.0f}, 0);
+    EXPECT_EQ(ahead.relative(), 1u);
+    event_thread first;
+    first.activator = &hero;
+    event_thread second;
+    second.activator = &orc;
+    current_event_thread = &first;
+    EXPECT_FLOAT_EQ(ahead.resolve().x, 5.0f);
+    current_event_thread = &second;
+    EXPECT_FLOAT_EQ(ahead.resolve().z, 19.0f);
+    current_event_thread = nullptr;
+    EXPECT_FLOAT_EQ(ahead.resolve().z, 10.0f);
+    EXPECT_EQ(script_position(vec3{}, -7).entity(), -1) << "any negative id is absolute";
 }
 
 }  // namespace

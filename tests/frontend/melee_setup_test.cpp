@@ -264,4 +264,18 @@ TEST(move_default_name, names_the_slot_by_the_whole_file_and_defaults_by_its_las
     host::set_registry_store(std::make_unique<host::memory_registry_store>());
 }
 
+TEST(move_default_name, a_stored_name_that_would_leave_the_moves_folder_is_put_back_to_the_default) {
+    host::set_registry_store(std::make_unique<host::memory_registry_store>());
+    for (const char* stored : {"..\\..\\secret", "../x", "c:evil", "..", "", "a\tb"}) {
+        user_registry().set_string("the_hero\\the_heromove 1", stored);
+        char out[32] = {};
+        move_default_name("the_hero\\the_hero", 1, out, 0);
+        EXPECT_STREQ(out, "the_hero_default1") << stored;
+        char again[32] = "?";
+        user_registry().get_string("the_hero\\the_heromove 1", again);
+        EXPECT_STREQ(again, "the_hero_default1") << "repaired in the registry";
+    }
+    host::set_registry_store(std::make_unique<host::memory_registry_store>());
+}
+
 }  // namespace

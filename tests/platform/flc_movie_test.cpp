@@ -90,6 +90,24 @@ TEST_F(flc_movie_test, sample_animation_decodes_to_its_frames) {
     EXPECT_EQ(debug_, "");
 }
 
+TEST_F(flc_movie_test, a_frame_is_due_only_once_its_time_is_past) {
+    write_movie(small_movie(std::vector<std::vector<flc_sub_chunk>>(3, {writers::flc_copy(bytes(32, 1))}), 100));
+    flc_movie player("cuts\\test.flc");
+    ASSERT_EQ(player.advance(), 1);
+    // Exactly the speed later nothing is left to wait, but the frame is not late yet.
+    host::advance_virtual_clock(100);
+    EXPECT_EQ(player.advance(), 0);
+    EXPECT_EQ(player.target_frame, -1);
+    host::advance_virtual_clock(1);
+    EXPECT_EQ(player.advance(), 1);
+    EXPECT_EQ(player.target_frame, 0);
+    // The next one keeps the millisecond the first was late by.
+    host::advance_virtual_clock(99);
+    EXPECT_EQ(player.advance(), 0);
+    host::advance_virtual_clock(1);
+    EXPECT_EQ(player.advance(), 1);
+}
+
 TEST_F(flc_movie_test, a_late_animation_catches_up_one_frame_a_call) {
     write_movie(small_movie(std::vector<std::vector<flc_sub_chunk>>(10, {writers::flc_copy(bytes(32, 1))}), 100));
     flc_movie player("cuts\\test.flc");
@@ -143,6 +161,9 @@ TEST_F(flc_movie_test, sub_chunk_decoders) {
         // From line 1, two lines: skip 2 and two literals; then a run of 3.
         {"byte delta", {{12, {1, 0, 2, 0, 1, 2, 2, 7, 6, 1, 3, 0xFD, 5}}},
          with({{10, 7}, {11, 6}, {19, 5}, {20, 5}, {21, 5}})},
+        // A count of 0 is a run of no bytes: its one byte is read and written
+        // nowhere, and the next packet follows it.
+        {"byte delta count 0", {{12, {0, 0, 1, 0, 2, 1, 0, 9, 2, 2, 7, 6}}}, with({{3, 7}, {4, 6}})},
         // 0xFFFE moves two rows down; 0x8005 keeps a last byte of 5; a word of
         // top bits 01 is passed over; one literal word, then the last byte.
         {"word delta", {{7, {1, 0, 0xFE, 0xFF, 0x00, 0x40, 0x05, 0x80, 1, 0, 2, 1, 7, 8}}},

@@ -203,7 +203,7 @@ TEST_F(force_feedback_test, without_the_library_the_block_is_still_filled_and_no
     host::use_no_force_library();
     debug.clear();
     EXPECT_EQ(InitForceFeedback(), 0);
-    EXPECT_EQ(debug, "\nError loading KELFORCE.dll\n");
+    EXPECT_EQ(debug, "No force-feedback joystick or wheel was found: force feedback is off.\n");
     set_force_hero_source(&hero_source);
     g_hero.scheme = 2;
     g_hero.leg_stance = 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/direct_input.h"
 #include "host/input.h"
 
@@ -107,4 +109,29 @@ TEST_F(mouse_fixture, a_released_mouse_reads_as_absent_and_its_polls_do_nothing)
     in->push_mouse(host::mouse_offset_x, 5);
     mouse.poll();  // would end in the failure report on a released device
     EXPECT_EQ(mouse.x, 100);
+}
+
+// What each poll reads of the left button, and what it then reports: a press
+// let go within one read still counts as a press, and goes up at the next poll.
+TEST_F(mouse_fixture, a_press_and_release_in_one_read_is_a_click) {
+    struct read_case {
+        const char* label;
+        std::vector<std::vector<int32_t>> reads;  // button data per poll (0x80 down, 0 up)
+        std::vector<int> states;                  // control_state(0) after each poll
+    };
+    const read_case cases[] = {
+        {"down_then_up_in_one_read", {{0x80, 0}, {}}, {1, 2}},
+        {"down_up_down_in_one_read_stays_down", {{0x80, 0, 0x80}, {}, {0}}, {1, 0, 2}},
+        {"held_then_let_go", {{0x80}, {}, {0}}, {1, 0, 2}},
+        {"held_then_up_and_down_in_one_read", {{0x80}, {0, 0x80}}, {1, 0}},
+    };
+    for (const read_case& c : cases) {
+        dinput_mouse m;
+        m.create();
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            for (int32_t data : c.reads[i]) in->push_mouse(host::mouse_offset_button0, data);
+            m.poll();
+            EXPECT_EQ(m.control_state(0), c.states[i]) << c.label << ", poll " << i;
+        }
+    }
 }

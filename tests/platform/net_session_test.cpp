@@ -152,6 +152,15 @@ TEST_F(net_session_test, a_peer_claims_no_slot_it_may_not_have) {
         EXPECT_EQ(peers[0]->joined, (std::vector<int32_t>{1}));
         EXPECT_EQ(peers[0]->session().player_id(1), peers[1]->session().player_id(1));
         EXPECT_NE(debug_.find("Refused player"), std::string::npos);
+        const char first = name[0];
+        if (first < '0' || first > '3') {
+            // No slot at all, on either machine: not one past the table.
+            const std::string refused = "its name names no free slot.";
+            const std::size_t once = debug_.find(refused);
+            EXPECT_NE(once, std::string::npos) << debug_;
+            EXPECT_NE(debug_.find(refused, once + 1), std::string::npos) << debug_;
+            EXPECT_EQ(debug_.find("is taken"), std::string::npos) << debug_;
+        }
         // What a refused player sends reaches nobody.
         raw->send(id, peers[0]->session().player_id(0), packet.data(), packet.size());
         int32_t from = -1;

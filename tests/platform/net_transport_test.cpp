@@ -300,30 +300,185 @@ TEST_F(net_transport_test, a_piece_never_writes_past_what_it_holds_or_past_the_b
     }
 }
 
-TEST_F(net_transport_test, a_sender_never_reuses_a_ring_slot_still_owed_an_acknowledgement) {
+// Without acknowledgements a sender stops at a receive window of packets in
+// flight (more would be dropped unseen), and at a full ring (an owed packet
+// is never overwritten); what it sends then waits, in order, and the session
+// goes on.
+TEST_F(net_transport_test, a_sender_that_is_owed_acknowledgements_waits_and_loses_nothing) {
+    struct wait_case {
+        const char* what;
+        bool one_each;          // each packet for one of the three joiners in turn
+        std::size_t in_flight;  // packets that go out before the wait
+    };
+    // Three joiners in turn hold 85 or 86 packets each when the ring is full.
+    for (const wait_case& c : {wait_case{"the receive window", false, 128}, wait_case{"the ring", true, 256}}) {
+        SCOPED_TRACE(c.what);
+        auto peers = make_net_session(hub_, 3);
+        exchange(peers);
+        const uint32_t host_id = id(peers, 0);
+        hub_.set_filter([&](uint32_t f, uint32_t, const uint8_t* data, std::size_t) { return f != host_id && data[1] == 0x7F; });
+        auto& host = *peers[0]->transport;
+        std::vector<std::string> got;
+        const auto collect = [&](int rounds) {
+            for (const auto& to : exchange(peers, rounds))
+                for (const delivery& d : to) got.emplace_back(d.bytes.begin() + 4, d.bytes.end());
+        };
+        const auto exclusions = [&](int i) {
+            flag_set not_for;
+            for (int p = 1; p <= 3 && c.one_each; ++p) not_for.set_bit(p, p != 1 + i % 3 ? 1 : 0);
+            return not_for;
+        };
+        constexpr int total = 300;
+        for (int i = 0; i < total; ++i) {
+            host.send(net_text_packet(game_kind, std::to_string(i)).data(), exclusions(i));
+            collect(1);
+        }
+        EXPECT_FALSE(host.can_send());
+        EXPECT_EQ(host.waiting(), total - c.in_flight);
+        collect(4);
+        ASSERT_EQ(got.size(), c.one_each ? c.in_flight : 3 * c.in_flight);
+        // Once the acknowledgements come through, what waited goes out.
+        hub_.set_filter(nullptr);
+        host::advance_virtual_clock(net_resend_ms);
+        collect(8);
+        EXPECT_EQ(host.waiting(), 0u);
+        EXPECT_TRUE(host.can_send());
+        got.clear();
+        peers.clear();
+    }
+}
+
+// A packet that waited while its player left goes to nobody who takes the
+// slot next, and one sent while a slot was empty never goes to a newcomer.
+TEST_F(net_transport_test, a_packet_that_waited_across_a_leave_is_not_for_the_newcomer) {
+    auto peers = make_net_session(hub_, 1);
+    exchange(peers);
+    const uint32_t leaver = id(peers, 1);
+    hub_.set_filter([&](uint32_t f, uint32_t, const uint8_t* data, std::size_t) { return f == leaver && data[1] == 0x7F; });
+    auto& host = *peers[0]->transport;
+    for (int i = 0; i < 129; ++i) host.send(net_text_packet(game_kind, "old").data(), flag_set{});
+    EXPECT_EQ(host.waiting(), 1u);
+    // The player leaves and another takes its slot before the host hears of either.
+    peers[1].reset();
+    peers.push_back(make_net_peer(hub_));
+    peers.back()->open(false, "arena");
+    ASSERT_EQ(peers.back()->session().local_player(), 1);
+    hub_.set_filter(nullptr);
+    const auto got = exchange(peers);
+    EXPECT_EQ(peers[0]->left, (std::vector<int32_t>{1}));
+    EXPECT_EQ(host.waiting(), 0u);
+    EXPECT_TRUE(got[2].empty());
+    host.send(net_text_packet(game_kind, "new").data(), flag_set{});
+    const auto later = exchange(peers);
+    ASSERT_EQ(later[2].size(), 1u);
+    EXPECT_EQ(std::string(later[2][0].bytes.begin() + 4, later[2][0].bytes.end()), "new");
+    EXPECT_EQ(sequence_of(later[2][0].bytes.data()), 0xFF00);
+}
+
+// What waited reaches every peer once and in order.
+TEST_F(net_transport_test, packets_that_waited_arrive_in_order) {
     auto peers = make_net_session(hub_, 1);
     exchange(peers);
     const uint32_t joiner_id = id(peers, 1);
     hub_.set_filter([&](uint32_t f, uint32_t, const uint8_t* data, std::size_t) { return f == joiner_id && data[1] == 0x7F; });
     auto& host = *peers[0]->transport;
     std::vector<std::string> got;
-    for (int i = 0; i < 256; ++i) {
-        host.send(net_text_packet(game_kind, std::to_string(i)).data(), flag_set{});
-        const auto round = exchange(peers, 1);
+    const auto collect = [&](int rounds) {
+        const auto round = exchange(peers, rounds);
         for (const delivery& d : round[1]) got.emplace_back(d.bytes.begin() + 4, d.bytes.end());
-    }
-    EXPECT_FALSE(host.can_send());
-    EXPECT_THROW(host.send(net_text_packet(game_kind, "one too many").data(), flag_set{}), connection_error);
-    ASSERT_EQ(got.size(), 256u);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
-    // Once the acknowledgements come through, sending goes on.
+    };
+    for (int i = 0; i < 400; ++i) host.send(net_text_packet(game_kind, std::to_string(i)).data(), flag_set{});
+    collect(2);
     hub_.set_filter(nullptr);
-    host::advance_virtual_clock(net_resend_ms);
+    for (int frame = 0; frame < 20 && got.size() < 400; ++frame) {
+        host::advance_virtual_clock(net_resend_ms);
+        collect(2);
+    }
+    ASSERT_EQ(got.size(), 400u);
+    for (int i = 0; i < 400; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+}
+
+// A large buffer takes more ring slots than there are: its pieces wait and
+// go out across the following calls, all of them, in order.
+TEST_F(net_transport_test, a_large_buffer_longer_than_the_ring_goes_out_across_calls) {
+    auto peers = make_net_session(hub_, 2);
+    exchange(peers);
+    for (const int32_t length : {49152, 200000}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> data(static_cast<std::size_t>(length));
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 256);
+        peers[0]->transport->send_large(data.data(), length);
+        EXPECT_GT(peers[0]->transport->waiting(), 0u);
+        std::vector<uint8_t> out1(data.size()), out2(data.size());
+        large_buffer_reader reader1(out1.data(), out1.size()), reader2(out2.data(), out2.size());
+        for (int frame = 0; frame < 100 && !(reader1.complete() && reader2.complete()); ++frame) {
+            const auto got = exchange(peers, 1);
+            for (const delivery& d : got[1]) reader1.add(d.bytes.data());
+            for (const delivery& d : got[2]) reader2.add(d.bytes.data());
+        }
+        for (const large_buffer_reader* r : {&reader1, &reader2}) {
+            EXPECT_TRUE(r->complete());
+            EXPECT_FALSE(r->bad());
+            EXPECT_EQ(r->pieces(), length / net_piece_size + 1);
+        }
+        EXPECT_EQ(out1, data);
+        EXPECT_EQ(out2, data);
+        EXPECT_EQ(peers[0]->transport->waiting(), 0u);
+    }
+}
+
+// A sender that sends nothing new while its packet waits for an
+// acknowledgement still sends it again, though the peer's traffic never
+// leaves it silent.
+TEST_F(net_transport_test, an_owed_packet_goes_again_while_the_peer_keeps_talking) {
+    auto peers = make_net_session(hub_, 1);
+    exchange(peers);
+    const uint32_t host_id = id(peers, 0), joiner_id = id(peers, 1);
+    int copies = 0;
+    hub_.set_filter([&](uint32_t f, uint32_t t, const uint8_t* data, std::size_t) {
+        if (f == host_id && t == joiner_id && data[1] == game_kind) return ++copies == 1;  // the first copy is lost
+        return false;
+    });
+    auto& host = *peers[0]->transport;
+    host.send(net_text_packet(game_kind, "lost once").data(), flag_set{});
+    std::vector<delivery> got;
+    for (int frame = 0; frame < 100 && got.empty(); ++frame) {
+        host::advance_virtual_clock(50);
+        peers[1]->transport->send(net_text_packet(game_kind, "chatter").data(), flag_set{});
+        const auto round = exchange(peers, 1);
+        got = round[1];
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(host.figures().resent, 1u);
+}
+
+// A copy that comes again while the first waits behind a gap is
+// acknowledged again: its first acknowledgement may be the one that was lost.
+TEST_F(net_transport_test, a_duplicate_waiting_behind_a_gap_is_acknowledged_again) {
+    auto peers = make_net_session(hub_, 1);
+    exchange(peers);
+    const uint32_t host_id = id(peers, 0), joiner_id = id(peers, 1);
+    std::vector<uint8_t> second;
+    int acks_of_second = 0;
+    hub_.set_filter([&](uint32_t f, uint32_t t, const uint8_t* data, std::size_t size) {
+        if (f == joiner_id && data[1] == 0x7F && u32_at(data + 4) == 0xFF01) ++acks_of_second;
+        if (t != joiner_id || data[1] != game_kind) return false;
+        if (sequence_of(data) == 0xFF01) second.assign(data, data + size);
+        return sequence_of(data) == 0xFF00;
+    });
+    auto& host = *peers[0]->transport;
+    auto& joiner = *peers[1]->transport;
+    host.send(net_text_packet(game_kind, "first").data(), flag_set{});
+    host.send(net_text_packet(game_kind, "second").data(), flag_set{});
     uint8_t buffer[net_max_packet]{};
     int32_t from = -1;
-    host.receive(buffer, from, 0, 1.0f);
-    exchange(peers);
-    EXPECT_TRUE(host.can_send());
+    EXPECT_EQ(joiner.receive(buffer, from, 0, 60.0f), 0);
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(hub_.inject(host_id, joiner_id, second.data(), second.size()));
+    EXPECT_EQ(joiner.receive(buffer, from, 0, 60.0f), 0);
+    EXPECT_EQ(joiner.figures().duplicates, 1u);
+    EXPECT_EQ(acks_of_second, 2);
 }
 
 TEST_F(net_transport_test, a_leaving_player_frees_its_ring_slots_and_a_newcomer_starts_fresh_streams) {

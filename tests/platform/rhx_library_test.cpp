@@ -421,6 +421,42 @@ TEST_F(rhx_library_test, late_frames_without_palette_change_are_skipped) {
     EXPECT_GE(host::time_ms() - start, static_cast<uint32_t>(plan.frames * 66));
 }
 
+// Frames that run late are skipped only when they change no palette entry:
+// a skipped palette would leave the picture in the wrong colours.
+TEST_F(rhx_library_test, late_frames_that_change_the_palette_are_shown) {
+    struct late_case {
+        uint16_t palette_count;
+        bool skips;
+    };
+    for (const late_case& c : {late_case{0, true}, late_case{4, false}}) {
+        SCOPED_TRACE(c.palette_count);
+        constexpr int32_t frames = 12;
+        writers::rhx_writer w;
+        for (int32_t k = 0; k < frames; ++k) {
+            if (k == 0) {
+                w.segment(2, 0, writers::rhx_timer_data(66667, 1));
+                w.segment(5, 2, writers::rhx_video_buffers_data(40, 30, 1, 0));
+                w.segment(15, 0, bytes(20 * 30, 0xEE));
+                w.segment(17, 3, writers::rhx_video_data(0, 0, 40, 30, 1, bytes(40 * 30, 7)));
+            }
+            w.segment(4, 0, {});
+            w.segment(7, 1, writers::rhx_show_data(16, c.palette_count));
+            if (k + 1 < frames) w.end_chunk();
+        }
+        g_shows.clear();
+        // Each show takes two frame periods.
+        g_on_show = [] { host::advance_virtual_clock(134); };
+        ASSERT_EQ(prep(w.finish()), RHX_OK);
+        EXPECT_EQ(play().back(), RHX_ERR_EOF);
+        int32_t shown_count = 0, skipped = 0;
+        GetFrameCounts(&shown_count, &skipped);
+        EXPECT_EQ(shown_count, frames);
+        EXPECT_EQ(skipped > 0, c.skips) << skipped;
+        EXPECT_EQ(static_cast<int32_t>(g_shows.size()), frames - skipped);
+        EndMovie();
+    }
+}
+
 TEST_F(rhx_library_test, playing_and_polling) {
     writers::rhx_movie_plan plan;
     plan.frames = 5;

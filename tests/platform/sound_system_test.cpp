@@ -108,8 +108,48 @@ TEST_F(sound_system_test, a_sample_is_not_restarted_within_333_ms_unless_forced)
     EXPECT_FALSE(tick.play(32767, 0, 0x8000, 0, 1.0f, 1).empty());
     host::advance_virtual_clock(300);
     EXPECT_TRUE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty());
-    host::advance_virtual_clock(34);
+    host::advance_virtual_clock(33);
+    EXPECT_TRUE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty()) << "exactly 333 ms later";
+    host::advance_virtual_clock(1);
     EXPECT_FALSE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty());
+}
+
+// The rule runs on the program's own clock: however long the system has been
+// up when the program starts, the first third of a second refuses and then
+// sounds play; and a program up for weeks, past the clock's sign bit and its
+// wrap, still plays.
+TEST_F(sound_system_test, the_repeat_rule_counts_from_the_program_start_at_any_uptime) {
+    write_wav("sounds/tick.wav", ramp(50));
+    struct clock_case {
+        uint32_t program_ms;  // the program's clock when the sample is loaded
+        uint64_t uptime_ms;   // the system's uptime when the program started
+    };
+    const clock_case cases[] = {
+        {0, 0}, {0, (uint64_t{1} << 31) - 1000}, {0, (uint64_t{1} << 31) + 1000}, {0, 3000000000u},
+        {0, (uint64_t{1} << 32) - 5000}, {(1u << 31) - 1000, 0}, {(1u << 31) + 1000, 0}, {3000000000u, 0},
+        {0xFFFFFFFFu - 4999, 0},
+    };
+    for (const clock_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.program_ms << " ms after a start at uptime " << c.uptime_ms);
+        host::use_virtual_clock(c.program_ms, c.uptime_ms);
+        start();
+        const sample_ref tick = find_or_load_sample("tick", 0, 0);
+        const bool just_started = c.program_ms == 0;
+        EXPECT_EQ(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty(), just_started);
+        if (just_started) {
+            host::advance_virtual_clock(333);
+            EXPECT_TRUE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty());
+            host::advance_virtual_clock(1);
+            EXPECT_FALSE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty());
+        }
+        host::advance_virtual_clock(333);
+        EXPECT_TRUE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty());
+        // Across the clock's wrap for the last one.
+        host::advance_virtual_clock(5000);
+        EXPECT_FALSE(tick.play(32767, 0, 0x8000, 0, 1.0f, 0).empty());
+        stop_all_sounds();
+        stop_sound_system();
+    }
 }
 
 TEST_F(sound_system_test, the_33rd_sound_finds_no_channel) {

@@ -347,7 +347,9 @@ TEST_P(unclipped_polygon, leaves_what_the_steps_one_by_one_leave) {
     const std::vector<uint32_t> steps = run(c, false);
     EXPECT_EQ(run(c, true), steps);
     EXPECT_EQ((steps[0] & polygon::flag_drawn) != 0, c.drawn);
-    if (c.drawn) EXPECT_EQ(static_cast<int32_t>(steps[1]), c.count);
+    if (c.drawn) {
+        EXPECT_EQ(static_cast<int32_t>(steps[1]), c.count);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

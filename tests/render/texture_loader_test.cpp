@@ -224,6 +224,30 @@ TEST_F(texture_loader_test, reduced_levels_come_from_their_source_in_order) {
     EXPECT_EQ(level_of(*half, 1), sampled(base, 16, 16));
 }
 
+// Sampling takes the full-brightness row of the shade table. Bright texels
+// tell it from the row below (in mid-dark ones the two rows agree).
+TEST_F(texture_loader_test, sampled_levels_keep_bright_texels_at_full_brightness) {
+    const palette_manager& pm = palette_manager_object;
+    bytes bright;
+    for (int32_t c = 192; c < 256; ++c)
+        if (pm.shade_table[30][static_cast<size_t>(c)] != pm.shade_table[31][static_cast<size_t>(c)])
+            bright.push_back(static_cast<uint8_t>(c));
+    ASSERT_GE(bright.size(), 16u);
+    bytes base(16 * 16);
+    for (size_t i = 0; i < base.size(); ++i) base[i] = bright[(i * 7) % bright.size()];
+    bmp("bright.bmp", 16, 16, base);
+    tmap* map = create_tmap_from_texture("bright.bmp", "");
+    ASSERT_NE(map, nullptr);
+    const bytes level1 = level_of(*map, 1);
+    EXPECT_EQ(level1, sampled(base, 16, 16));
+    bytes one_row_down;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            one_row_down.push_back(pm.shade_table[30][base[static_cast<size_t>(2 * y * 16 + 2 * x)]]);
+    EXPECT_NE(level1, one_row_down);
+    EXPECT_EQ(level_of(*map, 2), sampled(level1, 8, 8));
+}
+
 TEST_F(texture_loader_test, the_anti_alias_option_averages_the_levels_and_writes_them_out) {
     game_config_object.antialias_mips = 1;
     // One 2x2 block with a single solid texel: averaged to 0 there.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/data_file.h"
 #include "ui/page.h"
@@ -72,6 +74,7 @@ protected:
         host::memory_message_box_state() = host::memory_message_boxes{};
         host::memory_text_prompt_state() = host::memory_text_prompt{};
         host::capture_debug_output(&debug);
+        host::capture_player_output(&player);
         host::use_memory_audio();
         host::use_no_force_library();
         saved_first_page = g_first_page;
@@ -82,6 +85,7 @@ protected:
         g_first_page = saved_first_page;
         current_page = nullptr;
         host::capture_debug_output(nullptr);
+        host::capture_player_output(nullptr);
         host::use_memory_window(false);
         host::use_memory_process(false);
         host::use_memory_message_boxes(false);
@@ -99,8 +103,8 @@ protected:
         take_pack_roots();
     }
 
-    int run(std::initializer_list<const char*> words) {
-        std::vector<std::string> owned(words.begin(), words.end());
+    int run(std::initializer_list<const char*> words) { return run(std::vector<std::string>(words.begin(), words.end())); }
+    int run(std::vector<std::string> owned) {
         std::vector<char*> args;
         for (std::string& w : owned) args.push_back(w.data());
         args.push_back(nullptr);
@@ -108,18 +112,20 @@ protected:
     }
 
     // What start-up writes to the debugger output on the memory back ends.
-    const std::string started = "WinMain called.\nDuh\n\nError loading KELFORCE.dll\n";
+    const std::string started =
+        "WinMain called.\nDuh\nNo force-feedback joystick or wheel was found: force feedback is off.\n";
     std::string debug;
+    std::string player;  // what the player is told on stderr
     page* saved_first_page = nullptr;
     host::memory_input* input_ = nullptr;
     test_support::temp_folder folder_;
     test_support::temp_config_home config_home_;
 };
 
-TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_result_0) {
+TEST_F(shell_test, a_runtime_error_in_a_frame_ends_in_the_exception_box_with_result_1) {
     throwing_page thrower;
     g_first_page = &thrower;
-    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(run({"talvane"}), 1);
     EXPECT_EQ(thrower.frames, 3);
     const auto& boxes = host::memory_message_box_state().boxes;
     ASSERT_EQ(boxes.size(), 1u);
@@ -151,7 +157,7 @@ TEST_F(shell_test, frames_run_with_the_keyboard_and_an_error_closes_the_screen) 
     host::use_virtual_clock(0);
     host::use_memory_video();
     g_first_page = &p;
-    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(run({"talvane"}), 1);
     host::use_real_clock();
     EXPECT_TRUE(p.keyboard_created);
     EXPECT_TRUE(p.mouse_created);
@@ -165,11 +171,27 @@ TEST_F(shell_test, frames_run_with_the_keyboard_and_an_error_closes_the_screen) 
 TEST_F(shell_test, a_missing_start_up_list_ends_in_the_exception_box) {
     g_first_page = nullptr;
     std::filesystem::remove(folder_.path() / "data" / "misc.atd");
+    // With packs on, the loose files beside the missing pack are not read:
+    // the box names the pack and the option that reads them.
+    EXPECT_EQ(run({"talvane"}), 1);
+    ASSERT_EQ(host::memory_message_box_state().boxes.size(), 1u);
+    const std::string pack_text = host::memory_message_box_state().boxes[0].text;
+    EXPECT_EQ(pack_text.rfind("Couldn't open misc\\", 0), 0u) << pack_text;
+    EXPECT_NE(pack_text.find("\nThe pack misc.atd was not found. Looked in " + (folder_.path() / "data").string()),
+              std::string::npos)
+        << pack_text;
+    EXPECT_NE(pack_text.find("loose files are read only with packs off: start the game with the option -f."),
+              std::string::npos)
+        << pack_text;
+    host::memory_message_box_state() = host::memory_message_boxes{};
+    // The start-up that threw left its sound system running.
+    stop_sound_system();
+    debug.clear();
     EXPECT_EQ(run({"talvane", "-f"}), 0);
     EXPECT_EQ(debug, started + "WinMain exiting.\n");
     std::filesystem::remove(folder_.path() / "data" / "misc" / "terrains.lst");
     debug.clear();
-    EXPECT_EQ(run({"talvane", "-f"}), 0);
+    EXPECT_EQ(run({"talvane", "-f"}), 1);
     const auto& boxes = host::memory_message_box_state().boxes;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Exception");
@@ -222,7 +244,8 @@ TEST_F(shell_test, a_second_copy_ends_with_0_before_making_a_window) {
     host::memory_process_state().other_instance_running = true;
     EXPECT_EQ(run({"talvane"}), 0);
     EXPECT_EQ(host::memory_window_state().created_count, 0);
-    EXPECT_EQ(debug, "WinMain called.\nTalvane is already running.\n");
+    EXPECT_EQ(debug, "WinMain called.\n");
+    EXPECT_EQ(player, "Talvane is already running.\n");
 }
 
 TEST_F(shell_test, a_window_that_cannot_be_made_ends_with_0) {
@@ -329,3 +352,29 @@ TEST(install_root, is_the_folder_above_the_data_path) {
 }
 
 }  // namespace
+
+// A frame that changed nothing lets the loop wait for the next event; a run
+// that records or plays a key stream counts polls, so it never waits.
+TEST_F(shell_test, still_frames_wait_for_events_unless_a_key_stream_runs) {
+    const std::string stream = (folder_.path() / "keys.key").string();
+    std::ofstream(stream, std::ios::binary) << std::string(4, '\0');
+    struct wait_case {
+        const char* label;
+        std::vector<std::string> words;
+        bool waits;
+    };
+    const wait_case cases[] = {
+        {"plain", {"talvane"}, true},
+        {"playing_a_stream", {"talvane", "-!" + stream}, false},
+        {"recording_a_stream", {"talvane", "-k" + stream}, false},
+    };
+    for (const wait_case& c : cases) {
+        counting_page counter;
+        counter.leave_after = 6;
+        g_first_page = &counter;
+        host::memory_window_state() = host::memory_window{};
+        EXPECT_EQ(run(c.words), 0) << c.label;
+        EXPECT_EQ(counter.frames, 6) << c.label;
+        EXPECT_EQ(host::memory_window_state().waits > 0, c.waits) << c.label;
+    }
+}

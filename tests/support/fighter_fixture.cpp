@@ -153,7 +153,7 @@ void write_box_fighter(const std::filesystem::path& data_root, const std::string
     write_file(data_root / "sounds" / "sounds.lst", list);
     writers::att_file defaults;
     defaults.lines = {{"SPEED", "=", 200.0f}, {"RUN_SPEED_MULT", "=", 1.5f}, {"RACE", "=", 2.0f},
-                      {"HEAD_SPEED", "=", 3.0f}, {"IMMORTAL", "=", 1.0f}};
+                      {"HEAD_SPEED", "=", 3.0f}, {"IMMORTAL", "=", 1.0f}, {"STANCE_CROUCH", "=", 5.0f}};
     defaults.save(data_root / "misc" / "default.att");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/data_file.h"
@@ -15,9 +16,23 @@
 
 namespace test_support {
 
+void write_impact_sound_list(const std::filesystem::path& data_root) {
+    std::string list = "lst 1\n";
+    for (int32_t i = 0; i < 54; ++i) list += "i_" + std::to_string(i) + "\n";
+    write_file(data_root / "sounds" / "sounds.lst", list);
+}
+
 void load_sample_level(envir& world, const std::filesystem::path& data_root, int version) {
     namespace level = writers::sample_level;
     ASSERT_TRUE(level::write(data_root));
+    write_impact_sound_list(data_root);
+    // The level's pictures (textures, sprites, palette) are the generated
+    // set's: the second root is the built data folder.
+    const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
+    ASSERT_LT(built.size(), g_source_data_root.size());
+    g_source_data_root.fill('\0');
+    std::copy(built.begin(), built.end(), g_source_data_root.begin());
+    set_source_data_root();
     const std::string folder = std::string(level::folder) + "\\";
     const std::string file = folder + (version == 1 ? level::terrain : level::mirrored_terrain);
     // The world asks the level through the reference, as in play.

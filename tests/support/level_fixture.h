@@ -11,6 +11,10 @@ class room;
 
 namespace test_support {
 
+// "sounds\sounds.lst": the impact sound names a level's materials read (the
+// sounds themselves stay unloaded while the sound is off).
+void write_impact_sound_list(const std::filesystem::path& data_root);
+
 // Writes the sample level under the data root and loads its version 1 (or 2)
 // terrain; the data root must be the one the folder is under.
 void load_sample_level(envir& world, const std::filesystem::path& data_root, int version = 1);

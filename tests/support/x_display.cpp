@@ -78,14 +78,14 @@ std::string slurp(const fs::path& p) {
 
 }  // namespace
 
-x_display::x_display() {
+x_display::x_display(int width, int height) {
     std::random_device seed;
     folder_ = (fs::temp_directory_path() / ("talvane-x-" + std::to_string(seed()))).string();
     fs::create_directories(folder_);
     const fs::path display_file = fs::path(folder_) / "display";
     // Xvfb picks a free display number and writes it to descriptor 3.
-    const std::string start = "command -v Xvfb >/dev/null 2>&1 && { Xvfb -displayfd 3 -screen 0 640x480x24 "
-                              "-nolisten tcp 3>" + quoted(display_file) + " >/dev/null 2>&1 & echo $! > " +
+    const std::string start = "command -v Xvfb >/dev/null 2>&1 && { Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" +
+                              std::to_string(height) + "x24 -nolisten tcp 3>" + quoted(display_file) + " >/dev/null 2>&1 & echo $! > " +
                               quoted(fs::path(folder_) / "pid") + "; }";
     if (std::system(start.c_str()) != 0) {
         problem_ = "Xvfb is not installed";
@@ -126,6 +126,54 @@ bool x_display::press_keys(const std::vector<x_key_press>& keys) const {
     for (const x_key_press& k : keys)
         command += " " + quoted(fs::path(k.file)) + " '" + k.condition + "' " + (k.keysym.empty() ? "-" : k.keysym);
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace test_support
+
+namespace test_support {
+
+bool x_display::xdotool(const std::string& arguments) const {
+    if (name_.empty()) return false;
+    return std::system(("DISPLAY=" + name_ + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<uint32_t> x_display::screenshot(int& width, int& height) const {
+    width = height = 0;
+    if (name_.empty()) return {};
+    const fs::path file = fs::path(folder_) / "screen.xwd";
+    if (std::system(("xwd -root -silent -display " + name_ + " -out " + quoted(file) + " 2>/dev/null").c_str()) != 0)
+        return {};
+    const std::string d = slurp(file);
+    // The header: 25 big-endian 32-bit fields, then the window's name.
+    const auto field = [&d](size_t i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(d.data()) + 4 * i;
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    };
+    if (d.size() < 100) return {};
+    const uint32_t header = field(0), w = field(4), h = field(5), byte_order = field(7), bits = field(11),
+                   line = field(12), red = field(14), green = field(15), blue = field(16), colours = field(19);
+    const size_t start = static_cast<size_t>(header) + 12u * colours;
+    if (bits != 32 || w == 0 || h == 0 || line < 4 * w || d.size() < start + static_cast<size_t>(line) * h) return {};
+    const auto shift_of = [](uint32_t mask) {
+        int s = 0;
+        while (mask != 0 && (mask & 1u) == 0) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(d.data()) + start + static_cast<size_t>(y) * line + 4 * x;
+            const uint32_t v = byte_order == 0 ? (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]
+                                               : (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+            out[static_cast<size_t>(y) * w + x] = (((v & red) >> shift_of(red)) << 16) |
+                                                  (((v & green) >> shift_of(green)) << 8) | ((v & blue) >> shift_of(blue));
+        }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return out;
 }
 
 }  // namespace test_support

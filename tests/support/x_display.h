@@ -4,6 +4,7 @@
 // a key stream. The keys go through the X test extension from python3.
 // Without Xvfb, python3 or the X libraries the display reports itself
 // unusable and the test skips.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ struct x_key_press {
 
 class x_display {
 public:
-    // Starts Xvfb with one 640x480 screen, so that a 640x480 window covers it.
-    x_display();
+    // Starts Xvfb with one screen of that size (640x480 by default, so that
+    // a 640x480 window covers it).
+    explicit x_display(int width = 640, int height = 480);
     ~x_display();
     x_display(const x_display&) = delete;
     x_display& operator=(const x_display&) = delete;
@@ -37,6 +39,13 @@ public:
     // manager the keyboard follows the pointer). False when the keys could
     // not be sent, or a file never came to hold its text.
     bool press_keys(const std::vector<x_key_press>& keys) const;
+
+    // Runs xdotool on the display with these arguments ("mousemove 10 20
+    // click 1", "key Tab"); false when it fails.
+    bool xdotool(const std::string& arguments) const;
+    // The screen's pixels as 0x00RRGGBB, top row first (through xwd); empty
+    // when it cannot be read.
+    std::vector<uint32_t> screenshot(int& width, int& height) const;
 
 private:
     std::string folder_;

@@ -59,7 +59,11 @@ TEST(sample_sounds_test, every_sound_is_heard_unclipped_without_offset_or_end_cl
             // Stereo only for the long ones, which take the streamed path.
             const bool long_one = wave.data_size > 143000;
             EXPECT_EQ(wave.channels(), long_one ? 2 : 1);
-            streamed += long_one ? 1 : 0;
+            // Every song is streamed; of the sounds, only the wind.
+            if (std::string(folder) == "music")
+                EXPECT_TRUE(long_one);
+            else
+                streamed += long_one ? 1 : 0;
             const double seconds = static_cast<double>(wave.data_size) / wave.bytes_per_second();
             EXPECT_GT(seconds, 0.01);
             EXPECT_LE(seconds, 6.0);
@@ -73,7 +77,7 @@ TEST(sample_sounds_test, every_sound_is_heard_unclipped_without_offset_or_end_cl
         }
     }
     EXPECT_GT(checked, 0);
-    EXPECT_EQ(streamed, 2);
+    EXPECT_EQ(streamed, 1);
 }
 
 }  // namespace

@@ -244,6 +244,31 @@ TEST_F(controls_test, a_slider_of_5_steps_at_scale_2_is_100_pixels_and_a_click_4
     EXPECT_FALSE(s.mouse_button(bar_left + 45, 205, 1));
 }
 
+// The value counts whole steps from the left cap's right edge, where the bar
+// begins; the cap's own width never adds to it.
+TEST_F(controls_test, a_slider_click_counts_whole_steps_from_the_end_of_the_left_cap) {
+    slider s(&page_, 100, 200, 5, 3, 0);
+    s.targets[window::target_click] = name_string("volume", 0);
+    const int32_t bar_left = s.caps[0].x1;
+    // A cap at least a quarter step wide, so that counting from its left
+    // edge would move a click at +15 into the next step.
+    ASSERT_GE(s.caps[0].x1 - s.caps[0].x0, 5);
+    struct click_case {
+        int32_t offset;
+        int32_t value;
+    };
+    for (const click_case& c : {click_case{15, 0}, click_case{0, 0}, click_case{19, 0}, click_case{20, 1},
+                                click_case{45, 2}, click_case{99, 4}}) {
+        SCOPED_TRACE(c.offset);
+        page_.messages.clear();
+        EXPECT_TRUE(s.mouse_button(bar_left + c.offset, 205, 1));
+        dispatch_all();
+        EXPECT_EQ(s.value, c.value);
+        EXPECT_EQ(s.thumb.x0, bar_left + c.value * 20 + 2);
+        EXPECT_EQ(page_.message_texts(), std::vector<std::string>{"volume=" + std::to_string(c.value)});
+    }
+}
+
 TEST_F(controls_test, a_picture_plays_its_animation_and_posts_its_finished_message_once) {
     // Three 4x2 frames filled with 10, 11 and 12, the key colour in the
     // corner of each; 10 frames a second, not repeating.

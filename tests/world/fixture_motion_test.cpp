@@ -12,8 +12,10 @@
 #include "host/files.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fixture_models.h"
+#include "tests/support/level_fixture.h"
 #include "world/fixture.h"
 #include "world/fixture_links.h"
+#include "world/floor.h"
 #include "world/room.h"
 #include "world/save_record.h"
 
@@ -414,6 +416,29 @@ TEST_F(fixture_record_test, streams_carry_the_record_and_a_short_read_is_corrupt
             EXPECT_STREQ(e.what(), "Save file corrupt.");
         }
     }
+}
+
+// The real floor search under a fixture whose centre is not over its
+// origin: a slab 100 to the east of its origin, dropped with its centre over
+// the top step of the courtyard's stairs (100 high) and its origin over the
+// courtyard's floor.
+class fixture_fall_test : public test_support::sample_level_test {};
+
+TEST_F(fixture_fall_test, a_fall_ends_on_the_floor_under_the_fixtures_centre) {
+    writers::typed_off slab;
+    slab.surfaces.emplace_back();
+    slab.surfaces.back().name = "plain";
+    test_support::add_quad(slab, "slab", {{80, 0, -20}, {80, 0, 20}, {120, 0, 20}, {120, 0, -20}});
+    write_data("courtyard/slab.off", slab.text());
+    fixture f("courtyard\\slab.off", "", "courtyard\\", 250.0f, 300.0f, -360.0f, 0);
+    ASSERT_NEAR(g_environment_reference->floor_height(350.0f, 300.0f, -360.0f, 0, nullptr), 100.0f, 1e-3f);
+    ASSERT_NEAR(g_environment_reference->floor_height(250.0f, 300.0f, -360.0f, 0, nullptr), 0.0f, 1e-3f);
+    f.drop_to_floor();
+    EXPECT_EQ(f.falling, 1);
+    EXPECT_NEAR(f.fall_target, 100.0f, 1e-3f);
+    for (int frame = 0; frame < 60 && f.falling != 0; ++frame) run_frame({&f});
+    EXPECT_EQ(f.falling, 0);
+    EXPECT_NEAR(f.polygonal_body::position.y, 100.0f, 1e-3f) << "it rests on the step, not in it";
 }
 
 }  // namespace

@@ -110,6 +110,19 @@ TEST_F(fixture_test, the_ground_flag_needs_a_normal_y_above_0_7) {
     ramps_fixture.polygonal_body::orientation.set_z_rotation(64);
     ramps_fixture.transform();
     EXPECT_EQ(ramps_fixture.polygons[0].shading_word, 0);
+    // Exactly at the bound: a normal of height 0.7 is not ground, the next
+    // float above it is.
+    ramps_fixture.polygonal_body::orientation.set_identity();
+    struct bound {
+        float y;
+        int32_t ground;
+    };
+    for (const bound b : {bound{0.7f, 0}, bound{std::nextafter(0.7f, 1.0f), 1}}) {
+        ramps_fixture.normals[0].model_normal = {0.0f, b.y, std::sqrt(1.0f - b.y * b.y)};
+        ramps_fixture.transform();
+        ASSERT_EQ(ramps_fixture.polygons[0].normals->world_normal.y, b.y);
+        EXPECT_EQ(ramps_fixture.polygons[0].shading_word, b.ground) << b.y;
+    }
 }
 
 TEST_F(fixture_test, the_model_name_must_hold_a_lower_or_upper_case_off_extension) {

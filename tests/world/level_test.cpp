@@ -5,11 +5,16 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/data_file.h"
 #include "base/errors.h"
+#include "game/game.h"
+#include "platform/impact_material.h"
+#include "render/palette_manager.h"
 #include "render/polygon.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
@@ -97,6 +102,37 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     EXPECT_EQ(found[0]->mode, 0);
 }
 
+TEST_F(level_test, every_object_keeps_its_terrain_flags_and_gets_its_material) {
+    // The file's objects in order: fixtures, trigger sets and scissor sets
+    // each fill their own list.
+    size_t fixtures = 0, triggers = 0, scissor_sets = 0;
+    for (const writers::ter_object& o : level::terrain_v1().objects) {
+        if ((o.flags & 0x10) != 0) continue;
+        const polygonal_body* body = nullptr;
+        if ((o.flags & 0x100) != 0)
+            body = world.trigger_sets[triggers++].get();
+        else if ((o.flags & 0x200) != 0)
+            body = world.scissor_sets[scissor_sets++].get();
+        else
+            body = world.fixtures[fixtures++].get();
+        EXPECT_EQ(body->terrain_flags, o.flags) << o.name;
+        // "water" is not a material of the impact table: the pool stays
+        // silent instead of stopping the load.
+        const impact_material want = (o.flags & 0x04) != 0 ? impact_material() : impact_material("rock");
+        EXPECT_EQ(body->material, want) << o.name;
+        // The dump counts what the body holds.
+        EXPECT_EQ(body->vertex_count, static_cast<int32_t>(body->vertices.size())) << o.name;
+        EXPECT_EQ(body->polygon_count, static_cast<int32_t>(body->polygons.size())) << o.name;
+    }
+    EXPECT_EQ(fixtures, world.fixtures.size());
+    EXPECT_EQ(triggers, world.trigger_sets.size());
+    EXPECT_EQ(scissor_sets, world.scissor_sets.size());
+    std::ostringstream dump;
+    world.trigger_sets[0]->dump(dump);
+    EXPECT_EQ(dump.str().rfind("Rigid-Body dump:\n4 Vertices:\n", 0), 0u) << dump.str();
+    EXPECT_NE(dump.str().find("\n1 Faces:\n"), std::string::npos) << dump.str();
+}
+
 TEST_F(level_test, fixture_records_index_the_level_s_own_tables) {
     const level_tables tables = world.save_tables();
     ASSERT_EQ(tables.rooms.size(), 2u);
@@ -148,8 +184,12 @@ TEST_F(level_test, the_gate_makes_two_opposite_scissors_and_the_volumes_reach_th
     EXPECT_EQ(arena()->camera_volumes->contains_point({0, 150, 560}), 0) << "semi-axes 500, 250, 500";
     EXPECT_EQ(hall()->camera_volumes, nullptr);
     ASSERT_NE(hall()->light_spheres, nullptr) << "the light volume file makes light spheres";
-    ASSERT_EQ(hall()->light_spheres->count(), 1);
-    EXPECT_EQ(hall()->light_spheres->sphere(0).radius, 200.0f);
+    // A sphere for each torch and each chandelier.
+    const light_sphere_list& spheres = *hall()->light_spheres;
+    ASSERT_EQ(spheres.count(), static_cast<int32_t>(level::lights().size()));
+    const light_sphere& oldest = spheres.sphere(spheres.count() - 1);
+    EXPECT_EQ(oldest.radius, level::lights()[0].radius);
+    EXPECT_EQ(oldest.centre.x, level::lights()[0].from.x) << "volume nodes are mirrored back";
 }
 
 TEST_F(level_test, points_and_segments_are_located_across_the_gate) {
@@ -295,6 +335,29 @@ TEST_F(level_test, the_camera_segment_stops_at_the_last_wall_before_its_end) {
     EXPECT_NEAR(outside.z, 1240.0f, 1e-3f);
 }
 
+TEST_F(level_test, the_standoff_lifts_the_camera_off_surfaces_it_runs_along) {
+    // Rising from 2 over the hall's floor, along a slope that never crosses
+    // it: with a standoff of 10 the start is lifted to 10 over the floor
+    // when the segment runs within 0.707 of the floor's normal, not beyond.
+    polygon* floor = world.find_floor_polygon(0, 100, 900, hall(), 0);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(floor->normals->world_normal.y, 1.0f);
+    struct run {
+        float facing;  // the segment's direction along the normal
+        int32_t moved;
+        float start_y;
+    };
+    for (const run& r : {run{0.6f, 1, 10.0f}, run{0.75f, 0, 2.0f}}) {
+        const vec3 u{std::sqrt(1.0f - r.facing * r.facing), r.facing, 0.0f};
+        vec3 start{0, 2, 900};
+        vec3 end = start + u * 100.0f;
+        polygon* candidates[1]{floor};
+        EXPECT_EQ(room::clip_camera_segment(&world, hall(), start, end, 1.0f, 10.0f, -1.0f, 1, candidates), r.moved)
+            << r.facing;
+        EXPECT_NEAR(start.y, r.start_y, 1e-4f) << r.facing;
+    }
+}
+
 TEST(terrain_angles, version_2_angles_and_kinds) {
     EXPECT_EQ(terrain_angle(-90.0f, false), 192);
     EXPECT_EQ(terrain_angle(450.0f, false), 64);
@@ -315,6 +378,7 @@ protected:
         data_set_test::SetUp();
         // The level's files are loose files, not packs.
         g_packs_on = 0;
+        test_support::write_impact_sound_list(data_);
         writers::typed_off quad;
         quad.surfaces.emplace_back();
         quad.surfaces.back().name = "s";
@@ -492,6 +556,108 @@ TEST_F(terrain_test, the_shortest_way_between_rooms_starts_with_its_first_scisso
     } catch (const file_error& e) {
         EXPECT_NE(std::string(e.what()).find("unsupported number of nodes (3)"), std::string::npos) << e.what();
     }
+}
+
+TEST_F(terrain_test, version_2_turns_each_fixture_by_heading_pitch_and_the_negated_roll) {
+    struct turned {
+        vec3 angles;  // heading, pitch, roll in degrees
+        int32_t heading, pitch, roll;  // 256ths, the roll taken + 256
+    };
+    for (const turned& t : {turned{{0, 0, 30}, 0, 0, 235}, turned{{90, -45, 30}, 64, 224, 235}}) {
+        writers::ter_file v2;
+        v2.version = 2;
+        v2.objects = {{"a.off", {1, 0, 2}, 0, t.angles}};
+        world.clear();
+        load(v2);
+        ASSERT_EQ(world.fixture_count(), 1);
+        const fixture& f = *world.fixtures[0];
+        so3 ry{}, rx{}, rz{};
+        ry.set_y_rotation(t.heading);
+        rx.set_x_rotation(t.pitch);
+        rz.set_z_rotation(t.roll);
+        const so3 yx = ry.multiply(rx);
+        const so3 want = yx.multiply(rz);
+        for (size_t i = 0; i < f.vertices.size(); ++i) {
+            vec3 at{};
+            want.transform_vec(f.vertices[i].model, at);
+            // Version 2 mirrors x: 1 file unit is -60.
+            at = at + vec3{-60.0f, 0.0f, 120.0f};
+            EXPECT_NEAR(f.vertices[i].world.x, at.x, 1e-3f) << i;
+            EXPECT_NEAR(f.vertices[i].world.y, at.y, 1e-3f) << i;
+            EXPECT_NEAR(f.vertices[i].world.z, at.z, 1e-3f) << i;
+            // A roll alone of 30 turns the quad's +x edge down, x towards -y.
+            if (t.heading == 0 && t.pitch == 0 && f.vertices[i].model.x > 0) {
+                EXPECT_LT(f.vertices[i].world.y, -1.0f) << i;
+            }
+        }
+    }
+}
+
+TEST_F(terrain_test, lava_and_tent_levels_pulse_their_palette_entries) {
+    struct level_kind {
+        const char* folder;
+        int32_t low, high;  // 0, 0 for none
+    };
+    const level_kind kinds[] = {{"LAVAPIT", 240, 246}, {"tent_camp", 248, 251}, {"lvl", 0, 0}, {"lav", 0, 0}};
+    for (const level_kind& k : kinds) {
+        free_palette_effects();
+        const std::string folder = std::string(k.folder) + "\\";
+        write_data(std::string(k.folder) + "/t.ter", with({}).text());
+        world.clear();
+        open_terrain(world, (folder + "t.ter").c_str(), folder.c_str(), folder.c_str());
+        if (k.low == 0) {
+            EXPECT_TRUE(palette_effects.empty()) << k.folder;
+            continue;
+        }
+        ASSERT_EQ(palette_effects.size(), 1u) << k.folder;
+        const color_oscillator& e = *palette_effects[0];
+        EXPECT_EQ(e.low, k.low) << k.folder;
+        EXPECT_EQ(e.high, k.high) << k.folder;
+        EXPECT_EQ(e.manager, &palette_manager_object);
+        const oscillator& w = *e.wave;
+        EXPECT_EQ(w.frequency, 0.4f);
+        EXPECT_EQ(w.period, 1.0f);
+        EXPECT_EQ(w.amplitude, 0.1f);
+        EXPECT_EQ(w.offset, 0.9f);
+        EXPECT_EQ(w.phase, 0.0f);
+        ASSERT_NE(w.child, nullptr) << "the slow drift under the pulse";
+        EXPECT_EQ(w.child->frequency, 0.1f);
+        EXPECT_EQ(w.child->amplitude, 0.05f);
+        EXPECT_EQ(w.child->offset, -0.05f);
+        EXPECT_EQ(w.child->phase, 0.5f);
+        EXPECT_EQ(w.child->child, nullptr);
+    }
+    free_palette_effects();
+}
+
+// A level held in static storage, as a benchmark or a fuzz run keeps it, is
+// taken apart at exit after everything made while it loaded: the program's
+// lists its parts leave (the entity map, the live water surfaces) must still
+// be there then. The sanitizers stop the program on a read of freed memory.
+using level_exit_test = data_set_test;
+
+TEST_F(level_exit_test, a_level_in_static_storage_is_taken_apart_at_exit_before_the_lists_it_leaves) {
+    g_packs_on = 0;
+    // The level alone, and the game that owns it (whose end also empties
+    // the entity names and deletes the sprites).
+    EXPECT_EXIT(
+        {
+            static envir world;
+            test_support::load_sample_level(world, data_);
+            if (world.water_count() != 1 || world.fixture_count() == 0) std::exit(3);
+            // The game deletes the level's sprites with the level.
+            delete_all_sprites();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            static game held;
+            test_support::load_sample_level(held.environment, data_);
+            if (held.environment.water_count() != 1) std::exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(room_lists, lists_are_bounded_and_removal_takes_the_later_entry) {

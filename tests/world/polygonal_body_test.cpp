@@ -10,7 +10,6 @@
 #include <cmath>
 #include <set>
 
-#include "host/clock.h"
 #include "render/frame_buffer.h"
 #include "render/light_scheme.h"
 #include "render/polygon_pipeline.h"
@@ -152,19 +151,29 @@ TEST_F(body_test, the_view_transform_is_the_cameras_to_view_exactly) {
     EXPECT_EQ(body->maximum_depth, high);
 }
 
-using body_death_test = body_test;
-
-TEST_F(body_death_test, a_bank_too_full_for_a_body_stops_the_program) {
-    EXPECT_EXIT(
-        {
-            host::use_virtual_clock(0);
-            body_builder b;
-            quad(b, -20, 20, -400, test_colour(1, 30));
-            auto body = b.build();
-            vertex_bank_object.take(vertex_bank_object.screen_capacity - 2);
-            body->prepare_view(*render_camera);
-        },
-        ::testing::ExitedWithCode(255), "Overflow in \\(p\\) vertex_bank");
+TEST_F(body_test, a_bank_too_full_for_a_body_leaves_it_undrawn_for_the_frame) {
+    const uint8_t first_colour = test_colour(1, 30), second_colour = test_colour(2, 30);
+    body_builder a;
+    quad(a, -70, -30, -400, first_colour);
+    body_builder b;
+    quad(b, 30, 70, -400, second_colour);
+    auto first = a.build();
+    auto second = b.build();
+    // Room for the first body's four vertices and for two more.
+    vertex_bank_object.reset();
+    vertex_bank_object.take(vertex_bank_object.screen_capacity - 6);
+    first->prepare_view(*render_camera);
+    ASSERT_NE(first->view_cache, nullptr);
+    second->prepare_view(*render_camera);
+    EXPECT_EQ(second->view_cache, nullptr) << "no cache, and the program goes on";
+    first->draw(*render_camera, 0);
+    second->draw(*render_camera, 0);
+    EXPECT_EQ(colours(), std::set<uint8_t>{first_colour}) << "only the body that got its cache is drawn";
+    // The next frame has room again.
+    vertex_bank_object.reset();
+    second->prepare_view(*render_camera);
+    second->draw(*render_camera, 0);
+    EXPECT_EQ(colours(), (std::set<uint8_t>{first_colour, second_colour}));
 }
 
 TEST_F(body_test, a_room_draws_its_first_layer_without_the_depth_compare) {

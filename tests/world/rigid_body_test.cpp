@@ -22,6 +22,7 @@
 #include "tools/writers/off_writer.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
+#include "world/scissor.h"
 
 namespace {
 
@@ -390,6 +391,27 @@ TEST_F(rigid_body_test, relighting_puts_a_quads_four_lights_on_one_plane) {
     EXPECT_EQ(triangle.lights[0], 0.999f);
     EXPECT_EQ(triangle.lights[2], body->vertex_lights[3]);
     EXPECT_EQ(triangle.shade_step, 0);
+}
+
+TEST_F(rigid_body_test, light_from_the_neighbouring_rooms_adds_up_to_1_at_most) {
+    test_support::body_builder b;
+    b.face({b.vertex({0, 0, 0}), b.vertex({10, 0, 0}), b.vertex({0, 0, 10})}, polygon::kind_flat, 1);
+    auto body = b.build();
+    room own, next;
+    scissor portal;
+    portal.own_room = &own;
+    portal.other_room = &next;
+    own.add_scissor(&portal);
+    // Each room alone lights the vertices fully (0.999).
+    for (room* r : {&own, &next}) {
+        r->light_spheres = std::make_unique<light_sphere_list>();
+        r->light_spheres->add({0, 0, 0}, 100);
+    }
+    body->room = &own;
+    body->compute_lighting(0);
+    for (float light : body->vertex_lights) EXPECT_EQ(light, 0.999f) << "its own room only";
+    body->compute_lighting(1);
+    for (float light : body->vertex_lights) EXPECT_EQ(light, 1.0f) << "both rooms, capped";
 }
 
 TEST(light_spheres, a_two_node_volume_puts_touching_spheres_along_its_axis) {

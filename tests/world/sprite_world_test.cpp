@@ -67,7 +67,8 @@ TEST_F(sprite_world_test, the_sprite_list_of_the_level_stands_in_its_rooms) {
         EXPECT_EQ(s.room_found, 1);
         ASSERT_NE(s.map, nullptr);
         ASSERT_NE(s.map->texture, nullptr);
-        EXPECT_EQ(s.map->texture->width, 16);
+        // The pictures are the generated banner and torch.
+        EXPECT_EQ(s.map->texture->width, std::string(placed[i].texture) == "banner" ? 32 : 16);
         room* expected = placed[i].position.z < level::gate_z ? arena() : hall();
         EXPECT_EQ(s.room, expected);
         EXPECT_TRUE(listed(expected, s));

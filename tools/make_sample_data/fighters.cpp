@@ -828,7 +828,9 @@ void write_sample_fighters(const sample_paths& paths) {
                       {"TREAD_WATER_TIME", "=", 10.0f}, {"THROWING_ACCURACY", "=", 0.8f}, {"SIZE", "=", 1.0f},
                       {"GAIT_BOUNCE", "=", 1.0f},       {"GAIT_LATERAL_SWAY", "=", 1.0f}, {"GAIT_ARM_SWING_SCALE", "=", 1.0f},
                       {"GAIT_FOOT_LIFT_PCT", "=", 0.3f}, {"STANCE_INTERFOOT_PCT", "=", 0.5f}, {"STANCE_HUNCH_ANGLE", "=", 6.0f},
-                      {"ELASTICITY", "=", 0.4f},        {"TIME_DOWN", "=", 1.0f},         {"TIME_RISING", "=", 1.0f}};
+                      {"ELASTICITY", "=", 0.4f},        {"TIME_DOWN", "=", 1.0f},         {"TIME_RISING", "=", 1.0f},
+                      // The fighting stance is this much lower than standing.
+                      {"STANCE_CROUCH", "=", 6.0f}};
     if (!defaults.save(paths.data / "misc" / "default.att")) throw std::runtime_error("cannot write misc/default.att");
 
     design hero;

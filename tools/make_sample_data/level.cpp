@@ -1,13 +1,123 @@
 // "courtyard\": the sample level, a walled courtyard joined through a gate
 // to a hall (tools/writers/ter_writer.h), as a version 1 terrain file with
-// a version 2 copy and the models it names.
+// a version 2 copy and the models it names; and its look: the texture set,
+// the terrain palette and tables, and the pictures of its sprites (a red
+// banner with a gold hem and emblem, and a burning torch).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
+#include "tools/make_sample_data/game_palette.h"
 #include "tools/make_sample_data/generators.h"
+#include "tools/make_sample_data/procedural.h"
+#include "tools/make_sample_data/textures.h"
+#include "tools/writers/bmp_writer.h"
 #include "tools/writers/ter_writer.h"
 
-void write_sample_level(const sample_paths& paths) {
-    if (!writers::sample_level::write(paths.data)) throw std::runtime_error("cannot write the sample level");
+namespace {
+
+using namespace sample;
+
+// A picture of w x h texels, each set by f(x, y, texel).
+template <typename F>
+ramp_picture paint(int32_t w, int32_t h, F&& f) {
+    ramp_picture p(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) f(x, y, p.at(x, y));
+    return p;
 }
+
+// A banner hanging from a pole: red cloth swallow-tailed at the bottom, a
+// gold hem, a gold diamond in the middle, folds shading it across.
+ramp_picture make_banner() {
+    constexpr int32_t w = 32, h = 64;
+    return paint(w, h, [](int32_t x, int32_t y, texel& t) {
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        if (y < 3) {
+            // The pole, lit from above, with knobs at its ends.
+            t = {wood, 0.75f - 0.2f * fy};
+            return;
+        }
+        if (y < 5 && (x < 2 || x >= w - 2)) {
+            t = {gold, 0.7f};
+            return;
+        }
+        // The swallow tail: a notch rising from the bottom edge.
+        const float notch = std::max(0.0f, 12.0f - std::fabs(fx - (w - 1) / 2.0f));
+        if (x < 2 || x >= w - 2 || fy > static_cast<float>(h - 1) - notch) {
+            t.hole = true;
+            return;
+        }
+        const float fold = 0.5f + 0.5f * std::sin(fx * 0.55f + 0.4f);
+        const float cloth = 0.38f + 0.30f * fold + 0.06f * (value_noise(fx, fy, 64, 16, 16, 211) - 0.5f);
+        const bool hem = x < 5 || x >= w - 5 || y < 7 || fy > static_cast<float>(h - 5) - notch;
+        const float dx = std::fabs(fx - (w - 1) / 2.0f), dy = std::fabs(fy - 30.0f);
+        const bool emblem = dx / 7.0f + dy / 11.0f < 1.0f;
+        const bool emblem_core = dx / 3.0f + dy / 5.0f < 1.0f;
+        if ((hem || emblem) && !emblem_core)
+            t = {gold, 0.35f + 0.5f * fold};
+        else
+            t = {blood, cloth};
+    });
+}
+
+// A torch: a flame brightest at its core above an iron cup on a wooden
+// shaft.
+ramp_picture make_torch() {
+    constexpr int32_t w = 16, h = 32;
+    return paint(w, h, [](int32_t x, int32_t y, texel& t) {
+        const float fx = static_cast<float>(x) - (w - 1) / 2.0f, fy = static_cast<float>(y);
+        if (y >= 16) {
+            if (y < 19 && std::fabs(fx) < 4.0f)
+                t = {steel, 0.25f + 0.1f * static_cast<float>(19 - y)};
+            else if (std::fabs(fx) < 2.0f)
+                t = {wood, 0.35f + 0.15f * (fx < 0 ? 1.0f : 0.0f)};
+            else
+                t.hole = true;
+            return;
+        }
+        // The flame: a teardrop narrowing upward, flickering at its edge.
+        const float up = (16.0f - fy) / 16.0f;
+        const float half = 6.5f * std::sqrt(std::max(0.0f, 1.0f - up)) * (0.55f + 0.45f * up * (1.0f - up) * 4.0f) *
+                           (0.85f + 0.3f * value_noise(static_cast<float>(x), fy, 16, 4, 8, 223));
+        const float d = std::fabs(fx) / std::max(half, 0.01f);
+        if (d >= 1.0f || up > 0.98f) {
+            t.hole = true;
+            return;
+        }
+        t = {fire, std::clamp(1.05f - 0.55f * d - 0.25f * up, 0.2f, 1.0f)};
+    });
+}
+
+void write_picture(const std::filesystem::path& file, const ramp_picture& picture) {
+    writers::bmp_picture bmp;
+    bmp.width = picture.width();
+    bmp.height = picture.height();
+    bmp.pixels = picture.indices();
+    bmp.palette = game_palette6();
+    if (!writers::write_bmp_file(file, bmp)) throw std::runtime_error("cannot write " + file.string());
+}
+
+void write_sample_level(const sample_paths& paths) {
+    namespace level = writers::sample_level;
+    if (!level::write(paths.data)) throw std::runtime_error("cannot write the sample level");
+    const std::filesystem::path folder = paths.data / level::folder;
+    // The surfaces' textures with their reduced levels.
+    for (const texture_design& d : texture_designs()) {
+        const std::vector<std::string> used = level::texture_names();
+        if (std::find(used.begin(), used.end(), d.name) != used.end()) write_texture(folder / d.name, d.make(), d.ramps);
+    }
+    write_picture(folder / "banner.bmp", make_banner());
+    write_picture(folder / "torch.bmp", make_torch());
+    // Every terrain shows the game's palette: the level loader reads the
+    // palette picture and the tables of the level's own folder.
+    const std::filesystem::path terrain = paths.data / "arena1";
+    for (const char* shared : {"palette.iff", "alpha.bin"})
+        std::filesystem::copy_file(terrain / shared, folder / shared, std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
 
 TALVANE_SAMPLE_GENERATOR(420, write_sample_level);

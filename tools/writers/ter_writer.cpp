@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -74,21 +75,34 @@ namespace {
 
 constexpr float unit = 60.0f;
 
-struct colour_surface {
+// The level's surfaces: a texture of the level's folder each, with the size
+// in world units of one repeat of its picture. The water surface is a body
+// that does not repeat its pictures: one picture spans two of its cells
+// exactly, so that none crosses the picture's edge.
+struct material {
     const char* name;
-    std::array<uint32_t, 3> colour;
+    float repeat;
+    std::array<uint32_t, 3> colour;  // what a flat drawing would show
 };
-constexpr std::array<colour_surface, 7> surfaces{{{"stone", {0x80, 0x80, 0x78}},
-                                                  {"flags", {0x98, 0x8c, 0x70}},
-                                                  {"hall", {0x78, 0x68, 0x60}},
-                                                  {"wood", {0x8b, 0x5a, 0x2b}},
-                                                  {"metal", {0xb0, 0xb8, 0xc0}},
-                                                  {"water", {0x30, 0x60, 0xb0}},
-                                                  {"portal", {0, 0, 0}}}};
+constexpr std::array<material, 6> materials{{{"flags", 192.0f, {0x98, 0x8c, 0x70}},
+                                             {"stone", 128.0f, {0x80, 0x80, 0x78}},
+                                             {"planks", 128.0f, {0x8b, 0x5a, 0x2b}},
+                                             {"wood", 96.0f, {0x8b, 0x5a, 0x2b}},
+                                             {"metal", 64.0f, {0xb0, 0xb8, 0xc0}},
+                                             {"water", 100.0f, {0x30, 0x60, 0xb0}}}};
+
+const material& material_named(const std::string& name) {
+    for (const material& m : materials)
+        if (name == m.name) return m;
+    return materials[1];
+}
+
+const char* const axis_names[3] = {"x", "y", "z"};
 
 // A model designed in world units around its own origin, y up, each face
 // wound so that the cross product of its first two edges points out of the
-// solid (into the room for floors and walls seen from inside).
+// solid (into the room for floors and walls seen from inside). Each face is
+// textured with its material, projected along the axis its normal is nearest.
 class model_builder {
 public:
     model_builder() {
@@ -96,42 +110,59 @@ public:
         file.scale = 1.0f;
         file.notes = "courtyard sample level";
         file.notes_2 = "made by make_sample_data";
-        for (const colour_surface& s : surfaces) {
-            off_surface_text t;
-            t.name = s.name;
-            t.colour = s.colour;
-            file.surfaces.push_back(t);
-        }
+        // The portals' surface: portals are never drawn.
+        off_surface_text portal;
+        portal.name = "portal";
+        portal.colour = {0, 0, 0};
+        file.surfaces.push_back(portal);
     }
     int32_t vertex(float x, float y, float z) { return file.add_world_vertex({x, y, z}); }
-    void face(const std::string& type, const std::string& surface, std::vector<int32_t> corners) {
+    int32_t vertex(const vec3& v) { return vertex(v.x, v.y, v.z); }
+    void face(const std::string& type, const std::string& material_name, std::vector<int32_t> corners) {
         use_type(type);
-        file.add_world_face(type, surface, corners);
+        file.add_world_face(type, surface(material_name, corners), corners);
+    }
+    // A flat quad from a across to c (b and d the other corners, in drawing
+    // order), cut into cells no longer than `cell` along either edge.
+    void panel(const std::string& type, const std::string& material_name, const vec3& a, const vec3& b, const vec3& c,
+               const vec3& d, float cell) {
+        const int32_t nu = cells_along(vec3::length(b - a), cell);
+        const int32_t nv = cells_along(vec3::length(d - a), cell);
+        std::vector<std::vector<int32_t>> grid(static_cast<size_t>(nu + 1), std::vector<int32_t>(static_cast<size_t>(nv + 1)));
+        for (int32_t i = 0; i <= nu; ++i)
+            for (int32_t j = 0; j <= nv; ++j) {
+                const float s = static_cast<float>(i) / static_cast<float>(nu);
+                const float t = static_cast<float>(j) / static_cast<float>(nv);
+                // c = b + d - a for the flat quads used here.
+                const vec3 p = a + (b - a) * s + (d - a) * t + (c - b - d + a) * (s * t);
+                grid[static_cast<size_t>(i)][static_cast<size_t>(j)] = vertex(p);
+            }
+        for (size_t i = 0; i < static_cast<size_t>(nu); ++i)
+            for (size_t j = 0; j < static_cast<size_t>(nv); ++j)
+                face(type, material_name, {grid[i][j], grid[i + 1][j], grid[i + 1][j + 1], grid[i][j + 1]});
     }
     // (x0, z0) .. (x1, z1) at height y, facing up.
-    void floor(float x0, float z0, float x1, float z1, float y, const std::string& surface,
-               const std::string& type = "floor") {
-        face(type, surface, {vertex(x0, y, z0), vertex(x0, y, z1), vertex(x1, y, z1), vertex(x1, y, z0)});
+    void floor(float x0, float z0, float x1, float z1, float y, const std::string& material_name,
+               const std::string& type = "floor", float cell = 0.0f) {
+        panel(type, material_name, {x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}, cell);
     }
     // An unseen copy of a floor that loose objects and sprites land on (the
     // floor search for walkers leaves such faces out).
     void collider(float x0, float z0, float x1, float z1, float y) { floor(x0, z0, x1, z1, y, "stone", "collide"); }
-    // A box from its lowest to its highest corner with outward faces; the
-    // bottom face may take a type of its own.
-    void box(const vec3& low, const vec3& high, const std::string& surface, const std::string& type = "solid",
-             const std::string& bottom_type = "") {
-        std::array<int32_t, 8> v{};
-        for (int32_t i = 0; i < 8; ++i)
-            v[static_cast<size_t>(i)] =
-                vertex((i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z);
+    // A box from its lowest to its highest corner with outward faces, each
+    // cut into cells of at most `cell`; the bottom face may take a type of
+    // its own, and faces no one sees may be left out.
+    void box(const vec3& low, const vec3& high, const std::string& material_name, const std::string& type = "solid",
+             const std::string& bottom_type = "", float cell = 0.0f, bool bottom = true) {
+        auto corner = [&](int32_t i) {
+            return vec3{(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z};
+        };
         auto add = [&](int a, int b, int c, int d, const std::string& t) {
-            face(t, surface,
-                 {v[static_cast<size_t>(a)], v[static_cast<size_t>(b)], v[static_cast<size_t>(c)],
-                  v[static_cast<size_t>(d)]});
+            panel(t, material_name, corner(a), corner(b), corner(c), corner(d), cell);
         };
         add(0, 4, 6, 2, type);
         add(1, 3, 7, 5, type);
-        add(0, 1, 5, 4, bottom_type.empty() ? type : bottom_type);
+        if (bottom) add(0, 1, 5, 4, bottom_type.empty() ? type : bottom_type);
         add(2, 6, 7, 3, type);
         add(0, 2, 3, 1, type);
         add(4, 5, 7, 6, type);
@@ -145,6 +176,34 @@ public:
     typed_off file;
 
 private:
+    static int32_t cells_along(float length, float cell) {
+        if (!(cell > 0.0f)) return 1;
+        return std::max(1, static_cast<int32_t>(std::ceil(length / cell - 0.001f)));
+    }
+    // The surface of a material projected along the face's main axis.
+    std::string surface(const std::string& material_name, const std::vector<int32_t>& corners) {
+        if (material_name == "portal") return material_name;
+        const auto at = [&](size_t i) {
+            const vec3& f = file.vertices[static_cast<size_t>(corners[i])];
+            return vec3{-f.x, f.y, f.z};
+        };
+        vec3 n{};
+        vec3::cross(n, at(1) - at(0), at(2) - at(0));
+        const float x = std::fabs(n.x), y = std::fabs(n.y), z = std::fabs(n.z);
+        const int32_t axis = x >= y && x >= z ? 0 : y >= z ? 1 : 2;
+        const std::string name = material_name + "_" + axis_names[axis];
+        for (const off_surface_text& s : file.surfaces)
+            if (s.name == name) return name;
+        const material& m = material_named(material_name);
+        off_surface_text t;
+        t.name = name;
+        t.colour = m.colour;
+        t.texture_image = std::string(m.name) + ".bmp";
+        t.texture_flags = axis == 0 ? 1u : axis == 1 ? 2u : 0u;
+        t.texture_size = {m.repeat, m.repeat, m.repeat};
+        file.surfaces.push_back(t);
+        return name;
+    }
     void use_type(const std::string& type) {
         if (type == "River")
             // Hidden (flag D): the water surface over it shows the pool; the
@@ -162,6 +221,23 @@ private:
     std::vector<std::string> type_names;
 };
 
+// Merlons along a wall top from a to b (x or z constant), each `width`
+// wide with gaps of `gap`, rising `height` over the wall.
+void battlements(model_builder& m, const vec3& a, const vec3& b, float thickness, float width, float gap,
+                 float height) {
+    const bool along_x = a.z == b.z;
+    const float from = along_x ? a.x : a.z, to = along_x ? b.x : b.z;
+    const auto count = static_cast<int32_t>((to - from + gap) / (width + gap));
+    const float used = static_cast<float>(count) * width + static_cast<float>(count - 1) * gap;
+    float at = from + (to - from - used) / 2.0f;
+    for (int32_t i = 0; i < count; ++i, at += width + gap) {
+        if (along_x)
+            m.box({at, a.y, a.z}, {at + width, a.y + height, a.z + thickness}, "stone", "wall", "", 0.0f, false);
+        else
+            m.box({a.x, a.y, at}, {a.x + thickness, a.y + height, at + width}, "stone", "wall", "", 0.0f, false);
+    }
+}
+
 typed_off arena() {
     model_builder m;
     constexpr float tile = 300.0f;
@@ -169,18 +245,28 @@ typed_off arena() {
         for (int32_t j = 0; j < 4; ++j) {
             const float x0 = -court_half + tile * static_cast<float>(i);
             const float z0 = -court_half + tile * static_cast<float>(j);
-            // The pool takes the place of one flagstone.
+            // The pool takes the place of one square of flagstones.
             if (x0 == pool_low && z0 == pool_low) continue;
-            m.floor(x0, z0, x0 + tile, z0 + tile, 0.0f, (i + j) % 2 == 0 ? "flags" : "stone");
+            m.floor(x0, z0, x0 + tile, z0 + tile, 0.0f, "flags");
             m.collider(x0, z0, x0 + tile, z0 + tile, 0.0f);
         }
-    const float h = court_wall_height, t = wall_thickness, c = court_half;
+    const float h = court_wall_height, t = wall_thickness, c = court_half, g = gate_half_width;
     m.box({-c - t, 0, -c - t}, {c + t, h, -c}, "stone", "wall");
     m.box({-c - t, 0, -c}, {-c, h, c}, "stone", "wall");
     m.box({c, 0, -c}, {c + t, h, c}, "stone", "wall");
-    m.box({-c - t, 0, c}, {-gate_half_width, h, c + t}, "stone", "wall");
-    m.box({gate_half_width, 0, c}, {c + t, h, c + t}, "stone", "wall");
-    m.box({-gate_half_width, gate_height, c}, {gate_half_width, h, c + t}, "stone", "wall");
+    m.box({-c - t, 0, c}, {-g, h, c + t}, "stone", "wall");
+    m.box({g, 0, c}, {c + t, h, c + t}, "stone", "wall");
+    m.box({-g, gate_height, c}, {g, h, c + t}, "stone", "wall");
+    // The gate's threshold, up to the hall's floor.
+    m.floor(-g, c, g, c + t, 0.0f, "flags");
+    m.collider(-g, c, g, c + t, 0.0f);
+    // Battlements on the courtyard's walls, standing on their outer half.
+    constexpr float merlon = 50.0f, crenel = 40.0f, rise = 40.0f;
+    const float half = t / 2.0f;
+    battlements(m, {-c - t, h, -c - t}, {c + t, h, -c - t}, half, merlon, crenel, rise);
+    battlements(m, {-c - t, h, c + half}, {c + t, h, c + half}, half, merlon, crenel, rise);
+    battlements(m, {-c - t, h, -c}, {-c - t, h, c}, half, merlon, crenel, rise);
+    battlements(m, {c + half, h, -c}, {c + half, h, c}, half, merlon, crenel, rise);
     // The pool's basin: a bottom and four sides facing the water.
     m.floor(pool_low, pool_low, pool_high, pool_high, pool_bottom, "stone");
     m.collider(pool_low, pool_low, pool_high, pool_high, pool_bottom);
@@ -192,43 +278,61 @@ typed_off arena() {
     for (int32_t i = 0; i < 4; ++i) {
         const float f = static_cast<float>(i);
         m.box({stairs_x0, 0, stairs_z0 + step_depth * f}, {stairs_x1, step_rise * (f + 1), stairs_z0 + step_depth * (f + 1)},
-              "stone", "floor");
+              "stone", "floor", "", 0.0f, false);
     }
     return m.file;
 }
 
 typed_off hall() {
     model_builder m;
-    const float w = hall_half_width, t = wall_thickness;
-    m.floor(-w, hall_near_z, w, hall_far_z, 0.0f, "hall");
+    const float w = hall_half_width, t = wall_thickness, g = gate_half_width;
+    // Fine cells: the hall is lit vertex by vertex by its torches and lamps.
+    constexpr float cell = 75.0f;
+    m.floor(-w, hall_near_z, w, hall_far_z, 0.0f, "planks", "floor", cell);
     m.collider(-w, hall_near_z, w, hall_far_z, 0.0f);
-    m.box({-w - t, 0, hall_near_z}, {-w, hall_height, hall_far_z}, "hall", "wall");
-    m.box({w, 0, hall_near_z}, {w + t, hall_height, hall_far_z}, "hall", "wall");
-    m.box({-w - t, 0, hall_far_z}, {w + t, hall_height, hall_far_z + t}, "hall", "wall");
-    m.box({-w, 0, hall_near_z}, {-gate_half_width, hall_height, hall_near_z + 20}, "hall", "wall");
-    m.box({gate_half_width, 0, hall_near_z}, {w, hall_height, hall_near_z + 20}, "hall", "wall");
-    m.box({-gate_half_width, gate_height, hall_near_z}, {gate_half_width, hall_height, hall_near_z + 20}, "hall", "wall");
-    m.box({-w - t, hall_height, hall_near_z}, {w + t, hall_height + 20, hall_far_z + t}, "hall", "ceiling");
-    m.face("floor", "stone",
+    m.box({-w - t, 0, hall_near_z}, {-w, hall_height, hall_far_z}, "stone", "wall", "", cell, false);
+    m.box({w, 0, hall_near_z}, {w + t, hall_height, hall_far_z}, "stone", "wall", "", cell, false);
+    m.box({-w - t, 0, hall_far_z}, {w + t, hall_height, hall_far_z + t}, "stone", "wall", "", cell, false);
+    const float front = hall_near_z + 20.0f;
+    m.box({-w, 0, hall_near_z}, {-g, hall_height, front}, "stone", "wall", "", cell, false);
+    m.box({g, 0, hall_near_z}, {w, hall_height, front}, "stone", "wall", "", cell, false);
+    m.box({-g, gate_height, hall_near_z}, {g, hall_height, front}, "stone", "wall", "", cell, false);
+    // A plank ceiling on beams across the hall.
+    m.box({-w - t, hall_height, hall_near_z}, {w + t, hall_height + 20, hall_far_z + t}, "planks", "ceiling", "", cell);
+    for (float z = hall_near_z + 120.0f; z < hall_far_z - 60.0f; z += 150.0f)
+        m.box({-w, hall_height - 24, z - 10}, {w, hall_height, z + 10}, "wood", "ceiling", "", 0.0f, true);
+    // Iron chandeliers hanging from two of the beams: a square ring on a rod.
+    for (const float z : chandelier_z) {
+        constexpr float r = 35.0f, bar = 3.0f, low = 185.0f, high = 191.0f;
+        m.box({-r, low, z - r}, {r, high, z - r + 2 * bar}, "metal");
+        m.box({-r, low, z + r - 2 * bar}, {r, high, z + r}, "metal");
+        m.box({-r, low, z - r + 2 * bar}, {-r + 2 * bar, high, z + r - 2 * bar}, "metal");
+        m.box({r - 2 * bar, low, z - r + 2 * bar}, {r, high, z + r - 2 * bar}, "metal");
+        m.box({-bar, high, z - bar}, {bar, hall_height - 24, z + bar}, "metal", "solid", "", 0.0f, false);
+    }
+    m.face("floor", "flags",
            {m.vertex(ramp_x0, 0, ramp_z0), m.vertex(ramp_x0, dais_height, ramp_z1), m.vertex(ramp_x1, dais_height, ramp_z1),
             m.vertex(ramp_x1, 0, ramp_z0)});
-    m.floor(ramp_x0, ramp_z1, ramp_x1, hall_far_z, dais_height, "stone");
+    m.floor(ramp_x0, ramp_z1, ramp_x1, hall_far_z, dais_height, "flags");
+    // The dais's side toward the hall's middle.
+    m.face("wall", "stone",
+           {m.vertex(ramp_x1, 0, ramp_z0), m.vertex(ramp_x1, dais_height, ramp_z1), m.vertex(ramp_x1, dais_height, hall_far_z),
+            m.vertex(ramp_x1, 0, hall_far_z)});
     return m.file;
 }
 
 typed_off crate() {
     model_builder m;
-    m.box({-30, 0, -30}, {30, 60, 30}, "wood");
+    m.box({-30, 0, -30}, {30, 60, 30}, "planks", "solid", "", 0.0f, false);
     return m.file;
 }
 
 typed_off pillar() {
     model_builder m;
-    constexpr float radius = 22.0f, height = 300.0f;
+    constexpr float height = 300.0f;
     // A hexagon of corners rounded to hundredths, so the file is exact.
     constexpr std::array<std::array<float, 2>, 6> corners{
         {{22.0f, 0.0f}, {11.0f, 19.05f}, {-11.0f, 19.05f}, {-22.0f, 0.0f}, {-11.0f, -19.05f}, {11.0f, -19.05f}}};
-    (void)radius;
     std::array<int32_t, 6> bottom{}, top{};
     for (size_t i = 0; i < 6; ++i) {
         bottom[i] = m.vertex(corners[i][0], 0.0f, corners[i][1]);
@@ -244,7 +348,7 @@ typed_off pillar() {
 
 typed_off door() {
     model_builder m;
-    m.box({-50, 0, -5}, {50, 200, 5}, "wood", "door");
+    m.box({-50, 0, -5}, {50, 200, 5}, "planks", "door");
     m.box({25, 95, -8}, {40, 105, -5}, "metal", "door");
     return m.file;
 }
@@ -318,7 +422,15 @@ typed_off gate_scissors() {
 typed_off hall_lights() {
     model_builder m;
     m.add_type("lamp", off_volume_type("lamp", "positive", "hall"));
-    m.file.volumes.push_back({"lamp", {1, 1, 1}, {}, {{{0.0f, 150.0f, 940.0f}, 200.0f}}});
+    // A pool of light around each torch, and the hanging lamps down the
+    // middle of the hall, one sphere after another.
+    for (const light_placement& l : lights()) {
+        typed_off::volume v{"lamp", {1, 1, 1}, {}, {}};
+        // Nodes are in the file's frame, mirrored in x.
+        v.nodes.push_back({{-l.from.x, l.from.y, l.from.z}, l.radius});
+        if (!(l.to == l.from)) v.nodes.push_back({{-l.to.x, l.to.y, l.to.z}, l.radius});
+        m.file.volumes.push_back(v);
+    }
     return m.file;
 }
 
@@ -352,7 +464,7 @@ const std::array<placed, 12>& objects() {
         {"pillar_a.off", {-240, 0, 360}, 0, false},
         {"pillar_b.off", {240, 0, 360}, 0, false},
         {"pool.off", {0, 0, 0}, 0x0004, false},
-        {"door.off", {-180, 0, 660}, 0, false},
+        {"door.off", {-180, 0, 690}, 0, false},
         {"lift.off", {180, 0, 960}, 0, false},
         {"banners.off", {0, 0, 0}, 0x0010, false},
     }};
@@ -371,64 +483,63 @@ std::map<std::string, typed_off> models() {
             {"banners.off", banners()}};
 }
 
+std::vector<std::string> texture_names() {
+    std::vector<std::string> out;
+    for (const material& m : materials) out.emplace_back(m.name);
+    for (const sprite_placement& s : sprites())
+        if (std::find(out.begin(), out.end(), s.texture) == out.end()) out.emplace_back(s.texture);
+    return out;
+}
+
 const std::vector<sprite_placement>& sprites() {
-    static const std::vector<sprite_placement> list{
-        // Either side of the gate, on the courtyard's wall.
-        {"banner_w", "banner", {-170, 150, 590}, 50, 100},
-        {"banner_e", "banner", {170, 150, 590}, 50, 100},
-        // Torches on the hall's side walls.
-        {"torch_w", "torch", {-280, 150, 940}, 30, 30},
-        {"torch_e", "torch", {280, 150, 940}, 30, 30},
-    };
+    static const std::vector<sprite_placement> list = [] {
+        std::vector<sprite_placement> out{
+            // Either side of the gate, on the courtyard's wall.
+            {"banner_w", "banner", {-180, 170, 595}, 60, 120},
+            {"banner_e", "banner", {180, 170, 595}, 60, 120},
+            // Torches on the hall's side walls, two a side, and two on its
+            // back wall either side of the dais.
+            {"torch_w1", "torch", {-285, 150, 800}, 24, 48},
+            {"torch_e1", "torch", {285, 150, 800}, 24, 48},
+            {"torch_w2", "torch", {-285, 150, 1080}, 24, 48},
+            {"torch_e2", "torch", {285, 150, 1080}, 24, 48},
+            {"torch_b1", "torch", {-175, 150, 1225}, 24, 48},
+            {"torch_b2", "torch", {175, 150, 1225}, 24, 48},
+        };
+        // A candle on each corner of each chandelier.
+        static const char* const names[] = {"candle_a", "candle_b", "candle_c", "candle_d",
+                                            "candle_e", "candle_f", "candle_g", "candle_h"};
+        size_t n = 0;
+        for (const float z : chandelier_z)
+            for (const float dx : {-31.0f, 31.0f})
+                for (const float dz : {-31.0f, 31.0f}) out.push_back({names[n++], "torch", {dx, 198, z + dz}, 8, 16});
+        return out;
+    }();
+    return list;
+}
+
+const std::vector<light_placement>& lights() {
+    static const std::vector<light_placement> list = [] {
+        std::vector<light_placement> out;
+        // A pool of light around each torch, a larger one under each
+        // chandelier.
+        for (const sprite_placement& s : sprites())
+            if (std::string(s.texture) == "torch" && s.width > 10)
+                out.push_back({s.position + vec3{0, 15, 0}, s.position + vec3{0, 15, 0}, 80.0f});
+        for (const float z : chandelier_z) out.push_back({{0, 190, z}, {0, 190, z}, 120.0f});
+        return out;
+    }();
     return list;
 }
 
 std::vector<water_placement> waters() { return {{"pool_water.off", {0, water_level, 0}}}; }
 
-std::map<std::string, bmp_picture> sprite_textures() {
-    std::map<std::string, bmp_picture> out;
-    // Colour indices of the test palette's layout (8 x brightness + hue);
-    // 0 is the see-through key.
-    auto index = [](int32_t hue, int32_t brightness) { return static_cast<uint8_t>(8 * brightness + hue); };
-    bmp_picture banner;
-    banner.width = 16;
-    banner.height = 32;
-    banner.pixels.assign(16 * 32, 0);
-    for (int32_t y = 0; y < 32; ++y)
-        for (int32_t x = 0; x < 16; ++x) {
-            // A pennant: a pole across the top, the cloth narrowing to a point.
-            const int32_t half_width = y < 20 ? 7 : 7 - (y - 20) * 7 / 12;
-            uint8_t c = 0;
-            if (y < 2) c = index(3, 12);
-            else if (std::abs(2 * x - 15) <= 2 * half_width) c = (x == 0 || x == 15 || y == 2) ? index(3, 28) : index(1, 20 + (y % 8 < 4 ? 2 : 0));
-            banner.pixels[static_cast<size_t>(y * 16 + x)] = c;
-        }
-    out["banner"] = banner;
-    bmp_picture torch;
-    torch.width = torch.height = 16;
-    torch.pixels.assign(16 * 16, 0);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x) {
-            const int32_t dx = std::abs(2 * x - 15);
-            uint8_t c = 0;
-            if (y >= 10 && dx <= 3) c = index(4, 10);  // the shaft
-            else if (y < 10 && dx <= 2 * (y / 2) + 1) c = index(3, 31 - y);  // the flame, brightest at its tip
-            torch.pixels[static_cast<size_t>(y * 16 + x)] = c;
-        }
-    out["torch"] = torch;
-    for (auto& [name, picture] : out)
-        for (int32_t i = 0; i < 256; ++i) {
-            picture.palette[static_cast<size_t>(3 * i)] = static_cast<uint8_t>(i / 4);
-            picture.palette[static_cast<size_t>(3 * i + 1)] = static_cast<uint8_t>(i / 4);
-            picture.palette[static_cast<size_t>(3 * i + 2)] = static_cast<uint8_t>(i / 4);
-        }
-    return out;
-}
-
 ter_file terrain_v1() {
     ter_file t;
     t.version = 1;
-    t.light_schemes.push_back({0.3f, 1.0f, {{0.0f, 200.0f, 0.0f, 500.0f}}, {{0.3f, -1.0f, 0.2f, 0.6f}}});
+    // Daylight: a high sun from the south-west and the warm light of the
+    // hall's hearth.
+    t.light_schemes.push_back({0.35f, 1.0f, {{0.0f, 200.0f, 940.0f, 400.0f}}, {{0.4f, -1.0f, 0.3f, 0.8f}}});
     for (const placed& p : objects())
         t.objects.push_back({p.name, p.world * (1.0f / unit), p.flags, {}, p.extra_floats});
     t.sky = "courtyard_sky.ban";
@@ -459,8 +570,6 @@ bool write(const std::filesystem::path& data_folder) {
     const std::filesystem::path dir = data_folder / folder;
     for (const auto& [name, file] : models())
         if (!file.save(dir / name)) return false;
-    for (const auto& [name, picture] : sprite_textures())
-        if (!write_bmp_file(dir / (name + ".bmp"), picture)) return false;
     return terrain_v1().save(dir / terrain) && terrain_v2().save(dir / mirrored_terrain);
 }
 

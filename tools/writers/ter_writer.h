@@ -1,11 +1,14 @@
 #pragma once
 // Writers of terrain files (.ter) in both versions, and the sample level:
-// a walled courtyard (room "arena") joined through a gate portal to a hall,
-// with a sliding door, a lift with a crushing face, a crate, pillars, a
-// water pool with its water surface, steps, a ramp, a sprite list of banners
-// and torches, a sky and four start positions. Shared by the
-// sample data generator and the tests, which check the level against the
-// numbers written here.
+// a walled courtyard with battlements (room "arena") joined through a gate
+// portal to a torch-lit hall, with a sliding door, a lift with a crushing
+// face, a crate, pillars, a water pool with its water surface, steps, a
+// ramp, a sprite list of banners and torches, a sky and four start
+// positions. Its surfaces are textured from the level folder's texture set;
+// the pictures themselves (textures, sprites, palette) come from the sample
+// data generator. Shared by the generator and the tests, which check the
+// level against the numbers written here.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,7 +17,6 @@
 #include <vector>
 
 #include "base/math/vec3.h"
-#include "tools/writers/bmp_writer.h"
 #include "tools/writers/off_writer.h"
 
 namespace writers {
@@ -59,8 +61,9 @@ inline constexpr float court_wall_height = 300.0f;
 inline constexpr float wall_thickness = 40.0f;
 inline constexpr float gate_half_width = 100.0f;
 inline constexpr float gate_height = 220.0f;
-// The portal stands in the middle of the gate's depth.
-inline constexpr float gate_z = 620.0f;
+// The portal stands where the courtyard's wall meets the hall's, so that
+// each room's side of the gate lies behind the portal seen from the other.
+inline constexpr float gate_z = 640.0f;
 inline constexpr float hall_half_width = 300.0f;
 inline constexpr float hall_near_z = 640.0f;
 inline constexpr float hall_far_z = 1240.0f;
@@ -78,6 +81,8 @@ inline constexpr float dais_height = 50.0f;
 // The lift platform's top, over the hall floor.
 inline constexpr float lift_top = 100.0f;
 inline constexpr float lift_x0 = 120.0f, lift_x1 = 240.0f, lift_z0 = 900.0f, lift_z1 = 1020.0f;
+// The hall's two chandeliers hang from beams at these depths.
+inline constexpr std::array<float, 2> chandelier_z{760.0f, 1060.0f};
 
 // Model file name to its typed .OFF content.
 std::map<std::string, typed_off> models();
@@ -92,8 +97,16 @@ struct sprite_placement {
     float height;
 };
 const std::vector<sprite_placement>& sprites();
-// Texture name (without ".bmp") to its picture.
-std::map<std::string, bmp_picture> sprite_textures();
+// The hall's light volumes, in world units: a sphere at `from` (`to` the
+// same), or a chain of spheres from `from` to `to`.
+struct light_placement {
+    vec3 from;
+    vec3 to;
+    float radius;
+};
+const std::vector<light_placement>& lights();
+// The pictures (without ".bmp") the level's surfaces and sprites name.
+std::vector<std::string> texture_names();
 
 // The water surfaces the level's scene declares: model and position.
 struct water_placement {

@@ -1,0 +1,71 @@
+// Script threads: a full thread table (128 threads, all the table holds at
+// once) of mixed events (flags set, toggled and tested, branches, waits,
+// nops, delays, threads that start threads) stepped for 1000 steps; the time
+// is per step. Each thread starts a fresh copy of itself every few steps, so
+// that over the run many more than a thousand threads come and go.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "events/event.h"
+#include "events/event_script.h"
+#include "events/event_thread.h"
+#include "game/game.h"
+
+namespace {
+
+const char* const mixed_script = R"(
+gate {
+    set_flag(1, 1);
+    if (test_flag(2, 1)) { toggle_flag(3); } else { set_flag(4, 0); }
+    wait(test_flag(1, 1));
+    nop();
+    delay(0.25);
+    toggle_flag(2);
+    begin_thread(gate);
+}
+bell {
+    delay(0.1);
+    if (not(test_flag(3, 1))) { set_flag(5, 1); toggle_flag(6); }
+    nop();
+    nop();
+    begin_thread(bell);
+}
+watch {
+    dravo() { toggle_flag(7); delay(0.05); set_flag(8, 0); }
+    wait(test_flag(8, 0));
+    delay(0.3);
+    begin_thread(watch);
+}
+)";
+
+void script_threads(benchmark::State& state) {
+    game_object = new game;
+    parse_event_script(mixed_script, "bench.evt");
+    const int32_t names[] = {intern_event_name("gate"), intern_event_name("bell"), intern_event_name("watch")};
+    // A watcher's first step starts a thread of its own, and a thread that
+    // starts its next copy is in the table with it for a moment: so many are
+    // started that the table is as full as it gets without overflowing.
+    const auto room = static_cast<int32_t>(state.range(0)) - 2;
+    int32_t watchers = 0;
+    for (int32_t i = 0; event_threads.count + watchers < room; ++i) {
+        const int32_t kind = i % 5 < 2 ? 0 : i % 5 < 4 ? 1 : 2;
+        if (kind == 2) ++watchers;
+        launch_event(names[kind], nullptr);
+    }
+    run_event_threads();
+    int64_t threads = 0;
+    for (auto _ : state) {
+        run_event_threads();
+        threads += event_threads.count;
+    }
+    state.counters["threads_per_step"] =
+        benchmark::Counter(static_cast<double>(threads) / static_cast<double>(state.iterations()));
+    state.counters["thread_steps"] = benchmark::Counter(static_cast<double>(threads), benchmark::Counter::kIsRate);
+    delete game_object;
+    game_object = nullptr;
+}
+
+BENCHMARK(script_threads)->Arg(event_thread_capacity)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// A game to run scripts in: texts parsed as event script files, names
+// launched, steps run, and the script log kept as text. Deleting the game at
+// the end deletes the events and threads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "events/event.h"
+#include "events/event_script.h"
+#include "events/event_thread.h"
+#include "events/script_log.h"
+#include "game/game.h"
+
+namespace test_support {
+
+class script_test : public testing::Test {
+protected:
+    void SetUp() override {
+        game_object = new game;
+        script_log.copy = &log;
+    }
+    void TearDown() override {
+        script_log.copy = nullptr;
+        delete game_object;
+        game_object = nullptr;
+    }
+
+    static void load(const std::string& text, const char* file_name = "test.evt") {
+        parse_event_script(text, file_name);
+    }
+    static void launch(const char* name, entity* activator = nullptr) {
+        launch_event(intern_event_name(name), activator);
+    }
+    static void steps(int n) {
+        for (int i = 0; i < n; ++i) run_event_threads();
+    }
+    // The text of the error the call throws, empty when it throws none.
+    template <typename call>
+    static std::string error_of(call&& c) {
+        try {
+            c();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return std::string();
+    }
+    static flag_set& flags() { return game_object->state->script_flags; }
+
+    std::string log;
+};
+
+}  // namespace test_support
