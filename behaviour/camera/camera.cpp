@@ -97,8 +97,10 @@ void camera::reset() {
     saved_fog_mode = 0;
     under_water = 0;
     camera_show_hidden = 0;
-    // A followed limb may belong to the level being left.
+    // A followed limb, the framed actors and a pending room may belong to the
+    // level being left.
     static_cast<fpv_camera*>(intelligences_[fpv_index].get())->forget_limb();
+    static_cast<plom_camera*>(intelligences_[plom_index].get())->forget_level();
 }
 
 void camera::move_body() { own_body.set_position(position); }

@@ -41,7 +41,8 @@ void camera_eye_height_range(actor& a, float& low, float& high) {
 
 float camera_heading(const actor& a) {
     const fighter* f = as_fighter(a);
-    return f != nullptr ? f->travel_heading : static_cast<float>(a.angles[0]);
+    // Other actors are turned by their first angle, the opposite way.
+    return f != nullptr ? f->travel_heading : static_cast<float>((256 - a.angles[0] % 256) % 256);
 }
 
 so3 camera_heading_rotation(const actor& a) {
@@ -83,9 +84,10 @@ float camera_run_speed(const actor& a) {
     return f != nullptr ? f->run_speed() : 0.0f;
 }
 
-// TODO: an actor whose AI brain's objective is done, with the AI
-// objectives; until they exist no objective is ever done.
-int32_t camera_objective_done(const actor&) { return 0; }
+int32_t camera_objective_done(const actor& a) {
+    const fighter* f = as_fighter(a);
+    return f != nullptr && f->objective_done() != 0 ? 1 : 0;
+}
 
 limb* camera_limb(const actor& a, const char* name) {
     const int32_t row = find_limb_name(name);

@@ -168,6 +168,15 @@ void plom_camera::gather_actors(environment_reference& env) {
     listed_count = n;
 }
 
+void plom_camera::forget_level() {
+    hero = nullptr;
+    listed.fill(nullptr);
+    in_focus.fill(0);
+    listed_count = 0;
+    main_enemy = nullptr;
+    pending_room = nullptr;
+}
+
 void plom_camera::schedule_state(int32_t next, float delay) {
     if (state_timer <= 0.0f) {
         state_timer = delay;

@@ -113,6 +113,9 @@ public:
     int32_t is_fixed() const { return mode & 1; }
     int32_t is_raised() const { return mode & 2; }
     void gather_actors(environment_reference& env);
+    // The actors and the room it holds belong to a level: a new game or a
+    // game's end lets go of them.
+    void forget_level();
     // Called each step while its condition holds: the state changes once
     // the delay has run out.
     void schedule_state(int32_t next, float delay);

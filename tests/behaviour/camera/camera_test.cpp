@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "actors/actor.h"
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
@@ -189,6 +190,22 @@ TEST_F(camera_intelligences, the_game_configuration_reaches_the_camera) {
     EXPECT_EQ(camera_object.focal_distance(), -200.0f);
 }
 
+TEST_F(camera_intelligences, a_script_switch_takes_the_environment_in_use_and_without_one_enters_nothing) {
+    EXPECT_EQ(camera_object.set_intelligence(camera::scout_index, nullptr), camera::scout_index);
+    EXPECT_EQ(hero_->attributes->hidden, 1) << "entered with the environment in use";
+    environment_reference* const in_use = g_environment_reference;
+    g_environment_reference = nullptr;
+    zanko_camera_object->flag = 1;
+    const int32_t switched = camera_object.set_intelligence(camera::zanko_index, nullptr);
+    const int32_t refused = camera_object.set_intelligence(camera::intelligence_count, nullptr);
+    g_environment_reference = in_use;
+    EXPECT_EQ(switched, camera::zanko_index);
+    EXPECT_EQ(refused, -1);
+    EXPECT_EQ(camera_object.intelligence_index(), camera::zanko_index);
+    EXPECT_EQ(zanko_camera_object->flag, 1) << "not entered";
+    EXPECT_EQ(hero_->attributes->hidden, 1) << "the scout not left";
+}
+
 TEST_F(camera_intelligences, the_scout_gives_way_to_plom_when_the_hero_has_no_head) {
     ASSERT_EQ(camera_object.set_intelligence(camera::scout_index, reference()), camera::scout_index);
     ASSERT_EQ(camera_limb(*hero_, "HEAD"), nullptr);
@@ -345,6 +362,24 @@ TEST(camera_look_at, the_point_looked_at_lies_ahead_and_degenerate_points_keep_a
         EXPECT_NEAR(v.z, -vec3::length(c.target - from), 1e-2f) << c.target;
     }
     camera_object.reset();
+}
+
+// The camera's idea of an actor's forward direction agrees with the way the
+// actor itself is turned, for a body that is no fighter.
+TEST(camera_subjects, a_plain_actor_faces_where_its_orientation_points) {
+    for (int32_t angle : {0, 1, 32, 64, 127, 128, 200, 255}) {
+        actor a;
+        a.angles[0] = angle;
+        a.orientation_.set(angle, 0, 0);
+        vec3 seen{};
+        vec3 own{};
+        camera_heading_rotation(a).transform_vec({0.0f, 0.0f, 1.0f}, seen);
+        a.orientation_.transform_vec({0.0f, 0.0f, 1.0f}, own);
+        EXPECT_NEAR(seen.x, own.x, 1e-5f) << angle;
+        EXPECT_NEAR(seen.z, own.z, 1e-5f) << angle;
+        EXPECT_GE(camera_heading(a), 0.0f) << angle;
+        EXPECT_LT(camera_heading(a), 256.0f) << angle;
+    }
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ TEST_F(fpv_camera_test, the_view_follows_a_severed_head) {
     expected = expected.multiply(half);
     expected.transpose();
     for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(camera_object.rotation.m[i], expected.m[i], 1e-5f) << i;
+    // The game's end lets go of the head with the level.
+    camera_object.reset();
+    EXPECT_EQ(fpv()->followed_limb, nullptr);
 }
 
 TEST_F(fpv_camera_test, the_console_picks_the_viewed_actor_and_an_empty_slot_shows_the_hero) {
