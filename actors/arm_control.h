@@ -128,7 +128,7 @@ public:
     std::array<int32_t, 4> limb_rows{};
     int32_t weapon_count = 0;
     int32_t current_index = 0;
-    std::array<std::unique_ptr<weapon>, weapon_slot_capacity> weapon_slots{};
+    std::array<std::unique_ptr<weapon>, weapon_slot_capacity> weapon_slots;
     float arm_strength = 0.0f;
     joint wrist_z{}, wrist_y{}, wrist_x{}, elbow{}, shoulder_x{}, shoulder_y{}, shoulder_z{};
     float upper_arm_length = 0.0f;

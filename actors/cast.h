@@ -75,11 +75,11 @@ public:
     void clear_tentacles();
     void clear();
 
-    std::array<std::unique_ptr<fighter>, capacity> actors{};
-    std::array<std::unique_ptr<actor>, capacity> tentacles{};
+    std::array<std::unique_ptr<fighter>, capacity> actors;
+    std::array<std::unique_ptr<actor>, capacity> tentacles;
     int32_t actor_count = 0;
     int32_t tentacle_count = 0;
-    std::array<std::unique_ptr<actor_meter>, capacity> meters{};
+    std::array<std::unique_ptr<actor_meter>, capacity> meters;
     actor* hero_override = nullptr;
     int32_t restored = 0;
 

@@ -106,12 +106,12 @@ public:
     polygonal_body* body = nullptr;
     int32_t body_index = 0;
     int32_t body_count = 0;
-    std::array<std::unique_ptr<polygonal_body>, body_capacity> bodies{};
+    std::array<std::unique_ptr<polygonal_body>, body_capacity> bodies;
     limb* parent = nullptr;
     int32_t child_count = 0;
     std::array<limb*, child_capacity> children{};
     // The tree is owned through these; severing leaves them in place.
-    std::array<std::unique_ptr<limb>, child_capacity> loaded_children{};
+    std::array<std::unique_ptr<limb>, child_capacity> loaded_children;
     vec3 offset{};
     vec3 loaded_offset{};
     so3 local_orientation{};

@@ -89,7 +89,7 @@ public:
     crusher* at(int32_t i) const { return i >= 0 && i < count_ ? items_[static_cast<size_t>(i)].get() : nullptr; }
 
 private:
-    std::array<std::unique_ptr<crusher>, 64> items_{};
+    std::array<std::unique_ptr<crusher>, 64> items_;
     int32_t count_ = 0;
 };
 

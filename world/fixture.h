@@ -22,7 +22,7 @@
 class room;
 class volume_set;
 class camera;
-class camera_view;
+struct camera_view;
 struct level_tables;
 
 class fixture : public polygonal_body, public entity {

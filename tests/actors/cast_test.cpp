@@ -29,7 +29,7 @@ protected:
         host::set_registry_store(std::make_unique<host::memory_registry_store>());
         test_support::write_box_fighter(data_, "box");
         // The hero's custom moves.
-        for (int32_t i = 0; i < 4; ++i) write_data("moves/box_default" + std::to_string(i) + ".dmv", "-");
+        for (int32_t i = 0; i < 4; ++i) test_support::write_short_move(data_ / ("moves/box_default" + std::to_string(i) + ".dmv"));
         reference_.world = &world;
         reference_.cast = &cast_;
     }

@@ -198,8 +198,8 @@ TEST_F(fighter_load_test, a_size_other_than_1_rescales_once) {
 }
 
 TEST_F(fighter_load_test, an_ai_fighter_loads_no_moves_and_a_player_loads_them_by_the_registry_s_names) {
-    for (int32_t i = 0; i < 4; ++i) write_data("moves/box_default" + std::to_string(i) + ".dmv", "-");
-    write_data("box/arcade1.scr", "-");
+    for (int32_t i = 0; i < 4; ++i) test_support::write_short_move(data_ / ("moves/box_default" + std::to_string(i) + ".dmv"));
+    test_support::write_short_move(data_ / "box/arcade1.scr");
     {
         const auto ai = box(with_offsets());
         ai->load(0, 0);
@@ -217,11 +217,11 @@ TEST_F(fighter_load_test, an_ai_fighter_loads_no_moves_and_a_player_loads_them_b
 }
 
 TEST_F(fighter_load_test, a_custom_move_name_never_leads_out_of_the_moves_folder) {
-    for (int32_t i = 0; i < 4; ++i) write_data("moves/box_default" + std::to_string(i) + ".dmv", "-");
+    for (int32_t i = 0; i < 4; ++i) test_support::write_short_move(data_ / ("moves/box_default" + std::to_string(i) + ".dmv"));
     // Files the unsafe names would reach.
-    write_data("box/secret.dmv", "-");
-    test_support::write_file(folder_.path() / "outside.dmv", "-");
-    write_data("moves/sub/inner.dmv", "-");
+    test_support::write_short_move(data_ / "box/secret.dmv");
+    test_support::write_short_move(folder_.path() / "outside.dmv");
+    test_support::write_short_move(data_ / "moves/sub/inner.dmv");
     const char* unsafe[] = {"..\\box\\secret", "..\\..\\outside", "sub\\inner", "/etc/passwd", "..", "c:evil", ""};
     for (const char* name : unsafe) {
         user_registry().set_string("box\\boxmove 1", name);
@@ -234,7 +234,7 @@ TEST_F(fighter_load_test, a_custom_move_name_never_leads_out_of_the_moves_folder
         reset_polygonal_body_registry();
     }
     // A plain name of the folder is taken as it is.
-    write_data("moves/big_swing.dmv", "-");
+    test_support::write_short_move(data_ / "moves/big_swing.dmv");
     user_registry().set_string("box\\boxmove 1", "big_swing");
     const auto f = box(with_offsets());
     f->load(1, 0);

@@ -144,6 +144,8 @@ void write_box_fighter(const std::filesystem::path& data_root, const std::string
     body.save(dir / folder);
     stats.save(dir / (folder + ".sta"));
     attributes.save(dir / (folder + ".ATT"));
+    // An empty move list: the fighter plays only the moves its load adds.
+    write_file(dir / (folder + ".MVL"), "MVL 1\n0\n");
     writers::txm_texture gore;
     gore.width = gore.height = 8;
     gore.frames.push_back(std::vector<uint8_t>(64 + 16 + 4 + 1, 40));
@@ -161,6 +163,13 @@ void write_box_fighter(const std::filesystem::path& data_root, const std::string
     writers::att_file attributes;
     attributes.lines = {{"speed", "*", 1.5f}, {"MASS", "+", -10.0f}, {"STANCE_DEFAULT_OFFSET_X", "=", 4.0f}};
     write_box_fighter(data_root, folder, box_fighter_body(), box_fighter_stats(), attributes);
+}
+
+void write_short_move(const std::filesystem::path& path) {
+    writers::move_file m;
+    m.code = writers::move_code().channel(15, 1).end_frame().end_script().bytes;
+    std::filesystem::create_directories(path.parent_path());
+    m.save(path);
 }
 
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder) {

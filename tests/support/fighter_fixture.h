@@ -26,6 +26,9 @@ void write_box_fighter(const std::filesystem::path& data_root, const std::string
                        const writers::act_file& body, const writers::sta_file& stats,
                        const writers::att_file& attributes);
 void write_box_fighter(const std::filesystem::path& data_root, const std::string& folder);
+// A move file of one frame that sets one channel, for the move slots a load
+// fills.
+void write_short_move(const std::filesystem::path& path);
 // Builds the fighter from "<folder>\<folder>" as the cast does: the act file
 // past its four leading words, reset, body, stats.
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
