@@ -7,6 +7,7 @@
 #include "behaviour/brains/brain.h"
 #include "behaviour/scripts/move_script.h"
 #include "render/frame_buffer.h"
+#include "world/actor_hits.h"
 #include "world/moving_object.h"
 #include "world/polygonal_body.h"
 
@@ -130,6 +131,7 @@ void fighter::reset_state() {
     target = nullptr;
     target_countdown = target_hold = 0;
     contact_age = 1000;
+    body_heat = 98.7f;
     anchor = nullptr;
     anchor_plane = {};
     size_factor = 1.0f;
@@ -150,7 +152,6 @@ void fighter::prepare_limbs(const camera_view& camera) {
 }
 
 // --- Limb status ------------------------------------------------------------
-// TODO: the damage bookkeeping grows these (wounds, footing, death).
 
 namespace {
 
@@ -163,7 +164,7 @@ int32_t fighter::limb_destroyed(int32_t slot) {
 }
 
 float fighter::limb_armour(int32_t slot) {
-    return is_slot(slot) ? attributes->limb_armour[static_cast<size_t>(slot)] : 0.0f;
+    return is_slot(slot) ? attributes->limb_armour[static_cast<size_t>(slot)] + attributes->armour_bonus : 0.0f;
 }
 
 float fighter::limb_max_hp(int32_t slot) {
@@ -187,9 +188,9 @@ int32_t fighter::max_damage_takeable() {
 }
 
 void fighter::record_hit(limb* struck, int32_t thrust, int32_t chop, int32_t bash, int32_t total) {
-    // TODO: HITS.LOG and the hit display of the damage bookkeeping.
     hit_record& h = hit_ring[static_cast<size_t>(hit_ring_next)];
     h = {struck, thrust, chop, bash, total, 1};
+    log_hit_parts(thrust, chop, bash);
     hit_ring_next = (hit_ring_next + 1) % hit_ring_size;
 }
 

@@ -507,8 +507,6 @@ public:
     void update_nose_narrowing(int32_t hand);
     int32_t is_airborne() const { return airborne; }
     void set_max_damage_takeable(int32_t value) { attributes->max_damage_takeable = value; }
-    void perish();
-    void check_legs_and_falls();
     int32_t leaping = 0, landing_soon = 0;
     vec3 launch_velocity{};
     vec3 pre_collision_velocity{};
@@ -608,4 +606,26 @@ public:
     // Set by the loop_script event.
     int32_t looping = 0;
     std::array<vec3, 2> reach_vectors{};
+    // --- The fight: damage, death and heat (fighter_damage.cpp) ---
+    // A voice cry for a hit; the slot is not used. Returns 0.
+    int32_t cry_out(int32_t slot, int32_t damage, int32_t cut);
+    // Death; only once, and never for an IMMORTAL fighter.
+    void perish();
+    void kill();
+    void fire_death();
+    // The usable feet, 0 to 2; a lost leg makes the fighter fall, two kill.
+    int32_t check_legs_and_falls();
+    void show_hit_ring();
+    int32_t blood_color() override { return attributes->blood_color_index; }
+    int32_t bleeds() override;
+    // --- The fight: contact (fighter_contact.cpp) ---
+    // The blade of that hand met other_limb (null: the world) at p; share is
+    // the part of the momentum it takes. It bounces, sparks fly, the arm is
+    // kicked, and the hand makes no contact for the next four steps.
+    void weapon_contact(limb* other_limb, float share, int32_t hand, const vec3& p, int32_t knocked);
+    void push_limb(int32_t slot, const vec3& impulse, const vec3& point);
+    // Overlapping bodies part horizontally, the lighter one more.
+    static void push_apart(fighter& a, fighter& b, float distance);
+    // Lava heats the body by 10 a step, and it cools by 0.5 off lava.
+    float body_heat = 98.7f;
 };

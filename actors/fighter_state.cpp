@@ -29,16 +29,3 @@ void fighter::update_state() {
         perish();
     }
 }
-
-void fighter::check_legs_and_falls() {
-    // TODO: usable feet, falls and the fall out of the world with the
-    // damage bookkeeping; the out-of-world guard keeps the fighter in the
-    // level meanwhile.
-}
-
-void fighter::perish() {
-    // TODO: the death cry, the death script and the cast's bookkeeping with
-    // the damage bookkeeping; until then the fighter only stops living.
-    if (attributes->alive == 0) return;
-    attributes->alive = 0;
-}

@@ -640,7 +640,8 @@ TEST_F(data_set_test, sample_models_are_closed_solids_faced_outwards) {
     const std::string root = std::string(TALVANE_BINARY_DIR) + "/data/";
     set_data_root_only(root.c_str());
     take_pack_roots();
-    for (const char* name : {"crate", "pillar", "door", "sword", "shield", "court_walls", "court_stairs"}) {
+    for (const char* name : {"crate", "pillar", "door", "sword", "shield", "court_walls", "court_stairs",
+                             "rock"}) {
         SCOPED_TRACE(name);
         off_file off;
         ASSERT_EQ(off.read((std::string("models\\") + name + ".off").c_str()), 1);

@@ -1,6 +1,6 @@
 // "models\": the sample set's own models, each in the typed layout (name.off,
 // version 3) and the plain layout (name_plain.off, version 1): a crate, a
-// pillar, a door, a sword, a shield and the floor, walls and stairs of a
+// pillar, a door, a sword, a shield, a throwing stone and the floor, walls and stairs of a
 // small courtyard. Designed in world units (about a centimetre; a fighter
 // stands some 180 tall), y up, every face wound so that the cross product of
 // its first two edges points out of the solid. Textures are named by material
@@ -271,11 +271,38 @@ model court_stairs() {
     return m;
 }
 
+// A fist-sized throwing stone: a lopsided octahedron, its corners pulled
+// in and out so that it tumbles like a rock, not a die.
+model rock() {
+    model m("rock");
+    const std::array<vec3, 6> corners{{{9.0f, 1.5f, -1.0f},
+                                       {-7.5f, -1.0f, 2.0f},
+                                       {1.0f, 8.0f, 1.5f},
+                                       {-1.5f, -6.5f, -0.5f},
+                                       {0.5f, 2.0f, 7.0f},
+                                       {2.0f, -1.0f, -8.5f}}};
+    for (const vec3& c : corners) m.vertex(c.x, c.y, c.z);
+    // One face per octant, wound outward: x, y, z for an even number of
+    // negative axes, else x, z, y.
+    for (int32_t octant = 0; octant < 8; ++octant) {
+        const int32_t x = (octant & 1) != 0 ? 1 : 0;
+        const int32_t y = (octant & 2) != 0 ? 3 : 2;
+        const int32_t z = (octant & 4) != 0 ? 5 : 4;
+        const int32_t negatives = ((octant & 1) != 0) + ((octant & 2) != 0) + ((octant & 4) != 0);
+        if (negatives % 2 == 0)
+            m.faces.push_back({"stone", "solid", {x, y, z}});
+        else
+            m.faces.push_back({"stone", "solid", {x, z, y}});
+    }
+    return m;
+}
+
 }  // namespace
 
 void write_sample_models(const sample_paths& paths) {
     const std::filesystem::path folder = paths.data / "models";
-    for (const model& m : {crate(), pillar(), door(), sword(), shield(), court_floor(), court_walls(), court_stairs()}) {
+    for (const model& m : {crate(), pillar(), door(), sword(), shield(), court_floor(), court_walls(), court_stairs(),
+                          rock()}) {
         if (!typed_form(m).save(folder / (m.name + ".off")) || !plain_form(m).save(folder / (m.name + "_plain.off")))
             throw std::runtime_error("cannot write the model " + m.name);
     }

@@ -1,0 +1,115 @@
+// The collision step with two fighters whose swords cross: teammates never
+// clash unless friendly fire is on, and after a clash neither hand makes a
+// contact for four steps.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "actors/arm_control.h"
+#include "actors/fighter.h"
+#include "actors/weapon.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/fighter_fixture.h"
+#include "world/actor_hits.h"
+#include "world/blade_contact.h"
+#include "world/collision_step.h"
+#include "world/polygonal_body.h"
+
+namespace {
+
+void set_sweep(weapon& w, const vec3& a, const vec3& b, const vec3& c) {
+    for (blade_triangle* t : {&w.sweep, &w.edge_sweep}) {
+        t->vertices[0].model = a;
+        t->vertices[1].model = b;
+        t->vertices[2].model = c;
+        t->compute_plane();
+    }
+}
+
+class collision_step_test : public test_support::data_set_test {
+protected:
+    void SetUp() override {
+        data_set_test::SetUp();
+        g_packs_on = 0;
+        reset_polygonal_body_registry();
+        test_support::write_box_fighter(data_, "box");
+        for (int32_t i = 0; i < 2; ++i) {
+            auto& f = fighters_[static_cast<size_t>(i)];
+            f = test_support::load_box_fighter("box");
+            f->load(0, 0);
+            f->number = i;
+            f->team = i;
+            f->position_ = {0.0f, 0.0f, 80.0f * static_cast<float>(i)};
+            f->pose_limbs();
+            f->update_limb_transforms();
+            for (limb* l : f->limb_table)
+                if (l != nullptr && l->body != nullptr) l->previous_position = l->body->position;
+            f->strike_reach = 150.0f;
+            f->attributes->value(IMMORTAL) = 0.0f;
+            f->arm_controls[0].mode = 0;
+            actors_[static_cast<size_t>(i)] = f.get();
+        }
+        g_fight_rules = {};
+        g_blade_contacts.touching = {};
+        g_blade_contacts.touched_by_hand = {};
+        ASSERT_NE(weapon_of(0), nullptr);
+        ASSERT_NE(weapon_of(1), nullptr);
+        // Two blades high above both bodies, crossing each other.
+        set_sweep(*weapon_of(0), {0, 1000, 0}, {100, 1000, 0}, {0, 1100, 0});
+        set_sweep(*weapon_of(1), {20, 1020, -50}, {30, 1030, 50}, {60, 1020, 50});
+    }
+    void TearDown() override {
+        g_fight_rules = {};
+        for (auto& f : fighters_) f.reset();
+        reset_polygonal_body_registry();
+        data_set_test::TearDown();
+    }
+    weapon* weapon_of(int32_t i) { return fighters_[static_cast<size_t>(i)]->arm_controls[0].current_weapon; }
+    // Whether the sword hand of the first fighter recorded a contact.
+    bool step() {
+        collision_step(actors_.data(), 2);
+        return g_blade_contacts.contacts[0].valid != 0;
+    }
+    std::array<std::unique_ptr<fighter>, 2> fighters_;
+    std::array<actor*, 2> actors_{};
+};
+
+TEST_F(collision_step_test, teammates_never_clash_unless_friendly_fire_is_on) {
+    struct row {
+        int32_t second_team, friendly_fire;
+        bool clash;
+    };
+    for (const row& r : {row{1, 0, true}, row{0, 0, false}, row{0, 1, true}}) {
+        fighters_[1]->team = r.second_team;
+        g_fight_rules.friendly_fire = r.friendly_fire;
+        for (auto& f : fighters_) f->hand_contact_delay = {};
+        EXPECT_EQ(step(), r.clash) << r.second_team << r.friendly_fire;
+        EXPECT_EQ(fighters_[1]->hand_contact_delay[0], r.clash ? 4 : 0);
+    }
+}
+
+TEST_F(collision_step_test, after_a_clash_neither_hand_makes_a_contact_for_four_steps) {
+    ASSERT_TRUE(step());
+    for (auto& f : fighters_) {
+        EXPECT_EQ(f->hand_contact_delay[0], 4);
+        EXPECT_EQ(f->weapon_contact_timer, 4);
+    }
+    for (int32_t later = 1; later <= 4; ++later) {
+        EXPECT_FALSE(step()) << later;
+        EXPECT_EQ(g_blade_contacts.contacts[2].valid, 0) << later;
+    }
+    EXPECT_TRUE(step()) << "free again in the fifth step";
+}
+
+TEST_F(collision_step_test, a_sword_hand_without_a_weapon_or_out_of_reach_never_meets) {
+    fighters_[1]->position_ = {0.0f, 0.0f, 301.0f};
+    EXPECT_FALSE(step()) << "beyond both reaches";
+    fighters_[1]->position_ = {0.0f, 0.0f, 80.0f};
+    fighters_[1]->arm_controls[0].mode = 1;
+    EXPECT_FALSE(step()) << "an empty hand";
+    fighters_[1]->arm_controls[0].mode = 0;
+    EXPECT_TRUE(step());
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "world/actor_hits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "actors/actor.h"
+#include "actors/attributes.h"
+#include "actors/blood_spray.h"
+#include "actors/fighter.h"
+#include "actors/limb.h"
+#include "actors/limb_names.h"
+#include "actors/weapon.h"
+#include "base/config/game_config.h"
+#include "base/config/game_mode.h"
+#include "base/data_file.h"
+#include "base/token_file.h"
+#include "render/polygon.h"
+#include "world/blade_contact.h"
+#include "world/polygonal_body.h"
+#include "world/rigid_body.h"
+
+fight_rules g_fight_rules{};
+sever_list g_sever_list{};
+token_file* g_hits_log = nullptr;
+
+void sever_list::add(const sever_request& r) {
+    if (count < capacity) requests[static_cast<size_t>(count++)] = r;
+}
+
+namespace {
+
+constexpr int32_t neck = 14;
+constexpr int32_t head = 15;
+constexpr int32_t sheathed_weapon = 19;
+constexpr int32_t abdomen = 16;
+// No model reader sets it: a face that burns whoever stands on it.
+constexpr uint32_t burning_face = 0x40000;
+
+// Set by the first hit taken in the web demo, kept for the run.
+float easy_enemy_factor = 1.2f;
+
+bool is_slot(int32_t slot) { return slot >= 0 && slot < actor::limb_slot_count; }
+
+int32_t slot_of(const limb* l) { return l != nullptr && is_slot(l->id) ? l->id : 0; }
+
+fighter* as_fighter(actor* a) { return dynamic_cast<fighter*>(a); }
+
+float attribute(actor& a, int32_t index) {
+    fighter* f = as_fighter(&a);
+    return f != nullptr ? f->attributes->value(index) : 0.0f;
+}
+
+bool hits_logging() { return g_diag_files != 0 && g_hits_log != nullptr; }
+
+void log_int(int32_t v) {
+    if (hits_logging()) g_hits_log->write_int(v);
+}
+
+// Blood of a hit: always with full gore; with low gore only on the living
+// for weapon blows, always for other damage; never with no gore.
+bool blood_allowed(actor& victim, int32_t by_weapon) {
+    const int32_t level = game_config_object.gore_effects_level;
+    if (by_weapon != 0) return level == 0 || (level == 1 && victim.is_alive() != 0);
+    return level == 0 || level == 1;
+}
+
+// Gore notes cover the first 64 polygons of a limb, as the saved record does.
+constexpr int32_t gore_note_polygons = actor_attributes::limb_bytes_per_row;
+
+}  // namespace
+
+void log_hit_parts(int32_t thrust, int32_t chop, int32_t bash) {
+    log_int(thrust);
+    log_int(chop);
+    log_int(bash);
+}
+
+float difficulty_factor(int32_t team, int32_t difficulty) {
+    static constexpr std::array<float, 4> hero_side{0.8f, 0.95f, 1.0f, 1.3f};
+    const std::array<float, 4> enemies{easy_enemy_factor, 1.1f, 1.0f, 0.8f};
+    const auto i = static_cast<size_t>(std::clamp(difficulty, 0, 3));
+    return team == 0 ? hero_side[i] : enemies[i];
+}
+
+float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, actor* attacker) {
+    if (game_config_object.god_mode != 0 && victim.number == 0) return 0.0f;
+    if (struck == nullptr) return 0.0f;
+    const int32_t slot = slot_of(struck);
+    int32_t d = static_cast<int32_t>(static_cast<float>(damage) - victim.limb_armour(slot));
+    d = std::min(d, victim.max_damage_takeable());
+    d = std::max(d, 0);
+    if (game_mode::type == 7) easy_enemy_factor = 2.5f;
+    d = static_cast<int32_t>(static_cast<float>(d) * difficulty_factor(victim.get_team(), g_fight_rules.difficulty));
+    if (d <= 0) return static_cast<float>(d);
+    const float lhp0 = victim.limb_hp(slot);
+    const float hp0 = victim.hit_points();
+    int32_t lhp = static_cast<int32_t>(lhp0);
+    if (lhp < 0) return static_cast<float>(d);
+    int32_t hurt = 0;
+    if (lhp > 0) {
+        spray_gore(struck, 6 * (d / 4) + 24, victim, by_weapon);
+        hurt = 1;
+    }
+    if (slot != sheathed_weapon) struck->hit_state = 7;
+    int32_t hp = static_cast<int32_t>(hp0);
+    const bool spares_hero_limbs = by_weapon == 1 && victim.number == 0 && g_fight_rules.hero_limb_damage == 0;
+    if (!spares_hero_limbs) lhp = std::max(lhp - d, 0);
+    hp -= d;
+
+    fighter* f = as_fighter(&victim);
+    int32_t allowed = 0;
+    const int32_t dismember = game_config_object.gore_level;
+    if (by_weapon == 0 || dismember == 0 || attribute(victim, IMMORTAL) != 0.0f)
+        allowed = 1;
+    else if (dismember == 1)
+        allowed = victim.is_alive();
+    // TODO: a level animation's own limb-loss flag decides while it drives
+    // the actor; until animations carry it, such an actor keeps its limbs.
+    if (allowed != 0 && victim.external_animation != 0) allowed = 0;
+    int32_t minimum = 1;
+    if (by_weapon == 0 && slot != neck && slot != head) {
+        minimum = 2;
+        allowed = 0;
+    }
+    if (allowed == 0 && lhp < minimum) lhp = minimum;
+    victim.set_hit_points(static_cast<float>(hp));
+    victim.set_limb_hp(slot, static_cast<float>(lhp));
+
+    int32_t cut = 0;
+    if (lhp == 0 && struck->severable != 0) {
+        cut = 1;
+        victim.play_sever_sound();
+        const vec3 velocity = g_blade_contacts.query.blade_motion * (g_rate_per_second / 3.0f);
+        sever_request r{&victim, struck, velocity, nullptr, victim.blood_color(), by_weapon};
+        // TODO: the victim's and the attacker's spoken lines (9, 12, 13) and
+        // the melee's counts of severed limbs come with speech and the melee.
+        if (victim.bleeds() > 0 && victim.room() != nullptr && blood_allowed(victim, by_weapon) &&
+            struck->body != nullptr)
+            r.spray = g_blood_sprays.spawn(victim.room(), struck->body->position, {0.0f, 200.0f, 0.0f}, 60,
+                                           victim.blood_color(), 0xffff, victim.floor_height(),
+                                           g_frames_per_second * 10, blood_spray::fading);
+        g_sever_list.add(r);
+    }
+    (void)attacker;
+    if (hurt != 0 && by_weapon == 1 && f != nullptr) f->cry_out(slot, d, cut);
+    if (hits_logging()) {
+        g_hits_log->write_token(limb_name(slot));
+        log_int(static_cast<int32_t>(lhp0));
+        log_int(lhp);
+        log_int(static_cast<int32_t>(hp0));
+        log_int(hp);
+        if (cut != 0) g_hits_log->write_token("!");
+    }
+    return static_cast<float>(d);
+}
+
+void spray_gore(limb* struck, int32_t particles, actor& victim, int32_t by_weapon) {
+    if (struck == nullptr || struck->body == nullptr || !blood_allowed(victim, by_weapon)) return;
+    const vec3 motion = g_blade_contacts.query.blade_motion;
+    std::vector<polygon>& polygons = struck->body->polygons;
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        polygon& p = polygons[i];
+        if ((p.flags & polygon::flag_marked) == 0) continue;
+        const vec3 normal = p.normals != nullptr ? p.normals->world_normal : vec3{};
+        const vec3 velocity = (normal * 200.0f + motion) / 2.0f;
+        if (victim.bleeds() > 0 && victim.room() != nullptr)
+            g_blood_sprays.spawn(victim.room(), p.world_centroid, velocity, particles, victim.blood_color(), 0xffff,
+                                 victim.floor_height(), g_frames_per_second * 10, blood_spray::fading);
+        if (particles > 25 && by_weapon == 1 && victim.bleeds() > 0) {
+            // TODO: the gore texture replaces the polygon's once textures can
+            // be swapped by name; the note below already restores it.
+            fighter* f = as_fighter(&victim);
+            if (game_config_object.god_mode == 0 && f != nullptr && static_cast<int32_t>(i) < gore_note_polygons)
+                f->attributes->set_limb_byte(slot_of(struck), static_cast<int32_t>(i), 1);
+        }
+        p.flags &= ~polygon::flag_marked;
+    }
+}
+
+void apply_blade_hit(const blade_contact& record) {
+    blade_contact_state& s = g_blade_contacts;
+    // TODO: list weapons (projectile blades) and tentacle victims come with
+    // the projectiles' weapons and the tentacles.
+    if (record.tentacle != 0 || record.striker_index < 0 || record.striker_index >= s.actor_count ||
+        record.target_index < 0 || record.target_index >= s.actor_count)
+        return;
+    actor* striker = s.actors[static_cast<size_t>(record.striker_index)];
+    actor* victim = s.actors[static_cast<size_t>(record.target_index)];
+    fighter* fs = as_fighter(striker);
+    if (fs == nullptr || victim == nullptr) return;
+    limb* struck = record.target != nullptr ? record.target : victim->limb_tree.get();
+    weapon* w = fs->arm_controls[record.hand == 0 ? 0u : 1u].current_weapon;
+    if (struck == nullptr || w == nullptr) return;
+    if (hits_logging()) {
+        log_int(record.striker_index);
+        log_int(record.target_index);
+    }
+    s.query.blade_motion = w->tip_motion;
+    s.query.blade_mass = w->mass;
+    const vec3 limb_motion = struck->body != nullptr ? struck->body->position - struck->previous_position : vec3{};
+    const vec3 relative = s.query.blade_motion - limb_motion;
+    float damage = 0.0f;
+    if (record.priority != 0) {
+        damage = w->hit_damage(limb_motion.x, limb_motion.y, limb_motion.z, struck);
+        const float cap = fs->attributes->value(MAX_DAMAGE);
+        // TODO: the striker's own damage factor joins with its attribute.
+        damage = std::min(damage, cap);
+    }
+    float dealt = 0.0f;
+    if (damage > 0.0f) {
+        fighter* fv = as_fighter(victim);
+        if (fv != nullptr && victim->is_alive() != 0) fv->last_attacker_id = striker->number;
+        dealt = hit_actor(*victim, struck, static_cast<int32_t>(damage), 1, striker);
+        // TODO: the victim's hit reaction with the point, the motion, the
+        // slot and the damage comes with the hit reaction.
+    }
+    if (hits_logging()) {
+        log_int(static_cast<int32_t>(damage));
+        log_int(static_cast<int32_t>(victim->limb_armour(slot_of(struck))));
+        log_int(static_cast<int32_t>(dealt));
+        g_hits_log->end_line();
+    }
+    // TODO: the hero's force-feedback jolt and the body push of a pushing
+    // weapon come with the force feedback and the body impulses.
+    const impact_material& blade = w->holder_limb != nullptr ? w->holder_limb->material : struck->material;
+    blade.play_impact_sound(struck->material, record.point, vec3::length(relative));
+}
+
+heat_row heat_of_race(float race) {
+    static constexpr std::array<heat_row, 3> rows{{{98.7f, 250.0f}, {0.0f, 500.0f}, {0.0f, 400.0f}}};
+    // RACE comes from the attribute files: anything outside the table (or
+    // not a number) is the first race.
+    const int32_t i = race >= 0.0f && race < 3.0f ? static_cast<int32_t>(race) : 0;
+    return rows[static_cast<size_t>(i)];
+}
+
+void lava_contact(actor& a, polygon* ground, polygon* ground_2) {
+    fighter* f = as_fighter(&a);
+    if (f == nullptr) return;
+    const float race = f->attributes->value(RACE);
+    const heat_row heat = heat_of_race(race);
+    const bool on_lava = ground != nullptr && ground_2 != nullptr && (ground->flags & body_flags::lava) != 0 &&
+                         (ground_2->flags & body_flags::lava) != 0;
+    // TODO: the fire sprite (LVAFIRE.TXM), the fire and sizzle loops and the
+    // hero's lines come with sprites and looping sounds.
+    if (on_lava)
+        f->body_heat = std::min(f->body_heat + 10.0f, heat.burning);
+    else
+        f->body_heat = std::max(f->body_heat - 0.5f, heat.resting);
+    if (ground != nullptr && (ground->flags & burning_face) != 0) burn_actor(a, 0.5f);
+    if (race == 1.0f) return;
+    if (f->body_heat >= heat.burning) {
+        burn_actor(a, 1.0f);
+        if (!(f->attributes->hit_points > 0.0f) && f->is_alive() != 0) f->fire_death();
+    }
+}
+
+void burn_held_actor(actor& a) {
+    fighter* f = as_fighter(&a);
+    // TODO: only while a tentacle holds the fighter on its rope; tentacles
+    // are not built yet, so nothing holds one.
+    (void)f;
+}
+
+void burn_actor(actor& a, float amount) {
+    if (game_config_object.god_mode != 0 && a.number == 0) return;
+    const float hp = std::max(a.hit_points() + amount * -21.0f, 0.0f);
+    if (a.number != 0 || g_fight_rules.hero_limb_damage != 0)
+        for (int32_t slot = 0; slot < actor::limb_slot_count; ++slot)
+            if (a.limb_table[static_cast<size_t>(slot)] != nullptr)
+                a.set_limb_hp(slot, std::max(a.limb_hp(slot) - amount, 0.0f));
+    a.set_hit_points(hp);
+    if (fighter* f = as_fighter(&a)) f->cry_out(abdomen, 48, 0);
+}

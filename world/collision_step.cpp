@@ -1,0 +1,229 @@
+#include "world/collision_step.h"
+
+#include <algorithm>
+#include <array>
+
+#include "actors/arm_control.h"
+#include "actors/fighter.h"
+#include "actors/limb.h"
+#include "actors/weapon.h"
+#include "behaviour/scripts/move_script.h"
+#include "world/actor_hits.h"
+#include "world/blade_contact.h"
+#include "world/polygonal_body.h"
+
+namespace {
+
+constexpr int32_t capacity = blade_contact_state::actor_capacity;
+
+std::array<std::array<uint8_t, 2>, capacity> excluded{};
+
+fighter* fighter_at(int32_t i) {
+    return dynamic_cast<fighter*>(g_blade_contacts.actors[static_cast<size_t>(i)]);
+}
+
+// TODO: the control interface's own test (active, not held by anything
+// outside, not paralysed) replaces this once it exists.
+bool physically_active(const fighter& f) { return f.present != 0 && f.is_paralyzed() == 0; }
+
+bool hand_excluded(const fighter& f, int32_t hand) {
+    const arm_control& block = f.arm_controls[hand == 0 ? 0u : 1u];
+    if (block.mode != 0 && block.mode != 2) return true;
+    // A script that supplies the positions strikes nothing.
+    if (f.current_script != nullptr && f.current_script->is_active() != 0 && (f.current_script->group_mask & 8) != 0)
+        return true;
+    if (f.external_animation != 0) return true;
+    // TODO: the object-handling counters also hold the hands.
+    limb* w = nullptr;
+    return !f.get_weapon(hand, w) || block.current_weapon == nullptr;
+}
+
+bool within_reach(fighter& a, fighter& b) {
+    return physically_active(a) && physically_active(b) && same_side(a, b) == 0 &&
+           a.distance_to(b) < a.strike_reach + b.strike_reach;
+}
+
+bool hand_free(const fighter& f, int32_t i, int32_t hand) {
+    return excluded[static_cast<size_t>(i)][static_cast<size_t>(hand)] == 0 &&
+           f.hand_contact_delay[static_cast<size_t>(hand)] == 0;
+}
+
+void blades_against_blades(int32_t count) {
+    blade_contact_state& s = g_blade_contacts;
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j) {
+            fighter* a = fighter_at(i);
+            fighter* b = fighter_at(j);
+            if (a == nullptr || b == nullptr || !within_reach(*a, *b)) continue;
+            for (int32_t ha = 0; ha < 2; ++ha)
+                for (int32_t hb = 0; hb < 2; ++hb) {
+                    const auto si = static_cast<size_t>(i), sj = static_cast<size_t>(j);
+                    if (s.touched_by_hand[si][sj][static_cast<size_t>(ha)] != 0 ||
+                        s.touched_by_hand[sj][si][static_cast<size_t>(hb)] != 0)
+                        continue;
+                    if (!hand_free(*a, i, ha) || !hand_free(*b, j, hb)) continue;
+                    vec3 p{};
+                    if (blades_touch(*a, ha, *b, hb, p) == 0) continue;
+                    limb* la = nullptr;
+                    limb* lb = nullptr;
+                    a->get_weapon(ha, la);
+                    b->get_weapon(hb, lb);
+                    record_blade_contact(i, ha, p, lb, j, blade_contact::kind_blade, hb, 0, 0);
+                    record_blade_contact(j, hb, p, la, i, blade_contact::kind_blade, ha, 0, 0);
+                }
+        }
+}
+
+void blades_against_bodies(int32_t count) {
+    blade_contact_state& s = g_blade_contacts;
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = 0; j < count; ++j) {
+            fighter* a = fighter_at(i);
+            fighter* b = fighter_at(j);
+            if (i == j || a == nullptr || b == nullptr || !within_reach(*a, *b)) continue;
+            for (int32_t hand = 0; hand < 2; ++hand) {
+                const auto h = static_cast<size_t>(hand);
+                if (!hand_free(*a, i, hand) ||
+                    s.touched_by_hand[static_cast<size_t>(i)][static_cast<size_t>(j)][h] != 0 ||
+                    a->hand_hits_bodies[h] == 0)
+                    continue;
+                weapon& w = *a->arm_controls[h].current_weapon;
+                s.query.blade_motion = w.tip_motion;
+                s.query.blade_mass = w.mass;
+                s.query.striker = i;
+                s.query.target = j;
+                s.query.hand = hand;
+                s.query.target_actor = b;
+                s.query.striker_actor = a;
+                if (blade_hits_body(w.sweep.face, w.edge_sweep.face, *b) == 0) continue;
+                for (limb* l : b->limb_table) {
+                    if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
+                    vec3 p{};
+                    int32_t priority = 0;
+                    s.cache.find(p, i, j, hand, l->id, priority);
+                    record_blade_contact(i, hand, p, l, j, blade_contact::kind_body, 0, 0, priority);
+                    l->hit_mark = 0.0f;
+                }
+            }
+        }
+}
+
+void apply_cuts() {
+    for (int32_t k = 0; k < g_sever_list.count; ++k) {
+        const sever_request& r = g_sever_list.requests[static_cast<size_t>(k)];
+        if (r.owner == nullptr || r.cut == nullptr || r.cut->id < 0 || r.cut->id >= actor::limb_slot_count) continue;
+        // A limb that left its slot meanwhile (cut with its parent) is passed over.
+        if (r.owner->limb_table[static_cast<size_t>(r.cut->id)] != r.cut) continue;
+        // TODO: the spray handle and the colour go to the loose limb.
+        r.owner->sever_limb(r.cut, r.velocity.x, r.velocity.y, r.velocity.z, 0, r.blood_colour);
+    }
+    g_sever_list.count = 0;
+}
+
+void apply_clashes() {
+    blade_contact_state& s = g_blade_contacts;
+    for (int32_t k = 0; k < s.clash_count; ++k) {
+        const clash_record& c = s.clashes[static_cast<size_t>(k)];
+        auto* f = dynamic_cast<fighter*>(c.owner);
+        limb* w = nullptr;
+        if (f == nullptr || !f->get_weapon(c.hand, w)) continue;
+        if (c.knocked != 0) f->reset_hand_control(c.hand);
+        f->weapon_contact(c.other_weapon != nullptr ? c.other_weapon->holder_limb : nullptr, c.share, c.hand, c.point,
+                          c.knocked);
+    }
+    s.clash_count = 0;
+}
+
+// Two bodies an animation holds together are kept from sinking into each other.
+void push_locked_pair(fighter& a, fighter& b) {
+    const float si = vec3::length(a.velocity), sj = vec3::length(b.velocity);
+    const float k = std::clamp((sj + 50.0f) / (si + 50.0f), 0.5f, 2.0f);
+    const float mi = a.get_mass(), mj = b.get_mass();
+    const float whole = mi * k + mj / k;
+    const float share = whole > 0.0f ? (mj / k) / whole : 0.5f;
+    vec3 n{};
+    b.offset_to(n, a);
+    const float l = vec3::length(n);
+    if (!(l > 0.0f)) return;
+    n = n / l;
+    const float c = 200.0f - vec3::dot(n, a.velocity - b.velocity);
+    a.add_velocity({n.x * c * share * k, 0.0f, n.z * c * share * k});
+    b.add_velocity({-n.x * c * (1.0f - share) / k, 0.0f, -n.z * c * (1.0f - share) / k});
+}
+
+}  // namespace
+
+int32_t same_side(const actor& a, const actor& b) {
+    return g_fight_rules.friendly_fire == 0 && a.get_team() == b.get_team() ? 1 : 0;
+}
+
+void collision_step(actor* const* actors, int32_t count) {
+    blade_contact_state& s = g_blade_contacts;
+    count = std::clamp(count, 0, capacity);
+    s.clash_count = 0;
+    g_sever_list.count = 0;
+    s.cache.clear();
+    s.actor_count = count;
+    s.actors = {};
+    for (int32_t i = 0; i < count; ++i) s.actors[static_cast<size_t>(i)] = actors[i];
+    // TODO: the room neighbourhoods, tentacles, list weapons, breakables,
+    // fixture boxes, ropes, crushers, projectiles and locked pairs join the
+    // step with their own parts.
+    for (int32_t i = 0; i < count; ++i)
+        if (fighter* f = fighter_at(i); f != nullptr && f->weapon_contact_timer > 0) --f->weapon_contact_timer;
+    for (blade_contact& r : s.contacts) {
+        r.valid = 0;
+        r.priority = 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* f = fighter_at(i);
+        for (int32_t hand = 0; hand < 2; ++hand)
+            excluded[static_cast<size_t>(i)][static_cast<size_t>(hand)] =
+                f == nullptr || hand_excluded(*f, hand) ? 1 : 0;
+    }
+    blades_against_blades(count);
+    blades_against_bodies(count);
+    for (int32_t i = 0; i < count; ++i)
+        if (fighter* f = fighter_at(i))
+            for (int32_t& d : f->hand_contact_delay)
+                if (d > 0) --d;
+    resolve_blade_contacts();
+    apply_cuts();
+    apply_clashes();
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j) {
+            fighter* a = fighter_at(i);
+            fighter* b = fighter_at(j);
+            if (a == nullptr || b == nullptr || !physically_active(*a) || !physically_active(*b) ||
+                a->external_animation != 0 || b->external_animation != 0)
+                continue;
+            const float d = actor::horizontal_distance_to(*a, *b);
+            if (d < (a->body_radius + b->body_radius) * 2.0f) fighter::push_apart(*a, *b, d);
+        }
+    for (int32_t i = 0; i < count; ++i)
+        if (fighter* f = fighter_at(i)) {
+            const bool footed = (f->ground_polygon != nullptr || f->ground_polygon_2 != nullptr) &&
+                                f->leg_stance != 0 && f->airborne == 0;
+            lava_contact(*f, footed ? f->ground_polygon : nullptr, footed ? f->ground_polygon_2 : nullptr);
+            burn_held_actor(*f);
+        }
+    for (int32_t i = 0; i < count; ++i)
+        if (fighter* f = fighter_at(i)) f->check_legs_and_falls();
+    for (int32_t i = 0; i + 1 < count; ++i)
+        for (int32_t j = i; j < count; ++j) {
+            const auto si = static_cast<size_t>(i), sj = static_cast<size_t>(j);
+            if (s.touching[si][sj] == 0) continue;
+            fighter* a = fighter_at(i);
+            fighter* b = fighter_at(j);
+            const bool locked = a != nullptr && b != nullptr && i != j && a->is_alive() != 0 && b->is_alive() != 0 &&
+                                a->external_animation != 0 && b->external_animation != 0 &&
+                                actor::horizontal_distance_to(*a, *b) <= std::max(a->strike_reach, b->strike_reach);
+            if (locked) {
+                push_locked_pair(*a, *b);
+                continue;
+            }
+            s.touching[si][sj] = s.touching[sj][si] = 0;
+            s.touched_by_hand[si][sj] = {};
+            s.touched_by_hand[sj][si] = {};
+        }
+}
