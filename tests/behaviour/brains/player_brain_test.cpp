@@ -2,6 +2,7 @@
 // Arcade sword control, driven through a key queue step by step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -18,7 +19,7 @@
 namespace {
 
 // DirectInput scan codes the tests bind.
-constexpr uint8_t key_w = 17, key_j = 36, key_s = 31, key_1 = 2, key_u = 22, key_e = 18, key_l = 38, key_r = 19,
+constexpr uint8_t key_2 = 3, key_w = 17, key_j = 36, key_s = 31, key_1 = 2, key_u = 22, key_e = 18, key_l = 38, key_r = 19,
                   key_d = 32, key_c = 46;
 
 key_event down(uint8_t k) { return key_event{k, 0}; }
@@ -90,17 +91,19 @@ struct rig {
         brain->think();
     }
 
-    // The fighter's arcade move 0, of n empty frames.
+    // The fighter's arcade moves 0 to 2, of n empty frames each.
     void give_arcade_moves(int32_t frames) {
         f.owned_moves = std::make_unique<std::array<move_script, fighter::move_script_count>>();
         f.move_scripts = f.owned_moves->data();
         writers::move_code code;
         for (int32_t i = 0; i < frames; ++i) code.end_frame();
         code.end_script();
-        move_script& s = f.move_scripts[0];
-        s.start_recording(&f, 0, 0, nullptr, static_cast<int32_t>(code.bytes.size()) + 8);
-        for (uint8_t b : code.bytes) s.emit_byte(b);
-        s.stop();
+        for (int32_t k = 0; k < 3; ++k) {
+            move_script& s = f.move_scripts[k];
+            s.start_recording(&f, 0, 0, nullptr, static_cast<int32_t>(code.bytes.size()) + 8);
+            for (uint8_t b : code.bytes) s.emit_byte(b);
+            s.stop();
+        }
     }
 
     float target(int32_t block, char servo_name) const {
@@ -379,6 +382,32 @@ TEST_F(player_brain_test, the_grid_moves_the_arm_a_step_after_the_key_and_picks_
         g.f.arm_controls[0].current_weapon = nullptr;
         g.f.arm_controls[1].current_weapon = nullptr;
     }
+}
+
+TEST_F(player_brain_test, a_held_arcade_attack_freezes_then_chains_into_itself) {
+    rig r;
+    r.give_arcade_moves(40);
+    r.bind(control_id::arcade_attack_0 + 1, key_2);
+    r.brain->set_sword_mode(control_scheme::keyboard_arcade, 0);
+    r.step({down(key_2)});
+    ASSERT_EQ(r.f.current_script, &r.f.move_scripts[1]);
+    EXPECT_EQ(r.brain->wind_up, 7) << "a chaining attack winds up shorter";
+    int32_t most = 0;
+    for (int i = 0; i < 30; ++i) {
+        r.step();
+        most = std::max(most, r.f.current_script->frame);
+    }
+    EXPECT_EQ(most, 9) << "a frame counter passing the hold frame is set back to it";
+    r.step({up(key_2)});
+    EXPECT_EQ(r.brain->arcade_step, 1);
+    EXPECT_EQ(r.brain->arcade_current, 1);
+    EXPECT_EQ(r.f.current_script->frame, 15) << "sought to frame 9 + 7";
+    int32_t last = 0;
+    while (r.f.current_script->is_active() != 0 && last < 40) {
+        r.step();
+        last = r.f.current_script->frame;
+    }
+    EXPECT_EQ(last, 26) << "it stops once past its end frame";
 }
 
 }  // namespace
