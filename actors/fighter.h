@@ -263,6 +263,41 @@ public:
     // 20 dots from one end towards the other, the end itself without one.
     void draw_debug_segment(const vec3& from, const vec3& to, int32_t colour);
 
+    // --- What the player's control asks and sets (fighter_control.cpp) ---
+    // busy := 1 while sheathing, else 0; returns busy for what 0, else 0.
+    // TODO: an item use, an attached projectile launcher and the item
+    // gesture make the fighter busy too.
+    int32_t can_act(int32_t what);
+    // The weapon hand exists and has one body or its weapon is out.
+    bool is_hand_free() const;
+    bool is_sheathing() const { return sheath_state != 0; }
+    float two_fisted() const { return attributes->value(TWO_FISTED); }
+    // TODO: the sheathing and drawing stages of the weapon hand; until then
+    // the weapon is put away or out at once.
+    void toggle_sheath();
+    // action_request := 2.
+    // TODO: not while an item use runs.
+    void request_action();
+    // TODO: the arm targets of the sheathing stages and of a two-handed
+    // carry, after the brain's own arm control.
+    void set_arm_rest_pose() {}
+    // The body radius, also kept in radius.
+    float get_radius();
+    int32_t busy = 0;
+    int32_t action_request = 0;
+    float radius = 0.0f;
+    int32_t forward_key = 0;
+    int32_t enemy_toggle_word = 0, not_turning_word = 0;
+    // Set under the Keyboard: Arcade setting.
+    int32_t arcade_control = 0;
+    int32_t arcade_move_word = 0;
+    // The strike range of the arcade move started last.
+    float arcade_move_value = 0.0f;
+    vec3 dash_vector{};
+    int32_t enemy_toggling = 0, enemy_switch_countdown = 0;
+    // Set while the body must not follow the current script.
+    int32_t script_hold = 0;
+
     // Death under a crusher: only a living fighter; it keeps the anchor
     // polygon and the plane point that hold the body against the crusher.
     // TODO: the crush sound, death animation 2 and perish.

@@ -310,3 +310,25 @@ void fighter::start_flip() {
     turn.transform_vec(h, t);
     flip_axis = {t.z, 0.0f, -t.x};
 }
+
+// --- What the player's control asks and sets --------------------------------
+
+int32_t fighter::can_act(int32_t what) {
+    busy = sheath_state != 0 ? 1 : 0;
+    return what == 0 ? busy : 0;
+}
+
+bool fighter::is_hand_free() const {
+    const limb* hand = row_limb(limb_table, arm_controls[0].limb_rows[3]);
+    if (hand == nullptr) return false;
+    return hand->body_count == 1 || weapon_sheathed == 0.0f;
+}
+
+void fighter::toggle_sheath() {
+    if (row_limb(limb_table, arm_controls[0].limb_rows[3]) == nullptr) return;
+    weapon_sheathed = weapon_sheathed != 0.0f ? 0.0f : 1.0f;
+}
+
+void fighter::request_action() { action_request = 2; }
+
+float fighter::get_radius() { return radius = body_radius; }
