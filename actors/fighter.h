@@ -270,17 +270,10 @@ public:
     int32_t can_act(int32_t what);
     // The weapon hand exists and has one body or its weapon is out.
     bool is_hand_free() const;
-    bool is_sheathing() const { return sheath_state != 0; }
     float two_fisted() const { return attributes->value(TWO_FISTED); }
-    // TODO: the sheathing and drawing stages of the weapon hand; until then
-    // the weapon is put away or out at once.
-    void toggle_sheath();
     // action_request := 2.
     // TODO: not while an item use runs.
     void request_action();
-    // TODO: the arm targets of the sheathing stages and of a two-handed
-    // carry, after the brain's own arm control.
-    void set_arm_rest_pose() {}
     // The body radius, also kept in radius.
     float get_radius();
     int32_t busy = 0;

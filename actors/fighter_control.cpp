@@ -324,11 +324,6 @@ bool fighter::is_hand_free() const {
     return hand->body_count == 1 || weapon_sheathed == 0.0f;
 }
 
-void fighter::toggle_sheath() {
-    if (row_limb(limb_table, arm_controls[0].limb_rows[3]) == nullptr) return;
-    weapon_sheathed = weapon_sheathed != 0.0f ? 0.0f : 1.0f;
-}
-
 void fighter::request_action() { action_request = 2; }
 
 float fighter::get_radius() { return radius = body_radius; }
