@@ -23,7 +23,6 @@ arena_thumbnail_page g_arena_thumbnail_page;
 arena_choice_page g_arena_choice_page;
 battle_stats_page g_battle_stats_page;
 tourney_victory_page g_tourney_victory_page;
-int32_t g_player_won = 0;
 
 namespace {
 

@@ -47,7 +47,7 @@ extern tourney_victory_page g_tourney_victory_page;
 
 // Set by the game step when the sole survivor is the player's fighter,
 // cleared when the player's fighter dies; the statistics page reads and
-// clears it.
+// clears it. It lives with the game step (game/game_step.cpp).
 extern int32_t g_player_won;
 
 // The statistics text of slot i, as the battle statistics page shows it.
