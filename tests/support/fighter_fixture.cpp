@@ -5,6 +5,7 @@
 #include "actors/fighter.h"
 #include "base/token_file.h"
 #include "tests/support/data_fixture.h"
+#include "tools/writers/move_writer.h"
 #include "tools/writers/off_writer.h"
 #include "tools/writers/txm_writer.h"
 
