@@ -1,7 +1,5 @@
 #include "frontend/slide_pages.h"
 
-#include "frontend/tavmenus.h"
-
 #include <algorithm>
 
 #include "ui/arrow_cursor.h"
@@ -15,7 +13,9 @@
 namespace {
 
 constexpr int32_t k_escape = 27;
-page* const k_main_menu = &g_main_menu_page;
+// TODO: main_menu_page — the main menu is not built yet, so the chains end
+// the program there.
+page* const k_main_menu = nullptr;
 
 }  // namespace
 
