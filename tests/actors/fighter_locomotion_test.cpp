@@ -216,6 +216,7 @@ TEST(fighter_state, a_fighter_dies_at_exactly_zero_hit_points_even_paralysed) {
         fighter f;
         set_walker_attributes(f);
         f.attributes->alive = 1;
+        f.attributes->value(IMMORTAL) = 0.0f;
         f.attributes->hit_points = c.hit_points;
         f.set_paralyzed(c.paralysed);
         f.update_state();

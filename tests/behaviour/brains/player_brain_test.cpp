@@ -192,13 +192,14 @@ TEST_F(player_brain_test, sheathe_pressed_on_two_successive_steps_toggles_once) 
     record_into(arm, r.f);
     r.brain->arm_a_script = &arm;
     r.brain->recording_mask = player_brain::record_arm_a;
+    // The fighter's own sheathing runs in stages; what the brain asks is one
+    // toggle per press the latch lets through.
     r.step({down(key_s)});
-    EXPECT_EQ(r.f.weapon_sheathed, 1.0f);
+    EXPECT_EQ(count_of(arm, script_op::sheath_toggle), 1);
     r.step({up(key_s), down(key_s)});
-    EXPECT_EQ(r.f.weapon_sheathed, 1.0f) << "the latch of the step before holds it";
+    EXPECT_EQ(count_of(arm, script_op::sheath_toggle), 1) << "the latch of the step before holds it";
     r.step({up(key_s), down(key_s)});
-    EXPECT_EQ(r.f.weapon_sheathed, 0.0f) << "a third press toggles again";
-    EXPECT_EQ(count_of(arm, script_op::sheath_toggle), 2);
+    EXPECT_EQ(count_of(arm, script_op::sheath_toggle), 2) << "a third press toggles again";
     r.brain->arm_a_script = nullptr;
 }
 
