@@ -77,6 +77,13 @@ public:
     void clear();
 
     int32_t ring_index = 0;
+
+private:
+    // The sprays are entities: the pool in static storage makes the entity
+    // map before them, so the map outlives them at exit.
+    int32_t entity_map_first_ = (static_cast<void>(entity_map()), 0);
+
+public:
     std::array<blood_spray, size> sprays{};
 };
 

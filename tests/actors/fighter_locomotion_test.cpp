@@ -217,6 +217,9 @@ TEST(fighter_state, a_fighter_dies_at_exactly_zero_hit_points_even_paralysed) {
         set_walker_attributes(f);
         f.attributes->alive = 1;
         f.attributes->value(IMMORTAL) = 0.0f;
+        // A body without legs: its footing does not change, so only the hit
+        // points decide.
+        f.feet_count = 0;
         f.attributes->hit_points = c.hit_points;
         f.set_paralyzed(c.paralysed);
         f.update_state();
