@@ -38,6 +38,25 @@ protected:
     std::unique_ptr<fighter> f_;
 };
 
+// The state update: a body with its legs and head dies at exactly 0 hit
+// points, paralysed or not, and starts its fall.
+TEST_F(fighter_damage_test, a_fighter_dies_at_exactly_zero_hit_points_even_paralysed) {
+    const struct {
+        float hit_points;
+        int32_t paralysed;
+        int32_t alive_after;
+    } cases[] = {{0.01f, 0, 1}, {0.0f, 0, 0}, {0.0f, 1, 0}, {-5.0f, 1, 0}};
+    for (const auto& c : cases) {
+        f_->attributes->alive = 1;
+        f_->airborne = 0;
+        f_->attributes->hit_points = c.hit_points;
+        f_->set_paralyzed(c.paralysed);
+        f_->update_state();
+        EXPECT_EQ(f_->is_alive(), c.alive_after) << c.hit_points << " " << c.paralysed;
+        EXPECT_EQ(f_->is_airborne(), c.alive_after == 0 ? 1 : 0) << c.hit_points << " " << c.paralysed;
+    }
+}
+
 TEST_F(fighter_damage_test, one_lost_leg_leaves_the_fighter_alive_and_two_kill_it) {
     struct row {
         int32_t lost;

@@ -206,28 +206,6 @@ TEST(fighter_leaps, an_upward_push_on_a_standing_fighter_only_feeds_a_rising_sta
 
 // --- State ------------------------------------------------------------------
 
-TEST(fighter_state, a_fighter_dies_at_exactly_zero_hit_points_even_paralysed) {
-    const struct {
-        float hit_points;
-        int32_t paralysed;
-        int32_t alive_after;
-    } cases[] = {{0.01f, 0, 1}, {0.0f, 0, 0}, {0.0f, 1, 0}, {-5.0f, 1, 0}};
-    for (const auto& c : cases) {
-        fighter f;
-        set_walker_attributes(f);
-        f.attributes->alive = 1;
-        f.attributes->value(IMMORTAL) = 0.0f;
-        // A body without legs: its footing does not change, so only the hit
-        // points decide.
-        f.feet_count = 0;
-        f.attributes->hit_points = c.hit_points;
-        f.set_paralyzed(c.paralysed);
-        f.update_state();
-        EXPECT_EQ(f.is_alive(), c.alive_after) << c.hit_points << " " << c.paralysed;
-        EXPECT_EQ(f.is_airborne(), c.alive_after == 0 ? 1 : 0);
-    }
-}
-
 TEST(fighter_state, the_damage_cap_answers_100000_for_none) {
     fighter f;
     f.set_max_damage_takeable(-1);
