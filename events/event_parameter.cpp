@@ -90,52 +90,47 @@ float parse_number(script_reader& reader) {
     return value;
 }
 
+// A parameter of the given kind at the given place, its value still unset.
+event_parameter of_kind(event_parameter::kind_code kind, int32_t place) {
+    event_parameter p = event_parameter::missing(place);
+    p.kind = kind;
+    return p;
+}
+
 }  // namespace
 
 event_parameter event_parameter::of_float(int32_t place, float value) {
-    event_parameter p;
-    p.kind = number;
-    p.index = place;
+    event_parameter p = of_kind(number, place);
     p.number_ = value;
     return p;
 }
 
 event_parameter event_parameter::of_string(int32_t place, const std::string& value) {
-    event_parameter p;
-    p.kind = text;
-    p.index = place;
+    event_parameter p = of_kind(text, place);
     p.text_ = value;
     return p;
 }
 
 event_parameter event_parameter::of_event_name(int32_t place, int32_t event_id) {
-    event_parameter p;
-    p.kind = name;
-    p.index = place;
+    event_parameter p = of_kind(name, place);
     p.id_ = event_id;
     return p;
 }
 
 event_parameter event_parameter::of_position(int32_t place, const script_position& value) {
-    event_parameter p;
-    p.kind = position;
-    p.index = place;
+    event_parameter p = of_kind(position, place);
     p.position_ = value;
     return p;
 }
 
 event_parameter event_parameter::of_bits(int32_t place, uint32_t value) {
-    event_parameter p;
-    p.kind = bit_string;
-    p.index = place;
+    event_parameter p = of_kind(bit_string, place);
     p.bits_ = value;
     return p;
 }
 
 event_parameter event_parameter::of_entity(int32_t place, int32_t entity_id) {
-    event_parameter p;
-    p.kind = entity;
-    p.index = place;
+    event_parameter p = of_kind(entity, place);
     p.id_ = entity_id;
     return p;
 }
