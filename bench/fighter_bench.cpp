@@ -36,45 +36,35 @@ bool point_at_sample_data() {
     return found;
 }
 
-void load_both_fighters(benchmark::State& state) {
+// Loads both sample fighters afresh each iteration, as the first fighters of
+// a level are; `ready` also runs their load as AI fighters (no player's moves).
+void load_both(benchmark::State& state, bool ready) {
     if (!point_at_sample_data()) {
         state.SkipWithError("no sample fighters beside the benchmark");
         return;
     }
     for (auto _ : state) {
-        // Each iteration loads the models afresh, as the first fighter of a
-        // level does.
         reset_polygonal_body_registry();
         auto hero = bench_support::load_sample_fighter("the_hero", 0);
         auto orc = bench_support::load_sample_fighter("orc", 1);
-        benchmark::DoNotOptimize(hero->limb_table.data());
-        benchmark::DoNotOptimize(orc->limb_table.data());
-        hero.reset();
-        orc.reset();
+        if (ready) {
+            hero->load(0, 0);
+            orc->load(0, 0);
+            benchmark::DoNotOptimize(hero->strike_reach);
+            benchmark::DoNotOptimize(orc->strike_reach);
+        } else {
+            benchmark::DoNotOptimize(hero->limb_table.data());
+            benchmark::DoNotOptimize(orc->limb_table.data());
+        }
     }
     reset_polygonal_body_registry();
     state.SetItemsProcessed(state.iterations() * 2);
 }
+
+void load_both_fighters(benchmark::State& state) { load_both(state, false); }
 BENCHMARK(load_both_fighters)->Unit(benchmark::kMillisecond);
 
-void ready_both_fighters(benchmark::State& state) {
-    if (!point_at_sample_data()) {
-        state.SkipWithError("no sample fighters beside the benchmark");
-        return;
-    }
-    for (auto _ : state) {
-        reset_polygonal_body_registry();
-        auto hero = bench_support::load_sample_fighter("the_hero", 0);
-        auto orc = bench_support::load_sample_fighter("orc", 1);
-        // As AI fighters: no player's moves.
-        hero->load(0, 0);
-        orc->load(0, 0);
-        benchmark::DoNotOptimize(hero->strike_reach);
-        benchmark::DoNotOptimize(orc->strike_reach);
-    }
-    reset_polygonal_body_registry();
-    state.SetItemsProcessed(state.iterations() * 2);
-}
+void ready_both_fighters(benchmark::State& state) { load_both(state, true); }
 BENCHMARK(ready_both_fighters)->Unit(benchmark::kMillisecond);
 
 void step_both_arms(benchmark::State& state) {
