@@ -101,7 +101,7 @@ bool open_session(bool hosting, const std::string& address) {
 
 // Every machine's cast in the same slots: player k's hero in slot k at
 // start position k, driven by this machine's keys in the local slot and by
-// the peer's packets in the others.
+// the peer's packets in the others; then the orc.
 void build_match(int32_t players, int32_t local) {
     game_object = new game;
     game_object->load_level("scenes\\arena.scn", 0, nullptr);
@@ -115,6 +115,13 @@ void build_match(int32_t players, int32_t local) {
         p.start_index = slot;
         game_object->add_actor(hero_name.c_str(), slot == local ? game::hero_mode : game::remote_mode, &p);
     }
+    // The orc, where a start position is left, fights them on every
+    // machine alike.
+    if (players >= 4) return;
+    actor_placement p;
+    p.flags.set_bit(actor_placement::at_start_position, 1);
+    p.start_index = 3;
+    game_object->add_actor("orc", game::ai_mode, &p);
 }
 
 // One machine: <data root> host|join <address> <players> <steps> <key stream> <step to corrupt, or -1>.
