@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "actors/fighter.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
 #include "base/data_file.h"
@@ -124,7 +125,8 @@ void build_match(int32_t players, int32_t local) {
     game_object->add_actor("orc", game::ai_mode, &p);
 }
 
-// One machine: <data root> host|join <address> <players> <steps> <key stream> <step to corrupt, or -1>.
+// One machine: <data root> host|join <address> <players> <steps> <key stream>
+// <step to corrupt, or -1> [position|input].
 // Says "port N" (host), "slot K", "step N CHECKSUM DIGEST" after each step,
 // then "desync N", "stopped N" or "stalled N" when play ends early, and
 // "done"; then keeps the transport going (resending what a peer lacks)
@@ -135,6 +137,7 @@ int lockstep_peer(const std::vector<std::string>& a) {
     const int32_t players = std::stoi(a[3]);
     const int32_t steps = std::stoi(a[4]);
     const int32_t corrupt_step = std::stoi(a[6]);
+    const std::string corrupt_kind = a.size() > 7 ? a[7] : "";
     use_data(a[0]);
     test_support::memory_devices devices;
     try {
@@ -196,9 +199,12 @@ int lockstep_peer(const std::vector<std::string>& a) {
                           g_state_checksums[static_cast<size_t>(last & 0xFF)],
                           static_cast<unsigned long long>(test_support::fighters_state_digest(*game_object)));
             say(line);
-            // This machine's hero is put a unit aside: its world is no
-            // longer the others'.
-            if (last == corrupt_step) game_object->cast.actors[static_cast<size_t>(local)]->position_.x += 1.0f;
+            // This machine's world is made to differ from the others': its
+            // hero is put a unit aside, or its own packets turn it as well.
+            if (last == corrupt_step && corrupt_kind == "position")
+                game_object->cast.actors[static_cast<size_t>(local)]->position_.x += 1.0f;
+            if (last == corrupt_step && corrupt_kind == "input")
+                net_player_devices_of(local).keys.push(key_event{32, 0});
         }
         say("done");
         while (!stdin_says_quit()) {
@@ -255,13 +261,14 @@ protected:
 
     std::unique_ptr<child_process> start(const std::string& label, const std::string& role,
                                          const std::string& address, int32_t players, int32_t slot_hint,
-                                         int32_t corrupt_step) {
+                                         int32_t corrupt_step, const std::string& corrupt_kind = "") {
         const std::filesystem::path home = folder_.path() / label;
         std::filesystem::create_directories(home / "run");
         std::filesystem::create_directories(home / "config");
         const std::vector<std::string> arguments = test_support::child_role_command(
             "lockstep_peer", {data_.string(), role, address, std::to_string(players), std::to_string(match_steps),
-                              streams_[static_cast<size_t>(slot_hint % 2)].string(), std::to_string(corrupt_step)});
+                              streams_[static_cast<size_t>(slot_hint % 2)].string(), std::to_string(corrupt_step),
+                              corrupt_kind});
         return std::make_unique<child_process>(
             arguments,
             std::vector<std::string>{"XDG_RUNTIME_DIR=" + (home / "run").string(),
@@ -273,8 +280,8 @@ protected:
     // Starts the host and the joiners (through a relay with the plan when
     // one is given); false when the host gives no port.
     bool start_match(int32_t players, const test_support::relay_plan* plan, int32_t corrupt_slot = -1,
-                     int32_t corrupt_step = -1) {
-        peers_.push_back(start("host", "host", "", players, 0, corrupt_slot == 0 ? corrupt_step : -1));
+                     int32_t corrupt_step = -1, const std::string& corrupt_kind = "") {
+        peers_.push_back(start("host", "host", "", players, 0, corrupt_slot == 0 ? corrupt_step : -1, corrupt_kind));
         std::string port;
         child_process::wait_until({peers_[0].get()}, [&] {
             for (const std::string& l : peers_[0]->lines())
@@ -288,7 +295,7 @@ protected:
         }
         for (int32_t k = 1; k < players; ++k)
             peers_.push_back(start("peer" + std::to_string(k), "join", "127.0.0.1:" + port, players, k,
-                                   corrupt_slot == k ? corrupt_step : -1));
+                                   corrupt_slot == k ? corrupt_step : -1, corrupt_kind));
         return true;
     }
 
@@ -369,18 +376,23 @@ TEST_F(lockstep, four_processes_through_a_lossy_relay_compute_the_same_world_eve
     quit_all();
 }
 
-TEST_F(lockstep, a_machine_whose_world_differs_is_caught_and_play_ends) {
-    ASSERT_TRUE(start_match(2, nullptr, 1, 30));
+class lockstep_desync : public lockstep, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(lockstep_desync, a_machine_whose_world_differs_is_caught_and_play_ends) {
+    ASSERT_TRUE(start_match(2, nullptr, 1, 30, GetParam()));
     ASSERT_TRUE(wait_all_done());
     for (std::size_t k = 0; k < peers_.size(); ++k) {
         EXPECT_TRUE(said(*peers_[k], "desync")) << "peer " << k << " did not notice";
         EXPECT_LT(steps_of(*peers_[k]).size(), static_cast<size_t>(match_steps)) << "peer " << k;
     }
-    // Up to the nudge the worlds agreed.
+    // Up to the change the worlds agreed.
     const auto host_steps = steps_of(*peers_[0]);
     const auto peer_steps = steps_of(*peers_[1]);
-    for (int32_t s = 1; s < 30; ++s) EXPECT_EQ(host_steps.at(s), peer_steps.at(s)) << "step " << s;
+    for (int32_t s = 1; s <= 30; ++s) EXPECT_EQ(host_steps.at(s), peer_steps.at(s)) << "step " << s;
     quit_all();
 }
+
+// A hero put aside, and a key event only one machine applies.
+INSTANTIATE_TEST_SUITE_P(changes, lockstep_desync, ::testing::Values("position", "input"));
 
 }  // namespace
