@@ -6,6 +6,7 @@
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "behaviour/brains/brain.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "behaviour/scripts/move_script.h"
 #include "events/event.h"
 #include "events/event_thread.h"
@@ -160,8 +161,13 @@ void drain_keyboards() {
         g_keyboard.poll();
         if (g_keyboard.event_count == 0) break;
     }
-    // TODO: the game's four network key queues drain the same way once they
-    // exist.
+    // The network key queues: what is left of the last packets is taken
+    // and applied, so the next game starts with empty rings. A ring holds
+    // fewer than 256 events and a round takes up to four.
+    for (int32_t player = 0; player < net_player_count; ++player) {
+        key_queue& keys = net_player_devices_of(player).keys;
+        for (int32_t round = 0; round < key_queue::ring_size && !keys.empty(); ++round) keys.apply_queued();
+    }
 }
 
 }  // namespace

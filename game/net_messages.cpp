@@ -8,6 +8,7 @@
 #include "base/config/run_flags.h"
 #include "base/errors.h"
 #include "base/mono_screen.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/game_step.h"
@@ -75,11 +76,16 @@ void show_network_message(const char* text, int32_t seconds) {
     g_message_queue.add(id, text, seconds, "");
 }
 
-// The input is given to the slot's network player brain.
-// TODO: net_player_brain::apply_input_packet on player_brains[slot] once the
-// brains exist; the game's network key queues, mice and joysticks count
-// their buttons first.
-void apply_input(int32_t slot, const frame_input& input) { g_applied_inputs[static_cast<size_t>(slot)] = input; }
+// The input is given to the slot's network player brain, after its devices
+// have counted this step's presses.
+void apply_input(int32_t slot, const frame_input& input) {
+    g_applied_inputs[static_cast<size_t>(slot)] = input;
+    net_player_devices_of(slot).count_presses();
+    net_player_brain* brain = net_player_brains[static_cast<size_t>(slot)];
+    if (brain == nullptr) return;
+    const std::array<uint8_t, frame_input_size> bytes = input.to_bytes();
+    brain->apply_input_packet(bytes.data(), bytes.size());
+}
 
 // The own report or the pending peer report of the same id decides.
 void compare_reports(uint32_t value, float f_value, uint32_t other_value, float other_f_value) {

@@ -150,7 +150,7 @@ extern int32_t g_frames_sent;
 // The input number expected next from each slot.
 extern std::array<uint32_t, 4> g_next_input_number;
 // The last frame input applied to each slot's input brain.
-// TODO: the network player brains take it (net_player_brain::apply_input_packet).
+// The network player brain of the slot (net_player_brains) took it too.
 extern std::array<frame_input, 4> g_applied_inputs;
 
 // Empties the queues and the checksums, clears the desync mark and the sync

@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "actors/fighter.h"
+#include "base/config/game_config.h"
+#include "base/config/run_flags.h"
 #include "behaviour/scripts/move_script.h"
 #include "frontend/control_sets.h"
+#include "game/game.h"
 #include "game/settings_table.h"
 #include "ui/message_queue.h"
 #include "world/floor.h"
@@ -202,7 +205,7 @@ void player_brain::do_climb() {
 }
 
 void player_brain::do_tumble(float x, float y, float z) {
-    // TODO: fighter::leap (x, y, z) once the fighter's leaps exist.
+    fighter->leap({x, y, z});
     if ((recording_mask & record_body) != 0 && body_script != nullptr)
         body_script->emit_vector(script_op::leap, x, y, z);
 }
@@ -231,10 +234,39 @@ void player_brain::think() {
 
     if (fighter->is_alive() == 0) return;
 
-    // TODO: the idle deadline of the game, the limb-damage overlay and the
-    // compass of the game configuration, and the camera keys, come with the
-    // game configuration and the camera intelligences; until then the
-    // movement keys always drive the hero and nobody looks around.
+    // Any held control puts off the game's idle deadline by a minute.
+    if (game_object != nullptr && game_object->end_frame != 0) {
+        for (int32_t id = 0; id < control_count; ++id) {
+            if (held(id) == 0) continue;
+            game_object->end_frame = g_frame_counter + static_cast<int32_t>(60.0f * game_object->frame_rate);
+            break;
+        }
+    }
+
+    // The overlays and the compass are this machine's view: a remote
+    // player's brain, which lets go of the keys it does not hold, would
+    // switch them off again in the same step.
+    if (type != network_type) {
+        const int32_t limb_damage = held(control_id::show_limb_damage) != 0 ? 1 : 0;
+        game_config_object.set_overlay_flag(limb_damage);
+        game_config_object.overlays_brain = limb_damage;
+
+        if (held(control_id::show_compass) != 0) {
+            // TODO: compass::set_target with the camera on the level
+            // environment's compass, when the compass was not held last step
+            // and is not on for good (compass_key), once the environment
+            // holds one.
+            compass_held = 1;
+        } else {
+            compass_held = 0;
+        }
+        game_config_object.compass_brain = compass_held;
+    }
+
+    // TODO: the camera keys (shoulder, scout, zoom, steering and looking
+    // around) and the drive permission of the current camera intelligence
+    // come with the intelligences; until then the movement keys always drive
+    // the hero and nobody looks around.
     const bool drive = true;
     const bool looking_around = false;
 

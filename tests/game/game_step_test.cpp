@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/config/game_config.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "frontend/melee_setup.h"
@@ -84,6 +85,16 @@ TEST_F(game_step, offline_input_goes_into_queue_0_and_is_applied_at_once) {
     game_object->start_play();
     EXPECT_EQ(g_frames_sent, 1);
     EXPECT_EQ(g_frame_counter, 1);
+}
+
+TEST_F(game_step, stopping_play_empties_the_network_key_queues) {
+    key_queue& keys = net_player_devices_of(2).keys;
+    for (uint8_t k = 1; k <= 9; ++k) keys.push(key_event{k, 0});
+    game_object->request_stop({1, 0}, "");
+    EXPECT_EQ(call(), 1);
+    EXPECT_TRUE(keys.empty()) << "the next game starts without the last one's keys";
+    EXPECT_EQ(keys.is_down(9), 1) << "what was queued was applied, not thrown away";
+    for (uint8_t k = 1; k <= 9; ++k) keys.handle_key(key_event{k, 1});
 }
 
 TEST_F(game_step, a_stall_drops_what_is_more_than_three_inputs_late) {

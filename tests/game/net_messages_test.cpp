@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "actors/fighter.h"
 #include "base/config/game_config.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "base/config/run_flags.h"
 #include "frontend/melee_setup.h"
 #include "game/record_bytes.h"
@@ -166,6 +168,29 @@ TEST(receive_frame_inputs, offline_the_local_input_is_applied_in_the_same_call) 
     EXPECT_EQ(receive_frame_inputs(nullptr), 0) << "no input, no step";
     EXPECT_EQ(player_present(0), 1);
     EXPECT_EQ(player_present(1), 0);
+    reset_network_game_state();
+}
+
+TEST(receive_frame_inputs, the_input_drives_the_slots_network_player_brain) {
+    reset_network_game_state();
+    g_frames_sent = 0;
+    test_support::memory_devices devices;
+    g_keyboard.poll();
+    fighter hero;
+    hero.number = 0;
+    net_player_brain brain(&hero);
+    ASSERT_EQ(net_player_brains[0], &brain);
+    key_queue& keys = net_player_devices_of(0).keys;
+    devices.input().push_key(17, true);
+    send_frame_input();
+    ASSERT_EQ(receive_frame_inputs(nullptr), 1);
+    EXPECT_EQ(keys.is_down(17), 1) << "the key event reached the brain's key queue in the same step";
+    EXPECT_EQ(keys.event_count, 1);
+    EXPECT_EQ(brain.last_packet[22], 1) << "the brain keeps the packet";
+    send_frame_input();
+    ASSERT_EQ(receive_frame_inputs(nullptr), 1);
+    EXPECT_EQ(keys.is_down(17), 1) << "an input without events changes no key";
+    EXPECT_EQ(keys.event_count, 0);
     reset_network_game_state();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/registry_store.h"
+#include "tests/support/child_role.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ __attribute__((init_priority(101))) memory_registry_first g_memory_registry_firs
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    bool ran = false;
+    const int status = test_support::run_child_role(argc, argv, ran);
+    if (ran) return status;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "actors/fighter.h"
+#include "base/config/game_config.h"
+#include "base/config/run_flags.h"
 #include "behaviour/brains/key_queue.h"
 #include "behaviour/brains/player_brain.h"
 #include "behaviour/scripts/move_script.h"
+#include "game/game.h"
 #include "host/registry_store.h"
 #include "platform/input_device.h"
 #include "tools/writers/move_writer.h"
@@ -20,7 +23,7 @@ namespace {
 
 // DirectInput scan codes the tests bind.
 constexpr uint8_t key_2 = 3, key_w = 17, key_j = 36, key_s = 31, key_1 = 2, key_u = 22, key_e = 18, key_l = 38, key_r = 19,
-                  key_d = 32, key_c = 46;
+                  key_d = 32, key_c = 46, key_t = 20, key_f3 = 61, key_f5 = 63;
 
 key_event down(uint8_t k) { return key_event{k, 0}; }
 key_event up(uint8_t k) { return key_event{k, 1}; }
@@ -409,6 +412,57 @@ TEST_F(player_brain_test, a_held_arcade_attack_freezes_then_chains_into_itself) 
         last = r.f.current_script->frame;
     }
     EXPECT_EQ(last, 26) << "it stops once past its end frame";
+}
+
+TEST_F(player_brain_test, tumble_held_leaps_and_records_the_leap) {
+    rig r;
+    r.bind(control_id::tumble, key_t);
+    move_script body;
+    record_into(body, r.f);
+    r.brain->body_script = &body;
+    r.brain->recording_mask = player_brain::record_body;
+    r.step({down(key_t)});
+    EXPECT_EQ(r.f.leaping, 1);
+    EXPECT_EQ(r.f.airborne, 1);
+    EXPECT_EQ(r.f.launch_velocity.y, 300.0f);
+    EXPECT_EQ(count_of(body, script_op::leap), 1);
+    r.brain->body_script = nullptr;
+}
+
+TEST_F(player_brain_test, a_held_control_puts_off_the_idle_deadline_and_shows_the_overlays) {
+    rig r;
+    r.bind(control_id::show_limb_damage, key_f3);
+    r.bind(control_id::show_compass, key_f5);
+    const int32_t frame = g_frame_counter;
+    g_frame_counter = 500;
+    game_object = new game;
+    game_object->end_frame = 600;
+    r.step();
+    EXPECT_EQ(game_object->end_frame, 600) << "nothing held";
+    r.step({down(key_w)});
+    EXPECT_EQ(game_object->end_frame, 500 + 60 * 18);
+    game_object->end_frame = 0;
+    r.step();
+    EXPECT_EQ(game_object->end_frame, 0) << "a deadline not in use stays off";
+
+    r.step({up(key_w), down(key_f3), down(key_f5)});
+    EXPECT_EQ(game_config_object.overlay_flag, 1);
+    EXPECT_EQ(game_config_object.overlays_brain, 1);
+    EXPECT_EQ(game_config_object.compass_brain, 1);
+    // A remote player's brain leaves this machine's view alone.
+    r.brain->type = brain::network_type;
+    r.step({up(key_f3), up(key_f5)});
+    EXPECT_EQ(game_config_object.overlay_flag, 1);
+    EXPECT_EQ(game_config_object.compass_brain, 1);
+    r.brain->type = brain::hero_type;
+    r.step();
+    EXPECT_EQ(game_config_object.overlay_flag, 0);
+    EXPECT_EQ(game_config_object.overlays_brain, 0);
+    EXPECT_EQ(game_config_object.compass_brain, 0);
+
+    delete game_object;
+    game_object = nullptr;
+    g_frame_counter = frame;
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// A UDP relay on localhost between the members of a session and its host,
+// which loses, duplicates and holds back datagrams (a held one arrives after
+// later ones) on a seeded plan, and can go silent for a while: members talk
+// to the relay's port as if it were the host. Runs on a thread of its own.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace test_support {
+
+struct relay_plan {
+    uint32_t seed = 1;
+    uint32_t loss_per_mille = 0;
+    uint32_t duplicate_per_mille = 0;
+    uint32_t delay_per_mille = 0;
+    uint32_t max_delay_ms = 0;
+    // After this many datagrams passed, nothing passes for outage_ms.
+    uint64_t outage_after = 0;
+    uint32_t outage_ms = 0;
+};
+
+struct relay_figures {
+    uint64_t passed = 0;
+    uint64_t lost = 0;
+    uint64_t duplicated = 0;
+    uint64_t delayed = 0;
+    uint64_t silenced = 0;
+};
+
+class lossy_relay {
+public:
+    // Relays to the host's UDP port on 127.0.0.1.
+    lossy_relay(uint16_t host_port, const relay_plan& plan);
+    ~lossy_relay();
+    lossy_relay(const lossy_relay&) = delete;
+    lossy_relay& operator=(const lossy_relay&) = delete;
+
+    // The port members send to; 0 when no socket could be opened.
+    uint16_t port() const { return port_; }
+    relay_figures figures();
+
+private:
+    void run();
+
+    int listen_ = -1;
+    uint16_t port_ = 0;
+    uint16_t host_port_ = 0;
+    relay_plan plan_;
+    relay_figures figures_;
+    std::mutex figures_lock_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,54 @@
+#pragma once
+// What the play tests and the lockstep harness share: the generated sample
+// set as the data root, a digest of every fighter's state after a step, and
+// scripted key strokes recorded into a key stream by the keyboard itself.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class game;
+
+namespace test_support {
+
+// Points the data layer at the sample set of the build tree (no packs).
+void use_built_sample_data();
+
+// FNV-1a over every cast fighter's slot, position, velocity and the local
+// orientation of each limb of its table: equal digests, equal bodies.
+uint64_t fighters_state_digest(const game& g);
+
+// A key press (down) or release (up) of a scan code before a play step.
+struct key_stroke {
+    int32_t step;
+    uint8_t scan;
+    bool down;
+};
+
+// The hero's walk, turn, jump and a run of attacks under the default
+// Arcade bindings; `steps` long.
+std::vector<key_stroke> arena_key_script();
+// The same walk with the QELM weapon keys instead of the attacks.
+std::vector<key_stroke> qelm_key_script();
+inline constexpr int32_t key_script_steps = 120;
+
+// Resets the keyboard's stream counters and the pacing counters for a
+// fresh play of the loaded game.
+void reset_play_counters();
+
+// Loads "scene" into a new game_object and starts play (offline).
+void start_scene(const char* scene);
+
+// Records a key stream of the strokes: the keyboard reads them from the
+// memory input service while the stream is open for writing, as the
+// program's -k option has it, during `steps` unpaced play steps of
+// "scene". The stream holds the seed `seed` first. The digest after each
+// step.
+std::vector<uint64_t> record_key_stream(const std::filesystem::path& stream, const char* scene, const std::vector<key_stroke>& strokes,
+                       int32_t steps, int32_t seed);
+
+// Plays the scene for `steps` unpaced steps with the keyboard reading the
+// stream back (the -! option); the digest after each step. Play that stops
+// early gives fewer.
+std::vector<uint64_t> play_key_stream(const std::filesystem::path& stream, const char* scene, int32_t steps);
+
+}  // namespace test_support
