@@ -92,12 +92,9 @@ void ai_brain::combat_think() {
                 case combat_state::flee: flee(); break;
                 case combat_state::wait_for_projectile_script: wait_for_projectile_script(); break;
                 default:
-                    // An objective's own state under COMBAT: its start state
-                    // was set without the objective that runs it. The fight
-                    // picks up from the idle state rather than stopping the
-                    // program.
-                    state = combat_state::wait_for_it;
-                    break;
+                    // The objectives' walking, reaching, brandishing and
+                    // crouching states never reach the combat think.
+                    fatal_error("Unknown brain state.");
             }
         }
         ++state_age;

@@ -13,6 +13,7 @@
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/brain.h"
 #include "behaviour/scripts/move_script.h"
+#include "host/clock.h"
 #include "world/entity.h"
 #include "world/room.h"
 
@@ -270,6 +271,30 @@ TEST_F(attack_choice_test, a_blade_moving_10_a_frame_or_less_is_no_threat) {
     }
     enemy->limb_table[limb_row::right_hand] = nullptr;
     enemy->arm_controls[0].current_weapon = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(combat_think_death, a_state_the_combat_think_does_not_run_stops_the_program) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The fatal stop's pause passes on the virtual clock.
+            host::use_virtual_clock(0);
+            const auto f = ai_fighter(1000);
+            const auto enemy = ai_fighter(0);
+            ai_brain& ai = ai_of(*f);
+            ai.focus = enemy.get();
+            // A sword in the right hand, or the think makes it surrender.
+            static limb hand;
+            f->limb_table[limb_row::right_hand] = &hand;
+            f->arm_controls[0].mode = 0;
+            ai.state = combat_state::go_to_location;
+            ai.combat_think();
+        },
+        ::testing::ExitedWithCode(255), "Unknown brain state.");
 }
 
 }  // namespace
