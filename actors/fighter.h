@@ -656,4 +656,11 @@ public:
     static void push_apart(fighter& a, fighter& b, float distance);
     // Lava heats the body by 10 a step, and it cools by 0.5 off lava.
     float body_heat = 98.7f;
+    // --- What the AI brain asks of the body ---
+    // TODO: the locomotion takes the leap request (a jump with the current
+    // drives) and the side-step request (a push along the local vector on the
+    // next grounded frame); the looping animations read the loop request.
+    int32_t ai_leap_request = 0;
+    vec3 ai_side_step_request{};
+    int32_t ai_loop_request = 0;
 };

@@ -1,6 +1,7 @@
 #include "behaviour/brains/brain.h"
 
 #include "actors/actor.h"
+#include "actors/fighter.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/net_player_brain.h"
 #include "behaviour/brains/player_brain.h"
@@ -9,8 +10,10 @@
 #include "platform/mouse.h"
 
 int32_t brain::get_objective() const {
-    if (actor != nullptr && actor->is_alive() == 0) return 14;
-    return 0;
+    if (actor == nullptr) return 0;
+    if (actor->is_alive() == 0) return 14;
+    const auto* f = dynamic_cast<const fighter*>(actor);
+    return f != nullptr ? f->attributes->ai_objective[0] : 0;
 }
 
 brain* create_brain(int32_t type, int32_t ai_info_code, ::actor* driven) {

@@ -30,9 +30,8 @@ public:
     // A player brain's sword mode (0 to 5); -1 for every other brain.
     virtual int32_t control_mode() { return -1; }
 
-    // The current objective of the actor's AI brain; 14 while the actor is
-    // not alive.
-    // TODO: the AI objectives answer this; until then no objective (0).
+    // The id of the objective the actor keeps; 14 (NO_FOCUS) while the actor
+    // is not alive.
     int32_t get_objective() const;
 
     // The factory's code; 0 for a brain built without it.

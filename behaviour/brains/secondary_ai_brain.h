@@ -15,11 +15,14 @@ public:
     // Resets the AI part and keeps the player's input device.
     void reset(button_device* player_device);
     button_device* input_device() override { return device; }
+    // The freeze switch never reaches a player-controlled actor.
+    int32_t is_frozen() const override { return 0; }
+    // TODO: the player-controlled actor's own combat think (its GET_ANGLE
+    // within 4.0, the held key replaying the move) comes with this brain;
+    // until then it thinks as an opponent does.
     // One defensive step against the actor's current attacker.
     // TODO: the range keeping of the AI brain.
     void respond_to_attacker() {}
 
-    // Frames since the combat state last changed.
-    int32_t state_age = 0;
     button_device* device = nullptr;
 };

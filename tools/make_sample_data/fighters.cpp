@@ -2,7 +2,8 @@
 // sixteen limbs (.act version 4 with its .mas) of tapered six-sided limbs and
 // shaped boxes, textured on the game's palette: the hero a knight in a steel
 // breastplate over a red tunic, with brown hair and a longsword; the orc
-// broader, green-skinned, in hide and rusted iron, with tusks and a cleaver.
+// broader, green-skinned, in hide and rusted iron, with tusks and a cleaver;
+// "orc_chief\" a bigger, tougher orc with the orcs' moves.
 // Each has its stats (.sta), attributes (.ATT), a weapon file for every hand
 // model (.WPN), its gore texture and its voice; "misc\default.att" and the
 // palette file "misc\pal172.col" are shared.
@@ -848,7 +849,7 @@ void write_sample_fighters(const sample_paths& paths) {
     hero.bracers = "boots";
     hero.pauldrons = "plate";
     hero.hair = "hair";
-    write_fighter(paths.data, hero, {"Sir Aldric", 140.0f, 80.0f, 0, 6.0f, 2.0f},
+    write_fighter(paths.data, hero, {"Sir Aldric", 140.0f, 80.0f, 1100, 6.0f, 2.0f},
                   {{"QUICKNESS", "*", 1.2f}, {"SPEED", "*", 1.1f}, {"STANCE_DEFAULT_OFFSET_X", "=", 6.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
                   150.0, 650.0, 1100.0);
@@ -872,6 +873,21 @@ void write_sample_fighters(const sample_paths& paths) {
                   {{"SPEED", "*", 0.85f}, {"RIGHT_ARM_STRENGTH", "*", 1.4f}, {"STANCE_DEFAULT_OFFSET_X", "=", 8.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f}, {"BLOOD_COLOR_RED", "=", 10.0f}, {"BLOOD_COLOR_GREEN", "=", 40.0f},
                    {"CAN_SWIM", "=", 0.0f}},
+                  95.0, 500.0, 900.0);
+
+    // The second opponent: an orc chieftain, taller and broader than his
+    // warriors, slower and tougher, with an AI that presses its attacks and
+    // never side-steps (code 2100).
+    design chief = orc;
+    chief.folder = "orc_chief";
+    chief.width = 1.34f;
+    chief.bulk = 1.45f;
+    chief.height = 1.12f;
+    chief.hunch = 2.0f;
+    write_fighter(paths.data, chief, {"Urzog the Orc Chieftain", 240.0f, 135.0f, 2100, 6.0f, 4.0f},
+                  {{"SPEED", "*", 0.75f}, {"QUICKNESS", "*", 0.85f}, {"RIGHT_ARM_STRENGTH", "*", 1.7f},
+                   {"STANCE_DEFAULT_OFFSET_X", "=", 9.0f}, {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f},
+                   {"BLOOD_COLOR_RED", "=", 10.0f}, {"BLOOD_COLOR_GREEN", "=", 40.0f}, {"CAN_SWIM", "=", 0.0f}},
                   95.0, 500.0, 900.0);
 }
 

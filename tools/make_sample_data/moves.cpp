@@ -211,8 +211,9 @@ void write_sample_moves(const sample_paths& paths) {
     for (const move_design& d : {arcade_overhead(), arcade_cut(), arcade_thrust(), cut_high_right("cut_high.dmv"),
                                  thrust("thrust.dmv"), salute()})
         save(hero / d.file, d, d.file.substr(0, d.file.find('.')));
-    for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), orc_sidestep(), orc_back_off(), orc_war_cry()})
-        save(orc / d.file, d, d.file.substr(0, d.file.find('.')));
+    for (const std::filesystem::path& folder : {orc, paths.data / "orc_chief"})
+        for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), orc_sidestep(), orc_back_off(), orc_war_cry()})
+            save(folder / d.file, d, d.file.substr(0, d.file.find('.')));
     // The header of a custom move names the character it was made for.
     const std::filesystem::path moves = paths.data / "moves";
     const std::vector<move_design> defaults = {cut_high_right(""), thrust(""), block_high(""), block_low("")};

@@ -1,0 +1,300 @@
+// The AI brain's own arithmetic and choices on fighters without a level:
+// sectors, the objective record, the attack lottery's weights and repeats,
+// the breakable focus, and which predicted hits make it react.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "actors/fighter.h"
+#include "actors/limb_names.h"
+#include "actors/weapon.h"
+#include "behaviour/ai/ai_objective.h"
+#include "behaviour/brains/ai_brain.h"
+#include "behaviour/brains/brain.h"
+#include "behaviour/scripts/move_script.h"
+#include "host/clock.h"
+#include "world/entity.h"
+#include "world/room.h"
+
+namespace {
+
+constexpr float ahead = 1.5707964f;
+
+ai_brain& ai_of(fighter& f) { return dynamic_cast<ai_brain&>(*f.brain); }
+
+// A fighter with an AI brain of the code, alive.
+std::unique_ptr<fighter> ai_fighter(int32_t code) {
+    auto f = std::make_unique<fighter>();
+    f->brain = create_brain(brain::ai_type, code, f.get());
+    f->brain_in_charge = f->brain;
+    f->attributes->alive = 1;
+    return f;
+}
+
+// A combat script that strikes at the point {angle, elevation, range}; the
+// fighter owns it.
+void give_combat_script(fighter& f, int32_t slot, const vec3& sweet_spot) {
+    auto* s = new move_script;
+    s->move_vector_a = sweet_spot;
+    f.combat_scripts[static_cast<size_t>(slot)] = s;
+}
+
+TEST(focus_brain, sectors_split_the_bearing_at_20_70_187_and_237) {
+    const auto f = ai_fighter(0);
+    const ai_brain& ai = ai_of(*f);
+    struct row {
+        int32_t bearing, sector;
+    };
+    for (const row r : {row{0, 0}, row{20, 0}, row{21, 1}, row{70, 1}, row{71, 2}, row{187, 2}, row{188, 3},
+                        row{237, 3}, row{238, 0}, row{255, 0}})
+        EXPECT_EQ(ai.sector_of_bearing(r.bearing), r.sector) << r.bearing;
+}
+
+TEST(focus_brain, bearings_are_taken_in_the_actor_s_own_frame) {
+    const auto f = ai_fighter(0);
+    const ai_brain& ai = ai_of(*f);
+    f->orientation_.set_y_rotation(-64);
+    EXPECT_EQ(ai.heading_of(1.0f, 0.0f, 0.0f), 64) << "+x is a quarter turn from +z";
+    EXPECT_EQ(ai.bearing_of(1.0f, 0.0f, 0.0f), 0) << "a fighter turned a quarter has +x ahead";
+    EXPECT_EQ(ai.sector_of(0.0f, 0.0f, -1.0f), 1) << "its right side, +x of its frame, is -z";
+    EXPECT_EQ(ai.sector_of(0.0f, 0.0f, 1.0f), 3);
+    EXPECT_EQ(ai.sector_of(-1.0f, 0.0f, 0.0f), 2);
+}
+
+class breakable_body : public entity {
+public:
+    explicit breakable_body(const vec3& at) : at_(at) {}
+    class room* room() override { return nullptr; }
+    void draw(camera&) override {}
+    vec3& position(vec3& out) override { return out = at_; }
+    so3& orientation() override { return rotation_; }
+
+private:
+    vec3 at_;
+    so3 rotation_{};
+};
+
+TEST(focus_brain, the_largest_breakable_above_size_20_in_reach_is_chosen_first_on_ties) {
+    const auto f = ai_fighter(0);
+    ai_brain& ai = ai_of(*f);
+    room here, elsewhere;
+    f->set_room(&here);
+    f->attributes->value(MASS) = 80.0f;
+    breakable_body a({0, 0, 100}), b({0, 0, 200}), c({0, 0, 300}), d({0, 0, 400});
+    struct entry {
+        room* in;
+        entity* body;
+        float size;
+    };
+    const std::array<entry, 6> entries{{{&here, &a, 20.0f},
+                                        {&here, &b, 30.0f},
+                                        {&here, &c, 30.0f},
+                                        {&elsewhere, &d, 90.0f},
+                                        {&here, nullptr, 80.0f},
+                                        {&here, &d, 25.0f}}};
+    g_ai_breakables = {};
+    for (const entry& e : entries) g_ai_breakables.items[static_cast<size_t>(g_ai_breakables.count++)] = {e.in, e.body, e.size};
+    ASSERT_TRUE(ai.focus_on_breakable());
+    EXPECT_EQ(ai.focus_breakable, &g_ai_breakables.items[1]) << "the first of the two of size 30";
+    EXPECT_FLOAT_EQ(ai.distance, 200.0f);
+    EXPECT_FLOAT_EQ(ai.focus_radius, 30.0f);
+    EXPECT_EQ(ai.focus, nullptr);
+
+    // Size exactly 20 is never chosen; a failed search keeps the last choice.
+    g_ai_breakables.count = 1;
+    EXPECT_FALSE(ai.focus_on_breakable());
+    EXPECT_EQ(ai.focus_breakable, &g_ai_breakables.items[1]);
+    // Light actors never look for breakables.
+    g_ai_breakables.count = 3;
+    f->attributes->value(MASS) = 69.0f;
+    EXPECT_FALSE(ai.focus_on_breakable());
+    g_ai_breakables = {};
+}
+
+TEST(ai_objective, the_record_keeps_every_field_and_the_zero_record_is_combat_from_get_range) {
+    const ai_objective zero = ai_objective::from_record(ai_objective_record{});
+    EXPECT_EQ(zero.id, ai_objective_id::combat);
+    EXPECT_EQ(zero.start_state, combat_state::get_range);
+    EXPECT_EQ(zero.target.relative(), 0u);
+
+    ai_objective o;
+    o.id = ai_objective_id::patrol;
+    o.target = script_position({1, 2, 3}, 7);
+    o.station_count = 2;
+    o.stations[1] = script_position({4, 5, 6}, -1);
+    o.adjust_heading = 96.5f;
+    o.start_state = combat_state::wait_for_it;
+    o.patrol_speed = 0.5f;
+    o.arrive_radius = 20.0f;
+    o.lug_mode = 1;
+    const ai_objective back = ai_objective::from_record(o.to_record());
+    EXPECT_EQ(back.to_record(), o.to_record());
+    EXPECT_EQ(back.target.entity(), 7);
+    EXPECT_EQ(back.stations[1].point(), (vec3{4, 5, 6}));
+    EXPECT_FLOAT_EQ(back.adjust_heading, 96.5f);
+
+    const auto f = ai_fighter(0);
+    ai_brain& ai = ai_of(*f);
+    ai.set_objective(ai_objective{});
+    EXPECT_EQ(ai.state, combat_state::get_range);
+    EXPECT_EQ(ai.get_objective(), ai_objective_id::combat);
+}
+
+TEST(ai_objective, a_dead_actor_reports_no_focus_whatever_its_record_holds) {
+    const auto f = ai_fighter(0);
+    ai_brain& ai = ai_of(*f);
+    ai_objective o;
+    o.id = ai_objective_id::go_to;
+    ai.set_objective(o);
+    EXPECT_EQ(ai.get_objective(), ai_objective_id::go_to);
+    f->attributes->alive = 0;
+    EXPECT_EQ(ai.get_objective(), ai_objective_id::no_focus);
+    ai.reset();
+    f->attributes->alive = 1;
+    EXPECT_EQ(ai.get_objective(), ai_objective_id::combat) << "a reset puts the actor back in combat";
+}
+
+TEST(ai_objective, the_code_s_digits_make_the_personality) {
+    const auto f = ai_fighter(2150);
+    EXPECT_EQ(ai_of(*f).personality, (std::array<int32_t, 4>{2, 1, 5, 0}));
+}
+
+TEST(attack_choice, a_script_weighs_its_hits_times_256_over_its_tries) {
+    const auto f = ai_fighter(1000);
+    ai_brain& ai = ai_of(*f);
+    EXPECT_EQ(ai.attack_weight(0), 256) << "untried: 1 in 1";
+    ai.attack_stats[3] = {3, 5};
+    EXPECT_EQ(ai.attack_weight(3), 153);
+    ai.attack_stats[4] = {1, 7};
+    EXPECT_EQ(ai.attack_weight(4), 36);
+}
+
+class attack_choice_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        self = ai_fighter(1000);
+        enemy = ai_fighter(0);
+        enemy->full_height = 200.0f;
+        enemy->position_ = {0.0f, 0.0f, 100.0f};
+        self->stand_height = 100.0f;
+        // Slot 0 strikes 100 ahead at chest height; slot 1 reaches 300.
+        give_combat_script(*self, 0, {ahead, 0.0f, 100.0f});
+        give_combat_script(*self, 1, {ahead, 0.0f, 300.0f});
+        ai().focus = enemy.get();
+        ai().distance = 100.0f;
+    }
+    ai_brain& ai() { return ai_of(*self); }
+    // One attack ends with the enemy losing `enemy_loss` and the actor
+    // `own_loss` of its hit points.
+    void end_attack(int32_t slot, float own_loss, float enemy_loss) {
+        self->attributes->hit_points = 100.0f - own_loss;
+        enemy->attributes->hit_points = 100.0f - enemy_loss;
+        ai().script_choice = slot;
+        ai().own_hp_at_attack = 100.0f;
+        ai().enemy_hp_at_attack = 100.0f;
+        ai().state = combat_state::wait_for_attack_script;
+        ai().wait_for_attack_script();
+    }
+    std::unique_ptr<fighter> self, enemy;
+};
+
+TEST_F(attack_choice_test, only_scripts_that_reach_the_enemy_s_height_and_distance_are_candidates) {
+    ai().choose_attack();
+    EXPECT_EQ(ai().script_choice, 0);
+    ai().distance = 40.0f;
+    ai().script_choice = 7;
+    ai().repeat_attack = 0;
+    ai().choose_attack();
+    EXPECT_EQ(ai().state, combat_state::wait_for_it) << "short of half of either reach, even for a repeat";
+    EXPECT_EQ(ai().script_choice, 7);
+}
+
+TEST_F(attack_choice_test, a_success_repeats_until_it_fails) {
+    end_attack(0, 0.0f, 20.0f);
+    EXPECT_EQ(ai().state, combat_state::wait_for_it);
+    EXPECT_EQ(ai().repeat_attack, 0);
+    EXPECT_EQ(ai().attack_stats[0].hits, 2);
+    EXPECT_EQ(ai().attack_stats[0].tries, 2);
+    // A repeat is thrown even when it no longer fits, as long as one does.
+    ai().repeat_attack = 1;
+    ai().choose_attack();
+    EXPECT_EQ(ai().script_choice, 1);
+    // Equal shares count as a failure and end the repeats.
+    end_attack(1, 10.0f, 10.0f);
+    EXPECT_EQ(ai().repeat_attack, -1);
+    EXPECT_EQ(ai().attack_stats[1].hits, 1);
+    EXPECT_EQ(ai().attack_stats[1].tries, 2);
+    end_attack(0, 30.0f, 20.0f);
+    EXPECT_EQ(ai().repeat_attack, -1);
+    EXPECT_EQ(ai().attack_weight(0), 2 * 256 / 3);
+}
+
+TEST_F(attack_choice_test, without_a_focus_an_ended_attack_is_not_counted) {
+    ai().focus = nullptr;
+    end_attack(0, 0.0f, 50.0f);
+    EXPECT_EQ(ai().state, combat_state::wait_for_attack_script);
+    EXPECT_EQ(ai().attack_stats[0].tries, 1);
+}
+
+TEST_F(attack_choice_test, hands_never_answer_a_threat_and_legs_always_do) {
+    struct row {
+        int32_t limb, state;
+        bool reacts;
+    };
+    // A reaction looks for a maneuver; this actor has none, so a reaction
+    // leaves it in WAIT_FOR_IT.
+    const row rows[] = {
+        {limb_row::right_hand, combat_state::blocking, false}, {limb_row::left_hand, combat_state::blocking, false},
+        {3, combat_state::get_range, true},                    {3, combat_state::wait_for_attack_script, false},
+        {7, combat_state::blocking, true},                     {7, combat_state::get_range, false},
+        {0, combat_state::get_angle, false},                   {14, combat_state::flee, true},
+    };
+    for (const row& r : rows) {
+        ai().state = r.state;
+        ai().react_to_threat(r.limb);
+        EXPECT_EQ(ai().state, r.reacts ? combat_state::wait_for_it : r.state) << r.limb << " " << r.state;
+    }
+}
+
+TEST_F(attack_choice_test, a_blade_moving_10_a_frame_or_less_is_no_threat) {
+    enemy->arm_controls[0].current_weapon = nullptr;
+    auto hand = std::make_unique<limb>();
+    enemy->limb_table[limb_row::right_hand] = hand.get();
+    weapon w;
+    enemy->arm_controls[0].current_weapon = &w;
+    w.tip_world = {50.0f, 100.0f, 100.0f};
+    for (const float speed : {10.0f, 10.001f}) {
+        w.tip_motion = {0.0f, -speed, 0.0f};
+        ai().sense_threat();
+        EXPECT_EQ(ai().threat_shown, speed > 10.0f ? 1 : 0) << speed;
+    }
+    enemy->limb_table[limb_row::right_hand] = nullptr;
+    enemy->arm_controls[0].current_weapon = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(combat_think_death, a_state_the_combat_think_does_not_run_stops_the_program) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The fatal stop's pause passes on the virtual clock.
+            host::use_virtual_clock(0);
+            const auto f = ai_fighter(1000);
+            const auto enemy = ai_fighter(0);
+            ai_brain& ai = ai_of(*f);
+            ai.focus = enemy.get();
+            // A sword in the right hand, or the think makes it surrender.
+            static limb hand;
+            f->limb_table[limb_row::right_hand] = &hand;
+            f->arm_controls[0].mode = 0;
+            ai.state = combat_state::go_to_location;
+            ai.combat_think();
+        },
+        ::testing::ExitedWithCode(255), "Unknown brain state.");
+}
+
+}  // namespace

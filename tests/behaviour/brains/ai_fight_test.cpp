@@ -1,0 +1,170 @@
+// Two AI fighters of the sample set in the courtyard, played headless from
+// a seed: they close in, attack from their move lists and fight to a death,
+// the same step for step in every run, and never end up in a wall or out of
+// the world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "actors/blood_spray.h"
+#include "actors/cast.h"
+#include "actors/fighter.h"
+#include "base/config/run_flags.h"
+#include "base/global.h"
+#include "behaviour/ai/ai_match.h"
+#include "behaviour/brains/ai_brain.h"
+#include "behaviour/scripts/move_script.h"
+#include "host/registry_store.h"
+#include "render/polygon.h"
+#include "tests/support/courtyard_view.h"
+#include "tests/support/golden_frame.h"
+#include "world/floor.h"
+
+namespace {
+
+struct fight_record {
+    std::vector<uint32_t> hashes;
+    int32_t steps = 0;
+    int32_t survivors = 2;
+    int32_t misplaced = 0;
+    // Per fighter: attacks started and maneuvers started.
+    std::array<int32_t, 2> attacks{}, maneuvers{};
+    std::array<float, 2> hit_points{};
+};
+
+class ai_fight : public test_support::courtyard_view_test {
+protected:
+    void SetUp() override {
+        courtyard_view_test::SetUp();
+        host::set_registry_store(std::make_unique<host::memory_registry_store>());
+        reference_.world = &world;
+        reference_.cast = &cast_;
+        saved_reference_ = g_environment_reference;
+        g_environment_reference = &reference_;
+    }
+    void TearDown() override {
+        g_blood_sprays.clear();
+        cast_.clear();
+        g_environment_reference = saved_reference_;
+        g_frame_counter = 0;
+        courtyard_view_test::TearDown();
+    }
+    fighter* load(const char* name, int32_t start) {
+        cast_placement p;
+        p.flags.set_bit(cast_placement::at_start_position, 1);
+        p.start_index = start;
+        fighter* f = cast_.load(name, brain::ai_type, &reference_, p);
+        f->snap_to_floor();
+        return f;
+    }
+    // `each_step`, when given, sees the fighters before the first step and
+    // after every step.
+    fight_record fight(uint32_t seed, int32_t step_limit,
+                       const std::function<void(int32_t, fighter&, fighter&)>& each_step = {}) {
+        g_blood_sprays.clear();
+        cast_.clear();
+        g_frame_counter = 0;
+        seed_runtime_rand(seed);
+        std::array<fighter*, 2> f{load("the_hero", 0), load("orc", 1)};
+        fight_record r;
+        if (each_step) each_step(0, *f[0], *f[1]);
+        while (r.steps < step_limit && living_fighters(cast_) == 2) {
+            step_cast_fighters(cast_);
+            ++r.steps;
+            if (each_step) each_step(r.steps, *f[0], *f[1]);
+            r.hashes.push_back(fighters_state_hash(cast_));
+            for (size_t i = 0; i < 2; ++i) {
+                const int32_t s = dynamic_cast<ai_brain&>(*f[i]->brain).state;
+                // A script started in the think has played its first frame
+                // by the next step.
+                const move_script* playing = f[i]->current_script;
+                const bool started = playing != nullptr && playing->frame == 1 && playing->is_active() != 0;
+                if (started && s == combat_state::wait_for_attack_script) ++r.attacks[i];
+                if (started && s == combat_state::wait_for_maneuver_script) ++r.maneuvers[i];
+                if (fighter_misplacement(*f[i]) != 0) ++r.misplaced;
+            }
+        }
+        r.survivors = living_fighters(cast_);
+        for (size_t i = 0; i < 2; ++i) r.hit_points[i] = f[i]->hit_points();
+        return r;
+    }
+    environment_reference reference_{0, nullptr};
+    environment_reference* saved_reference_ = nullptr;
+    cast cast_;
+};
+
+// Three minutes of play at most.
+constexpr int32_t fight_limit = 18 * 180;
+
+TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_every_run) {
+    const fight_record first = fight(1001001u, fight_limit);
+    RecordProperty("steps", first.steps);
+    std::printf("the fight lasted %d steps: %d and %d attacks, %d and %d maneuvers, hit points %.1f and %.1f\n",
+                first.steps, first.attacks[0], first.attacks[1], first.maneuvers[0], first.maneuvers[1],
+                static_cast<double>(first.hit_points[0]), static_cast<double>(first.hit_points[1]));
+    EXPECT_EQ(first.survivors, 1) << "a death within the limit after " << first.steps << " steps; hit points "
+                                  << first.hit_points[0] << " and " << first.hit_points[1];
+    EXPECT_GT(first.attacks[0], 0);
+    EXPECT_GT(first.attacks[1], 0);
+    EXPECT_EQ(first.misplaced, 0);
+    const fight_record second = fight(1001001u, fight_limit);
+    EXPECT_EQ(second.steps, first.steps);
+    EXPECT_EQ(second.hashes, first.hashes) << "the per-step state hash repeats";
+    EXPECT_EQ(second.attacks, first.attacks);
+}
+
+TEST_F(ai_fight, seeded_fights_keep_both_fighters_on_the_floor_and_in_the_world) {
+    for (const uint32_t seed : {7u, 2026u, 31337u}) {
+        const fight_record r = fight(seed, 18 * 40);
+        EXPECT_EQ(r.misplaced, 0) << seed;
+    }
+}
+
+TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straight_at_its_goal) {
+    fighter* orc = load("orc", 1);
+    auto& ai = dynamic_cast<ai_brain&>(*orc->brain);
+    // A floor the path map knows nothing of: no route leads from it.
+    polygon elsewhere;
+    orc->ground_polygon = &elsewhere;
+    vec3 forward{};
+    orc->orientation_.transform(0.0f, 0.0f, 1.0f, forward);
+    const vec3 goal = orc->position_ + forward * 300.0f;
+    ASSERT_NE(reference_.find_floor_polygon(goal.x, goal.y + 100.0f, goal.z, nullptr), nullptr);
+    ASSERT_NE(reference_.find_floor_polygon(goal.x, goal.y + 100.0f, goal.z, nullptr), &elsewhere);
+    ai.go_to_location(goal.x, goal.y, goal.z, 1.0f, steer::face_travel | steer::brake);
+    EXPECT_EQ(ai.route_count, 0);
+    EXPECT_FLOAT_EQ(orc->forward_drive, orc->max_forward_speed()) << "straight ahead at full speed";
+    EXPECT_EQ(orc->side_drive, 0.0f);
+    EXPECT_EQ(orc->turn_drive, 0.0f);
+
+    // Seen from behind, the same goal turns it round first.
+    const vec3 behind = orc->position_ - forward * 300.0f;
+    ai.go_to_location(behind.x, behind.y, behind.z, 1.0f, steer::face_travel | steer::brake);
+    EXPECT_EQ(orc->forward_drive, 0.0f);
+    EXPECT_FLOAT_EQ(std::fabs(orc->turn_drive), 20.0f * orc->turn_rate() * 0.05f);
+}
+
+TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
+    // One panel a second from the first second on: before its first step a
+    // fighter's limbs are not placed yet.
+    constexpr int32_t panel_width = 160, panel_height = 200, panels = 4, every = 18;
+    std::vector<uint8_t> strip(static_cast<size_t>(panel_width * panels * panel_height));
+    fight(1001001u, every * panels, [&](int32_t step, fighter& hero, fighter& orc) {
+        if (step == 0 || step % every != 0) return;
+        const int32_t k = step / every - 1;
+        const std::vector<uint8_t> panel =
+            draw({-200.0f, 170.0f, 250.0f}, {224, 0, 8}, {&hero, &orc}, panel_width, panel_height);
+        for (int32_t y = 0; y < panel_height; ++y)
+            for (int32_t x = 0; x < panel_width; ++x)
+                strip[static_cast<size_t>(y * panel_width * panels + k * panel_width + x)] =
+                    panel[static_cast<size_t>(y * panel_width + x)];
+    });
+    EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
+                                                   panel_height, palette, 0x02422a28af8c26fbull));
+}
+
+}  // namespace
