@@ -319,12 +319,16 @@ void arena_page::close() {
     }
     delete background;
     background = nullptr;
-    // The banners go with their panels.
+    // A window leaves its children behind when deleted: the banners hang
+    // in the panels and go first.
+    for (auto*& banner : banners) {
+        delete banner;
+        banner = nullptr;
+    }
     delete left_menu;
     left_menu = nullptr;
     delete right_menu;
     right_menu = nullptr;
-    banners.fill(nullptr);
 }
 
 void arena_page::show_ring(bool on) {

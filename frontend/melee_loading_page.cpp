@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
+#include "actors/actor.h"
+#include "actors/cast.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
+#include "events/event.h"
+#include "events/event_script.h"
+#include "events/event_thread.h"
 #include "frontend/arena_page.h"
 #include "frontend/melee_setup.h"
 #include "frontend/unbuilt_pages.h"
@@ -211,7 +217,14 @@ void melee_loading_page::update() {
         break;
     case 1:
         state = 2;
-        build_game();
+        try {
+            build_game();
+        } catch (const std::runtime_error& error) {
+            // A terrain or fighter whose files are missing or broken: the
+            // player goes back to the arena page and reads why.
+            state = 3;
+            fall_back(error.what(), 15);
+        }
         break;
     case 2:
         state = 3;
@@ -241,15 +254,49 @@ int32_t melee_loading_page::typed_char(int32_t key) {
 
 void melee_loading_page::build_game() {
     delete game_object;
-    game_object = new game();
-    // TODO: the terrain of the chosen terrain's scene (game::load_terrain),
-    // the camera cycle, the free-for-all rule, the fighters of the four slots
-    // (game::add_actor with their start positions, slot ids and colour
-    // variants), the scene's scripts with "initialize" and "startup", the
-    // end frame and the end state come with the game object; so far the
-    // game is built empty.
+    game_object = nullptr;
+    auto* built = new game();
+    game_object = built;
+    const std::string scene = melee_list_text(g_melee_name_lists.terrain_files, melee_setup_object.terrain);
+    built->load_terrain(scene.c_str());
+    for (const int32_t camera : {2, 1, 0}) game_config_set_word(camera);
+    built->free_for_all = 0;
     if (melee_setup_object.character[0] == 0)
         for (int32_t s = 1; s < 4; ++s) melee_setup_object.team[static_cast<size_t>(s)] = s;
+    const bool networked = g_net_transport != nullptr && g_net_transport->has_session();
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t character = melee_setup_object.character[static_cast<size_t>(i)];
+        if (character == 0) continue;
+        int32_t brain_kind = i == 0 ? game::hero_mode : game::ai_mode;
+        if (networked) {
+            net_session& session = g_net_transport->session();
+            if (i == session.local_player())
+                brain_kind = game::hero_mode;
+            else if (session.player_active(i) != 0)
+                brain_kind = game::remote_mode;
+            else
+                brain_kind = game::ai_mode;
+        }
+        actor_placement placement;
+        placement.flags.set_bit(actor_placement::at_start_position, 1);
+        placement.start_index = built->cast.count_actors();
+        placement.flags.set_bit(actor_placement::use_number, 1);
+        placement.number = i;
+        placement.flags.set_bit(actor_placement::melee_colours, 1);
+        // The character's folder names its actor file: "orc" for "orc\orc.act".
+        const std::string base = melee_list_text(g_melee_name_lists.character_bases, character);
+        if (base.empty()) throw file_error("No character " + std::to_string(character) + " in the character list");
+        if (actor* fighter = built->add_actor(base.c_str(), brain_kind, &placement))
+            fighter->team = melee_setup_object.team[static_cast<size_t>(i)];
+    }
+    const std::string script = "scenes\\" + scene + (melee_setup_object.alternate_script != 0 ? "x" : "") + ".evt";
+    load_event_script(script.c_str());
+    load_event_script("scenes\\melee.evt");
+    launch_event(intern_event_name("initialize"), nullptr);
+    run_event_threads();
+    launch_event(intern_event_name("startup"), nullptr);
+    built->end_frame = demo_end_frame;
+    if (demo_end_frame > 0) built->end_state = 2;
     demo_end_frame = 0;
     melee_setup_object.last_man_standing = 1;
     show_status();

@@ -134,6 +134,8 @@ void main_menu_page::close() {
     sword = nullptr;
 }
 
+bool main_menu_page::takes_keys() const { return panel == nullptr || panel->step == 0; }
+
 int32_t main_menu_page::mouse_moved(int32_t, int32_t) {
     menu_idle_since = menu_seconds();
     return 0;

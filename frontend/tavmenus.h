@@ -25,6 +25,9 @@ public:
     int32_t typed_char(int32_t key) override;
     void update() override;
     void handle_message(const name_string& message) override;
+    // Not while the panel slides: Escape would put the focus on a Quit not
+    // shown yet, and Enter would find no item to choose.
+    bool takes_keys() const override;
 
     menu_panel* panel = nullptr;
     picture* sword = nullptr;

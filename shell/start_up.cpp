@@ -38,6 +38,7 @@
 #include "render/system_text.h"
 #include "render/vertex_bank.h"
 #include "ui/controls.h"
+#include "ui/window.h"
 #include "world/entity_names.h"
 
 int32_t g_kill_audio = 0;
@@ -169,7 +170,12 @@ void start_up() {
 }
 
 void shut_down() {
-    if (current_page != nullptr) current_page->close();
+    // The page shown when the window closed leaves as any page does: its
+    // windows, then its own close.
+    if (current_page != nullptr) {
+        delete_page_windows(current_page);
+        current_page->close();
+    }
     if (game_object != nullptr) {
         delete game_object;
         game_object = nullptr;
