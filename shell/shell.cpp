@@ -1,9 +1,11 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "base/data_file.h"
@@ -47,6 +49,39 @@ int32_t still_wait_ms() {
     const auto until = static_cast<int32_t>(g_page_next_change - static_cast<uint32_t>(host::time_ms()));
     return std::clamp(until, 1, longest_still_wait_ms);
 }
+
+// A run that records or plays a key stream runs on frame time: its clock
+// moves by one 60 Hz frame per pass of the loop, so every timer of the pages
+// (the logos' seconds, a panel's slide, a fade, the idle attract) is a
+// function of the frame count, as the stream's keys are of the poll count,
+// and a stream played back on a loaded machine reaches the same pages at the
+// same polls as when it was recorded. The loop never runs ahead of the real
+// clock, so the run looks as it did; on a slow machine it runs slower.
+class frame_clock {
+public:
+    void start() {
+        const uint32_t now = host::time_ms();
+        host::use_virtual_clock(now, host::system_uptime_ms() - now);
+        real_start_ = std::chrono::steady_clock::now();
+        virtual_start_ = now;
+        frames_ = 0;
+    }
+    void end_frame() {
+        // 16 or 17 ms, 60 frames to the second; a sleep inside the frame (a
+        // mode's settle) has moved the clock on by its own time besides.
+        const auto step = static_cast<uint32_t>((frames_ + 1) * 1000 / frame_rate - frames_ * 1000 / frame_rate);
+        ++frames_;
+        host::advance_virtual_clock(step);
+        const auto real_due = real_start_ + std::chrono::milliseconds(host::time_ms() - virtual_start_);
+        if (real_due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(real_due);
+    }
+
+private:
+    static constexpr uint64_t frame_rate = 60;
+    std::chrono::steady_clock::time_point real_start_{};
+    uint32_t virtual_start_ = 0;
+    uint64_t frames_ = 0;
+};
 
 bool g_quit_posted = false;
 int32_t g_quit_code = 0;
@@ -171,6 +206,9 @@ void handle_window_event(const host::window_event& event) {
 }
 
 int32_t run_message_loop() {
+    frame_clock clock;
+    const bool on_frame_time = g_key_stream != nullptr && !host::virtual_clock_on();
+    if (on_frame_time) clock.start();
     for (;;) {
         host::window_event event{};
         while (host::poll_window_event(event)) handle_window_event(event);
@@ -189,7 +227,9 @@ int32_t run_message_loop() {
             // waiting in the queue is not read, so no event wait would last.
             host::sleep_ms(still_frame_wait_ms);
         }
+        if (on_frame_time) clock.end_frame();
     }
+    if (on_frame_time) host::use_real_clock();
     return g_quit_code;
 }
 

@@ -15,6 +15,7 @@
 #include "base/profiler.h"
 #include "shell/shell.h"
 #include "frontend/control_sets.h"
+#include "frontend/melee_loading_page.h"
 #include "frontend/melee_setup.h"
 #include "frontend/melee_widget.h"
 #include "frontend/tavmenus.h"
@@ -37,6 +38,7 @@
 #include "render/system_text.h"
 #include "render/vertex_bank.h"
 #include "ui/controls.h"
+#include "ui/window.h"
 #include "world/entity_names.h"
 
 int32_t g_kill_audio = 0;
@@ -159,7 +161,8 @@ void start_up() {
     }
     if (terrain_folders.count() == 0) read_terrain_list();
     if (actor_entries.count() == 0) read_actor_list();
-    g_melee_name_lists = {&actor_titles, &terrain_titles};
+    g_melee_name_lists = {&actor_titles, &terrain_titles, &actor_entries, &actor_folders, &terrain_folders};
+    g_front_end_options = {g_norand, g_program_path};
     init_color_matching();
     connect_movie_palette();
     language_list::read();
@@ -167,7 +170,12 @@ void start_up() {
 }
 
 void shut_down() {
-    if (current_page != nullptr) current_page->close();
+    // The page shown when the window closed leaves as any page does: its
+    // windows, then its own close.
+    if (current_page != nullptr) {
+        delete_page_windows(current_page);
+        current_page->close();
+    }
     if (game_object != nullptr) {
         delete game_object;
         game_object = nullptr;

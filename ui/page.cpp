@@ -205,8 +205,11 @@ int32_t page::run_frame(page*& next_page) {
         // arrows 0x148..0x150), not the scan code.
         // The capture key writes the captures only: it is no key typed to the page.
         while (g_keyboard.peek_char() == capture_key) g_keyboard.next_char();
-        key = g_keyboard.read_line_char();
-        if (key != 0 && !windows_changed && !key_to_focused_window(key)) typed_char(key);
+        // While a window moves (a panel sliding in) a key waits in the queue
+        // for a later frame: it is not lost, and a key stream played back
+        // reaches the page in the same state however the frames fell.
+        if (!windows_changed && takes_keys()) key = g_keyboard.read_line_char();
+        if (key != 0 && !key_to_focused_window(key)) typed_char(key);
         g_keyboard.process();
     }
     dispatch_message();

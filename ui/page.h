@@ -40,6 +40,9 @@ public:
     virtual void draw();
     virtual void update();
     virtual void handle_message(const name_string& message);
+    // False while the page's keys must wait in the queue (a menu still
+    // sliding in, whose items are not shown yet).
+    virtual bool takes_keys() const { return true; }
 
     void go_to(page* target_page);
     void redraw();

@@ -1,11 +1,15 @@
-// The real program through its start-up logo chain, headless: the whole
-// chain (once), a capture of a shown logo, generated key streams that skip
-// the logos, and a recorded key stream played back.
+// The real program through its start-up logo chain to the main menu,
+// headless: the whole chain (once), a capture of a shown logo, generated key
+// streams that skip the logos and quit on the menu, and a recorded key stream
+// played back. A run with a key stream runs on frame time (60 frames to the
+// second), so a tick below is a frame as much as a poll.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -25,6 +29,7 @@ using test_support::program_folder;
 using test_support::run_result;
 
 constexpr uint8_t k_escape = 1;
+constexpr uint8_t k_enter = 28;
 constexpr uint8_t k_space = 57;
 constexpr uint8_t k_sysrq = 183;  // writes the capture ring
 
@@ -38,6 +43,10 @@ const std::vector<std::string> k_menu_pictures = {"mainmenu\\arrow.bmp", "mainme
                                                   "mainmenu\\alphabe1.bmp", "mainmenu\\alphabe2.bmp",
                                                   "mainmenu\\alphabe3.bmp"};
 
+// The main menu's background: the chain has ended in the menu.
+const std::string k_main_menu_picture = "mainmenu\\copyright.bmp";
+
+// The logos listed before the main menu opened; a failure when it never did.
 std::vector<std::string> logos_opened(const program_folder& folder) {
     const std::vector<std::string>& menu = k_menu_pictures;
     std::vector<std::string> lines = folder.lines("bitmaps.txt");
@@ -45,7 +54,26 @@ std::vector<std::string> logos_opened(const program_folder& folder) {
         ADD_FAILURE() << "the first page open did not load the arrow and the menu font first";
         return lines;
     }
-    return std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(menu.size()), lines.end());
+    const auto first = lines.begin() + static_cast<ptrdiff_t>(menu.size());
+    const auto at_menu = std::find(first, lines.end(), k_main_menu_picture);
+    EXPECT_NE(at_menu, lines.end()) << "the chain did not lead to the main menu";
+    return std::vector<std::string>(first, at_menu);
+}
+
+// On the main menu Escape moves the focus to Quit and Enter takes it.
+void add_menu_quit(std::vector<key_record>& keys, int32_t tick) {
+    add_tap(keys, tick, k_escape);
+    add_tap(keys, tick + 10, k_enter);
+}
+
+// Waits (up to a minute, polling the files) until `done` holds.
+template <class condition>
+bool wait_for(condition done) {
+    for (int waited = 0; waited < 60000; waited += 20) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
 }
 
 void expect_clean_end(const run_result& r) {
@@ -72,12 +100,25 @@ uint32_t uptime_ms() {
 
 // The one run of the whole chain. It records its keys: there are none, and
 // the stream holds only the start-up seed, taken from the system's clock, so
-// that no two runs seed alike.
-TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the_shut_down) {
+// that no two runs seed alike. Once the main menu shows, the end is asked
+// for as a window's close (SIGTERM), which goes through the shut-down.
+TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_then_the_menu_and_ends_through_the_shut_down) {
     program_folder folder("chain");
     const uint32_t before = uptime_ms();
-    const run_result r = folder.run("-window norand -debug -diagfiles -krecorded.key");
+    folder.start("-window norand -debug -diagfiles -krecorded.key", "");
+    const bool menu_shown = wait_for([&] {
+        const std::vector<std::string> lines = folder.lines("bitmaps.txt");
+        return std::find(lines.begin(), lines.end(), k_main_menu_picture) != lines.end();
+    });
+    const int pid = std::atoi(folder.read("pid.txt").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    run_result r;
+    const bool ended = wait_for([&] { return folder.finished(r); });
+    if (!ended) ::kill(pid, SIGKILL);
     const uint32_t after = uptime_ms();
+    ASSERT_TRUE(menu_shown) << folder.read("bitmaps.txt");
+    ASSERT_TRUE(ended);
     expect_clean_end(r);
     EXPECT_EQ(logos_opened(folder), k_logos);
     // 2 + 2 + 2 + 4 seconds of logos, after the mode's one-second settle.
@@ -96,10 +137,12 @@ TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_and_ends_through_the
 TEST(logo_chain_run, the_capture_key_writes_the_logo_on_the_screen_as_a_bmp) {
     program_folder folder("capture");
     std::vector<key_record> keys;
-    // Tick 3000 falls well inside the first logo, which still shows for a
-    // second at full brightness after its fade-in; Escape then ends the run.
-    add_tap(keys, 3000, k_sysrq);
-    add_tap(keys, 3010, k_escape);
+    // Tick 60 falls a second into the first logo, which shows at full
+    // brightness from its fade-in's end (0.5 s) to its fade-out (1.5 s);
+    // Escape then leaves the chain and the menu quits.
+    add_tap(keys, 60, k_sysrq);
+    add_tap(keys, 70, k_escape);
+    add_menu_quit(keys, 90);
     folder.write("capture.key", test_support::key_stream_bytes(1, keys));
     const run_result r = folder.run("-window norand -debug -cap1 -!capture.key");
     expect_clean_end(r);
@@ -128,7 +171,7 @@ struct skip_case {
     std::vector<std::pair<int32_t, uint8_t>> taps;  // tick, scan code
     size_t logos_shown;
     int64_t min_ms;
-    int64_t max_ms;
+    int32_t quit_tick;  // when the main menu is asked to quit
 };
 
 void PrintTo(const skip_case& c, std::ostream* out) { *out << c.label; }
@@ -140,46 +183,46 @@ TEST_P(logo_skip_run, keys_of_a_played_back_stream_skip_the_logos_and_the_run_en
     program_folder folder("skip");
     std::vector<key_record> keys;
     for (const auto& [tick, scan] : c.taps) add_tap(keys, tick, scan);
+    add_menu_quit(keys, c.quit_tick);
     folder.write("skip.key", test_support::key_stream_bytes(1763, keys));
     const run_result r = folder.run(std::string(c.options) + " norand -debug -diagfiles -!skip.key");
     expect_clean_end(r);
     EXPECT_EQ(logos_opened(folder),
               std::vector<std::string>(k_logos.begin(), k_logos.begin() + static_cast<ptrdiff_t>(c.logos_shown)));
     EXPECT_GE(r.elapsed_ms, c.min_ms);
-    EXPECT_LT(r.elapsed_ms, c.max_ms);
 }
 
 // Each slide's open polls the keyboard once more, so keys stay ten polls
-// apart. A run that leaves the chain early ends before the whole chain's ten
-// seconds are up.
+// apart. A run that leaves the chain early shows fewer logos; one that waits
+// out the title logo (240 frames) reaches the menu before the quit at 400.
 INSTANTIATE_TEST_SUITE_P(
     cases, logo_skip_run,
-    testing::Values(skip_case{"escape_leaves_the_chain_from_the_first_logo", "-window", {{10, k_escape}}, 1, 0, 10000},
+    testing::Values(skip_case{"escape_leaves_the_chain_from_the_first_logo", "-window", {{10, k_escape}}, 1, 0, 30},
                     skip_case{"space_skips_each_logo_and_escape_the_last",
                               "-window",
                               {{10, k_space}, {20, k_space}, {30, k_space}, {40, k_escape}},
                               4,
                               0,
-                              10000},
+                              60},
                     skip_case{"the_same_full_screen",
                               "",
                               {{10, k_space}, {20, k_space}, {30, k_space}, {40, k_escape}},
                               4,
                               0,
-                              10000},
+                              60},
                     // The capture key writes the captures and is no key to the logo.
                     skip_case{"the_capture_key_does_not_skip_a_logo",
                               "-window -cap1",
                               {{10, k_sysrq}, {20, k_space}, {30, k_escape}},
                               2,
                               0,
-                              10000},
+                              50},
                     skip_case{"the_title_logo_reached_by_keys_runs_its_four_seconds",
                               "-window",
                               {{10, k_space}, {20, k_space}, {30, k_space}},
                               4,
                               4000,
-                              10000}),
+                              400}),
     [](const testing::TestParamInfo<skip_case>& info) { return std::string(info.param.label); });
 
 // Keys are recorded only from a real keyboard, so the recording runs on a
@@ -210,11 +253,19 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
                                     {listed, logo(2), "space"},
                                     {listed, logo(3), "Print"},
                                     {capture, "=BM", "space"},
-                                    {listed, logo(4), "Escape"}});
+                                    {listed, logo(4), "Escape"},
+                                    // The menu's background, then its logo, sword
+                                    // and panel: Escape puts the focus on Quit,
+                                    // Enter quits.
+                                    {listed, logo(5), "Escape"},
+                                    {listed, logo(5), "Return"}});
     run_result first;
     for (int waited = 0; !recording.finished(first) && waited < 60000; waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(sent) << "the keys could not be sent; the program listed:\n" << recording.read("bitmaps.txt");
+    ASSERT_TRUE(recording.finished(first)) << "the run did not end; it listed:\n"
+                                           << recording.read("bitmaps.txt") << "and wrote:\n"
+                                           << recording.read("stderr.txt");
     expect_clean_end(first);
     const std::vector<std::string> pages = recording.lines("bitmaps.txt");
     EXPECT_EQ(logos_opened(recording), k_logos);
@@ -229,7 +280,7 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
         last_tick = k.tick;
         if (k.released == 0) pressed.push_back(k.scan);
     }
-    EXPECT_EQ(pressed, (std::vector<uint8_t>{k_space, k_space, k_sysrq, k_space, k_escape}));
+    EXPECT_EQ(pressed, (std::vector<uint8_t>{k_space, k_space, k_sysrq, k_space, k_escape, k_escape, k_enter}));
 
     program_folder playing("play-keys");
     playing.write("recorded.key", recording.read("recorded.key"));

@@ -28,10 +28,13 @@ class talvane_run : public testing::Test {
 protected:
     void SetUp() override {
         scratch = folder.path();
-        // Escape on the first logo ends a run at once: the whole chain runs in
-        // the logo chain's own test.
+        // Escape on the first logo leaves the chain for the main menu (the
+        // whole chain runs in the logo chain's own test), where Escape moves
+        // the focus to Quit and Enter quits.
         std::vector<test_support::key_record> keys;
         test_support::add_tap(keys, 10, 1);
+        test_support::add_tap(keys, 30, 1);
+        test_support::add_tap(keys, 40, 28);
         std::ofstream(scratch / "escape.key", std::ios::binary) << test_support::key_stream_bytes(1763, keys);
     }
 

@@ -50,7 +50,7 @@ const std::array<logo_case, 4> k_logos = {{
     {&publisher_logo_slide, "mainmenu/qvlogo.bmp", 2, &developer_logo_slide},
     {&developer_logo_slide, "mainmenu/quillogo.bmp", 2, &scheme_logo_slide},
     {&scheme_logo_slide, "mainmenu/qelmlogo.bmp", 2, &big_logo_slide},
-    {&big_logo_slide, "mainmenu/biglogo.bmp", 4, nullptr},  // no main menu yet: the program ends
+    {&big_logo_slide, "mainmenu/biglogo.bmp", 4, &g_main_menu_page},
 }};
 
 // The logo slides over a data folder holding small logos: logo i has pixels
@@ -153,7 +153,7 @@ TEST_F(slide_test, the_picture_fades_in_and_out_over_500_ms_windowed_and_full_sc
         }
         host::advance_virtual_clock(10);
         EXPECT_EQ(frame(big_logo_slide, next), 1);
-        EXPECT_EQ(next, nullptr);
+        EXPECT_EQ(next, &g_main_menu_page);
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(slide_test, a_fade_in_ends_at_full_brightness_whenever_the_frames_land) {
     }
 }
 
-TEST_F(slide_test, a_key_or_a_click_goes_to_the_next_logo_and_escape_leaves_the_chain) {
+TEST_F(slide_test, a_key_or_a_click_goes_to_the_next_logo_and_escape_to_the_main_menu) {
     host::memory_input& in = devices();
     struct input_case {
         const char* label;
@@ -179,7 +179,7 @@ TEST_F(slide_test, a_key_or_a_click_goes_to_the_next_logo_and_escape_leaves_the_
     };
     for (const input_case& c : {input_case{"space", 57, &developer_logo_slide},
                                 input_case{"click", 0, &developer_logo_slide},
-                                input_case{"escape", 1, nullptr}}) {
+                                input_case{"escape", 1, &g_main_menu_page}}) {
         SCOPED_TRACE(c.label);
         page* next = &big_logo_slide;
         ASSERT_EQ(frame(publisher_logo_slide, next), 0);

@@ -26,6 +26,7 @@ using test_support::program_folder;
 using test_support::run_result;
 
 constexpr uint8_t k_escape = 1;
+constexpr uint8_t k_enter = 28;
 
 const char* const k_user_key = "[HKEY_CURRENT_USER\\Software\\Quillfen\\Talvane\\1.0]\n";
 
@@ -45,7 +46,11 @@ std::string stored_choice(const program_folder& folder) {
 
 run_result run_leaving_at_once(const program_folder& folder) {
     std::vector<test_support::key_record> keys;
+    // Escape leaves the logos for the main menu, where Escape moves the
+    // focus to Quit and Enter quits.
     test_support::add_tap(keys, 10, k_escape);
+    test_support::add_tap(keys, 30, k_escape);
+    test_support::add_tap(keys, 40, k_enter);
     folder.write("leave.key", test_support::key_stream_bytes(1, keys));
     return folder.run("-window norand -debug -!leave.key", "SDL_VIDEODRIVER=offscreen");
 }
@@ -159,7 +164,7 @@ TEST_P(render_choice_dialog_run, answers_are_stored_and_cancel_ends_the_program)
     std::filesystem::remove(folder.path() / "config" / "talvane" / "registry.txt");
     // Nothing stored: the dialog comes. The X libraries keep some memory to
     // the end, which is not the program's.
-    folder.start("-debug norand", "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
+    folder.start("-debug -diagfiles norand", "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
     dialog_place place;
     run_result result;
     const bool shown = wait_for([&] { return parse_place(folder.read("stderr.txt"), place) || folder.finished(result); });
@@ -200,11 +205,18 @@ TEST_P(render_choice_dialog_run, answers_are_stored_and_cancel_ends_the_program)
         << "xdotool is missing (scripts/setup.sh installs it)";
     for (const std::string& step : c.steps) ASSERT_TRUE(x.xdotool(with_points(step, place))) << step;
     if (c.exit_code == 0) {
-        // The logos come; Escape on the first ends the run.
+        // The logos come; Escape on the first leaves them for the main menu,
+        // where Escape moves the focus to Quit and Enter quits.
         ASSERT_TRUE(wait_for([&] {
             return folder.read("stderr.txt").find("Keyboard acquired.") != std::string::npos || folder.finished(result);
         }));
         x.xdotool("key Escape");
+        ASSERT_TRUE(wait_for([&] {
+            return folder.read("bitmaps.txt").find("mainmenu\\copyright.bmp") != std::string::npos ||
+                   folder.finished(result);
+        }));
+        x.xdotool("key Escape");
+        x.xdotool("key Return");
     }
     const bool ended = wait_for([&] { return folder.finished(result); });
     ASSERT_TRUE(ended) << folder.read("stderr.txt");

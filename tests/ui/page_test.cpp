@@ -61,6 +61,7 @@ public:
         clicks.emplace_back(x, y);
         return 0;
     }
+    bool takes_keys() const override { return !holding_keys; }
     void handle_message(const name_string& message) override {
         g_log.push_back(label + ".message " + message.c_str());
         for (recording_page* p : targets)
@@ -73,6 +74,7 @@ public:
     std::vector<recording_page*> targets;
     int32_t fill_colour = -1;  // draw fills the whole target with it
     std::vector<int32_t> keys;
+    bool holding_keys = false;
     std::vector<std::pair<int32_t, int32_t>> clicks;
 };
 
@@ -409,6 +411,25 @@ TEST_F(page_test, typed_keys_reach_the_page_as_characters_one_a_frame) {
     for (int i = 0; i < 3; ++i) pass(now);
     g_keys_to_page_off = 0;
     EXPECT_EQ(a.keys.size(), 3u);
+}
+
+// A page that cannot take keys yet (a menu sliding in) leaves them queued:
+// each reaches it, in order, once it can.
+TEST_F(page_test, keys_wait_while_the_page_holds_them_and_none_is_lost) {
+    host::memory_input& in = devices();
+    recording_page a("a");
+    page* now = &a;
+    pass(now);
+    a.holding_keys = true;
+    for (uint8_t scan : {uint8_t{1}, uint8_t{28}}) {
+        in.push_key(scan, true);
+        in.push_key(scan, false);
+    }
+    for (int i = 0; i < 6; ++i) pass(now);
+    EXPECT_TRUE(a.keys.empty());
+    a.holding_keys = false;
+    for (int i = 0; i < 3; ++i) pass(now);
+    EXPECT_EQ(a.keys, (std::vector<int32_t>{27, 13}));
 }
 
 TEST_F(page_test, a_click_reaches_the_page_where_the_arrow_is_or_at_minus_one_while_it_is_hidden) {

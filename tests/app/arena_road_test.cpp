@@ -1,0 +1,163 @@
+// The real program from the main menu to the arena and back, headless, by
+// one key stream: the logos skipped, Arena, a new user typed in the name
+// dialog, the arena page with the hero and an orc (a new set-up's own pair),
+// Enter Arena, the fight's page, the battle statistics and the arena page
+// again. A run on a key stream runs on frame time, so every run of the same
+// stream reaches the same page at the same poll: each screenshot comes from
+// a run of its own whose stream takes the capture key at that page, and the
+// run is then ended as a closed window is (SIGTERM). The screenshots are
+// kept in "arena_road/" of the build folder, for a person to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::add_tap;
+using test_support::bmp_contents;
+using test_support::key_record;
+using test_support::program_folder;
+using test_support::run_result;
+
+constexpr uint8_t k_escape = 1;
+constexpr uint8_t k_enter = 28;
+constexpr uint8_t k_space = 57;
+constexpr uint8_t k_down = 208;
+constexpr uint8_t k_sysrq = 183;
+
+// One stop of the road and the page backgrounds listed when it is reached.
+// The list of pictures starts anew with the first picture of the fight's
+// terrain (the .iff reader begins the file afresh on its first read), so
+// from the fight on it holds what was opened since the fight was built.
+struct stop {
+    const char* label;
+    std::vector<std::string> backgrounds;
+    bool fight_built;
+};
+
+const std::string k_menu = "mainmenu\\copyright.bmp";
+const std::string k_users = "mainmenu\\questbak.bmp";
+const std::string k_arena = "mainmenu\\meleebak.bmp";
+const std::string k_loading = "mainmenu\\loadingm.bmp";
+
+const std::vector<stop> k_stops = {
+    {"main_menu", {k_menu}, false},
+    {"name_dialog", {k_menu, k_users}, false},
+    {"arena_page", {k_menu, k_users, k_arena}, false},
+    // The fight's page keeps the loading page's background.
+    {"fight_page", {}, true},
+    {"statistics_page", {k_arena}, true},
+    {"arena_page_again", {k_arena}, true},
+};
+
+// The road's keys, with the capture key at stop `shot` (0 to 5).
+std::vector<key_record> road_keys(size_t shot) {
+    std::vector<key_record> keys;
+    int32_t tick = 10;
+    size_t reached = 0;
+    auto key = [&](uint8_t scan, int32_t wait) {
+        add_tap(keys, tick, scan);
+        tick += wait;
+    };
+    auto arrive = [&] {
+        if (reached++ == shot) key(k_sysrq, 20);
+    };
+    key(k_escape, 60);  // the logos, for the main menu
+    arrive();
+    for (int i = 0; i < 3; ++i) key(k_down, 10);  // Tutorial, Quest, Arena
+    key(k_enter, 120);                           // no player yet: the name dialog
+    arrive();
+    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);  // "ann lee"
+    key(k_enter, 180);
+    arrive();
+    key(k_down, 10);  // Enter Arena
+    key(k_enter, 180);
+    arrive();
+    key(k_space, 120);
+    arrive();
+    key(k_space, 180);
+    arrive();
+    return keys;
+}
+
+// The page backgrounds among the pictures a run opened, in order, each
+// listed again only after another.
+std::vector<std::string> backgrounds_opened(const program_folder& folder) {
+    std::vector<std::string> seen;
+    for (const std::string& line : folder.lines("bitmaps.txt")) {
+        if (line != k_menu && line != k_users && line != k_arena && line != k_loading) continue;
+        if (seen.empty() || seen.back() != line) seen.push_back(line);
+    }
+    return seen;
+}
+
+template <class condition>
+bool wait_for(condition done) {
+    for (int waited = 0; waited < 120000; waited += 20) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+class arena_road_run : public testing::TestWithParam<size_t> {};
+
+TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kept) {
+    const size_t shot = GetParam();
+    const stop& at = k_stops[shot];
+    program_folder folder("road");
+    // A data folder of the run's own (a link to the built one), so that the
+    // player's saves, kept beside it, are the run's own too.
+    fs::create_directory_symlink(program_folder::data_folder(), folder.path() / "data");
+    folder.write("road.key", test_support::key_stream_bytes(1, road_keys(shot)));
+    folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), "");
+    const fs::path capture = folder.path() / "CAPTURE0.BMP";
+    run_result r;
+    // A whole 640x480 picture of 8 bits: its palette and its rows.
+    const bool shot_taken = wait_for([&] {
+        std::error_code ec;
+        return folder.finished(r) || fs::file_size(capture, ec) == 1078u + 640u * 480u;
+    });
+    const int pid = std::atoi(folder.read("pid.txt").c_str());
+    ASSERT_GT(pid, 0);
+    if (!folder.finished(r)) ::kill(pid, SIGTERM);
+    const bool ended = wait_for([&] { return folder.finished(r); });
+    if (!ended) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(shot_taken && ended) << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), at.backgrounds) << at.label;
+    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "courtyard\\palette.iff") != listed.end(), at.fight_built)
+        << "the courtyard's palette opens when the loading page builds the fight";
+    if (shot >= 2) {
+        EXPECT_TRUE(folder.exists("saves/Ann Lee")) << "the new player's saves folder";
+    }
+
+    bmp_contents picture;
+    ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(capture, kept / (std::to_string(shot) + "_" + at.label + ".bmp"),
+                  fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(stops, arena_road_run, testing::Range<size_t>(0, 6),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::to_string(info.param) + "_" + k_stops[info.param].label;
+                         });
+
+}  // namespace
