@@ -93,32 +93,30 @@ void joint::step() {
         actor->add_velocity(relative);
 }
 
-void joint::push_chain(vec3& dv, const vec3& point) {
-    for (joint* j = this; j != nullptr; j = j->next) {
+namespace {
+
+// Hands a vector (a velocity change or a force) along the chain from j:
+// each joint takes its share in its own limb frame.
+void share_along_chain(joint* first, vec3& v, const vec3& point, void (joint::*take)(vec3&, const vec3&)) {
+    for (joint* j = first; j != nullptr; j = j->next) {
         so3 r{};
         vec3 o{};
         limb_frame(*j, r, o);
-        vec3 local_dv{}, local_p{};
-        r.transform_inverse(dv.x, dv.y, dv.z, local_dv);
+        vec3 local_v{}, local_p{};
+        r.transform_inverse(v.x, v.y, v.z, local_v);
         const vec3 d = point - o;
         r.transform_inverse(d.x, d.y, d.z, local_p);
-        j->take_impulse(local_dv, local_p);
-        r.transform_vec(local_dv, dv);
+        (j->*take)(local_v, local_p);
+        r.transform_vec(local_v, v);
     }
 }
 
+}  // namespace
+
+void joint::push_chain(vec3& dv, const vec3& point) { share_along_chain(this, dv, point, &joint::take_impulse); }
+
 void joint::push_chain_force(vec3& force, const vec3& point) {
-    for (joint* j = this; j != nullptr; j = j->next) {
-        so3 r{};
-        vec3 o{};
-        limb_frame(*j, r, o);
-        vec3 local_f{}, local_p{};
-        r.transform_inverse(force.x, force.y, force.z, local_f);
-        const vec3 d = point - o;
-        r.transform_inverse(d.x, d.y, d.z, local_p);
-        j->take_force(local_f, local_p);
-        r.transform_vec(local_f, force);
-    }
+    share_along_chain(this, force, point, &joint::take_force);
 }
 
 void joint::take_impulse(vec3& dv, const vec3& p) {

@@ -634,6 +634,36 @@ public:
     // Set by the loop_script event.
     int32_t looping = 0;
     std::array<vec3, 2> reach_vectors{};
+    // The pose step: legs from the speeds, the upper body with them, the
+    // arms from their control servos, then the joints and the sway servos.
+    void pose_legs();
+    // c: the leg scale of the gait (1 at full height, less in a crouch).
+    void pose_upper_body(float c);
+    void play_step_sound();
+    void queue_step_sound(const sample_ref& sample, double x, double y, double z);
+    // The point (x, 0, z) turned about y by half the heading lead, or back.
+    void rotate_by_heading_lead(float& x, float& z) const;
+    void rotate_back_by_heading_lead(float& x, float& z) const;
+    void update_servos();
+    void pose_servo_arm(int32_t hand);
+    void pose_grip_arm();
+    void align_blade_edge(int32_t hand);
+    void pose_two_handed_grip();
+    // The arm's joints written onto its limbs.
+    void pose_hand_details(int32_t block);
+    // Holding or handling something, climbing or bracing.
+    bool hands_busy() const;
+    sample_ref step_sample{};
+    vec3 step_position{};
+    int32_t step_pending = 0;
+    int32_t leap_variant = 0;
+    int32_t projectile_throw = 0;
+    int32_t swing_suppressed = 0;
+    vec3 placement_offset{};
+    // Pose updates of all fighters, for the debug monitor.
+    static inline int32_t pose_update_count = 0;
+    // The floor's normal under each foot target (right, left).
+    std::array<vec3, 2> foot_floor_normals{};
     // --- The fight: damage, death and heat (fighter_damage.cpp) ---
     // A voice cry for a hit; the slot is not used. Returns 0.
     int32_t cry_out(int32_t slot, int32_t damage, int32_t cut);

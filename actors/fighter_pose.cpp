@@ -5,28 +5,204 @@
 #include "actors/fighter.h"
 #include "base/math/angles.h"
 #include "base/math/dvec3.h"
+#include "base/errors.h"
+#include "base/global.h"
+#include "base/profiler.h"
+#include "actors/limb.h"
+#include "actors/limb_names.h"
 
-// TODO: the rest of the pose update (head look, the arm solver that turns
-// the control servos into the arms' wanted rotations and so the joint
-// targets, the gait and leg posing, body twist and tilt); until then the
-// arm joints chase the targets they were given and the other limbs keep
-// their local orientations.
+namespace {
+
+bool limb_at(const fighter& f, int32_t row) {
+    return row >= 0 && row < actor::limb_slot_count && f.limb_table[static_cast<size_t>(row)] != nullptr;
+}
+
+so3 turn_about_z(int32_t angle) {
+    so3 r{};
+    r.set_z_rotation(angle);
+    return r;
+}
+
+so3 flipped(so3 r) { return r.transpose(); }
+
+// A servo a load never set up has no range: it is left alone.
+bool set_up(const servo& s) { return s.high > s.low; }
+
+// New hard stops renew the range the drive divides by.
+void set_stops(servo& s, float low, float high) {
+    if (!(high > low)) return;
+    s.low = low;
+    s.high = high;
+    s.range = high - low;
+    s.inv_range = 1.0f / s.range;
+}
+
+}  // namespace
+
+// TODO: the head's look at its point, the arm swing and hold states, the
+// upper-body and waist twists, the chest tilt toward the target and the
+// camera facing come with the fighter's look and hold code.
 void fighter::update_pose() {
-    // The chest and neck are posed afresh each step before the arms add
-    // their share.
-    for (int32_t row : {limb_row::torso, limb_row::neck, limb_row::abdomen}) set_limb_orientation(row, so3{});
+    reset_limb_orientations(limb_tree.get());
+    for (int32_t block = 0; block < 2; ++block) {
+        const int32_t mode = arm_controls[static_cast<size_t>(block)].mode;
+        if (mode == 0)
+            pose_servo_arm(block);
+        else if (mode == 2)
+            pose_grip_arm();
+        align_blade_edge(block);
+    }
+
+    // On a rope the legs hang; a push of the world walks them as if the
+    // body moved.
+    const float kept_forward = forward_velocity, kept_side = side_velocity, kept_turn = turn_velocity;
+    const float kept_crouch = crouch_amount, kept_ground = ground_speed;
+    if (on_rope != 0) forward_velocity = side_velocity = turn_velocity = crouch_amount = ground_speed = 0.0f;
+    if (body_push.x != 0.0f || body_push.y != 0.0f || body_push.z != 0.0f) {
+        so3 heading{};
+        heading.set_y_rotation(static_cast<int32_t>(travel_heading));
+        vec3 push{};
+        heading.transform(body_push.x, body_push.y, body_push.z, push);
+        forward_velocity += push.z;
+        side_velocity += push.x;
+        ground_speed = std::sqrt(forward_velocity * forward_velocity + side_velocity * side_velocity);
+    }
+    ++pose_update_count;
+    profiler::begin_total(0);
+    pose_legs();
+    profiler::end_total(0);
+    forward_velocity = kept_forward;
+    side_velocity = kept_side;
+    turn_velocity = kept_turn;
+    crouch_amount = kept_crouch;
+    ground_speed = kept_ground;
+
     for (int32_t block = 0; block < 2; ++block) {
         arm_control& arm = arm_controls[static_cast<size_t>(block)];
         const int32_t bicep = arm.limb_rows[1];
-        if (arm.mode == 3 || bicep < 0 || bicep >= limb_slot_count || limb_table[static_cast<size_t>(bicep)] == nullptr)
-            continue;
+        if (arm.mode == 3 || !limb_at(*this, bicep)) continue;
+        // The joints take their targets from the posed arm.
+        const so3& posed = limb_table[static_cast<size_t>(bicep)]->local_orientation;
+        so3 about_y{}, about_z{}, about_x{};
+        if (arm.mode == 2)
+            posed.solve_axes(about_x, about_y, about_z, 2, 0, true);
+        else
+            posed.solve_axes(about_y, about_z, about_x, 0, 1, false);
+        so3 roll{}, bend{};
+        roll.set_x_rotation(static_cast<int32_t>(arm.blade_roll));
+        bend.set_y_rotation(static_cast<int32_t>(-arm.wrist_bend));
+        if (limb_at(*this, arm.limb_rows[2]) && limb_at(*this, arm.limb_rows[3]))
+            arm.set_joint_targets(about_y, about_z, about_x,
+                                  limb_table[static_cast<size_t>(arm.limb_rows[2])]->local_orientation, roll, bend,
+                                  limb_table[static_cast<size_t>(arm.limb_rows[3])]->local_orientation);
         if (pose_reset != 0) arm.stop_joints();
         arm.step_joints();
-        apply_arm_pose(block);
+        pose_hand_details(block);
     }
     pose_reset = 0;
+    pose_two_handed_grip();
+
+    // The chest's own tilt; the head keeps its level.
+    const so3 tilt = turn_about_z(static_cast<int32_t>(attributes->value(BASE_CHEST_TILT)));
+    postmultiply_limb_orientation(limb_row::torso, tilt);
+    postmultiply_limb_orientation(limb_row::neck, flipped(tilt));
+    update_servos();
+    if (flipping != 0 && limb_tree != nullptr)
+        limb_tree->local_orientation = flip_rotation.multiply(limb_tree->local_orientation);
+    if (weapon_sheathed != 0.0f && has_sheath_pose == 0) capture_sheath_pose();
     ++frame_counter;
 }
+
+void fighter::update_servos() {
+    if (!set_up(gait_servo_a) || !set_up(gait_servo_b)) return;
+    if (weapon_contact_timer == 0) {
+        gait_servo_a.drive(0);
+        gait_servo_b.drive(0);
+    }
+    for (servo* s : {&gait_servo_e, &gait_servo_c, &gait_servo_d})
+        if (set_up(*s)) s->update();
+    const float span = max_foot_span;
+    if (stance_frames > 10) {
+        set_stops(gait_servo_a, static_cast<float>(static_cast<int32_t>(stance_default_offset.x - span * 0.5f)),
+                               static_cast<float>(static_cast<int32_t>(stance_default_offset.x + span * 0.5f)));
+        set_stops(gait_servo_b, static_cast<float>(static_cast<int32_t>(stance_default_offset.z - toe_length * 0.5f)),
+                               static_cast<float>(static_cast<int32_t>(stance_default_offset.z + toe_length * 0.5f)));
+    }
+    const float va = gait_servo_a.velocity, vb = gait_servo_b.velocity;
+    gait_servo_a.integrate();
+    gait_servo_b.integrate();
+    // A sway that runs into its stop carries the whole body along.
+    if (stance_frames > 10 && leg_stance != 0 && airborne == 0) {
+        const auto at_stop = [](const servo& s) { return s.position == s.low || s.position == s.high; };
+        const float dx = at_stop(gait_servo_a) ? va * g_rate_per_second : 0.0f;
+        const float dz = at_stop(gait_servo_b) ? vb * g_rate_per_second : 0.0f;
+        if (dx != 0.0f || dz != 0.0f) {
+            vec3 dv{};
+            orientation_.transform(dx, 0.0f, dz, dv);
+            velocity = velocity + dv;
+        }
+    }
+}
+
+void fighter::pose_servo_arm(int32_t hand) {
+    arm_control& arm = arm_controls[hand == 0 ? 0u : 1u];
+    const arm_control& main = arm_controls[0];
+    // One weapon slot per model of the hand: a hand whose models outnumber
+    // its slots is broken data.
+    if (limb_at(*this, main.limb_rows[3]) && main.weapon_count > 0 &&
+        limb_table[static_cast<size_t>(main.limb_rows[3])]->body_count != main.weapon_count)
+        fatal_error("Your other mom!");
+    vec3 direction{}, target{};
+    bool aimed = false, targeted = false;
+    if (sheath_state == 2 && hand == 0) {
+        const float side = is_right_handed() ? 1.0f : -1.0f;
+        direction = vec3{side * 0.3f, -1.0f, -0.1f};
+        direction = direction / vec3::length(direction);
+        target = main_nose - vec3{0.0f, 0.0f, 20.0f};
+        aimed = targeted = true;
+    }
+    // TODO: a held magic bolt points the blade at the target, once fighters
+    // hold projectiles.
+    so3 upper{}, fore{}, wrist{};
+    solve_arm(hand, arm.servo_a.target, arm.servo_b.target, arm.servo_c.target, nullptr, aimed ? &direction : nullptr,
+              upper, fore, wrist, targeted ? &target : nullptr);
+    set_limb_orientation(arm.limb_rows[1], upper);
+    set_limb_orientation(arm.limb_rows[2], fore);
+    set_limb_orientation(arm.limb_rows[3], wrist);
+    if (swing_suppressed == 0)
+        arm_twist_sum -= arm.servo_a.target *
+                         attributes->value(arm.right_arm != 0 ? ATT_RIGHT_ARM_BODY_SWING : ATT_LEFT_ARM_BODY_SWING);
+    if (sheath_state == 0 && projectile_throw == 0 && !hands_busy()) {
+        // A raised blade bends the body back, a lowered one forward, less.
+        float b = (arm.servo_b.target - arm.servo_b.servo_center()) * 0.5f;
+        if (b < 0.0f) b *= 0.4f;
+        gait_servo_d.set_target(gait_servo_d.target + b);
+        body_servo_b.set_target(body_servo_b.target + b * 0.5f);
+    }
+}
+
+void fighter::pose_grip_arm() {
+    arm_control& arm = arm_controls[0];
+    so3 upper{}, fore{}, wrist{};
+    solve_arm(0, arm.servo_a.target, arm.servo_b.target, arm.servo_c.target, nullptr, nullptr, upper, fore, wrist,
+              &main_nose);
+    set_limb_orientation(arm.limb_rows[1], upper);
+    set_limb_orientation(arm.limb_rows[2], fore);
+    set_limb_orientation(arm.limb_rows[3], wrist);
+    arm_twist_sum -= arm.servo_a.target *
+                     attributes->value(arm.right_arm != 0 ? ATT_RIGHT_ARM_BODY_SWING : ATT_LEFT_ARM_BODY_SWING);
+}
+
+// TODO: the edge turned to lead the blade's motion (the predicted hand
+// point, the wrist-roll servo) once the weapon update keeps the blade's
+// displacement; until then the wanted roll stays the solver's.
+void fighter::align_blade_edge(int32_t hand) { (void)hand; }
+
+// TODO: both arms bent onto block 0's two-handed weapon and the torso
+// following them; until then the second hand keeps its own pose.
+void fighter::pose_two_handed_grip() {}
+
+void fighter::pose_hand_details(int32_t block) { apply_arm_pose(block); }
 
 // --- The arm solver -----------------------------------------------------------
 
@@ -216,7 +392,7 @@ void fighter::solve_arm(int32_t hand, float a, float b, float c, const vec3* rea
 
 fighter::gait_shape fighter::gait_shape_at(float g) const {
     const actor_attributes& at = *attributes;
-    const float min_span = at.value(MIN_FOOT_SPAN), max_span = at.value(MAX_FOOT_SPAN);
+    const float min_span = min_foot_span, max_span = max_foot_span;
     gait_shape out{};
     if (g < 100.0f)
         out.span = g * 0.01f * min_span;
@@ -249,10 +425,13 @@ fighter::gait_shape fighter::gait_shape_at(float g) const {
 void fighter::side_step_gait(float& pace, float& span, float& side, float& rate, float c) {
     rate = 0.0f;
     float a = std::fabs(side_velocity), f = std::fabs(forward_velocity);
-    // TODO: a leap takes a quarter of the side speed and half the base speed.
+    if (leaping != 0 || leap_variant != 0) {
+        a = 0.25f * side_speed();
+        f = 0.5f * base_speed();
+    }
     a = std::min(a, 1.5f * side_speed());
     f = std::min(f, 1.5f * max_forward_speed());
-    const float max_span = attributes->value(MAX_FOOT_SPAN);
+    const float max_span = max_foot_span;
     float w = 0.3f * max_span;
     if (0.5f * max_span > a) w = w * 0.02f * a;
     w = w * c;

@@ -162,8 +162,8 @@ TEST(arm_solver, the_wrist_stays_straight_for_shields_and_without_a_hand) {
 
 TEST(gait, the_span_grows_from_min_at_100_to_max_from_170) {
     fighter f;
-    f.attributes->value(MIN_FOOT_SPAN) = 20.0f;
-    f.attributes->value(MAX_FOOT_SPAN) = 48.0f;
+    f.min_foot_span = 20.0f;
+    f.max_foot_span = 48.0f;
     f.attributes->value(GAIT_PACE_LENGTH) = 60.0f;
     f.attributes->value(GAIT_PACE_LENGTH_MAX_SPEED) = 200.0f;
     f.attributes->value(GAIT_FOOT_LIFT_PCT) = 0.5f;

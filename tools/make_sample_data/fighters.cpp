@@ -24,6 +24,7 @@
 #include "tools/writers/actor_writer.h"
 #include "tools/writers/off_writer.h"
 #include "tools/writers/txm_writer.h"
+#include "tools/writers/vue_writer.h"
 #include "tools/writers/wav_writer.h"
 
 namespace {
@@ -714,6 +715,67 @@ struct stats_design {
     float armour_body, armour_limbs;
 };
 
+// The fighter's own animations: getting up from lying face down and face
+// up, and dying crushed or burnt. They drive the waist (the root: the whole
+// body follows) and bend the torso; the frames run at 18 a second.
+struct body_key {
+    int frame;
+    float pitch, roll, height, torso_bend;
+};
+
+void write_body_animation(const std::filesystem::path& path, const std::string& prefix,
+                          const std::vector<body_key>& keys) {
+    std::vector<writers::vue_frame> frames;
+    for (const body_key& k : keys) {
+        const std::array<float, 9> pitch = writers::vue_rotation(0, k.pitch);
+        const std::array<float, 9> roll = writers::vue_rotation(2, k.roll);
+        std::array<float, 9> waist{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < 3; ++i)
+                    waist[static_cast<size_t>(r * 3 + c)] +=
+                        roll[static_cast<size_t>(r * 3 + i)] * pitch[static_cast<size_t>(i * 3 + c)];
+        frames.push_back({k.frame,
+                          {{prefix + "_waist.off", waist, {0.0f, k.height, 0.0f}},
+                           {prefix + "_torso.off", writers::vue_rotation(0, k.torso_bend), {0.0f, 0.0f, 0.0f}}}});
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << writers::vue_text(frames);
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_fighter_animations(const std::filesystem::path& folder, const std::string& prefix) {
+    constexpr float quarter = 1.5707964f;
+    // Face down: push up on the arms, a knee under the body, stand.
+    write_body_animation(folder / "getup_f.vue", prefix,
+                         {{0, quarter, 0.0f, 12.0f, 0.0f},
+                          {6, 0.9f * quarter, 0.05f, 22.0f, -0.3f},
+                          {14, 0.45f * quarter, -0.05f, 40.0f, 0.5f},
+                          {22, 0.1f * quarter, 0.0f, 62.0f, 0.2f},
+                          {28, 0.0f, 0.0f, 70.0f, 0.0f}});
+    // Face up: sit up, roll onto a knee, stand.
+    write_body_animation(folder / "getup_b.vue", prefix,
+                         {{0, -quarter, 0.0f, 10.0f, 0.0f},
+                          {8, -0.5f * quarter, 0.0f, 18.0f, 0.6f},
+                          {16, 0.2f * quarter, 0.1f, 36.0f, 0.4f},
+                          {24, 0.05f * quarter, 0.0f, 60.0f, 0.1f},
+                          {30, 0.0f, 0.0f, 70.0f, 0.0f}});
+    // Crushed: knocked flat in a few frames.
+    write_body_animation(folder / "crshdeth.vue", prefix,
+                         {{0, 0.0f, 0.0f, 70.0f, 0.0f},
+                          {3, 0.3f * quarter, 0.1f, 45.0f, 0.6f},
+                          {7, 0.95f * quarter, 0.0f, 8.0f, 0.2f},
+                          {10, quarter, 0.0f, 6.0f, 0.0f}});
+    // Burnt: writhing on the feet, then down on the back.
+    write_body_animation(folder / "firedeth.vue", prefix,
+                         {{0, 0.0f, 0.0f, 70.0f, 0.0f},
+                          {6, 0.1f, 0.25f, 68.0f, 0.5f},
+                          {12, -0.1f, -0.25f, 66.0f, 0.7f},
+                          {18, 0.15f, 0.2f, 60.0f, 0.9f},
+                          {26, -0.6f * quarter, -0.1f, 30.0f, 0.4f},
+                          {34, -quarter, 0.0f, 10.0f, 0.0f}});
+}
+
 void write_fighter(const std::filesystem::path& data, const design& d, const stats_design& st,
                    const std::vector<writers::att_line>& attributes, double pitch, double f1, double f2) {
     const bool orc = d.prefix == "orc";
@@ -802,6 +864,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     }
     write_gore(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
+    write_fighter_animations(folder, d.prefix);
 }
 
 // The game's palette as a palette file: 256 entries of 6-bit red, green, blue.
