@@ -131,6 +131,18 @@ public:
 
     float focal_distance() const { return projection_factor; }
 
+    // What the frame render draws from: the record the renderer reads (set
+    // render_camera to it), the orientation (row 2 the viewing axis
+    // negated), the eye point, the view rotation and the room the walk of
+    // the rooms starts in (null: nothing to draw from).
+    camera_view& view() { return *this; }
+    const so3& orientation() const { return rotation; }
+    const vec3& eye_position() const { return position; }
+    const so3& view_matrix() const { return view_rotation; }
+    room* eye_room() const { return current_room; }
+    // The unit vector the camera looks along.
+    vec3 viewing_axis() const { return {-rotation.m[6], -rotation.m[7], -rotation.m[8]}; }
+
     camera_intelligence* intelligence = nullptr;
     room* current_room = nullptr;
     vec3 previous_position{};

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "actors/attributes.h"
+#include "actors/limb.h"
+#include "actors/limb_names.h"
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "game/game.h"
@@ -14,11 +16,46 @@ std::string sample_camera_attributes() {
     return read_file(std::filesystem::path(TALVANE_SOURCE_DIR) / "sample_data" / "misc" / "camera.att");
 }
 
+namespace {
+
+// A limb of the skeleton: no bodies, the given slot, linked to its parent.
+limb* add_limb(limb* parent, int32_t slot, std::unique_ptr<limb>* root) {
+    auto l = std::make_unique<limb>();
+    l->id = slot;
+    l->parent = parent;
+    limb* made = l.get();
+    if (parent == nullptr) {
+        *root = std::move(l);
+    } else {
+        parent->set_child(parent->child_count, std::move(l));
+        ++parent->child_count;
+    }
+    return made;
+}
+
+}  // namespace
+
 std::unique_ptr<fighter> bare_subject(float leg_length, float height) {
     auto f = std::make_unique<fighter>();
     f->reset_state();
     f->leg_length = leg_length;
     f->full_height = height;
+    // The sixteen limbs every fighter has, in a fighter's tree, with the hit
+    // points a stats file gives: the footing and the neck are sound, so the
+    // state update keeps it alive.
+    limb* waist = add_limb(nullptr, limb_row::waist, &f->limb_tree);
+    for (const int32_t thigh : {limb_row::right_thigh, limb_row::left_thigh})
+        add_limb(add_limb(add_limb(waist, thigh, nullptr), thigh + 1, nullptr), thigh + 2, nullptr);
+    limb* torso = add_limb(waist, limb_row::torso, nullptr);
+    for (const int32_t bicep : {limb_row::right_bicep, limb_row::left_bicep})
+        add_limb(add_limb(add_limb(torso, bicep, nullptr), bicep + 1, nullptr), bicep + 2, nullptr);
+    add_limb(add_limb(torso, limb_row::neck, nullptr), limb_row::head, nullptr);
+    f->refresh_limb_table();
+    f->attributes->hit_points = f->attributes->max_hit_points = 100.0f;
+    for (int32_t slot = 0; slot < 16; ++slot) {
+        f->attributes->limb_hit_points[static_cast<size_t>(slot)] = 50.0f;
+        f->attributes->limb_max_hit_points[static_cast<size_t>(slot)] = 50.0f;
+    }
     f->attributes->alive = 1;
     f->attributes->value(RIGHT_HANDED) = 1.0f;
     // The loader's view cylinder of a figure of that height.
@@ -36,11 +73,15 @@ void place_subject(fighter& f, const vec3& position, float heading, const vec3& 
     f.position_ = position;
     f.velocity = velocity;
     f.travel_heading = heading;
-    // The body turns by minus the heading, as the physics step turns it.
-    const int32_t whole = static_cast<int32_t>(heading) % 256;
-    f.angles = {(256 - (whole < 0 ? whole + 256 : whole)) % 256, 0, 0};
+    // The body turns by minus the heading, as the physics step turns it (the
+    // fighter's state update leaves the orientation to that step).
+    int32_t whole = static_cast<int32_t>(heading) % 256;
+    if (whole < 0) whole += 256;
+    f.angles = {(256 - whole) % 256, 0, 0};
+    f.orientation_.set_y_rotation(-whole);
     f.update_state();
-    if (f.limb_tree != nullptr) {
+    // A skeleton without bodies keeps the extent of its measures.
+    if (f.limb_tree != nullptr && f.limb_tree->body != nullptr) {
         f.pose_limbs();
         f.update_limb_transforms();
         f.limb_tree->update_world_centres();

@@ -16,14 +16,16 @@ namespace test_support {
 // The sample set's camera attribute file, as text.
 std::string sample_camera_attributes();
 
-// A fighter without a body: its vertical extent runs from leg_length below
-// its position to height above that, and its view cylinder values are the
-// loader's defaults for a figure of that height.
+// A fighter without models: the sixteen limbs of a fighter's tree, whole,
+// but no bodies; its vertical extent runs from leg_length below its position
+// to height above that, and its view cylinder values are the loader's
+// defaults for a figure of that height.
 std::unique_ptr<fighter> bare_subject(float leg_length, float height);
 
 // Puts the fighter at the point (its position, the waist), facing the
-// heading (256ths of a turn) and moving with the velocity (per second); a
-// body is posed there; the room is found from near_room.
+// heading (256ths of a turn) and moving with the velocity (per second), and
+// runs its state update as a step would; a body with models is posed there;
+// the room is found from near_room.
 void place_subject(fighter& f, const vec3& position, float heading, const vec3& velocity, room* near_room);
 
 class camera_level_test : public sample_level_test {

@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "actors/actor.h"
 #include "actors/fighter.h"
+#include "actors/limb.h"
+#include "actors/limb_names.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
@@ -16,6 +20,7 @@
 #include "behaviour/camera/camera_subjects.h"
 #include "behaviour/camera/scout_camera.h"
 #include "behaviour/camera/zanko_camera.h"
+#include "game/game.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
 #include "render/render_library.h"
@@ -112,6 +117,58 @@ TEST_F(camera_attribute_file, the_sample_file_names_all_74_attributes_once) {
     EXPECT_NE(value(LOOK_AROUND_THETA_MIN), 7.0f);
 }
 
+TEST_F(camera_attribute_file, a_missing_file_is_the_readers_error_and_changes_nothing) {
+    bool failed = false;
+    try {
+        camera_object.read_attributes("misc\\nowhere.att");
+    } catch (const file_error&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(value(MOVE_LATENCY_FACTOR), 7.0f);
+    EXPECT_EQ(camera_object.focal_distance(), -123.0f);
+}
+
+// A game reads the file and resets the camera when it is built, and resets
+// it again when it goes; a broken file stops the game, a missing one (games
+// built without a data set) keeps the values the camera has.
+TEST_F(camera_attribute_file, a_game_reads_the_file_when_built_and_resets_the_camera_both_ways) {
+    write_data("misc/camera.att", "att 1\nMOVE_LATENCY_FACTOR 0.25\nEOF\n");
+    camera_object.make_current(camera::user_index);
+    camera_object.position = {1.0f, 2.0f, 3.0f};
+    camera_object.attributes[MOVE_LATENCY_FACTOR].current = 0.5f;
+    auto g = std::make_unique<game>();
+    EXPECT_EQ(value(MOVE_LATENCY_FACTOR), 0.25f);
+    EXPECT_EQ(camera_object.attribute(MOVE_LATENCY_FACTOR), 0.25f);
+    EXPECT_EQ(camera_object.attribute(RAISED_DISTANCE), 7.0f) << "a name the file does not give keeps its value";
+    EXPECT_EQ(camera_object.intelligence_index(), camera::plom_index);
+    EXPECT_EQ(camera_object.position, (vec3{3600.0f, 1118.0f, 200.0f}));
+    EXPECT_EQ(camera_object.focal_distance(), -200.0f);
+
+    camera_object.make_current(camera::user_index);
+    camera_object.position = {1.0f, 2.0f, 3.0f};
+    g.reset();
+    EXPECT_EQ(camera_object.intelligence_index(), camera::plom_index);
+    EXPECT_EQ(camera_object.position, (vec3{3600.0f, 1118.0f, 200.0f}));
+    EXPECT_EQ(camera_object.current_room, nullptr);
+
+    write_data("misc/camera.att", "att 1\nMOVE_LATENCY_FACTOR 0.75\nTURN_SPEED 2\nEOF\n");
+    bool failed = false;
+    try {
+        g = std::make_unique<game>();
+    } catch (const file_error& e) {
+        failed = std::string(e.what()).find("'TURN_SPEED' is not a valid camera attribute") != std::string::npos;
+    }
+    EXPECT_TRUE(failed) << "no game with a broken attribute file";
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(value(MOVE_LATENCY_FACTOR), 0.75f) << "what was read before the fault stays";
+
+    std::filesystem::remove(data_ / "misc" / "camera.att");
+    g = std::make_unique<game>();
+    EXPECT_EQ(value(MOVE_LATENCY_FACTOR), 0.75f);
+    g.reset();
+}
+
 TEST(camera_attributes, names_are_found_exactly_and_in_table_order) {
     const struct {
         const char* name;
@@ -206,12 +263,25 @@ TEST_F(camera_intelligences, a_script_switch_takes_the_environment_in_use_and_wi
     EXPECT_EQ(hero_->attributes->hidden, 1) << "the scout not left";
 }
 
-TEST_F(camera_intelligences, the_scout_gives_way_to_plom_when_the_hero_has_no_head) {
-    ASSERT_EQ(camera_object.set_intelligence(camera::scout_index, reference()), camera::scout_index);
-    ASSERT_EQ(camera_limb(*hero_, "HEAD"), nullptr);
-    camera_object.step(reference());
-    EXPECT_EQ(camera_object.intelligence_index(), camera::plom_index);
-    EXPECT_EQ(hero_->attributes->hidden, 0);
+TEST_F(camera_intelligences, the_scout_gives_way_to_plom_when_the_hero_has_no_head_or_dies) {
+    // Dead first: the hero lives again for the headless case.
+    for (const bool headless : {false, true}) {
+        hero_->attributes->alive = 1;
+        ASSERT_EQ(camera_object.set_intelligence(camera::scout_index, reference()), camera::scout_index);
+        camera_object.step(reference());
+        ASSERT_EQ(camera_object.intelligence_index(), camera::scout_index) << "a whole, living hero";
+        std::unique_ptr<limb> head;
+        if (headless) {
+            head = hero_->limb_table[limb_row::neck]->detach_child(limb_row::head);
+            hero_->refresh_limb_table();
+            ASSERT_EQ(camera_limb(*hero_, "HEAD"), nullptr);
+        } else {
+            hero_->attributes->alive = 0;
+        }
+        camera_object.step(reference());
+        EXPECT_EQ(camera_object.intelligence_index(), camera::plom_index) << headless;
+        EXPECT_EQ(hero_->attributes->hidden, 0) << headless;
+    }
 }
 
 // ---- The step: rooms, shake, water ------------------------------------------
@@ -360,7 +430,24 @@ TEST(camera_look_at, the_point_looked_at_lies_ahead_and_degenerate_points_keep_a
         EXPECT_NEAR(v.x, 0.0f, 1e-3f) << c.target;
         EXPECT_NEAR(v.y, 0.0f, 1e-3f) << c.target;
         EXPECT_NEAR(v.z, -vec3::length(c.target - from), 1e-2f) << c.target;
+        // The frame render's view of it: the axis points at the target, and
+        // the view rotation is the orientation's rows as columns, the first
+        // and third negated.
+        const vec3 toward = (c.target - from) * (1.0f / vec3::length(c.target - from));
+        const vec3 axis = camera_object.viewing_axis();
+        EXPECT_NEAR(vec3::length(axis - toward), 0.0f, 1e-3f) << c.target;
+        EXPECT_EQ(camera_object.eye_position(), from);
+        const so3& o = camera_object.orientation();
+        const so3& view = camera_object.view_matrix();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const float sign = column == 1 ? 1.0f : -1.0f;
+                EXPECT_EQ(view.m[static_cast<size_t>(row * 3 + column)],
+                          sign * o.m[static_cast<size_t>(column * 3 + row)])
+                    << c.target << " " << row << column;
+            }
     }
+    EXPECT_EQ(&camera_object.view(), static_cast<camera_view*>(&camera_object));
     camera_object.reset();
 }
 
