@@ -5,9 +5,11 @@
 
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
+#include "base/data_file.h"
 #include "base/errors.h"
 #include "base/mono_screen.h"
 #include "base/token_file.h"
+#include "behaviour/camera/camera.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
@@ -71,7 +73,11 @@ game::game() {
     // TODO: g_limbs_pickable = 1, the diagnostic log's construction line and
     // "HITS.LOG" come with the hit code and the diagnostic files.
     build_water_wave_table();
-    // TODO: the camera reads "misc\camera.att" and is reset, with its attributes.
+    // A broken attribute file stops the game's construction.
+    // TODO: a missing one too, once every test that builds a game without a
+    // level has a data set; until then the camera keeps the values it has.
+    if (data_file_exists("misc\\camera.att") != 0) camera_object.read_attributes("misc\\camera.att");
+    camera_object.reset();
     reference.world = &environment;
     reference.cast = &cast;
     g_environment_reference = &reference;
@@ -99,6 +105,9 @@ game::~game() {
     delete_all_events();
     // The palette effects are events of the level.
     free_palette_effects();
+    // The camera lets go of the level's rooms, actors and limbs, and gives
+    // back a fog it changed.
+    camera_object.reset();
     // The actors are entities of the level: they go while their names exist.
     for (sprite*& s : lava_fire) {
         delete s;

@@ -7,6 +7,7 @@
 #include "base/config/game_config.h"
 #include "behaviour/brains/brain.h"
 #include "behaviour/brains/net_player_brain.h"
+#include "behaviour/camera/camera.h"
 #include "behaviour/scripts/move_script.h"
 #include "events/event.h"
 #include "events/event_thread.h"
@@ -281,8 +282,9 @@ int32_t run_game_frame(game* g, stop_request& out, char* name) {
         stepped = true;
         // TODO: handle_game_keys(g) with the in-game keys.
         if (g_paused == 0) g->step_world();
-        // TODO: camera::step and update_force_feedback run here, also while
-        // paused, with the camera's intelligences.
+        // Also while paused: the camera keeps following the keys and scripts.
+        camera_object.step(g->reference);
+        // TODO: update_force_feedback runs here, also while paused.
         end_tests(*g);
         ++g_frame_counter;
         g_state_checksums[static_cast<size_t>(g_frame_counter & 0xFF)] = state_checksum(*g);

@@ -13,15 +13,10 @@
 #include "platform/net_transport.h"
 #include "platform/sound_system.h"
 #include "render/palette_manager.h"
-#include "render/polygon.h"
 #include "render/weather.h"
 #include "ui/page.h"
-#include "world/rigid_body.h"
 
 namespace {
-
-// The fighting camera.
-constexpr int32_t default_camera_intelligence = 2;
 
 positional_sound sound_at_actor(const char* sample, const actor& a) {
     sound_position at;
@@ -29,25 +24,10 @@ positional_sound sound_at_actor(const char* sample, const actor& a) {
     return positional_sound(find_or_load_sample(sample, 0, 0), at, 0);
 }
 
-// Behind the subject, over the floor below it; where there is none the
-// camera keeps its room and place.
-void place_camera(game& g) {
-    actor* subject = g.cast.hero();
-    if (subject == nullptr) subject = g.cast.actors[0].get();
-    camera_object.set_intelligence(default_camera_intelligence, &g.reference);
-    // TODO: one camera move, the look at the subject and the attributes'
-    // reset with the intelligence's enter come with the camera.
-    if (subject == nullptr) return;
-    vec3 p{};
-    subject->get_position(p);
-    vec3 c{};
-    subject->orientation().transform_add(0.0f, 30.0f, -60.0f, c, p);
-    polygon* floor = g.environment.find_floor_polygon(p.x, p.y, p.z, nullptr, 0);
-    const auto* body = floor != nullptr ? dynamic_cast<const rigid_body*>(floor->body) : nullptr;
-    if (body == nullptr || body->rigid_body::room == nullptr) return;
-    camera_object.current_room = body->rigid_body::room;
-    camera_object.position = c;
-}
+// The fighting camera, entered behind the subject (the hero, else slot 0)
+// over the floor below it; where there is none the camera keeps its room and
+// place.
+void place_camera(game& g) { camera_object.start_play(g.reference); }
 
 }  // namespace
 

@@ -44,9 +44,8 @@ game_config::game_config() {
     set_view_scale(0);
     set_video_mode(0);
     set_view_detail(4);
-    // Intelligence 2, plom, is the fighting camera.
-    // TODO: the camera fills make_camera_current; until then the hook is empty
-    // while this static record is built.
+    // Intelligence 2, plom, is the fighting camera. The camera fills the
+    // hook when it is built; built after this record, it starts with plom.
     if (g_game_config_hooks.make_camera_current != nullptr) g_game_config_hooks.make_camera_current(2);
     // Only the first character counts: "yes" is seen, "Y" is not.
     char mantis_seen[32] = "n";
@@ -141,7 +140,6 @@ void game_config::set_windowed(int32_t on) {
 
 void game_config::clear_cameras() {
     camera_count = 0;
-    // TODO: the camera fills set_camera_projection.
     if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
 }
 
@@ -155,10 +153,9 @@ void game_config::start_cameras() {
     if (g_game_config_hooks.make_camera_current != nullptr) g_game_config_hooks.make_camera_current(camera_list[0]);
 }
 
-int32_t game_config::select_camera(const char* name, int32_t arg) {
-    // TODO: the camera fills select_camera with camera::set_intelligence_by_name.
+int32_t game_config::select_camera(const char* name, environment_reference* env) {
     if (g_game_config_hooks.select_camera == nullptr || name == nullptr) return -1;
-    return g_game_config_hooks.select_camera(name, arg);
+    return g_game_config_hooks.select_camera(name, env);
 }
 
 int32_t game_config::difficulty_for_new_game(int32_t network_game) {

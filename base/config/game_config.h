@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+class environment_reference;
+
 // What the record drives in the layers above it. Each owner fills its entry
 // when it starts; an empty entry is skipped.
 struct game_config_hooks {
@@ -19,8 +21,9 @@ struct game_config_hooks {
     // leave and enter steps.
     void (*make_camera_current)(int32_t index) = nullptr;
     void (*set_camera_projection)(float factor) = nullptr;
-    // The intelligence's index, or -1 for an unknown name.
-    int32_t (*select_camera)(const char* name, int32_t arg) = nullptr;
+    // The intelligence's index, or -1 for an unknown name; the intelligences
+    // leave and enter with the environment reference (null: the one in use).
+    int32_t (*select_camera)(const char* name, environment_reference* env) = nullptr;
 };
 extern game_config_hooks g_game_config_hooks;
 
@@ -45,7 +48,7 @@ struct game_config {
     void clear_cameras();
     void add_camera(int32_t index);
     void start_cameras();
-    int32_t select_camera(const char* name, int32_t arg);
+    int32_t select_camera(const char* name, environment_reference* env);
 
     int32_t low_memory = 0;
     int32_t fast_attract = 0;

@@ -49,7 +49,7 @@ TEST_F(scene_events_test, an_intelligence_is_named_by_the_beginning_of_its_name)
     const std::pair<const char*, int32_t> cases[] = {{"scout", 3}, {"sc", 3}, {"pl", 2}, {"", 0},
                                                       {"zanko", 4}, {"f", 1},  {"user", 0}};
     for (const auto& [name, index] : cases) {
-        camera_object.current_intelligence = -1;
+        camera_object.make_current((index + 1) % camera::intelligence_count);
         log.clear();
         run(std::string("camera_set_intelligence(\"") + name + "\");");
         EXPECT_EQ(camera_object.intelligence_index(), index) << name;

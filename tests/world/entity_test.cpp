@@ -36,14 +36,19 @@ std::string mono_row(int row) {
 
 class entity_test : public ::testing::Test {
 protected:
-    void SetUp() override { free_entity_names(); }
+    void SetUp() override {
+        free_entity_names();
+        saved_body_ = camera_object.body;
+        camera_object.body = nullptr;
+    }
     void TearDown() override {
         free_entity_names();
         current_event_thread = nullptr;
-        camera_object.body = nullptr;
+        camera_object.body = saved_body_;
         g_mono_off = 1;
         host::use_real_clock();
     }
+    entity* saved_body_ = nullptr;
 };
 
 TEST_F(entity_test, names_intern_without_regard_to_case_and_none_is_no_name) {

@@ -161,7 +161,7 @@ TEST(game_config, a_network_game_plays_at_champion_and_the_cameras_reach_the_cam
     g_game_config_hooks.place_consoles = [] { record("consoles"); };
     g_game_config_hooks.make_camera_current = [](int32_t index) { record("camera " + std::to_string(index)); };
     g_game_config_hooks.set_camera_projection = [](float f) { record("projection " + std::to_string(int(f))); };
-    g_game_config_hooks.select_camera = [](const char* name, int32_t) { return std::string(name) == "fpv" ? 4 : -1; };
+    g_game_config_hooks.select_camera = [](const char* name, environment_reference*) { return std::string(name) == "fpv" ? 4 : -1; };
     c.set_video_mode(1);
     c.clear_cameras();
     c.add_camera(3);
