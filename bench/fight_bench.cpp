@@ -23,6 +23,7 @@
 #include "bench/sample_scenes.h"
 #include "render/sprite.h"
 #include "tools/writers/ter_writer.h"
+#include "world/blade_contact.h"
 #include "world/collision_step.h"
 
 namespace {
@@ -57,9 +58,9 @@ void BM_fight_step(benchmark::State& state) {
         p.flags.set_bit(cast_placement::at_start_position, 1);
         p.start_index = i % 4;
         fighter* f = fighters.load("orc", 3, &l.reference, p);
-        // Pairs a step apart along x, the pairs 200 apart along z.
-        const float x = (i % 2 == 0 ? -45.0f : 45.0f);
-        const float z = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
+        // Pairs a step apart along z, the pairs 200 apart along x.
+        const float z = (i % 2 == 0 ? -30.0f : 30.0f);
+        const float x = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
         f->position_ = {x, 400.0f, z};
         f->snap_to_floor();
         f->team = i;
@@ -70,6 +71,7 @@ void BM_fight_step(benchmark::State& state) {
         actors.push_back(f);
     }
     int64_t steps = 0;
+    int64_t contacts = 0;
     for (auto _ : state) {
         l.world.update_fixtures();
         l.world.refresh_fixtures();
@@ -90,8 +92,11 @@ void BM_fight_step(benchmark::State& state) {
         missile_pack::update_all();
         g_blood_sprays.update_all();
         collision_step(actors.data(), static_cast<int32_t>(actors.size()));
+        for (const blade_contact& r : g_blade_contacts.contacts) contacts += r.valid;
         ++steps;
     }
+    // Blade contacts a step, to show the swings do meet.
+    state.counters["contacts"] = benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
     fighters.clear();
     free_weapon::delete_all();
     g_blood_sprays.clear();
