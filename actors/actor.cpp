@@ -301,7 +301,7 @@ void cut_from_parent(limb* cut) {
 
 }  // namespace
 
-int32_t actor::sever_limb(limb* cut, float vx, float vy, float vz, int32_t a, int32_t b) {
+int32_t actor::sever_limb(limb* cut, float vx, float vy, float vz, blood_spray* spray, int32_t colour) {
     if (cut == nullptr) return -1;
     const limb* held = limb_table[static_cast<size_t>(find_limb_name("HELD_LIMB_0"))];
     if (held != nullptr && held->is_in_chain(cut))
@@ -309,8 +309,8 @@ int32_t actor::sever_limb(limb* cut, float vx, float vy, float vz, int32_t a, in
     cut->mark_severed();
     on_limb_severed(cut);
     cut_from_parent(cut);
-    free_weapon* loose = free_weapon::spawn_severed_limb(cut, vx / 2.0f, vy / 2.0f, vz / 2.0f, room());
-    if (loose != nullptr) loose->set_cut_info(a, b);
+    free_weapon* loose = free_weapon::make_loose_limb(cut, vx / 2.0f, vy / 2.0f, vz / 2.0f, room());
+    if (loose != nullptr) loose->attach_spray(spray, colour);
     refresh_limb_table();
     return -1;
 }
@@ -320,7 +320,7 @@ void actor::sever_limb_quietly(limb* cut) {
     cut->mark_severed();
     on_limb_severed(cut);
     cut_from_parent(cut);
-    free_weapon::spawn_severed_limb(cut, 0.0f, 0.0f, 0.0f, nullptr);
+    free_weapon::from_limb(cut, 0u, {}, nullptr, -1);
     refresh_limb_table();
 }
 

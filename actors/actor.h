@@ -16,6 +16,7 @@
 #include "platform/sound_system.h"
 #include "world/entity.h"
 
+class blood_spray;
 class brain;
 class camera;
 class environment_reference;
@@ -80,7 +81,8 @@ public:
     virtual int32_t bleeds() { return 0; }
     virtual void on_limb_severed(limb*) {}
     virtual int32_t max_damage_takeable() { return no_damage_cap; }
-    virtual void hit_reaction() {}
+    // A blow landed at point with that impulse on the limb of the slot.
+    virtual void hit_reaction(const vec3& /*point*/, const vec3& /*impulse*/, int32_t /*slot*/, float /*damage*/) {}
     virtual void on_limb_deleted(limb*) {}
     virtual void rescale(float factor);
     // Whether the actor lives; speech and the sounds ask any actor.
@@ -93,7 +95,9 @@ public:
     // "Couldn't find limb %s" for the first missing row 0 to 15 when required.
     void rebuild_limb_table(int32_t required);
     void refresh_limb_table();
-    int32_t sever_limb(limb* cut, float vx, float vy, float vz, int32_t a, int32_t b);
+    // The cut-off subtree flies off as a loose limb with half the velocity;
+    // the wound's spray (or null) streams from it in that colour.
+    int32_t sever_limb(limb* cut, float vx, float vy, float vz, blood_spray* spray, int32_t colour);
     void sever_limb_quietly(limb* cut);
     void restore_limb_tree(limb* l);
     int32_t limb_chain_broken(int32_t slot);

@@ -47,6 +47,12 @@ void blood_spray::start(class room* r, const vec3& position, const vec3& velocit
     for (int32_t i = 0; i < count; ++i) add_particle(position, velocity, colour, lifetime, floor_y, fade_rate, flags);
 }
 
+void blood_spray::join(class room* r) {
+    if (room_ != nullptr || r == nullptr) return;
+    room_ = r;
+    r->add_actor(this);
+}
+
 void blood_spray::add_particle(const vec3& position, const vec3& velocity, int32_t colour, int32_t lifetime,
                                float floor_y, int32_t fade_rate, int32_t flags) {
     particle& p = particles[static_cast<size_t>(next_particle)];

@@ -55,6 +55,9 @@ public:
     // count above 150 is 150; 0 leaves the spray inactive.
     void start(class room* r, const vec3& position, const vec3& velocity, int32_t count, int32_t colour,
                int32_t lifetime, float floor_y, int32_t fade_rate, int32_t flags);
+    // A spray that let its room go (its particles all died) joins r again,
+    // so that particles added later are stepped and drawn.
+    void join(class room* r);
     void add_particle(const vec3& position, const vec3& velocity, int32_t colour, int32_t lifetime, float floor_y,
                       int32_t fade_rate, int32_t flags);
     void update();

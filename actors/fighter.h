@@ -29,6 +29,7 @@ class brain;
 class polygon;
 class move_script;
 class scissor;
+class script_position;
 struct fighter_scripts;
 
 // One of the last hits dealt.
@@ -693,4 +694,26 @@ public:
     int32_t ai_leap_request = 0;
     vec3 ai_side_step_request{};
     int32_t ai_loop_request = 0;
+    // --- The fight: hit reaction and body impulses (fighter_contact.cpp) ---
+    // A blow kicks the pose servos' velocities, harder with the square of
+    // the damage; the servos bring the pose back by themselves.
+    void hit_reaction(const vec3& point, const vec3& impulse, int32_t slot, float damage) override;
+    // A blow pushes the body: the part through its vertical axis moves it,
+    // the rest is shared between moving and turning by the inertia.
+    void apply_body_impulse(const vec3& j, const vec3& p, int32_t no_radial);
+    // The pose servos the hit reaction kicks.
+    servo& head_turn_servo() { return body_servo_a; }
+    servo& head_tilt_servo() { return body_servo_b; }
+    servo& hunch_servo() { return gait_servo_d; }
+    servo& side_sway_servo() { return gait_servo_a; }
+    servo& forward_sway_servo() { return gait_servo_b; }
+    // --- The fight: missile packs (fighter_missiles.cpp) ---
+    // A new pack replaces the one the fighter had; its projectiles never
+    // strike the fighter itself.
+    void add_missile_pack(const char* file, int32_t count, int32_t keep_relative, float spread, float delay,
+                          float rate, float lifetime_factor);
+    // Arms the pack from points around the limbs of that row (-1: a random
+    // row from TORSO to HEAD for each missile) at the target.
+    void launch_missile_pack(const script_position& target, int32_t row);
+    class missile_pack* missile_pack = nullptr;
 };

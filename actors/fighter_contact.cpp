@@ -6,6 +6,7 @@
 #include "actors/blood_spray.h"
 #include "actors/fighter.h"
 #include "actors/limb.h"
+#include "actors/limb_names.h"
 #include "world/polygonal_body.h"
 
 namespace {
@@ -80,4 +81,106 @@ void fighter::push_apart(fighter& a, fighter& b, float d) {
     a.velocity.z += u.z * (ca + k) * sa;
     b.velocity.x -= u.x * (cb + k) * sb;
     b.velocity.z -= u.z * (cb + k) * sb;
+}
+
+// --- Hit reaction -------------------------------------------------------------
+
+namespace {
+
+// Kicks a servo's velocity toward a: a velocity already at or beyond a in
+// a's direction stays. -0.0 counts as positive.
+void push_toward(float& v, float a) {
+    const float s = std::signbit(a) && a != 0.0f ? -1.0f : 1.0f;
+    if (v * s < a * s) {
+        v = v + a;
+        if (v * s > a * s) v = a;
+    }
+}
+
+// The row that reacts to a blow on that row, or -1 for none.
+int32_t reacting_row(const fighter& f, int32_t row) {
+    const auto present = [&](int32_t r) { return f.limb_table[static_cast<size_t>(r)] != nullptr; };
+    if (row == limb_row::torso || row == limb_row::abdomen || row == limb_row::right_shoulder ||
+        row == limb_row::left_shoulder || (row >= limb_row::right_bicep && row <= limb_row::left_hand))
+        return present(limb_row::abdomen) ? limb_row::abdomen : limb_row::torso;
+    if (row == limb_row::waist) return present(limb_row::abdomen) ? limb_row::abdomen : limb_row::torso;
+    if (row >= limb_row::right_thigh && row <= limb_row::left_foot) return limb_row::waist;
+    if (row == limb_row::neck || row == limb_row::head)
+        return present(limb_row::head) ? limb_row::head : limb_row::torso;
+    return -1;
+}
+
+}  // namespace
+
+void fighter::hit_reaction(const vec3& point, const vec3& impulse, int32_t slot, float damage) {
+    if (slot < 0 || slot >= limb_slot_count || limb_table[static_cast<size_t>(slot)] == nullptr) return;
+    const int32_t row = reacting_row(*this, slot);
+    if (row < 0) return;
+    const limb* reacting = limb_table[static_cast<size_t>(row)];
+    if (reacting == nullptr || reacting->body == nullptr) return;
+    const float most = attributes->max_hit_points;
+    // A body without hit points to lose gets the plain push.
+    const float share = most > 0.0f ? damage / most * 100.0f : 0.0f;
+    float f = share * share + 20.0f;
+    if (f > 100.0f) f = 150.0f;
+    const so3& R = reacting->body->orientation;
+    const vec3& o = reacting->body->position;
+    vec3 F{}, r{};
+    R.transform_inverse(impulse.x, impulse.y, impulse.z, F);
+    const float lf = vec3::length(F);
+    F = lf > 0.0f ? F * (f / lf) : vec3{};
+    const vec3 d = point - o;
+    R.transform_inverse(d.x, d.y, d.z, r);
+    const float lr = vec3::length(r);
+    r = lr > 0.0f ? r / lr : vec3{};
+    // 12.8 / 6.28: the push in 256ths of a turn.
+    constexpr float turn_scale = 2.0382166f;
+    float yaw = (r.z * F.x - r.x * F.z) * turn_scale;
+    float pitch = (r.y * F.z - r.z * F.y) * turn_scale;
+    if (row == limb_row::waist) {
+        const float limit = full_height * 0.045454547f;
+        const float a = std::clamp(F.x * 0.125f, -limit, limit);
+        const float b = std::clamp(F.z * 0.125f, -limit, limit);
+        push_toward(side_sway_servo().velocity, a);
+        push_toward(forward_sway_servo().velocity, b);
+    } else if (row == limb_row::head) {
+        push_toward(head_turn_servo().velocity, yaw);
+        push_toward(head_tilt_servo().velocity, pitch);
+        yaw *= 0.25f;
+        pitch *= 0.25f;
+    }
+    push_toward(root_turn_joint.servo.velocity, yaw);
+    push_toward(hunch_servo().velocity, pitch);
+}
+
+// --- Body impulses --------------------------------------------------------------
+
+void fighter::apply_body_impulse(const vec3& j, const vec3& p, int32_t no_radial) {
+    vec3 r{p.x - position_.x, 0.0f, p.z - position_.z};
+    const float lever = vec3::length(r);
+    r = lever > 0.0f ? r / lever : vec3{};
+    const vec3 jr = r * vec3::dot(j, r);
+    if (no_radial == 0) add_impulse(jr.x, jr.y, jr.z);
+    const vec3 jt = j - jr;
+    const float T = vec3::length(jt);
+    const vec3 t = T > 0.0f ? jt / T : vec3{};
+    float L = T;
+    // Within 0.1 of the axis the blow only moves the body.
+    if (lever > 0.1f && limb_tree != nullptr) {
+        const float I = limb_tree->inertia_about_axis(position_, {0.0f, 1.0f, 0.0f});
+        vec3 centre{};
+        float M = 0.0f;
+        limb_tree->center_of_mass(centre, M);
+        if (M > 0.0f) {
+            const float q = I / (M * lever * lever);
+            L = T * q / (1.0f + q);
+        }
+    }
+    add_impulse(t.x * L, t.y * L, t.z * L);
+    if (lever > 0.1f) {
+        vec3 c{};
+        vec3::cross(c, r, t);
+        const float s = c.y > 0.0f ? 1.0f : -1.0f;
+        turn_velocity += (T - L) / lever * s * attributes->value(ROT_RADIUS);
+    }
 }

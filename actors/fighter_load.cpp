@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actors/fighter.h"
+#include "actors/weapon.h"
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/math/angles.h"
@@ -270,9 +271,30 @@ void fighter::reload_and_rescale(float factor, int32_t flags) {
     rescaling = 0;
     setup_arm_control();
     set_servo_factor_all(1.0f);
-    // TODO: the size-dependent attributes, the sheaths' offsets, the body
-    // servos' limits and the weapons' geometry follow the new size with the
-    // hit reaction and reload.
+    // What depends on size follows it: lengths by the factor, the mass by
+    // its cube, and the arms' strength by its square (its cube with the
+    // new resizing).
+    const bool new_resizing = attributes->value(USE_OLD_RESIZING) == 0.0f;
+    for (int32_t length : {STANCE_FOOT_DISP, STANCE_FOOT_H_DISP, JUMP_STRENGTH, VCYLINDER_YADJUST,
+                           VCYLINDER_MIN_HEIGHT, VCYLINDER_MAX_HEIGHT, VCYLINDER_RADIUS, SWIM_DEPTH})
+        attributes->value(length) *= factor;
+    if (new_resizing) attributes->value(JUMP_STRENGTH) *= factor;
+    attributes->value(MASS) *= factor * factor * factor;
+    attributes->value(MAX_FLIP_RATE) /= factor;
+    sheath_offset = sheath_offset * factor;
+    for (arm_control& block : arm_controls) {
+        const limb* hand = limb_table[static_cast<size_t>(block.limb_rows[3])];
+        weapon* w = block.current_weapon;
+        if (hand == nullptr || w == nullptr) continue;
+        w->weapon_tip = w->weapon_tip * factor;
+        w->blade_tip = w->blade_tip * factor;
+        w->dist_to_blade_base *= factor;
+        block.arm_strength *= factor * factor;
+        if (new_resizing) block.arm_strength *= factor;
+    }
+    // TODO: the move scripts' length scale, the body-sway servos' stops
+    // truncated to whole numbers and the body radius follow the size once
+    // their owners keep them.
 }
 
 void fighter::turn_arm_models(int32_t sense) {

@@ -1,7 +1,209 @@
 #include "actors/free_weapon.h"
 
-free_weapon* free_weapon::spawn_severed_limb(limb*, float, float, float, room*) { return nullptr; }
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
-void free_weapon::delete_made_from(const limb*) {}
+#include "actors/actor.h"
+#include "actors/blood_spray.h"
+#include "actors/limb.h"
+#include "base/global.h"
+#include "behaviour/camera/camera.h"
+#include "world/entity.h"
+#include "world/polygonal_body.h"
+#include "world/room.h"
 
-void free_weapon::set_cut_info(int32_t, int32_t) {}
+free_weapon_list g_free_weapons;
+
+namespace {
+
+// A limb without a body still needs a sphere for the polygon query.
+constexpr float default_radius = 10.0f;
+
+float limb_radius(const limb& l) {
+    if (l.body == nullptr) return default_radius;
+    vec3 lo{}, hi{};
+    l.body->local_min(lo);
+    l.body->local_max(hi);
+    const float r = vec3::length(hi - lo) * 0.5f;
+    return std::isfinite(r) && r > 0.0f ? r : default_radius;
+}
+
+vec3 limb_position(const limb& l) { return l.body != nullptr ? l.body->position : vec3{}; }
+
+bool list_full() { return g_free_weapons.count >= free_weapon::list_capacity; }
+
+void append(free_weapon* w) {
+    g_free_weapons.entries[static_cast<size_t>(g_free_weapons.count)] = w;
+    ++g_free_weapons.count;
+}
+
+// Spin rates in 256ths of a turn per step of the scaled rate.
+float spin_rate() { return static_cast<float>(runtime_rand() % 40 - 20); }
+
+// Keeps a spin angle in whole 256ths, 0 to 255.
+float wrap_angle(float a) {
+    a -= 256.0f * std::trunc(a / 256.0f);
+    a = std::trunc(a);
+    if (a < 0.0f) a += 256.0f;
+    return a;
+}
+
+}  // namespace
+
+free_weapon::free_weapon() : moving_object(vec3{}, vec3{}, 0u, 0.0f, 0u, -1) {
+    if (list_full()) throw std::length_error("free weapon list full");
+    append(this);
+}
+
+free_weapon::~free_weapon() {
+    free_weapon_list& list = g_free_weapons;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.entries[static_cast<size_t>(i)] != this) continue;
+        std::copy(list.entries.begin() + i + 1, list.entries.begin() + list.count, list.entries.begin() + i);
+        --list.count;
+        list.entries[static_cast<size_t>(list.count)] = nullptr;
+        break;
+    }
+    set_room(nullptr);
+}
+
+free_weapon* free_weapon::from_limb(limb* l, uint32_t motion_flags, const vec3& v, class room* r, int32_t entity_id,
+                                    std::unique_ptr<limb> owned) {
+    if (l == nullptr || list_full()) return nullptr;
+    auto* w = new free_weapon();
+    w->init(limb_position(*l), v, motion_flags, limb_radius(*l));
+    w->ref_entity_id = -1;
+    if (r == nullptr) {
+        moving_object_world& world = moving_world();
+        if (polygon* floor = world.find_floor_polygon(w->position_, nullptr, {})) r = world.room_of(*floor);
+    }
+    w->set_room(r);
+    (void)entity_id;
+    w->model_limb = l;
+    w->owned_limb_ = std::move(owned);
+    // The limb now hangs from the object: its offset from a parent is gone,
+    // and it keeps the world orientation it had so that the tumble starts
+    // from the pose it was cut in.
+    l->offset = {};
+    if (l->body != nullptr) l->local_orientation = l->body->orientation;
+    l->pose_tree(w->position_.x, w->position_.y, w->position_.z, w->orientation_);
+    l->transform_tree();
+    return w;
+}
+
+free_weapon* free_weapon::make_loose_limb(limb* l, float vx, float vy, float vz, class room* r) {
+    free_weapon* w = from_limb(l, 1u << flag_moving, {vx, vy, vz}, r, -1);
+    if (w == nullptr) return nullptr;
+    // The draws go to rates 2, 0 and 1, in that order.
+    w->spin_rates.z = spin_rate();
+    w->spin_rates.x = spin_rate();
+    w->spin_rates.y = spin_rate();
+    w->kind = 4 + (runtime_rand() & 1);
+    w->motion.set_bit(flag_loose_limb, 1);
+    return w;
+}
+
+void free_weapon::delete_made_from(const limb* l) {
+    if (l == nullptr) return;
+    for (int32_t i = g_free_weapons.count - 1; i >= 0; --i) {
+        free_weapon* w = g_free_weapons.entries[static_cast<size_t>(i)];
+        if (w != nullptr && w->model_limb == l) delete w;
+    }
+}
+
+void free_weapon::delete_all() {
+    while (g_free_weapons.count > 0) delete g_free_weapons.entries[static_cast<size_t>(g_free_weapons.count - 1)];
+}
+
+void free_weapon::update_all() {
+    for (int32_t i = 0; i < g_free_weapons.count; ++i) {
+        free_weapon* w = g_free_weapons.entries[static_cast<size_t>(i)];
+        class room* r = w->room();
+        if (r == nullptr || r->frame_stamp + 1 >= frame_stamp) w->update();
+    }
+}
+
+void free_weapon::attach_spray(blood_spray* s, int32_t colour) {
+    spray = s;
+    blood_colour = colour;
+    spray_dir = {0.0f, 0.0f, 1.0f};
+    if (model_limb == nullptr || model_limb->body == nullptr) return;
+    vec3 lo{}, hi{};
+    model_limb->body->local_min(lo);
+    model_limb->body->local_max(hi);
+    const vec3 c = lo + hi;
+    const float ax = std::fabs(c.x), ay = std::fabs(c.y), az = std::fabs(c.z);
+    const auto away = [](float v) { return v > 0.0f ? -1.0f : 1.0f; };
+    if (az >= ay && az >= ax)
+        spray_dir = {0.0f, 0.0f, away(c.z)};
+    else if (ay >= ax)
+        spray_dir = {0.0f, away(c.y), 0.0f};
+    else
+        spray_dir = {away(c.x), 0.0f, 0.0f};
+}
+
+int32_t free_weapon::update() {
+    if (held != 0) return 0;
+    if (sleeping == 0 && spin_lock == 0) {
+        const float step = static_cast<float>(g_frames_per_second) / g_rate_per_second;
+        spin_angles.x = wrap_angle(spin_angles.x + spin_rates.x * step);
+        spin_angles.y = wrap_angle(spin_angles.y + spin_rates.y * step);
+        spin_angles.z = wrap_angle(spin_angles.z + spin_rates.z * step);
+        orientation_.set(static_cast<int32_t>(spin_angles.z), static_cast<int32_t>(spin_angles.x),
+                         static_cast<int32_t>(spin_angles.y));
+        if (relative != 0) {
+            // An entity that is gone lets the object go.
+            entity* e = find_entity(ref_entity_id);
+            if (e == nullptr) {
+                relative = 0;
+            } else {
+                vec3 at{}, turned{};
+                e->position(at);
+                const so3& turn = e->orientation();
+                turn.transform_vec(script_at, turned);
+                set_position(at + turned);
+                orientation_ = turn.multiply(orientation_);
+                set_room(e->room());
+            }
+        }
+    }
+    int32_t contact = 0;
+    if (relative == 0) {
+        move();
+        contact = move_result;
+    }
+    if (sleeping == 0) {
+        if (motion.test_bit(flag_moving) == 0) spray = nullptr;
+        if (vec3::length(velocity) < 0.1f)
+            spin_rates = {};
+        else if ((contact & 1) != 0)
+            spin_rates = spin_rates * 0.6f;
+    }
+    stream_blood();
+    if (model_limb != nullptr) {
+        model_limb->pose_tree(position_.x, position_.y, position_.z, orientation_);
+        model_limb->transform_tree();
+    }
+    return contact;
+}
+
+void free_weapon::stream_blood() {
+    if (spray == nullptr || model_limb == nullptr || model_limb->body == nullptr) return;
+    spray->join(room());
+    const int32_t n = (runtime_rand() % 5) * 5 + 10;
+    const polygonal_body& b = *model_limb->body;
+    vec3 d{};
+    b.orientation.transform_vec(spray_dir, d);
+    const vec3 motion = b.position - model_limb->previous_position;
+    const vec3 v = d * 150.0f + motion;
+    for (int32_t i = 0; i < n; ++i)
+        spray->add_particle(b.position, v, blood_colour, 65535, b.position.y - 100.0f, g_frames_per_second * 10,
+                            blood_spray::fading);
+}
+
+void free_weapon::draw(camera& view) {
+    if (model_limb == nullptr) return;
+    model_limb->prepare_tree(view);
+    model_limb->draw_tree(model_limb->actor);
+}

@@ -1,20 +1,83 @@
 #pragma once
 // Loose objects in the level: thrown or dropped weapons, projectile bodies
-// and severed limbs.
-// TODO: the free weapon itself (a moving object carrying a limb, its list of
-// 1024, tumbling, sprays, save records) comes with its own code; until then
-// a severed limb stays where it was cut and nothing is made of it.
+// and severed limbs. Each is a moving object carrying a model limb that it
+// poses where it flies, tumbling by its three spin rates; a severed limb
+// streams blood from its stump until it comes to rest. Every free weapon is
+// in one list, in creation order, and is stepped once a game step.
+// TODO: the 96-byte save record (model and limb names, material, the stored
+// script position) and its restore come with the game's save.
+#include <array>
 #include <cstdint>
+#include <memory>
 
+#include "base/math/vec3.h"
+#include "world/moving_object.h"
+
+class blood_spray;
 class limb;
 class room;
 
-class free_weapon {
+class free_weapon : public moving_object {
 public:
-    // A loose object of the severed subtree at the limb's place with that
-    // velocity in that room; null while free weapons do not exist.
-    static free_weapon* spawn_severed_limb(limb* l, float vx, float vy, float vz, room* in_room);
-    // Deletes every free weapon made from the limb.
+    static constexpr int32_t list_capacity = 1024;
+    // Motion flag: set on loose limbs.
+    static constexpr int32_t flag_loose_limb = 3;
+
+    // The object a restore fills: nothing carried, not attached, no spray.
+    // Refused (std::length_error) when the list is full.
+    free_weapon();
+    ~free_weapon() override;
+    free_weapon(const free_weapon&) = delete;
+    free_weapon& operator=(const free_weapon&) = delete;
+
+    // A free weapon at the limb's world place with that velocity; a null
+    // room is found from the floor below. The limb is posed at once. The
+    // limb stays owned where it was (a severed limb by its actor's tree)
+    // unless owned is given. Null, and nothing changes, when the list is
+    // full or there is no limb.
+    static free_weapon* from_limb(limb* l, uint32_t motion_flags, const vec3& v, class room* r, int32_t entity_id,
+                                  std::unique_ptr<limb> owned = nullptr);
+    // A cut-off limb flying off in motion with a random tumble.
+    static free_weapon* make_loose_limb(limb* l, float vx, float vy, float vz, class room* r);
+    // Deletes every free weapon carrying the limb.
     static void delete_made_from(const limb* l);
-    void set_cut_info(int32_t a, int32_t b);
+    static void delete_all();
+    // Once a game step: each object whose room was drawn in the last frame,
+    // or that has no room.
+    static void update_all();
+
+    // The stream leaves the limb at its joint end: along the axis of the
+    // body's bounds where their centre lies farthest out, pointing back.
+    void attach_spray(blood_spray* s, int32_t colour);
+    // The step; the contact word of the motion (bit 0: it bounced).
+    int32_t update();
+    int32_t is_attached() const { return relative != 0 ? 1 : 0; }
+
+    void draw(camera& view) override;
+
+    limb* model_limb = nullptr;
+    blood_spray* spray = nullptr;
+    int32_t blood_colour = 0;
+    // In the limb's frame.
+    vec3 spray_dir{};
+    // Set while a fighter holds the object: it is not stepped.
+    int32_t held = 0;
+    int32_t sleeping = 0;
+    // Set by the projectile code on the bodies it flies.
+    int32_t spin_lock = 0;
+    int32_t kind = 0;
+    // The stored script position: relative to the entity when relative is set.
+    vec3 script_at{};
+    int32_t relative = 0;
+    int32_t ref_entity_id = -1;
+
+private:
+    void stream_blood();
+    std::unique_ptr<limb> owned_limb_;
 };
+
+struct free_weapon_list {
+    std::array<free_weapon*, free_weapon::list_capacity> entries{};
+    int32_t count = 0;
+};
+extern free_weapon_list g_free_weapons;

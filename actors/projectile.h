@@ -74,6 +74,8 @@ public:
     float bolt_length = 0.0f;
     float trail_scale = 1.0f;
     int32_t flight_sound_started = 0;
+    // The light words a missile pack hands its released bodies.
+    int32_t light_a = 0, light_b = 0;
     std::array<actor*, ignored_capacity> ignored{};
     int32_t ignored_count = 0;
     // TODO: the body (a loose weapon of the model's limb, or a sprite), the

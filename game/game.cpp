@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actors/blood_spray.h"
 #include "actors/fighter.h"
+#include "actors/free_weapon.h"
+#include "actors/missile_pack.h"
+#include "actors/projectile.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
@@ -114,6 +118,12 @@ game::~game() {
         s = nullptr;
     }
     cast.clear();
+    // The loose objects outlive nobody: severed limbs went with their
+    // actors, and the packs never owned their projectiles.
+    free_weapon::delete_all();
+    missile_pack::delete_all();
+    projectile::delete_all();
+    g_blood_sprays.clear();
     free_entity_names();
     // Only sprites: entities of other owners (fixtures, the camera's body)
     // are left to them.

@@ -1,9 +1,14 @@
 #include "game/game_step.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/blood_spray.h"
 #include "actors/fighter.h"
+#include "actors/free_weapon.h"
+#include "actors/missile_pack.h"
+#include "actors/projectile.h"
 #include "base/config/game_config.h"
 #include "behaviour/brains/brain.h"
 #include "behaviour/brains/net_player_brain.h"
@@ -21,6 +26,7 @@
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "ui/page.h"
+#include "world/collision_step.h"
 
 uint32_t g_pace_start_time = 0;
 int32_t g_pace_start_frame = 0;
@@ -57,6 +63,18 @@ void play_at(const char* sample, const vec3& point) {
     where.point = point;
     positional_sound sound(find_or_load_sample(sample, 0, 0), where, 0);
     sound.play(32767, 0, 1.0f, 0);
+}
+
+// The cast's slots up to the last one in use, in slot order.
+void fight_step(cast& c) {
+    std::array<actor*, cast::capacity> actors{};
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < cast::capacity; ++slot)
+        if (fighter* f = c.actors[static_cast<size_t>(slot)].get()) {
+            actors[static_cast<size_t>(slot)] = f;
+            count = slot + 1;
+        }
+    collision_step(actors.data(), count);
 }
 
 void launch_named(const char* name, entity* activator) { launch_event(intern_event_name(name), activator); }
@@ -236,9 +254,14 @@ void game::step_world() {
     }
     // The world objects wait for the first ten steps.
     if (g_frame_counter > g_warm_up_frames) {
+        // TODO: trigger sets join here with their owner.
+        free_weapon::update_all();
         update_sprites();
-        // TODO: trigger sets, free weapons, projectiles, missile packs, blood
-        // sprays, ropes and the collision step join here with their owners.
+        projectile::update_all();
+        missile_pack::update_all();
+        g_blood_sprays.update_all();
+        // TODO: ropes join here with their owner.
+        fight_step(cast);
         if (game_config_object.flash_steps != 0) --game_config_object.flash_steps;
         animate_textures();
     }

@@ -212,8 +212,7 @@ void apply_blade_hit(const blade_contact& record) {
         fighter* fv = as_fighter(victim);
         if (fv != nullptr && victim->is_alive() != 0) fv->last_attacker_id = striker->number;
         dealt = hit_actor(*victim, struck, static_cast<int32_t>(damage), 1, striker);
-        // TODO: the victim's hit reaction with the point, the motion, the
-        // slot and the damage comes with the hit reaction.
+        victim->hit_reaction(record.point, relative, slot_of(struck), damage);
     }
     if (hits_logging()) {
         log_int(static_cast<int32_t>(damage));
@@ -221,8 +220,14 @@ void apply_blade_hit(const blade_contact& record) {
         log_int(static_cast<int32_t>(dealt));
         g_hits_log->end_line();
     }
-    // TODO: the hero's force-feedback jolt and the body push of a pushing
-    // weapon come with the force feedback and the body impulses.
+    // TODO: the hero's force-feedback jolt comes with force feedback.
+    if (fighter* fv = as_fighter(victim); fv != nullptr && w->flags.test_bit(weapon::flag_pushes) != 0) {
+        const float m = w->mass;
+        const float total = fv->attributes->value(MASS) + m;
+        vec3 impulse = total > 0.0f ? s.query.blade_motion * (m / total) : vec3{};
+        if (damage > 0.0f) impulse = impulse * 2.0f;
+        if (victim->external_animation == 0) fv->apply_body_impulse(impulse, record.point, 0);
+    }
     const impact_material& blade = w->holder_limb != nullptr ? w->holder_limb->material : struck->material;
     blade.play_impact_sound(struck->material, record.point, vec3::length(relative));
 }

@@ -6,7 +6,10 @@
 #include "actors/arm_control.h"
 #include "actors/fighter.h"
 #include "actors/limb.h"
+#include "actors/limb_names.h"
+#include "actors/projectile.h"
 #include "actors/weapon.h"
+#include "base/global.h"
 #include "behaviour/scripts/move_script.h"
 #include "world/actor_hits.h"
 #include "world/blade_contact.h"
@@ -114,10 +117,51 @@ void apply_cuts() {
         if (r.owner == nullptr || r.cut == nullptr || r.cut->id < 0 || r.cut->id >= actor::limb_slot_count) continue;
         // A limb that left its slot meanwhile (cut with its parent) is passed over.
         if (r.owner->limb_table[static_cast<size_t>(r.cut->id)] != r.cut) continue;
-        // TODO: the spray handle and the colour go to the loose limb.
-        r.owner->sever_limb(r.cut, r.velocity.x, r.velocity.y, r.velocity.z, 0, r.blood_colour);
+        r.owner->sever_limb(r.cut, r.velocity.x, r.velocity.y, r.velocity.z, r.spray, r.blood_colour);
     }
     g_sever_list.count = 0;
+}
+
+// Active projectiles past their first two steps that have struck nothing
+// yet hit the bodies their flight segment meets: a thrown object rebounds,
+// a magic one ends in the next step.
+void projectiles_strike(int32_t count) {
+    for (int32_t k = 0; k < g_projectiles.count; ++k) {
+        projectile& p = *g_projectiles.entries[static_cast<size_t>(k)];
+        if (p.active == 0 || p.age <= 2 || p.struck != 0) continue;
+        capsule flight{};
+        p.predict_segment(flight);
+        for (int32_t i = 0; i < count; ++i) {
+            fighter* v = fighter_at(i);
+            if (v == nullptr || !physically_active(*v) || p.ignores_actor(v) != 0) continue;
+            float distance = 0.0f;
+            vec3 between{};
+            if (!capsule_closest_points(flight, v->get_collision_data(), distance, between)) continue;
+            vec3 motion{};
+            p.get_motion(motion);
+            const float speed = vec3::length(motion);
+            // TODO: a magic bullet's damage less the victim's protection
+            // against bullets once the attribute record keeps it.
+            const float damage = p.strike_damage;
+            limb* torso = v->limb_table[limb_row::torso];
+            hit_actor(*v, torso != nullptr ? torso : v->limb_tree.get(), static_cast<int32_t>(damage), 1, nullptr);
+            const float mass = v->attributes->value(MASS) + p.mass;
+            const float share = mass > 0.0f ? p.mass / mass : 0.0f;
+            v->add_velocity((motion - v->velocity) * share);
+            if (v->limb_table[limb_row::head] != nullptr) v->hit_reaction(p.position, motion, limb_row::head, damage);
+            if (p.type == projectile_file::thrown_object) {
+                const float r1 = static_cast<float>(runtime_rand() % 100);
+                const float r2 = static_cast<float>(runtime_rand() % 100);
+                const float r3 = static_cast<float>(runtime_rand() % 100);
+                const vec3 rebound = (motion - (motion - v->velocity) * (1.0f - share)) * 0.3f;
+                const vec3 v_new = rebound + vec3{r3, r2, r1} * (speed * 0.0025f);
+                p.set_velocity(v_new.x, v_new.y, v_new.z);
+                p.struck = 1;
+            } else {
+                p.set_hit_flag(1);
+            }
+        }
+    }
 }
 
 void apply_clashes() {
@@ -167,8 +211,7 @@ void collision_step(actor* const* actors, int32_t count) {
     s.actors = {};
     for (int32_t i = 0; i < count; ++i) s.actors[static_cast<size_t>(i)] = actors[i];
     // TODO: the room neighbourhoods, tentacles, list weapons, breakables,
-    // fixture boxes, ropes, crushers, projectiles and locked pairs join the
-    // step with their own parts.
+    // fixture boxes, ropes and crushers join the step with their own parts.
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i); f != nullptr && f->weapon_contact_timer > 0) --f->weapon_contact_timer;
     for (blade_contact& r : s.contacts) {
@@ -207,6 +250,7 @@ void collision_step(actor* const* actors, int32_t count) {
             lava_contact(*f, footed ? f->ground_polygon : nullptr, footed ? f->ground_polygon_2 : nullptr);
             burn_held_actor(*f);
         }
+    projectiles_strike(count);
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i)) f->check_legs_and_falls();
     for (int32_t i = 0; i + 1 < count; ++i)

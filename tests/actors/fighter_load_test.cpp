@@ -9,6 +9,7 @@
 #include <string>
 
 #include "actors/fighter.h"
+#include "actors/weapon.h"
 #include "base/registry_key.h"
 #include "behaviour/scripts/move_script.h"
 #include "host/debug_output.h"
@@ -241,6 +242,36 @@ TEST_F(fighter_load_test, a_custom_move_name_never_leads_out_of_the_moves_folder
     char stored[32]{};
     user_registry().get_string("box\\boxmove 1", stored);
     EXPECT_STREQ(stored, "big_swing");
+}
+
+// A reload at twice the size: eight times the mass, half the flip rate,
+// twice the lengths, and arms four times as strong with the old resizing,
+// eight times without it; the sword's points move out with the hand.
+TEST_F(fighter_load_test, a_reload_at_twice_the_size_scales_mass_strength_and_the_blade) {
+    for (const float old_resizing : {1.0f, 0.0f}) {
+        auto lines = with_offsets();
+        lines.push_back({"USE_OLD_RESIZING", "=", old_resizing});
+        lines.push_back({"MASS", "=", 70.0f});
+        lines.push_back({"MAX_FLIP_RATE", "=", 12.0f});
+        lines.push_back({"VCYLINDER_RADIUS", "=", 20.0f});
+        lines.push_back({"JUMP_STRENGTH", "=", 3.0f});
+        const auto f = box(lines);
+        f->load(0, 0);
+        arm_control& sword = f->arm_controls[0];
+        ASSERT_NE(sword.current_weapon, nullptr);
+        const float strength = sword.arm_strength;
+        const vec3 tip = sword.current_weapon->weapon_tip;
+        const vec3 base = sword.current_weapon->base_point;
+        f->reload_and_rescale(2.0f, 0);
+        EXPECT_FLOAT_EQ(f->attributes->value(MASS), 560.0f) << old_resizing;
+        EXPECT_FLOAT_EQ(f->attributes->value(MAX_FLIP_RATE), 6.0f) << old_resizing;
+        EXPECT_FLOAT_EQ(f->attributes->value(VCYLINDER_RADIUS), 40.0f) << old_resizing;
+        EXPECT_FLOAT_EQ(f->attributes->value(JUMP_STRENGTH), old_resizing != 0.0f ? 6.0f : 12.0f) << old_resizing;
+        EXPECT_FLOAT_EQ(sword.arm_strength, strength * (old_resizing != 0.0f ? 4.0f : 8.0f)) << old_resizing;
+        EXPECT_EQ(sword.current_weapon->weapon_tip, tip * 2.0f) << old_resizing;
+        EXPECT_EQ(sword.current_weapon->base_point, base) << "the grip stays in the hand";
+        reset_polygonal_body_registry();
+    }
 }
 
 }  // namespace

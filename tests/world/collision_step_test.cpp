@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
 
 #include "actors/arm_control.h"
 #include "actors/fighter.h"
+#include "actors/projectile.h"
+#include "base/global.h"
 #include "actors/weapon.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
@@ -110,6 +113,55 @@ TEST_F(collision_step_test, a_sword_hand_without_a_weapon_or_out_of_reach_never_
     EXPECT_FALSE(step()) << "an empty hand";
     fighters_[1]->arm_controls[0].mode = 0;
     EXPECT_TRUE(step());
+}
+
+// A projectile's flight through a body: the body takes its damage and its
+// share of the momentum; a thrown stone rebounds and strikes no one more, a
+// magic bullet ends in the next step; the thrower is never struck.
+TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
+    std::ofstream(data_ / "stone.PRJ") << "PRJ 1\n1 spark.tga THROWN_OBJECT 10 10 0 none\n"
+                                          "300 12 5 10 1 10 20 5 none\n";
+    std::ofstream(data_ / "bolt.PRJ") << "PRJ 1\n1 spark.tga MAGIC_BULLET 10 10 0 none\n"
+                                         "300 12 5 10 1 10 20 5 none\n";
+    fighter& target = *fighters_[1];
+    target.collision_capsule = {{0.0f, 0.0f, 80.0f}, {0.0f, 150.0f, 80.0f}, 30.0f};
+    // The thrower stands far off: no push between the two bodies.
+    fighters_[0]->position_ = {0.0f, 0.0f, -500.0f};
+    fighters_[0]->collision_capsule = {{0.0f, 0.0f, -500.0f}, {0.0f, 150.0f, -500.0f}, 30.0f};
+    for (auto& f : fighters_) f->attributes->value(MASS) = 95.0f;
+    target.attributes->limb_armour[7] = target.attributes->armour_bonus = 0.0f;
+    const struct {
+        const char* file;
+        int32_t ignores_target;
+        bool hits;
+    } rows[] = {{"stone.PRJ", 0, true}, {"bolt.PRJ", 0, true}, {"stone.PRJ", 1, false}};
+    for (const auto& r : rows) {
+        seed_runtime_rand(3);
+        projectile p(r.file, -1);
+        if (r.ignores_target != 0) p.set_ignored(&target, 1);
+        p.activate(nullptr);
+        p.age = 3;
+        p.position = {0.0f, 100.0f, 60.0f};
+        p.launch({0.0f, 0.0f, 300.0f});
+        target.attributes->hit_points = 100.0f;
+        target.velocity = {};
+        collision_step(actors_.data(), 2);
+        EXPECT_EQ(target.attributes->hit_points < 100.0f, r.hits) << r.file;
+        EXPECT_EQ(target.velocity.z > 0.0f, r.hits) << r.file;
+        if (p.type == projectile_file::thrown_object) {
+            EXPECT_EQ(p.struck, r.hits ? 1 : 0) << r.file;
+            if (r.hits) {
+                EXPECT_LT(p.velocity.z, 300.0f) << "a stone rebounds";
+            }
+        } else {
+            EXPECT_EQ(p.hit_countdown, 1);
+        }
+        const float after = target.attributes->hit_points;
+        collision_step(actors_.data(), 2);
+        if (p.type == projectile_file::thrown_object) {
+            EXPECT_EQ(target.attributes->hit_points, after) << "a stone that struck strikes no more";
+        }
+    }
 }
 
 }  // namespace

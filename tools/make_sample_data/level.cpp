@@ -114,7 +114,7 @@ void write_sample_level(const sample_paths& paths) {
     // Every terrain shows the game's palette: the level loader reads the
     // palette picture and the tables of the level's own folder.
     const std::filesystem::path terrain = paths.data / "arena1";
-    for (const char* shared : {"palette.iff", "alpha.bin"})
+    for (const char* shared : {"palette.iff", "alpha.bin", "lvafire.txm"})
         std::filesystem::copy_file(terrain / shared, folder / shared, std::filesystem::copy_options::overwrite_existing);
 }
 

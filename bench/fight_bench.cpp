@@ -1,0 +1,107 @@
+// The fight in the sample level: n orcs of the sample set, loaded as the
+// cast loads them, stand in pairs within sword's reach in the
+// courtyard and swing their sword arms to seeded servo targets. One
+// iteration is one game step of the fight: every fighter's update (physics,
+// motion, state, pose, the step after placement) and its limbs to world
+// space, then the loose objects, the blood and the collision step with its
+// blade sweeps, hits, cuts, pushes and footing. The time is per step of all
+// n fighters, in µs; the figure to hold is 8 fighters under 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "actors/blood_spray.h"
+#include "actors/cast.h"
+#include "actors/fighter.h"
+#include "actors/free_weapon.h"
+#include "actors/missile_pack.h"
+#include "actors/projectile.h"
+#include "bench/sample_data.h"
+#include "bench/sample_scenes.h"
+#include "render/sprite.h"
+#include "tools/writers/ter_writer.h"
+#include "world/blade_contact.h"
+#include "world/collision_step.h"
+
+namespace {
+
+namespace level = writers::sample_level;
+
+bool sample_data_present() {
+    static const bool present = [] {
+        if (bench_support::use_sample_data(level::folder)) return true;
+        std::fprintf(stderr, "fight_bench: no generated sample data beside the program\n");
+        return false;
+    }();
+    return present;
+}
+
+void BM_fight_step(benchmark::State& state) {
+    if (!sample_data_present()) {
+        state.SkipWithError("no sample data");
+        return;
+    }
+    const auto n = static_cast<int32_t>(state.range(0));
+    bench_support::loaded_level l;
+    cast fighters;
+    l.reference.cast = &fighters;
+    bench_support::load_sample_level(l);
+    std::mt19937 random(1227u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<fighter*> cast_order;
+    std::vector<actor*> actors;
+    for (int32_t i = 0; i < n; ++i) {
+        cast_placement p;
+        p.flags.set_bit(cast_placement::at_start_position, 1);
+        p.start_index = i % 4;
+        fighter* f = fighters.load("orc", 3, &l.reference, p);
+        // Pairs a step apart along z, the pairs 200 apart along x.
+        const float z = (i % 2 == 0 ? -30.0f : 30.0f);
+        const float x = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
+        f->position_ = {x, 400.0f, z};
+        f->snap_to_floor();
+        f->team = i;
+        f->stance_frames = 10;
+        // Bench fighters keep their limbs, so that every step has the same work.
+        f->attributes->value(IMMORTAL) = 1.0f;
+        cast_order.push_back(f);
+        actors.push_back(f);
+    }
+    int64_t steps = 0;
+    int64_t contacts = 0;
+    for (auto _ : state) {
+        l.world.update_fixtures();
+        l.world.refresh_fixtures();
+        for (fighter* f : cast_order) {
+            if (steps % 6 == 0)
+                for (int32_t hand = 0; hand < 2; ++hand) {
+                    f->set_control_mode(hand);
+                    f->set_servo_a_target(f->servo_a_min() + unit(random) * (f->servo_a_max() - f->servo_a_min()));
+                    f->set_servo_b_target(f->servo_b_min() + unit(random) * (f->servo_b_max() - f->servo_b_min()));
+                    f->set_servo_c_target(f->servo_c_min() + unit(random) * (f->servo_c_max() - f->servo_c_min()));
+                }
+            f->attributes->hit_points = f->attributes->max_hit_points;
+            f->update();
+            f->update_limb_transforms();
+        }
+        free_weapon::update_all();
+        projectile::update_all();
+        missile_pack::update_all();
+        g_blood_sprays.update_all();
+        collision_step(actors.data(), static_cast<int32_t>(actors.size()));
+        for (const blade_contact& r : g_blade_contacts.contacts) contacts += r.valid;
+        ++steps;
+    }
+    // Blade contacts a step, to show the swings do meet.
+    state.counters["contacts"] = benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
+    fighters.clear();
+    free_weapon::delete_all();
+    g_blood_sprays.clear();
+    delete_all_sprites();
+}
+BENCHMARK(BM_fight_step)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
