@@ -4,14 +4,20 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/page.h"
+#include "frontend/unbuilt_pages.h"
 
 // TODO: opening, the score sheet, building the game, the label and going on
-// come with the loading page; so far it holds what the scene event leaves.
-class loading_page : public page {
+// come with the loading page; so far it holds what the scene event leaves
+// and, shown, says that levels are not built yet and goes to its next page.
+class loading_page : public unbuilt_page {
 public:
     // Mode bit 1: the game is a quest game; bit 2: the tutorial's speech.
     explicit loading_page(int32_t page_mode);
+
+    void open() override;
+    // Without the game the pages after this one have nothing to show: back
+    // to the main menu.
+    page* leave_to() override;
 
     int32_t mode = 0;
     // The scene file under "scenes\", or the save file of a restore.
@@ -22,6 +28,7 @@ public:
 };
 
 extern loading_page quest_loading_page;
+extern loading_page tutorial_loading_page;
 
 // The caption of the level to come, as the scene event gives it.
 // TODO: the page that shows it reads it.

@@ -192,6 +192,14 @@ void make_save_folders(const std::string& player_folder) {
 
 }  // namespace
 
+const char* melee_list_text(const static_array<std::string>* list, int32_t i) {
+    if (list == nullptr || i < 0 || i >= list->count()) return "";
+    return (*list)[i].c_str();
+}
+
+int32_t character_list_count() { return list_count(g_melee_name_lists.characters); }
+int32_t terrain_list_count() { return list_count(g_melee_name_lists.terrains); }
+
 melee_entry& melee_entry::read(data_file_ref& stream) {
     read_row(stream, *this, parse_melee);
     return *this;
@@ -404,13 +412,17 @@ bool is_plain_name(const char* name) {
 
 std::string player_save_folder(const char* player) {
     if (!is_plain_name(player)) return {};
+    return saves_folder() + "/" + player;
+}
+
+std::string saves_folder() {
     std::string root = g_data_root;
     while (!root.empty() && (root.back() == '/' || root.back() == '\\')) root.pop_back();
     for (char& c : root)
         if (c == '\\') c = '/';
     const size_t cut = root.find_last_of('/');
     root = cut == std::string::npos ? std::string() : root.substr(0, cut + 1);
-    return root + "saves/" + player;
+    return root + "saves";
 }
 
 void move_default_name(const char* file, int32_t n, char* out, int32_t mode) {

@@ -67,7 +67,16 @@ extern static_array<tourney_entry> tourney_list;
 struct melee_name_lists {
     const static_array<std::string>* characters = nullptr;
     const static_array<std::string>* terrains = nullptr;
+    // The characters' file names ("the_hero\the_hero.act") and base names
+    // ("the_hero"), and the terrains' folders (their scene names).
+    const static_array<std::string>* character_files = nullptr;
+    const static_array<std::string>* character_bases = nullptr;
+    const static_array<std::string>* terrain_files = nullptr;
 };
+// Entry i of a list, or "" when the list is missing or shorter.
+const char* melee_list_text(const static_array<std::string>* list, int32_t i);
+int32_t character_list_count();
+int32_t terrain_list_count();
 extern melee_name_lists g_melee_name_lists;
 
 // "misc\melees.lst", then "misc\tourney.lst", each from its first line to its
@@ -144,6 +153,8 @@ extern melee_setup melee_setup_object;
 // name of its own (empty, "." or "..", or holding a separator or a control
 // character): a name never steers a path elsewhere.
 std::string player_save_folder(const char* player);
+// The players' folder itself: "saves" beside the data folder.
+std::string saves_folder();
 
 // The registry name and the default of a custom move slot: mode 0 reads the
 // value (a missing one, or one that is not a plain file name, is written

@@ -1,5 +1,7 @@
 #include "frontend/slide_pages.h"
 
+#include "frontend/tavmenus.h"
+
 #include <algorithm>
 
 #include "ui/arrow_cursor.h"
@@ -13,9 +15,7 @@
 namespace {
 
 constexpr int32_t k_escape = 27;
-// TODO: main_menu_page — the main menu is not built yet, so the chains end
-// the program there.
-page* const k_main_menu = nullptr;
+page* const k_main_menu = &g_main_menu_page;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "base/profiler.h"
 #include "shell/shell.h"
 #include "frontend/control_sets.h"
+#include "frontend/melee_loading_page.h"
 #include "frontend/melee_setup.h"
 #include "frontend/melee_widget.h"
 #include "frontend/tavmenus.h"
@@ -159,7 +160,8 @@ void start_up() {
     }
     if (terrain_folders.count() == 0) read_terrain_list();
     if (actor_entries.count() == 0) read_actor_list();
-    g_melee_name_lists = {&actor_titles, &terrain_titles};
+    g_melee_name_lists = {&actor_titles, &terrain_titles, &actor_entries, &actor_folders, &terrain_folders};
+    g_front_end_options = {g_norand, g_program_path};
     init_color_matching();
     connect_movie_palette();
     language_list::read();

@@ -1,7 +1,7 @@
 // "misc\alpha.bin": the translucency, shade and highlight tables that pages
 // without page flag 8 reload when their palette changes, built by the palette
 // manager's own builders. Such pages are the menus, so they are built for the
-// menu palette.
+// front end's palette, the menu palette with more colours.
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -9,12 +9,12 @@
 
 #include "render/palette_manager.h"
 #include "tools/make_sample_data/generators.h"
-#include "tools/writers/menu_palette.h"
+#include "tools/writers/menu_art.h"
 
 namespace {
 
 rgb_palette menu_rgb_palette() {
-    const std::array<uint8_t, 768> p = writers::menu_palette();
+    const std::array<uint8_t, 768> p = writers::front_end_palette();
     rgb_palette palette;
     palette.clear();
     for (int32_t i = 0; i < 256; ++i)

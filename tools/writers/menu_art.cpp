@@ -180,6 +180,49 @@ bmp_picture arrow_picture() {
     return p;
 }
 
+const std::vector<int32_t>& front_end_free_entries() {
+    static const std::vector<int32_t> entries = [] {
+        std::vector<int32_t> e;
+        // Bright steel, the odd parchment levels and the pale blue-greys.
+        for (int32_t i = 74; i <= 97; ++i) e.push_back(i);
+        for (int32_t i = 163; i <= 225; i += 2) e.push_back(i);
+        for (int32_t i = 239; i <= 247; ++i) e.push_back(i);
+        return e;
+    }();
+    return entries;
+}
+
+std::array<uint8_t, 768> front_end_palette() {
+    std::array<uint8_t, 768> p = menu_palette();
+    struct ramp {
+        int32_t count;
+        std::array<int32_t, 3> dark;
+        std::array<int32_t, 3> bright;
+    };
+    // 6-bit colours, darkest first; 65 entries in all.
+    static constexpr std::array<ramp, 7> ramps{{
+        {14, {2, 7, 2}, {30, 50, 18}},   // green: moss, leaves, orc hide
+        {14, {8, 1, 1}, {62, 22, 16}},   // red: cloth, blood, banners
+        {10, {2, 4, 14}, {26, 38, 62}},  // blue: banners, night sky
+        {12, {14, 7, 5}, {62, 48, 38}},  // flesh
+        {6, {8, 3, 12}, {40, 22, 50}},   // purple
+        {4, {3, 12, 13}, {18, 42, 44}},  // teal
+        {5, {44, 34, 8}, {63, 58, 30}},  // gold
+    }};
+    const std::vector<int32_t>& free = front_end_free_entries();
+    size_t next = 0;
+    for (const ramp& r : ramps) {
+        for (int32_t k = 0; k < r.count && next < free.size(); ++k, ++next) {
+            const size_t at = static_cast<size_t>(3 * free[next]);
+            for (size_t c = 0; c < 3; ++c) {
+                const int32_t v = r.dark[c] + (r.bright[c] - r.dark[c]) * k / std::max(1, r.count - 1);
+                p[at + c] = static_cast<uint8_t>(std::clamp(v, 0, 63));
+            }
+        }
+    }
+    return p;
+}
+
 void write_menu_art(const std::filesystem::path& data) {
     for (int32_t s = 1; s <= 2; ++s) {
         const std::string n = std::to_string(s - 1);

@@ -3,7 +3,9 @@
 // menu palette: slider parts, the dialog frame, the scroll arrows, the torn
 // edge stencils and the mouse arrow. s is the menu scale (1 or 2).
 #include <cstdint>
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "tools/writers/bmp_writer.h"
 
@@ -18,6 +20,14 @@ bmp_picture scroll_arrow_picture(bool up, int32_t state, int32_t s);
 // As wide as the screen: 0 leaves the page, 1 darkens it.
 bmp_picture tatter_picture(int32_t s);
 bmp_picture arrow_picture();
+
+// The palette of the front end's pages: the menu palette where the shared
+// menu pictures and fonts use it, with ramps of green, red, blue, flesh,
+// purple, teal and gold in the entries they leave free, so that painted
+// backgrounds and the fighters' portraits find their colours.
+std::array<uint8_t, 768> front_end_palette();
+// The entries front_end_palette() changes from the menu palette.
+const std::vector<int32_t>& front_end_free_entries();
 
 // Every one of them under the data folder: options\barcapl0.bmp ...,
 // options\scrlup10.bmp ..., stencils\tatter1.bmp, mainmenu\arrow.bmp.

@@ -1,0 +1,429 @@
+#include "frontend/melee_loading_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/config/game_config.h"
+#include "base/data_file.h"
+#include "base/errors.h"
+#include "base/global.h"
+#include "frontend/arena_page.h"
+#include "frontend/melee_setup.h"
+#include "frontend/unbuilt_pages.h"
+#include "game/game.h"
+#include "game/settings_table.h"
+#include "host/clock.h"
+#include "host/debug_output.h"
+#include "host/files.h"
+#include "render/font.h"
+#include "render/palette_manager.h"
+#include "ui/arrow_cursor.h"
+#include "ui/message_queue.h"
+#include "ui/text_box.h"
+
+melee_loading_page g_melee_loading_page;
+startup_record own_startup_record;
+std::array<startup_record, 4> received_startup_records{};
+front_end_run_options g_front_end_options;
+
+namespace {
+
+void put32(uint8_t* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t get32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+int32_t get_int(const uint8_t* at) { return static_cast<int32_t>(get32(at)); }
+
+template <size_t n>
+std::array<uint8_t, n> framed(uint8_t kind) {
+    std::array<uint8_t, n> bytes{};
+    bytes[0] = static_cast<uint8_t>(n);
+    bytes[1] = kind;
+    return bytes;
+}
+
+bool frame_is(const uint8_t* bytes, size_t length, size_t size, uint8_t kind) {
+    return bytes != nullptr && length == size && bytes[0] == size && bytes[1] == kind;
+}
+
+constexpr int32_t most_byte_code = static_cast<int32_t>(script_record_capacity - script_record_header);
+constexpr float exchange_resend_seconds = 1.0f;
+
+void debug_line(const char* text) { host::debug_output(text); }
+
+}  // namespace
+
+std::array<uint8_t, startup_record::size> startup_record::to_bytes() const {
+    auto b = framed<size>(startup_kind);
+    put32(&b[4], program_size);
+    put32(&b[8], pack_count);
+    for (size_t i = 0; i < pack_capacity; ++i) {
+        put32(&b[12 + 4 * i], pack_sizes[i]);
+        put32(&b[60 + 4 * i], static_cast<uint32_t>(pack_codes[i]));
+    }
+    put32(&b[108], program_time);
+    b[116] = gore_level;
+    put32(&b[120], static_cast<uint32_t>(lag_limit));
+    return b;
+}
+
+bool startup_record::from_bytes(const uint8_t* b, size_t length) {
+    if (!frame_is(b, length, size, startup_kind)) return false;
+    const uint32_t count = get32(&b[8]);
+    if (count > static_cast<uint32_t>(pack_capacity)) return false;
+    program_size = get32(&b[4]);
+    pack_count = count;
+    for (size_t i = 0; i < pack_capacity; ++i) {
+        pack_sizes[i] = get32(&b[12 + 4 * i]);
+        pack_codes[i] = get_int(&b[60 + 4 * i]);
+    }
+    program_time = get32(&b[108]);
+    gore_level = b[116];
+    lag_limit = get_int(&b[120]);
+    return true;
+}
+
+std::array<uint8_t, player_setup_message::size> player_setup_message::to_bytes() const {
+    auto b = framed<size>(player_setup_kind);
+    put32(&b[4], static_cast<uint32_t>(slot));
+    put32(&b[8], static_cast<uint32_t>(character));
+    put32(&b[12], static_cast<uint32_t>(team));
+    put32(&b[16], static_cast<uint32_t>(ready));
+    std::memcpy(&b[20], name.data(), name.size());
+    b[20 + name.size() - 1] = 0;
+    return b;
+}
+
+bool player_setup_message::from_bytes(const uint8_t* b, size_t length) {
+    if (!frame_is(b, length, size, player_setup_kind)) return false;
+    slot = get_int(&b[4]);
+    character = get_int(&b[8]);
+    team = get_int(&b[12]);
+    ready = get_int(&b[16]);
+    std::memcpy(name.data(), &b[20], name.size());
+    name.back() = '\0';
+    return true;
+}
+
+std::array<uint8_t, melee_sync_message::size> melee_sync_message::to_bytes() const {
+    auto b = framed<size>(melee_sync_kind);
+    put32(&b[4], static_cast<uint32_t>(terrain));
+    put32(&b[8], static_cast<uint32_t>(melee_index));
+    return b;
+}
+
+bool melee_sync_message::from_bytes(const uint8_t* b, size_t length) {
+    if (!frame_is(b, length, size, melee_sync_kind)) return false;
+    terrain = get_int(&b[4]);
+    melee_index = get_int(&b[8]);
+    return true;
+}
+
+int32_t pack_name_code(const char* file_name) {
+    if (file_name == nullptr) return 0;
+    uint32_t code = 0;
+    uint32_t place = 1;
+    for (int32_t i = 0; i < 6 && file_name[i] != '\0' && file_name[i] != '.'; ++i) {
+        char c = file_name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        // Unsigned arithmetic wraps as the 32-bit sum of the original does.
+        code += static_cast<uint32_t>(static_cast<int32_t>(c) - 'a') * place;
+        place *= 26u;
+    }
+    return static_cast<int32_t>(code);
+}
+
+bool startup_records_compatible(const startup_record& own, const startup_record& other) {
+    if (own.program_size != other.program_size || own.gore_level != other.gore_level) return false;
+    const int32_t sounds = pack_name_code("sounds.atd");
+    const uint32_t own_count = std::min<uint32_t>(own.pack_count, startup_record::pack_capacity);
+    const uint32_t other_count = std::min<uint32_t>(other.pack_count, startup_record::pack_capacity);
+    for (uint32_t i = 0; i < own_count; ++i) {
+        if (own.pack_codes[i] == sounds) continue;
+        for (uint32_t j = 0; j < other_count; ++j)
+            if (other.pack_codes[j] == own.pack_codes[i] && other.pack_sizes[j] != own.pack_sizes[i]) return false;
+    }
+    return true;
+}
+
+melee_loading_page::melee_loading_page() : page("mainmenu\\loadingm.bmp") {}
+
+void melee_loading_page::open() {
+    melee_setup_object.reset_stats();
+    state = 0;
+    g_arrow_cursor.set_visible(0);
+    decoded.fill(-1);
+    sent = 0;
+    for (auto& items : received_items) items.clear();
+    page::open();
+    if (g_net_transport != nullptr) {
+        set_shared_menu_font(new plain_font("stencils\\velbonl", 6, 2));
+        status_box = message_box::create("BlahBlahBlahBlahBlahBlahBlah\nBlah\nBlah\nBlah", this, 287, 118,
+                                         window::temporary, colour_white, nullptr);
+        show_status();
+    } else {
+        status_box = message_box::create("Loading", this, 0, 273, window::temporary | window::centred,
+                                         colour_yellow, nullptr);
+        status_box->move_to(342, 273 + (status_box->y1 - status_box->y0) / 2);
+    }
+}
+
+void melee_loading_page::close() {
+    // The box was temporary: the page's leave deleted it.
+    status_box = nullptr;
+    g_arrow_cursor.set_visible(1);
+}
+
+void melee_loading_page::show_status() {
+    if (status_box == nullptr || g_net_transport == nullptr || !g_net_transport->has_session()) return;
+    net_session& session = g_net_transport->session();
+    std::string text;
+    for (int32_t p = 0; p < 4; ++p) {
+        const char* word = nullptr;
+        if (p == session.local_player())
+            word = state <= 1 ? "Loading" : "Waiting";
+        else if (session.player_active(p) != 0)
+            word = decoded[static_cast<size_t>(p)] == -1 ? "Loading" : "Waiting";
+        if (word == nullptr) continue;
+        text += std::string(melee_setup_object.player_name(p)) + ":\n" + word + "\n";
+    }
+    status_box->repaint();
+    status_box->set_title(text.c_str());
+    status_box->repaint();
+}
+
+void melee_loading_page::update() {
+    switch (state) {
+    case 0:
+        if (g_front_end_options.norand != 0) {
+            seed_safe_random(1763, 0);
+            seed_safe_random(1763, 1);
+            seed_runtime_rand(1);
+        }
+        state = 1;
+        break;
+    case 1:
+        state = 2;
+        build_game();
+        break;
+    case 2:
+        state = 3;
+        if (g_net_transport == nullptr) {
+            go_to(first_game_page());
+            break;
+        }
+        start_exchange();
+        break;
+    default:
+        try {
+            exchange_step();
+        } catch (const connection_error& error) {
+            fall_back(error.what(), 15);
+        }
+        break;
+    }
+}
+
+int32_t melee_loading_page::typed_char(int32_t key) {
+    // Escape gives up the start of a network match; a local fight is
+    // built within a frame and takes no key.
+    if (key != 27 || state < 3 || g_net_transport == nullptr) return 0;
+    fall_back(exchange_left_text, 10);
+    return 1;
+}
+
+void melee_loading_page::build_game() {
+    delete game_object;
+    game_object = new game();
+    // TODO: the terrain of the chosen terrain's scene (game::load_terrain),
+    // the camera cycle, the free-for-all rule, the fighters of the four slots
+    // (game::add_actor with their start positions, slot ids and colour
+    // variants), the scene's scripts with "initialize" and "startup", the
+    // end frame and the end state come with the game object; so far the
+    // game is built empty.
+    if (melee_setup_object.character[0] == 0)
+        for (int32_t s = 1; s < 4; ++s) melee_setup_object.team[static_cast<size_t>(s)] = s;
+    demo_end_frame = 0;
+    melee_setup_object.last_man_standing = 1;
+    show_status();
+}
+
+void melee_loading_page::start_exchange() {
+    startup_record& own = own_startup_record;
+    own = startup_record{};
+    const std::string& program = g_front_end_options.program_path;
+    own.program_size = static_cast<uint32_t>(std::max<int64_t>(0, host::file_size(program)));
+    own.program_time = static_cast<uint32_t>(std::max<int64_t>(0, host::file_time(program)));
+    own.gore_level = static_cast<uint8_t>(game_config_object.gore_level);
+    net_session& session = g_net_transport->session();
+    const char* lag_setting = session.connection_kind() == 0 ? "Maximum IPX Lag" : "Maximum Netplay Lag";
+    own.lag_limit = setting_value::from_row(find_setting_row(lag_setting)).index + 2;
+    for (const auto& [name, pack] : pack_map()) {
+        if (own.pack_count >= static_cast<uint32_t>(startup_record::pack_capacity)) break;
+        own.pack_sizes[own.pack_count] = static_cast<uint32_t>(pack->file_size);
+        own.pack_codes[own.pack_count] = pack_name_code(name.c_str());
+        ++own.pack_count;
+    }
+    seed_runtime_rand(1);
+    seed_safe_random(1763, 0);
+    seed_safe_random(1111 * (session.local_player() + 1), 1);
+    const auto bytes = own.to_bytes();
+    g_net_transport->send(bytes.data(), flag_set());
+    last_heard_ms = host::time_ms();
+    for (size_t p = 0; p < 4; ++p) {
+        received_scripts[p] = std::make_unique<std::array<uint8_t, script_record_capacity>>();
+        readers[p].emplace(received_scripts[p]->data(), script_record_capacity);
+    }
+}
+
+bool melee_loading_page::everyone_caught_up() const {
+    net_session& session = g_net_transport->session();
+    for (int32_t p = 0; p < 4; ++p)
+        if (session.player_active(p) != 0 && decoded[static_cast<size_t>(p)] < sent) return false;
+    return true;
+}
+
+void melee_loading_page::exchange_step() {
+    if (g_net_transport == nullptr || !g_net_transport->has_session()) {
+        fall_back("DirectPlay session lost.", 15);
+        return;
+    }
+    std::array<uint8_t, net_max_packet> message{};
+    int32_t player = -1;
+    const int32_t length = g_net_transport->receive(message.data(), player, 0, exchange_resend_seconds);
+    const uint32_t now = host::time_ms();
+    if (length > 0) {
+        last_heard_ms = now;
+        handle_exchange_message(message.data(), length, player);
+    } else if (now - last_heard_ms > exchange_silence_limit_ms) {
+        fall_back(exchange_silent_text, 15);
+        return;
+    }
+    if ((flags & page::leaving) != 0 || g_net_transport == nullptr) return;
+    if (everyone_caught_up()) send_next_item();
+}
+
+void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t length, int32_t player) {
+    if (player < 0 || player >= 4) return;
+    const auto p = static_cast<size_t>(player);
+    char line[80];
+    switch (message[1]) {
+    case 0:
+        // TODO: a frame input of a machine already playing goes into the
+        // game's input history once the play loop keeps one.
+        break;
+    case startup_kind: {
+        startup_record record;
+        if (!record.from_bytes(message, static_cast<size_t>(length)))
+            throw connection_error("A player sent a damaged start-up record.");
+        received_startup_records[p] = record;
+        decoded[p] = 0;
+        show_status();
+        if (g_packs_on == 0) fatal_error("Must use .ATD's for remote-play.");
+        if (!startup_records_compatible(own_startup_record, record)) {
+            fall_back("Incompatible versions.", 10);
+            return;
+        }
+        std::snprintf(line, sizeof line, "Got startup info from %d\n", player);
+        debug_line(line);
+        break;
+    }
+    case 4:
+        if (status_box != nullptr) {
+            std::snprintf(line, sizeof line, "Setup done? from %d", player);
+            status_box->set_title(line);
+        }
+        break;
+    case leaving_kind:
+        // Only the machine that leaves speaks for its own slot.
+        melee_setup_object.player_left(player);
+        // TODO: its fighter leaves the cast (cast::remove_actor) once the
+        // game has one.
+        show_status();
+        break;
+    case chat_kind:
+        if (status_box != nullptr) {
+            std::snprintf(line, sizeof line, "Chat from %d", player);
+            status_box->set_title(line);
+        }
+        break;
+    case net_kind_piece: {
+        if (decoded[p] < 0 || !readers[p]) break;
+        large_buffer_reader& reader = *readers[p];
+        reader.add(message);
+        if (reader.bad()) throw connection_error("A player sent more than the start of play can hold.");
+        if (!reader.complete()) break;
+        std::snprintf(line, sizeof line, "Decoded %d from %d\n", decoded[p], player);
+        debug_line(line);
+        const uint8_t* data = decoded[p] < 4 ? received_scripts[p]->data() : nullptr;
+        if (decoded[p] < 4) {
+            const size_t got = reader.size();
+            const int32_t code_length = got >= script_record_header ? get_int(data + 84) : -1;
+            if (code_length < 0 || code_length > most_byte_code ||
+                script_record_header + static_cast<size_t>(code_length) > got)
+                throw connection_error("A player sent a damaged move script.");
+            received_items[p].emplace_back(data, data + script_record_header + static_cast<size_t>(code_length));
+        } else if (decoded[p] == 4) {
+            if (reader.size() != control_bindings_size)
+                throw connection_error("A player sent damaged control bindings.");
+            received_items[p].emplace_back(bindings_[p].begin(), bindings_[p].end());
+        }
+        decoded[p] += 1;
+        if (decoded[p] < 4) {
+            readers[p].emplace(received_scripts[p]->data(), script_record_capacity);
+        } else {
+            received_scripts[p].reset();
+            readers[p].emplace(bindings_[p].data(), bindings_[p].size());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void melee_loading_page::send_next_item() {
+    if (sent < 4) {
+        // TODO: the hero's move script number sent + 3 (cast::hero) once the
+        // cast exists; until then an empty script record stands for it.
+        std::array<uint8_t, script_record_header> record{};
+        g_net_transport->send_large(record.data(), static_cast<int32_t>(record.size()));
+        char line[40];
+        std::snprintf(line, sizeof line, "Sent script %d.\n", sent);
+        debug_line(line);
+        ++sent;
+    } else if (sent == 4) {
+        // TODO: the hero's brain's control bindings once the brains exist.
+        std::array<uint8_t, control_bindings_size> bindings{};
+        g_net_transport->send_large(bindings.data(), static_cast<int32_t>(bindings.size()));
+        debug_line("Sent custom keys.\n");
+        ++sent;
+    } else {
+        debug_line("Yeah Baby\n");
+        // TODO: the game's max_lag becomes the host's lag limit (this record
+        // on the host, slot 0's elsewhere) once the game keeps it.
+        go_to(first_game_page());
+    }
+}
+
+void melee_loading_page::fall_back(const char* text, int32_t seconds) {
+    delete game_object;
+    game_object = nullptr;
+    std::array<char, 64> kept{};
+    const int32_t local = g_net_transport != nullptr && g_net_transport->has_session()
+                              ? g_net_transport->session().local_player()
+                              : 0;
+    std::snprintf(kept.data(), kept.size(), "%s", melee_setup_object.player_name(local));
+    melee_setup_object = melee_setup(kept.data());
+    end_network();
+    int32_t id = 0;
+    g_message_queue.add(id, text, seconds, "");
+    go_to(&g_arena_page);
+}

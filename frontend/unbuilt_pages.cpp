@@ -1,0 +1,58 @@
+#include "frontend/unbuilt_pages.h"
+
+#include <string>
+
+#include "base/config/game_config.h"
+#include "frontend/tavmenus.h"
+#include "platform/screen.h"
+#include "render/font.h"
+#include "render/palette_manager.h"
+#include "ui/arrow_cursor.h"
+#include "ui/text_box.h"
+
+unbuilt_page g_options_page("The options");
+unbuilt_page g_difficulty_page("Choosing the difficulty");
+unbuilt_page g_quest_page("The quest");
+unbuilt_page g_cut_scene_page("The cut-scene player");
+unbuilt_page g_move_editor("The Move Editor");
+unbuilt_page g_connection_page("Network play", "mainmenu\\meleebak.bmp");
+
+namespace {
+
+unbuilt_page g_play_stand_in("The fight itself", "mainmenu\\loadingm.bmp");
+unbuilt_page g_tutorial_play_stand_in("The tutorial's play", "mainmenu\\loadingm.bmp");
+
+}  // namespace
+
+unbuilt_page::unbuilt_page(const char* missing, const char* background) : page(background), what(missing) {
+    next = &g_main_menu_page;
+}
+
+void unbuilt_page::open() {
+    g_screen.set_mode(640, 480, 1, game_config_object.windowed != 0 ? screen::windowed : 0);
+    page::open();
+    g_arrow_cursor.set_visible(1);
+    std::string text = what + "\nis not built yet.";
+    if (subject[0] != '\0') text += std::string("\n(") + subject.data() + ")";
+    auto* box = message_box::create(text.c_str(), this, 0, 0, window::temporary | window::centred, colour_yellow,
+                                    nullptr);
+    box->move_to(320, 220);
+    auto* press = message_box::create("PRESS ANY KEY TO CONTINUE", this, 0, 0, window::temporary | window::centred,
+                                      colour_white, nullptr);
+    press->move_to(320, 420);
+}
+
+int32_t unbuilt_page::typed_char(int32_t) {
+    go_to(leave_to());
+    return 1;
+}
+
+int32_t unbuilt_page::mouse_pressed(int32_t, int32_t) {
+    go_to(leave_to());
+    return 1;
+}
+
+page* first_game_page() { return &g_play_stand_in; }
+page* second_game_page() { return &g_tutorial_play_stand_in; }
+
+void run_sound_test() {}

@@ -1,0 +1,718 @@
+// The front end's pictures, painted here in the front end's palette: the
+// main menu's hall, the Talvane logo and its sword, the arena's wall, the
+// list pages' table, the loading screen, the character ring, a portrait
+// frame, glow, small frame and victory picture per character (the fighters
+// themselves are drawn into them by the game), the arena banner, the
+// tournament ladder's pieces, the scroll bar, the cross, the divider's
+// pieces and the terrain thumbnails; and the colour lookup of the palette.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "render/color_lookup.h"
+#include "render/palette.h"
+#include "tools/make_sample_data/front_end_canvas.h"
+#include "tools/make_sample_data/generators.h"
+#include "tools/make_sample_data/procedural.h"
+#include "tools/writers/ban_writer.h"
+#include "tools/writers/menu_art.h"
+#include "tools/writers/menu_palette.h"
+
+namespace {
+
+using namespace front_end_art;
+namespace fs = std::filesystem;
+
+constexpr float pi = 3.14159265f;
+
+// The colours the pictures are painted in.
+const rgb k_bronze = hex(0xb98a3e);
+const rgb k_gold = hex(0xf0c860);
+const rgb k_dark_gold = hex(0x7a5420);
+const rgb k_steel = hex(0x9aa6b4);
+const rgb k_stone = hex(0x6e6a66);
+const rgb k_cold_stone = hex(0x5a6068);
+const rgb k_wood = hex(0x7a4c26);
+const rgb k_cloth_red = hex(0x9c1e1a);
+const rgb k_ink = hex(0x2a1a0c);
+const rgb k_black = hex(0x000000);
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float smoothstep(float a, float b, float x) {
+    const float t = clamp01((x - a) / (b - a));
+    return t * t * (3 - 2 * t);
+}
+
+struct character {
+    std::string prefix;  // the first four letters of its base name
+    std::string title;   // its display name
+};
+
+// The characters of the hand-written list, "None" first.
+std::vector<character> characters_of(const fs::path& text) {
+    std::vector<character> out{{"None", "None"}};
+    std::ifstream in(text / "misc" / "ACTORS.LST");
+    std::string entry, title;
+    while (in >> entry >> title) {
+        const std::string base = entry.substr(0, entry.find('\\'));
+        std::replace(title.begin(), title.end(), '_', ' ');
+        out.push_back({base.substr(0, 4), title});
+    }
+    return out;
+}
+
+// Light falling off from a point: 1 at the point, `floor` far away.
+float pool_of_light(float x, float y, float cx, float cy, float radius, float floor) {
+    const float d2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (radius * radius);
+    return floor + (1.0f - floor) * std::exp(-d2);
+}
+
+float vignette(float x, float y, float w, float h, float strength) {
+    const float dx = (x / w - 0.5f) * 2.0f, dy = (y / h - 0.5f) * 2.0f;
+    return 1.0f - strength * clamp01(0.6f * (dx * dx + dy * dy) - 0.15f);
+}
+
+rgb lit(const rgb& c, float k) { return {clamp01(c.r * k), clamp01(c.g * k), clamp01(c.b * k)}; }
+
+// Warm light over a colour: torchlight pushes toward orange.
+rgb torch_lit(const rgb& c, float k) { return {clamp01(c.r * k * 1.12f), clamp01(c.g * k), clamp01(c.b * k * 0.82f)}; }
+
+// Metal with a highlight band: v across the part, 0 top to 1 bottom.
+rgb metal(const rgb& base, float v, float shine = 0.5f) {
+    const float band = std::exp(-(v - 0.32f) * (v - 0.32f) / 0.02f);
+    return lit(mix(base, hex(0xffffff), shine * band * 0.6f), 0.55f + 0.55f * (1.0f - v));
+}
+
+void save(const canvas& c, const fs::path& path, bool keyed = true) { c.save(path, keyed); }
+
+// --- Shapes --------------------------------------------------------------------
+
+bool in_rounded_rect(float x, float y, float x0, float y0, float x1, float y1, float r) {
+    const float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
+
+bool in_polygon(float x, float y, const std::vector<std::array<float, 2>>& p) {
+    bool inside = false;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+        if ((p[i][1] > y) != (p[j][1] > y) &&
+            x < (p[j][0] - p[i][0]) * (y - p[i][1]) / (p[j][1] - p[i][1]) + p[i][0])
+            inside = !inside;
+    }
+    return inside;
+}
+
+// A bronze frame of width b around a rectangle, bevelled, with rivets.
+void bronze_frame(canvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t b, const rgb& base,
+                  bool rivets = true) {
+    c.fill_shape([&](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1 &&
+                                                !(x >= x0 + b && x < x1 - b && y >= y0 + b && y < y1 - b); },
+                 [&](int32_t x, int32_t y) {
+                     const float n = sample::fbm(static_cast<float>(x), static_cast<float>(y), 1024, 64, 3, 77);
+                     return lit(base, 0.8f + 0.35f * n);
+                 });
+    c.bevel(x0, y0, x1, y1, std::max(1, b / 2), 0.5f);
+    c.bevel(x0 + b - 1, y0 + b - 1, x1 - b + 1, y1 - b + 1, 1, -0.5f);
+    if (!rivets) return;
+    for (const auto& [rx, ry] : std::vector<std::array<float, 2>>{{static_cast<float>(x0 + b / 2), static_cast<float>(y0 + b / 2)},
+                                                                  {static_cast<float>(x1 - b / 2 - 1), static_cast<float>(y0 + b / 2)},
+                                                                  {static_cast<float>(x0 + b / 2), static_cast<float>(y1 - b / 2 - 1)},
+                                                                  {static_cast<float>(x1 - b / 2 - 1), static_cast<float>(y1 - b / 2 - 1)}}) {
+        const float r = std::max(1.5f, static_cast<float>(b) * 0.3f);
+        c.fill_shape([&](float x, float y) { return (x - rx) * (x - rx) + (y - ry) * (y - ry) <= r * r; },
+                     [&](int32_t x, int32_t y) {
+                         const float l = clamp01(1.0f - ((static_cast<float>(x) - rx + r * 0.4f) * (static_cast<float>(x) - rx + r * 0.4f) +
+                                                         (static_cast<float>(y) - ry + r * 0.4f) * (static_cast<float>(y) - ry + r * 0.4f)) /
+                                                            (r * r * 2.0f));
+                         return lit(k_gold, 0.5f + 0.8f * l);
+                     });
+    }
+}
+
+rgb gold_fill(float, float v) { return mix(hex(0xfff0a0), hex(0x8a5a18), smoothstep(0.15f, 0.95f, v)); }
+
+// --- The sword of the main menu -------------------------------------------------
+
+// A longsword lying with its point to the right; the hilt's pommel at hx.
+void draw_sword(canvas& c, float hx, float cy, float blade_length, float scale) {
+    const float s = scale;
+    const float guard_x = hx + 34.0f * s;
+    // Blade: tapering to the point, a fuller down the middle.
+    const float half = 7.0f * s;
+    const float tip_x = guard_x + blade_length;
+    std::vector<std::array<float, 2>> blade{{guard_x, cy - half}, {tip_x - 26.0f * s, cy - half * 0.8f}, {tip_x, cy},
+                                            {tip_x - 26.0f * s, cy + half * 0.8f}, {guard_x, cy + half}};
+    c.fill_shape([&](float x, float y) { return in_polygon(x, y, blade); }, [&](int32_t x, int32_t y) {
+        const float v = (static_cast<float>(y) - (cy - half)) / (2.0f * half);
+        rgb m = metal(k_steel, v, 0.9f);
+        if (std::fabs(static_cast<float>(y) - cy) < 1.6f * s && static_cast<float>(x) < tip_x - 40.0f * s) m = lit(m, 0.6f);
+        return m;
+    });
+    // Crossguard with flared ends.
+    std::vector<std::array<float, 2>> guard{{guard_x - 5 * s, cy - 26 * s}, {guard_x + 3 * s, cy - 30 * s}, {guard_x + 4 * s, cy - 22 * s},
+                                            {guard_x + 4 * s, cy + 22 * s}, {guard_x + 3 * s, cy + 30 * s}, {guard_x - 5 * s, cy + 26 * s}};
+    c.fill_shape([&](float x, float y) { return in_polygon(x, y, guard); }, [&](int32_t x, int32_t) {
+        return metal(k_gold, clamp01((static_cast<float>(x) - (guard_x - 5 * s)) / (9 * s)), 0.8f);
+    });
+    // Grip: leather bound with gold wire.
+    c.fill_shape([&](float x, float y) { return x >= hx + 8 * s && x < guard_x - 5 * s && std::fabs(y - cy) < 5 * s; },
+                 [&](int32_t x, int32_t y) {
+                     const float v = (static_cast<float>(y) - (cy - 5 * s)) / (10 * s);
+                     const bool wire = std::fmod(static_cast<float>(x) - hx + v * 4.0f * s, 5.0f * s) < 1.2f * s;
+                     return wire ? metal(k_gold, v, 0.6f) : metal(hex(0x5a3418), v, 0.2f);
+                 });
+    // Pommel: a gold disc with a red stone.
+    const float px = hx + 6 * s;
+    c.fill_shape([&](float x, float y) { return (x - px) * (x - px) + (y - cy) * (y - cy) <= 8.5f * 8.5f * s * s; },
+                 [&](int32_t, int32_t y) { return metal(k_gold, (static_cast<float>(y) - cy + 8.5f * s) / (17 * s), 0.8f); });
+    c.fill_shape([&](float x, float y) { return (x - px) * (x - px) + (y - cy) * (y - cy) <= 3.6f * 3.6f * s * s; },
+                 [&](int32_t x, int32_t y) {
+                     const float l = clamp01(1.2f - std::hypot(static_cast<float>(x) - px + 1.2f * s, static_cast<float>(y) - cy + 1.2f * s) / (3.0f * s));
+                     return mix(hex(0x6a0808), hex(0xff6050), l);
+                 });
+}
+
+void write_main_menu_sword(const fs::path& folder) {
+    constexpr int32_t w = 400, h = 90, frames = 9;
+    writers::ban_description ban;
+    ban.comment = "the sword slides in over the menu";
+    ban.transparent = writers::menu_colour::key;
+    ban.rate = 24;
+    ban.repeat = false;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float t = static_cast<float>(f) / static_cast<float>(frames - 1);
+        const float offset = (1.0f - t) * (1.0f - t) * 420.0f;
+        canvas c(w, h);
+        draw_sword(c, 16.0f + offset, 45.0f, 300.0f, 1.0f);
+        const std::string name = "swordbg" + std::to_string(f);
+        save(c, folder / (name + ".bmp"));
+        ban.frames.push_back(name);
+    }
+    if (!writers::write_ban_file(folder / "swordbg.ban", ban)) throw std::runtime_error("cannot write swordbg.ban");
+}
+
+// The arena page's swords: upright, dropping in from above.
+void write_arena_swords(const fs::path& folder) {
+    constexpr int32_t w = 56, h = 480, frames = 8;
+    writers::ban_description ban;
+    ban.comment = "a sword drops in beside the menus";
+    ban.transparent = writers::menu_colour::key;
+    ban.rate = 24;
+    ban.repeat = false;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float t = static_cast<float>(f) / static_cast<float>(frames - 1);
+        const float drop = (1.0f - t) * (1.0f - t) * 470.0f;
+        canvas lying(470, 56);
+        draw_sword(lying, 6.0f, 28.0f, 400.0f, 0.8f);
+        canvas c(w, h);
+        // Turned upright, point down.
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t sx = y + static_cast<int32_t>(drop) - 4;
+                const int32_t sy = w - 1 - x;
+                if (sx < 0 || sx >= lying.width() || sy < 0 || sy >= lying.height()) continue;
+                if (lying.coverage(sx, sy) > 0.0f) c.blend(x, y, lying.at(sx, sy), lying.coverage(sx, sy));
+            }
+        const std::string name = "swordmd" + std::to_string(f);
+        save(c, folder / (name + ".bmp"));
+        ban.frames.push_back(name);
+    }
+    if (!writers::write_ban_file(folder / "swordmd.ban", ban)) throw std::runtime_error("cannot write swordmd.ban");
+}
+
+// --- Backgrounds -----------------------------------------------------------------
+
+// A banner of red cloth with a gold border and a gold emblem; swallowtail end.
+void paint_banner(canvas& c, float x0, float y0, float w, float h, const rgb& cloth, uint32_t seed, int32_t emblems) {
+    const float x1 = x0 + w, y1 = y0 + h;
+    const float notch = w * 0.45f;
+    auto inside = [=](float x, float y) {
+        if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
+        const float from_bottom = y1 - y;
+        const float middle = std::fabs(x - (x0 + w / 2.0f));
+        return from_bottom > notch * (1.0f - middle / (w / 2.0f));
+    };
+    c.fill_shape(inside, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        // Folds: the cloth hangs in soft vertical waves.
+        const float fold = 0.75f + 0.25f * std::sin((fx - x0) / w * 2.0f * pi * 2.0f + sample::value_noise(fx, fy, 1024, 8, 64, seed) * 2.0f);
+        const float weave = 0.92f + 0.08f * sample::hash01(x, y, seed);
+        const float border = std::min({fx - x0, x1 - fx}) < 4.0f ? 1.0f : 0.0f;
+        rgb col = border > 0.0f ? metal(k_gold, (fx - x0) / 4.0f, 0.3f) : lit(cloth, fold * weave);
+        for (int32_t k = 0; k < emblems; ++k) {
+            const float ecx = x0 + w / 2.0f, ecy = y0 + (static_cast<float>(k) + 0.45f) * (h / static_cast<float>(emblems));
+            const float dx = std::fabs(fx - ecx), dy = fy - ecy;
+            // A gold diamond with a cross inside.
+            if (dx / (w * 0.32f) + std::fabs(dy) / (w * 0.48f) < 1.0f) {
+                col = lit(k_gold, fold);
+                if (dx < 1.8f || std::fabs(dy) < 1.8f) col = lit(cloth, 0.6f);
+            }
+        }
+        return col;
+    });
+}
+
+void write_main_menu_background(const fs::path& folder) {
+    constexpr int32_t w = 640, h = 480;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const rgb wall = stone_wall(fx, fy, 64.0f, 32.0f, 11, k_stone);
+        const float light = pool_of_light(fx, fy, 320.0f, 260.0f, 300.0f, 0.22f) * vignette(fx, fy, w, h, 0.5f);
+        return torch_lit(wall, light * 1.05f);
+    });
+    // Pillars at either side.
+    for (const float px : {20.0f, 548.0f}) {
+        c.fill_shape([&](float x, float y) { return x >= px && x < px + 72.0f && y >= 0.0f && y < h; },
+                     [&](int32_t x, int32_t y) {
+                         const float u = (static_cast<float>(x) - px) / 72.0f;
+                         const float round = 0.45f + 0.75f * std::sin(u * pi) * (1.0f - 0.5f * u);
+                         const rgb stone = stone_wall(static_cast<float>(x), static_cast<float>(y), 72.0f, 96.0f, 13, k_cold_stone);
+                         return torch_lit(stone, round * pool_of_light(static_cast<float>(x), static_cast<float>(y), 320.0f, 240.0f, 360.0f, 0.35f));
+                     });
+    }
+    // Banners between the pillars and the menu.
+    paint_banner(c, 112.0f, 0.0f, 64.0f, 300.0f, k_cloth_red, 21, 2);
+    paint_banner(c, 464.0f, 0.0f, 64.0f, 300.0f, k_cloth_red, 22, 2);
+    // Torches on the pillars, with their glow.
+    for (const float tx : {56.0f, 584.0f}) {
+        c.shade_shape([&](float x, float y) { return 1.0f + 0.9f * std::exp(-((x - tx) * (x - tx) + (y - 190.0f) * (y - 190.0f)) / 2500.0f); },
+                      static_cast<int32_t>(tx) - 120, 70, static_cast<int32_t>(tx) + 120, 320);
+        c.fill_rect(tx - 4.0f, 200.0f, tx + 4.0f, 260.0f, hex(0x4a2a12));
+        c.fill_shape([&](float x, float y) {
+            const float up = (215.0f - y) / 40.0f;
+            return up > 0.0f && up < 1.0f && std::fabs(x - tx) < 9.0f * std::sin(pi * std::sqrt(up)) * (1.0f - 0.5f * up);
+        }, [&](int32_t, int32_t y) { return mix(hex(0xffe070), hex(0xd04010), clamp01((215.0f - static_cast<float>(y)) / 40.0f)); });
+    }
+    // The floor's edge.
+    c.shade_shape([&](float, float y) { return y > 440.0f ? 0.55f : 1.0f; }, 0, 440, w, h);
+    const lettering note = letter(serif, 11, "Talvane  (c) the Talvane developers");
+    draw_lettering(c, note, (w - note.width) / 2, 458, [](float, float) { return hex(0xc8b890); }, k_black, 0, 1);
+    save(c, folder / "copyright.bmp", false);
+}
+
+void write_logo(const fs::path& folder) {
+    const lettering title = letter(serif_bold, 50, "TALVANE", 1);
+    canvas c(title.width + 16, title.height + 34);
+    const int32_t tx = 8, ty = 4;
+    // A bronze bar with pointed ends under the name.
+    const float bar_y = static_cast<float>(ty + title.height) + 6.0f;
+    const float x0 = 10.0f, x1 = static_cast<float>(c.width()) - 10.0f;
+    std::vector<std::array<float, 2>> bar{{x0, bar_y}, {x0 + 14, bar_y - 5}, {x1 - 14, bar_y - 5}, {x1, bar_y}, {x1 - 14, bar_y + 5}, {x0 + 14, bar_y + 5}};
+    c.fill_shape([&](float x, float y) { return in_polygon(x, y, bar); },
+                 [&](int32_t, int32_t y) { return metal(k_bronze, (static_cast<float>(y) - bar_y + 5.0f) / 10.0f, 0.6f); });
+    const lettering sub = letter(serif_bold, 13, "BLADES  OF  THE  REALM", 1);
+    draw_lettering(c, sub, (c.width() - sub.width) / 2, static_cast<int32_t>(bar_y) + 7, [](float, float v) { return mix(hex(0xe8dcc0), hex(0xa08860), v); },
+                   k_black, 1, 1);
+    draw_lettering(c, title, tx, ty, gold_fill, hex(0x1a0e04), 2, 3);
+    save(c, folder / "tlvnlogo.bmp");
+}
+
+void write_melee_background(const fs::path& folder, const char* name, uint32_t seed) {
+    constexpr int32_t w = 640, h = 480;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const rgb wall = stone_wall(fx, fy, 80.0f, 40.0f, seed, hex(0x7a6a5a));
+        float light = std::max(pool_of_light(fx, fy, 200.0f, 60.0f, 260.0f, 0.2f), pool_of_light(fx, fy, 520.0f, 60.0f, 260.0f, 0.2f));
+        light *= vignette(fx, fy, w, h, 0.45f);
+        // Sand at the foot of the wall.
+        if (fy > 400.0f) {
+            const float n = sample::fbm(fx, fy, 1024, 64, 4, seed + 4);
+            return torch_lit(mix(hex(0x8a7048), hex(0xb89868), n), light * (0.6f + 0.4f * (fy - 400.0f) / 80.0f));
+        }
+        return torch_lit(wall, light);
+    });
+    // An arch behind the middle.
+    c.shade_shape([&](float x, float y) {
+        const float dx = (x - 372.0f) / 42.0f, dy = (y - 200.0f) / 60.0f;
+        const bool arch = (y > 200.0f && std::fabs(x - 372.0f) < 42.0f && y < 400.0f) || (dx * dx + dy * dy < 1.0f);
+        return arch ? 0.3f : 1.0f;
+    }, 320, 130, 430, 400);
+    save(c, folder / name, false);
+}
+
+void write_list_background(const fs::path& folder) {
+    constexpr int32_t w = 640, h = 480;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        // Planks of a table, 60 pixels wide, each its own shade.
+        const auto plank = static_cast<int32_t>(fy / 60.0f);
+        const float in_plank = std::fmod(fy, 60.0f);
+        rgb wood = wood_grain(fx + static_cast<float>(plank) * 137.0f, fy * 0.3f, 31u + static_cast<uint32_t>(plank), k_wood);
+        wood = lit(wood, 0.85f + 0.3f * sample::hash01(plank, 3, 31));
+        if (in_plank < 2.0f) wood = lit(wood, 0.35f);
+        const float light = pool_of_light(fx, fy, 340.0f, 220.0f, 320.0f, 0.3f) * vignette(fx, fy, w, h, 0.6f);
+        return torch_lit(wood, light);
+    });
+    // A sheet of parchment where the lists lie, its edges ragged.
+    c.fill_shape([&](float x, float y) {
+        const float rag = 6.0f * sample::value_noise(x, y, 1024, 160, 160, 41);
+        return x > 90.0f + rag && x < 596.0f - rag && y > 28.0f + rag && y < 440.0f - rag;
+    }, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        return torch_lit(parchment(fx, fy, 43), pool_of_light(fx, fy, 340.0f, 220.0f, 360.0f, 0.55f));
+    });
+    save(c, folder / "questbak.bmp", false);
+}
+
+void write_scroll_bar(const fs::path& folder) {
+    canvas c(640, 480);
+    // The rail the scroll buttons ride on.
+    c.fill_shape([](float x, float y) { return x >= 566.0f && x < 576.0f && y >= 60.0f && y < 404.0f; },
+                 [](int32_t x, int32_t) { return metal(k_bronze, (static_cast<float>(x) - 566.0f) / 10.0f, 0.7f); });
+    for (const float y : {60.0f, 398.0f})
+        c.fill_shape([&](float x, float yy) { return (x - 571.0f) * (x - 571.0f) + (yy - y - 3.0f) * (yy - y - 3.0f) < 49.0f; },
+                     [&](int32_t, int32_t yy) { return metal(k_gold, (static_cast<float>(yy) - y + 4.0f) / 14.0f, 0.8f); });
+    // Gold brackets at the corners of the list.
+    const std::array<std::array<float, 2>, 4> corners{{{105, 41}, {581, 41}, {105, 420}, {581, 420}}};
+    for (const auto& [cx, cy] : corners) {
+        const float sx = cx < 300 ? 1.0f : -1.0f, sy = cy < 200 ? 1.0f : -1.0f;
+        c.fill_shape([&](float x, float y) {
+            const float u = (x - cx) * sx, v = (y - cy) * sy;
+            return (u >= -4 && u < 26 && v >= -4 && v < 2) || (u >= -4 && u < 2 && v >= -4 && v < 26);
+        }, [&](int32_t, int32_t y) { return metal(k_gold, clamp01(((static_cast<float>(y) - cy) * sy + 4.0f) / 8.0f), 0.8f); },
+                     1.0f, static_cast<int32_t>(cx) - 30, static_cast<int32_t>(cy) - 30, static_cast<int32_t>(cx) + 30,
+                     static_cast<int32_t>(cy) + 30);
+    }
+    save(c, folder / "scroller.bmp");
+}
+
+void write_loading(const fs::path& folder, const char* name) {
+    constexpr int32_t w = 640, h = 480;
+    const float cx = 342.0f, cy = 262.0f;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        return torch_lit(stone_wall(fx, fy, 96.0f, 48.0f, 51, k_cold_stone),
+                         pool_of_light(fx, fy, cx, cy, 260.0f, 0.15f) * vignette(fx, fy, w, h, 0.5f));
+    });
+    // Two swords crossed behind a round shield.
+    canvas lying(420, 60);
+    draw_sword(lying, 4.0f, 30.0f, 340.0f, 0.9f);
+    for (const float angle : {0.62f, -0.62f}) {
+        const float ca = std::cos(angle), sa = std::sin(angle);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+                const float u = dx * ca + dy * sa + 210.0f, v = -dx * sa + dy * ca + 30.0f;
+                const auto iu = static_cast<int32_t>(u), iv = static_cast<int32_t>(v);
+                if (iu < 0 || iv < 0 || iu >= lying.width() || iv >= lying.height()) continue;
+                const int32_t mu = angle > 0 ? iu : lying.width() - 1 - iu;
+                if (lying.coverage(mu, iv) > 0.0f) c.blend(x, y, lying.at(mu, iv), lying.coverage(mu, iv));
+            }
+    }
+    c.fill_shape([&](float x, float y) { return std::hypot(x - cx, y - cy) < 96.0f; }, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float d = std::hypot(fx - cx, fy - cy);
+        if (d > 84.0f) return metal(k_bronze, (fy - cy + 96.0f) / 192.0f, 0.5f);
+        const float light = 0.6f + 0.5f * clamp01(1.0f - std::hypot(fx - cx + 30.0f, fy - cy + 30.0f) / 120.0f);
+        return lit(wood_grain(fx, fy * 0.5f, 53, hex(0x6a3a1a)), light);
+    });
+    // The boss, dark, where the word "Loading" stands.
+    c.fill_shape([&](float x, float y) { return std::fabs(x - cx) < 62.0f && std::fabs(y - 273.0f) < 16.0f; },
+                 [&](int32_t, int32_t y) { return metal(hex(0x303034), (static_cast<float>(y) - 257.0f) / 32.0f, 0.3f); });
+    c.bevel(static_cast<int32_t>(cx) - 62, 257, static_cast<int32_t>(cx) + 62, 289, 2, 0.5f);
+    save(c, folder / name, false);
+}
+
+void write_ring(const fs::path& folder) {
+    constexpr int32_t size = 212;
+    const float r = size / 2.0f;
+    canvas c(size, size);
+    c.fill_shape([&](float x, float y) { return std::hypot(x - r, y - r) < 104.0f; }, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float d = std::hypot(fx - r, fy - r);
+        const float angle = std::atan2(fy - r, fx - r);
+        if (d < 80.0f) {
+            // The dark middle where the title or "None" stands.
+            const float k = 0.35f + 0.25f * (d / 80.0f);
+            return lit(hex(0x2c2830), k * 2.0f);
+        }
+        const float v = (d - 80.0f) / 24.0f;
+        rgb m = metal(k_bronze, std::fabs(v - 0.5f) * 1.6f, 0.5f);
+        // Runes: short notches around the ring.
+        const float runes = std::fmod(angle / (2.0f * pi) * 48.0f + 48.0f, 1.0f);
+        if (v > 0.3f && v < 0.7f && runes < 0.18f) m = lit(m, 0.45f);
+        // Lit from the upper left.
+        return lit(m, 0.8f + 0.35f * std::cos(angle + 2.4f));
+    });
+    save(c, folder / "ring05.bmp");
+}
+
+// --- Per character ----------------------------------------------------------------
+
+// The portrait frame: bronze with a crest, a dark backdrop where the fighter
+// stands (inset 7 pixels, 24 at the foot) and a name plate.
+void write_portrait_frame(const fs::path& path, const std::string& title, int32_t state, int32_t w, int32_t h,
+                          int32_t name_size) {
+    canvas c(w, h);
+    const rgb frame_colour = state == 1 ? hex(0xf0c050) : state == 2 ? hex(0x8a5a28) : state == 3 ? hex(0x6a6a6a) : k_bronze;
+    const rgb backdrop_top = state == 1 ? hex(0x4a4060) : state == 2 ? hex(0x501818) : state == 3 ? hex(0x2a2a2a) : hex(0x2a3040);
+    const rgb backdrop_bottom = state == 3 ? hex(0x141414) : hex(0x100c10);
+    c.fill_rect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), frame_colour);
+    c.fill_shape([&](float x, float y) { return x >= 7 && x < w - 7 && y >= 7 && y < h - 24; }, [&](int32_t x, int32_t y) {
+        const float v = static_cast<float>(y) / static_cast<float>(h - 24);
+        const float glow = std::exp(-std::pow((static_cast<float>(x) - w / 2.0f) / (w * 0.35f), 2.0f));
+        return lit(mix(backdrop_top, backdrop_bottom, v), 0.7f + 0.6f * glow);
+    });
+    bronze_frame(c, 0, 0, w, h, 7, frame_colour);
+    // The name plate.
+    const float py0 = static_cast<float>(h - 21), py1 = static_cast<float>(h - 5);
+    c.fill_shape([&](float x, float y) { return x >= 6 && x < w - 6 && y >= py0 && y < py1; }, [&](int32_t x, int32_t y) {
+        return lit(parchment(static_cast<float>(x), static_cast<float>(y), 61), state == 3 ? 0.6f : 1.0f);
+    });
+    c.bevel(6, static_cast<int32_t>(py0), w - 6, static_cast<int32_t>(py1), 1, 0.4f);
+    const lettering name = letter(serif_bold, name_size, title);
+    draw_lettering(c, name, (w - name.width) / 2, static_cast<int32_t>((py0 + py1) / 2.0f) - name.height / 2,
+                   [](float, float) { return k_ink; }, k_black, 0, 0);
+    save(c, path, false);
+}
+
+void write_glow(const fs::path& path, int32_t variant, int32_t w, int32_t h) {
+    static const std::array<rgb, 5> colours{hex(0xffd040), hex(0x4080ff), hex(0xff3020), hex(0x40e040), hex(0x909090)};
+    const rgb colour = colours[static_cast<size_t>(std::clamp(variant, 0, 4))];
+    canvas c(w, h);
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, 0, 0, static_cast<float>(w), static_cast<float>(h), 8.0f); },
+                 [&](int32_t x, int32_t y) {
+                     const float e = std::min({static_cast<float>(x), static_cast<float>(w - 1 - x), static_cast<float>(y),
+                                               static_cast<float>(h - 1 - y)});
+                     return lit(colour, 0.55f + 0.6f * clamp01(e / 6.0f));
+                 });
+    save(c, path);
+}
+
+void write_victory(const fs::path& path) {
+    constexpr int32_t w = 640, h = 480;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        // A sunset over the arena's wall.
+        const float sky = fy / 300.0f;
+        rgb col = mix(hex(0x1a2050), hex(0xe07030), clamp01(sky));
+        col = mix(col, hex(0xffd080), clamp01(1.0f - std::hypot(fx - 320.0f, fy - 300.0f) / 180.0f) * 0.7f);
+        if (fy > 300.0f - 30.0f * sample::value_noise(fx, 0, 1024, 24, 1, 71)) {
+            col = lit(stone_wall(fx, fy, 60.0f, 30.0f, 73, hex(0x504038)), 0.55f + 0.2f * (fy - 300.0f) / 180.0f);
+        }
+        return col;
+    });
+    // Laurels: two arcs of leaves around the fighter's place.
+    for (const float side : {-1.0f, 1.0f})
+        for (int32_t k = 0; k < 11; ++k) {
+            const float a = -0.2f + static_cast<float>(k) * 0.14f;
+            const float lx = 320.0f + side * (170.0f * std::cos(a)), ly = 240.0f - 170.0f * std::sin(a) + 60.0f;
+            c.fill_shape([&](float x, float y) {
+                const float dx = (x - lx) / 14.0f, dy = (y - ly) / 6.0f;
+                return dx * dx + dy * dy < 1.0f;
+            }, [&](int32_t, int32_t y) { return metal(hex(0x40a030), (static_cast<float>(y) - ly + 6.0f) / 12.0f, 0.3f); });
+        }
+    save(c, path, false);
+}
+
+// --- Small pieces -------------------------------------------------------------------
+
+void write_banner(const fs::path& folder) {
+    canvas c(62, 450);
+    paint_banner(c, 0.0f, 0.0f, 62.0f, 450.0f, k_cloth_red, 81, 3);
+    // The rod at the top.
+    c.fill_shape([](float, float y) { return y < 6.0f; }, [](int32_t, int32_t y) { return metal(k_wood, static_cast<float>(y) / 6.0f, 0.3f); },
+                 1.0f, 0, 0, 62, 6);
+    save(c, folder / "banner2.bmp");
+}
+
+void write_hourglass(const fs::path& folder) {
+    canvas c(24, 40);
+    c.fill_rect(2, 0, 22, 4, k_wood);
+    c.fill_rect(2, 36, 22, 40, k_wood);
+    c.fill_rect(2, 4, 4, 36, hex(0x5a3418));
+    c.fill_rect(20, 4, 22, 36, hex(0x5a3418));
+    c.fill_shape([](float x, float y) {
+        const float half = 7.5f * std::fabs(y - 20.0f) / 16.0f + 1.0f;
+        return y >= 4 && y < 36 && std::fabs(x - 12.0f) < half;
+    }, [](int32_t x, int32_t y) {
+        const bool sand = (y > 26 && y < 36) || (y > 8 && y < 14) || (std::fabs(static_cast<float>(x) - 12.0f) < 1.0f && y > 20);
+        return sand ? hex(0xe0c070) : hex(0xa0c0d0);
+    });
+    c.bevel(2, 0, 22, 4, 1, 0.5f);
+    c.bevel(2, 36, 22, 40, 1, 0.5f);
+    save(c, folder / "hourglas.bmp");
+}
+
+void write_stats_overlay(const fs::path& folder) {
+    canvas c(640, 480);
+    // The title's plaque.
+    c.fill_shape([](float x, float y) { return in_rounded_rect(x, y, 172, 20, 412, 50, 6); },
+                 [](int32_t, int32_t y) { return metal(hex(0x6a4a2a), (static_cast<float>(y) - 20.0f) / 30.0f, 0.3f); });
+    bronze_frame(c, 172, 20, 412, 50, 3, k_bronze, false);
+    // Corner brackets of the panel.
+    const std::array<std::array<float, 2>, 4> corners{{{60, 56}, {574, 56}, {60, 440}, {574, 440}}};
+    for (const auto& [cx, cy] : corners) {
+        const float sx = cx < 300 ? 1.0f : -1.0f, sy = cy < 200 ? 1.0f : -1.0f;
+        c.fill_shape([&](float x, float y) {
+            const float u = (x - cx) * sx, v = (y - cy) * sy;
+            return (u >= -5 && u < 40 && v >= -5 && v < 2) || (u >= -5 && u < 2 && v >= -5 && v < 40);
+        }, [&](int32_t, int32_t y) { return metal(k_gold, clamp01(((static_cast<float>(y) - cy) * sy + 5.0f) / 10.0f), 0.8f); },
+                     1.0f, static_cast<int32_t>(cx) - 45, static_cast<int32_t>(cy) - 45, static_cast<int32_t>(cx) + 45,
+                     static_cast<int32_t>(cy) + 45);
+    }
+    save(c, folder / "keys.bmp");
+}
+
+void write_head_bar(const fs::path& folder) {
+    canvas c(290, 50);
+    c.fill_shape([](float x, float y) { return in_rounded_rect(x, y, 0, 0, 290, 50, 8); },
+                 [](int32_t, int32_t y) { return lit(hex(0x3a2a1a), 0.9f + 0.3f * static_cast<float>(y) / 50.0f); });
+    bronze_frame(c, 0, 0, 290, 50, 4, k_bronze, true);
+    save(c, folder / "head_bar.bmp");
+}
+
+void write_skull(const fs::path& folder) {
+    canvas c(32, 32);
+    const rgb bone = hex(0xe8e0c8);
+    // Crossed bones behind.
+    for (const float s : {1.0f, -1.0f})
+        c.fill_shape([&](float x, float y) {
+            const float u = (x - 16.0f) * 0.707f + s * (y - 16.0f) * 0.707f, v = -(x - 16.0f) * 0.707f * s + (y - 16.0f) * 0.707f;
+            return (std::fabs(u) < 14.0f && std::fabs(v) < 2.2f) || std::hypot(std::fabs(u) - 13.0f, std::fabs(v) - 2.2f) < 2.6f ||
+                   std::hypot(std::fabs(u) - 13.0f, std::fabs(v) + 2.2f) < 2.6f;
+        }, [&](int32_t, int32_t) { return bone; });
+    c.fill_shape([](float x, float y) { return std::hypot(x - 16.0f, (y - 13.0f) * 1.1f) < 9.5f || (std::fabs(x - 16.0f) < 5.5f && y > 16 && y < 25); },
+                 [&](int32_t x, int32_t y) { return lit(bone, 1.1f - 0.02f * static_cast<float>(y) - 0.01f * static_cast<float>(x)); });
+    for (const float ex : {12.0f, 20.0f})
+        c.fill_shape([&](float x, float y) { return std::hypot(x - ex, y - 14.0f) < 2.8f; }, [](int32_t, int32_t) { return hex(0x100808); });
+    c.fill_shape([](float x, float y) { return std::fabs(x - 16.0f) < 1.4f && y > 17 && y < 21; }, [](int32_t, int32_t) { return hex(0x100808); });
+    // A dark rim so it reads on any frame.
+    canvas rimmed(32, 32);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            float near = 0.0f;
+            for (int32_t j = -1; j <= 1; ++j)
+                for (int32_t i = -1; i <= 1; ++i)
+                    if (x + i >= 0 && y + j >= 0 && x + i < 32 && y + j < 32) near = std::max(near, c.coverage(x + i, y + j));
+            if (near > 0.0f) rimmed.blend(x, y, hex(0x080404), near);
+        }
+    rimmed.draw(c, 0, 0);
+    save(rimmed, folder / "skulbone.bmp");
+}
+
+void write_cross(const fs::path& folder) {
+    for (int32_t state = 0; state < 4; ++state) {
+        canvas c(40, 40);
+        const rgb ring_colour = state == 1 ? hex(0xf8d060) : state == 2 ? hex(0x8a6028) : state == 3 ? hex(0x707070) : k_bronze;
+        const rgb x_colour = state == 3 ? hex(0x505050) : state == 1 ? hex(0xff4030) : hex(0xb01810);
+        c.fill_shape([](float x, float y) { return std::hypot(x - 20.0f, y - 20.0f) < 19.0f; },
+                     [&](int32_t, int32_t y) { return metal(ring_colour, static_cast<float>(y) / 40.0f, 0.5f); });
+        c.fill_shape([](float x, float y) { return std::hypot(x - 20.0f, y - 20.0f) < 14.0f; },
+                     [](int32_t, int32_t) { return hex(0x201814); });
+        for (const float s : {1.0f, -1.0f})
+            c.fill_shape([&](float x, float y) {
+                const float u = (x - 20.0f) + s * (y - 20.0f), v = (x - 20.0f) - s * (y - 20.0f);
+                return std::fabs(u) < 4.0f && std::fabs(v) < 17.0f && std::hypot(x - 20.0f, y - 20.0f) < 13.0f;
+            }, [&](int32_t, int32_t y) { return metal(x_colour, static_cast<float>(y) / 40.0f, 0.4f); });
+        save(c, folder / ("cross" + std::to_string(state) + ".bmp"));
+    }
+}
+
+void write_divider_pieces(const fs::path& options) {
+    // Axe heads: a crescent blade on a haft stub, facing outward.
+    for (const bool left : {true, false}) {
+        canvas c(14, 16);
+        c.fill_shape([&](float x, float y) {
+            const float u = left ? 14.0f - x : x;
+            const float crescent = std::hypot(u - 2.0f, y - 8.0f);
+            return (crescent < 9.0f && crescent > 0.0f && u > 4.0f && std::hypot(u - 0.0f, y - 8.0f) > 6.0f) || (u < 6.0f && std::fabs(y - 8.0f) < 1.5f);
+        }, [&](int32_t x, int32_t y) {
+            const float u = left ? 14.0f - static_cast<float>(x) : static_cast<float>(x);
+            return u < 6.0f ? metal(k_wood, static_cast<float>(y) / 16.0f, 0.2f) : metal(k_steel, static_cast<float>(y) / 16.0f, 0.9f);
+        });
+        save(c, options / (left ? "axeleft.bmp" : "axeright.bmp"));
+    }
+    canvas dagger(12, 8);
+    dagger.fill_shape([](float x, float y) { return (std::fabs(y - 1.0f) < 1.2f && x > 2 && x < 10) || (std::fabs(x - 6.0f) < 1.0f && y < 8 && y > 1); },
+                      [](int32_t, int32_t y) { return metal(k_gold, static_cast<float>(y) / 8.0f, 0.6f); });
+    save(dagger, options / "dagger.bmp");
+    canvas stud(6, 5);
+    stud.fill_shape([](float x, float y) { return std::fabs(x - 3.0f) < 3.0f - y * 0.5f && y < 5.0f; },
+                    [](int32_t, int32_t y) { return metal(k_gold, static_cast<float>(y) / 5.0f, 0.8f); });
+    save(stud, options / "tripoint.bmp");
+}
+
+// The courtyard seen from its gate: a small painted scene in a frame.
+void write_terrain_thumbnail(const fs::path& path, uint32_t seed) {
+    constexpr int32_t w = 120, h = 64;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        if (fy < 22.0f) return mix(hex(0x5080c0), hex(0xb0d0f0), fy / 22.0f);
+        if (fy < 44.0f) {
+            rgb wall = stone_wall(fx * 2.0f, fy * 2.0f, 24.0f, 12.0f, seed, hex(0x908070));
+            // The gate in the middle.
+            if (std::fabs(fx - 60.0f) < 10.0f && fy > 28.0f) wall = wood_grain(fx * 3.0f, fy, seed + 1, hex(0x5a3418));
+            return wall;
+        }
+        const float tile = std::fmod(fx + (static_cast<int32_t>(fy / 5.0f) % 2) * 6.0f, 12.0f) < 1.0f || std::fmod(fy, 5.0f) < 0.8f ? 0.6f : 1.0f;
+        return lit(hex(0x8a8478), tile * (0.7f + 0.3f * (fy - 44.0f) / 20.0f));
+    });
+    bronze_frame(c, 0, 0, w, h, 3, k_bronze, false);
+    save(c, path, false);
+}
+
+// The colour lookup of the palette, so the menu never builds it itself.
+void write_colour_lookup(const fs::path& misc) {
+    const std::array<uint8_t, 768> p = writers::front_end_palette();
+    rgb_palette palette;
+    palette.clear();
+    for (int32_t i = 0; i < 256; ++i) palette.set_color(i, p[static_cast<size_t>(3 * i)], p[static_cast<size_t>(3 * i + 1)], p[static_cast<size_t>(3 * i + 2)]);
+    color_lookup lookup;
+    lookup.build(palette);
+    const std::string bytes = lookup.to_bytes();
+    fs::create_directories(misc);
+    std::ofstream out(misc / "rgblook.bin", std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write misc/rgblook.bin");
+}
+
+}  // namespace
+
+void write_front_end_art(const sample_paths& paths) {
+    const fs::path menu = paths.data / "mainmenu";
+    const fs::path options = paths.data / "options";
+    fs::create_directories(menu);
+    fs::create_directories(options);
+    write_main_menu_background(menu);
+    write_logo(menu);
+    write_main_menu_sword(menu);
+    write_arena_swords(menu);
+    write_melee_background(menu, "meleebak.bmp", 91);
+    write_list_background(menu);
+    write_scroll_bar(menu);
+    write_loading(menu, "loadingm.bmp");
+    write_loading(menu, "loading.bmp");
+    write_ring(menu);
+    write_banner(menu);
+    write_hourglass(menu);
+    write_stats_overlay(menu);
+    write_head_bar(menu);
+    write_skull(menu);
+    write_cross(menu);
+    write_divider_pieces(options);
+    write_terrain_thumbnail(menu / "arenath0.bmp", 101);
+    const std::vector<character> cast = characters_of(paths.text);
+    for (size_t i = 0; i < cast.size(); ++i) {
+        const character& ch = cast[i];
+        for (int32_t state = 0; state < 4; ++state)
+            write_portrait_frame(menu / (ch.prefix + "00" + std::to_string(state) + ".bmp"), ch.title, state, 88, 112, 11);
+        write_portrait_frame(menu / (ch.prefix + "s.bmp"), ch.title, 0, 64, 84, 9);
+        for (int32_t v = 0; v < 4; ++v) write_glow(menu / (ch.prefix + "glo" + std::to_string(v) + ".bmp"), i == 0 ? 4 : v, 100, 124);
+        if (i > 0) write_victory(menu / ("tvict" + std::to_string(i) + ".bmp"));
+    }
+    write_colour_lookup(paths.data / "misc");
+}
+
+TALVANE_SAMPLE_GENERATOR(335, write_front_end_art);
