@@ -9,7 +9,9 @@
 #include "behaviour/scripts/move_script.h"
 #include "events/event.h"
 #include "events/event_thread.h"
+#include "behaviour/camera/camera.h"
 #include "frontend/melee_setup.h"
+#include "game/ingame_keys.h"
 #include "game/net_messages.h"
 #include "host/clock.h"
 #include "platform/keyboard.h"
@@ -273,10 +275,11 @@ int32_t run_game_frame(game* g, stop_request& out, char* name) {
     bool stepped = false;
     if (receive_frame_inputs(g) != 0) {
         stepped = true;
-        // TODO: handle_game_keys(g) with the in-game keys.
+        handle_game_keys(g);
         if (g_paused == 0) g->step_world();
-        // TODO: camera::step and update_force_feedback run here, also while
-        // paused, with the camera's intelligences.
+        // The camera follows also while paused.
+        camera_object.step(g->reference);
+        // TODO: update_force_feedback runs here, also while paused.
         end_tests(*g);
         ++g_frame_counter;
         g_state_checksums[static_cast<size_t>(g_frame_counter & 0xFF)] = state_checksum(*g);
