@@ -104,6 +104,20 @@ void capture_frame() {
     if (g_capture_frames_left > 0 && --g_capture_frames_left == 0) g_capture_on = 0;
 }
 
+// Through the 3D library the sky is laid down as a picture of the frame's
+// size, drawn into a scratch frame as the software renderer draws it.
+void draw_sky_3d() {
+    if (render_camera == nullptr) return;
+    const int32_t w = frame_buffer_object.width();
+    const int32_t h = frame_buffer_object.height();
+    const int32_t pitch = frame_buffer_object.pitch();
+    if (w <= 0 || h <= 0 || pitch < w) return;
+    static std::vector<uint8_t> scratch;
+    scratch.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
+    sky_object.draw(*render_camera, scratch.data());
+    draw_bitmap_3d(scratch.data(), 0, 0, w, h, pitch, -1);
+}
+
 // The room walk from the camera's room, under the frame's light scheme.
 void draw_rooms() {
     room* start = camera_object.current_room;
@@ -164,6 +178,7 @@ void game::render_frame() {
         render_camera = &camera_object;
         if (frame_buffer_object.pixels != nullptr || render_3d_on != 0) {
             frame_buffer_object.draw_background();
+            if (render_3d_on != 0) draw_sky_3d();
             begin_raster_frame();
             vertex_bank_object.reset();
             draw_rooms();
