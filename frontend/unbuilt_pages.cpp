@@ -4,6 +4,7 @@
 
 #include "base/config/game_config.h"
 #include "frontend/tavmenus.h"
+#include "game/game_page.h"
 #include "platform/screen.h"
 #include "render/font.h"
 #include "render/palette_manager.h"
@@ -16,13 +17,6 @@ unbuilt_page g_quest_page("The quest");
 unbuilt_page g_cut_scene_page("The cut-scene player");
 unbuilt_page g_move_editor("The Move Editor");
 unbuilt_page g_connection_page("Network play", "mainmenu\\meleebak.bmp");
-
-namespace {
-
-unbuilt_page g_play_stand_in("The fight itself", "mainmenu\\loadingm.bmp");
-unbuilt_page g_tutorial_play_stand_in("The tutorial's play", "mainmenu\\loadingm.bmp");
-
-}  // namespace
 
 unbuilt_page::unbuilt_page(const char* missing, const char* background) : page(background), what(missing) {
     next = &g_main_menu_page;
@@ -52,7 +46,7 @@ int32_t unbuilt_page::mouse_pressed(int32_t, int32_t) {
     return 1;
 }
 
-page* first_game_page() { return &g_play_stand_in; }
-page* second_game_page() { return &g_tutorial_play_stand_in; }
+page* first_game_page() { return &g_game_pages[0]; }
+page* second_game_page() { return &g_game_pages[1]; }
 
 void run_sound_test() {}

@@ -38,8 +38,7 @@ extern unbuilt_page g_move_editor;
 extern unbuilt_page g_connection_page;
 
 // The game pages: the first serves quest, arena, tournament and network
-// play, the second the tutorial. TODO: the game pages of the play loop take
-// their place; until then play is a stand-in that goes to its next page.
+// play, the second the tutorial.
 page* first_game_page();
 page* second_game_page();
 

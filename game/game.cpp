@@ -22,12 +22,14 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "platform/net_transport.h"
+#include "render/compass.h"
 #include "render/iff.h"
 #include "render/palette_manager.h"
 #include "render/sky.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "render/water.h"
+#include "world/compass_model.h"
 #include "world/entity_names.h"
 #include "world/polygonal_body.h"
 #include "world/terrain_file.h"
@@ -129,6 +131,8 @@ game::~game() {
     // are left to them.
     delete_all_sprites();
     if (g_environment_reference == &reference) g_environment_reference = nullptr;
+    // The camera outlives the level: it must not keep one of its rooms.
+    camera_object.current_room = nullptr;
     g_terrain_prefix.clear();
     g_level_folder.fill('\0');
 }
@@ -141,6 +145,8 @@ void game::request_stop(stop_request request, const char* name) {
     if (n > 0) std::memcpy(stop_name.data(), name, n);
     stop_name[n] = '\0';
 }
+
+void game::save(const char*, const char*) { ++saves_asked; }
 
 scene_description read_scene(token_file& file) {
     scene_description scene;
@@ -237,6 +243,13 @@ void game::load_terrain(const char* terrain) {
         sky_object.release(colour_black);
     else if (environment.sky_name[0] != '\0')
         sky_object.load(environment.sky_name.data());
+    // The compass goes with the level; a level without its model has none.
+    level_compass.reset();
+    try {
+        level_compass = make_level_compass();
+    } catch (const file_error&) {
+        level_compass.reset();
+    }
     // TODO: the counter of dropped objects ("Dropped%d") restarts at 0 with
     // the free weapons.
 }

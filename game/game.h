@@ -17,6 +17,8 @@
 #include "world/level_env.h"
 
 class actor;
+class blob_shadow;
+class compass;
 class sprite;
 class token_file;
 
@@ -150,6 +152,28 @@ public:
 
     // Kind 0, the level world, with the game's environment and cast.
     environment_reference reference{0, this};
+
+    // --- Play on screen (game/game_render.cpp) ---
+    // One picture of the running level into the frame buffer: the sky, the
+    // rooms seen from the camera, the cast's shadows, the overlays, the
+    // hero's meter, the compass and the messages; frames captured when asked.
+    // The first renders after the start of play only count.
+    void render_frame();
+    // The frame rates and profiler figures on the debug monitor and in the
+    // game page's frame-rate box.
+    void show_diagnostics();
+    // With g_debug_info: where each cast actor stands and what drives it.
+    void dump_actors();
+    // The shadow that falls from the actor (null: from a thing of no actor).
+    blob_shadow* actor_colour_table(const actor* a) const;
+    // Saves the game under that name with the description.
+    // TODO: the save file; until then nothing is written and the call is
+    // only counted in saves_asked.
+    void save(const char* file_name, const char* description);
+    static inline int32_t saves_asked = 0;
+    // The level's compass, made with its terrain; null when the level has
+    // no compass model.
+    std::unique_ptr<compass> level_compass;
 };
 
 // The game being played, or null outside play.

@@ -17,6 +17,7 @@
 #include "events/event.h"
 #include "events/event_thread.h"
 #include "frontend/melee_setup.h"
+#include "game/ingame_keys.h"
 #include "game/net_messages.h"
 #include "host/clock.h"
 #include "platform/keyboard.h"
@@ -303,7 +304,7 @@ int32_t run_game_frame(game* g, stop_request& out, char* name) {
     bool stepped = false;
     if (receive_frame_inputs(g) != 0) {
         stepped = true;
-        // TODO: handle_game_keys(g) with the in-game keys.
+        handle_game_keys(g);
         if (g_paused == 0) g->step_world();
         // Also while paused: the camera keeps following the keys and scripts.
         camera_object.step(g->reference);

@@ -12,6 +12,7 @@
 #include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/game_step.h"
+#include "game/ingame_keys.h"
 #include "game/record_bytes.h"
 #include "game/settings_table.h"
 #include "host/debug_output.h"
@@ -327,15 +328,15 @@ void send_frame_input() {
     g_joystick.update_counts();
     input_device::poll_all();
     frame_input input;
-    // TODO: handle_game_keys(game_object) runs here, and its keys-drain flag
-    // (set when it opens the chat line or the options menu) lets the keyboard
-    // dispatch its changed keys once more until fewer than four events wait;
-    // the keyboard takes its batch here only while the game page's
-    // g_game_keyboard is 0.
+    // TODO: the keys-drain flag of handle_game_keys (set when it opens the
+    // chat line or the options menu) lets the keyboard dispatch its changed
+    // keys once more until fewer than four events wait; the keyboard takes
+    // its batch here only while the game page's g_game_keyboard is 0.
     // A new batch of key events: the last one is let go, the waiting ones read
     // (or played back from the key stream).
     g_keyboard.process();
     g_keyboard.poll();
+    handle_game_keys(game_object);
     // TODO: with the console's random controls on, safe_random(0) % 6 instead.
     const int32_t scheme = setting_value::from_row(setting_rows::control).index;
     input.scheme = static_cast<uint8_t>((scheme & 7) | (g_joystick.has_rudder() != 0 ? 64 : 0) |

@@ -17,6 +17,7 @@
 #include "render/color_lookup.h"
 #include "render/palette.h"
 #include "tools/make_sample_data/front_end_canvas.h"
+#include "tools/make_sample_data/game_palette.h"
 #include "tools/make_sample_data/generators.h"
 #include "tools/make_sample_data/procedural.h"
 #include "tools/writers/ban_writer.h"
@@ -619,7 +620,90 @@ void write_cross(const fs::path& folder) {
     }
 }
 
-void write_divider_pieces(const fs::path& options) {
+// --- The pictures of play ------------------------------------------------------
+
+// Play shows pictures on the terrain's palette, keyed by its greenest entry
+// (the colour the game page keys pictures by). The art never uses that entry.
+struct play_palette {
+    play_palette() {
+        const std::array<uint8_t, 768> p = sample::game_palette6();
+        palette.clear();
+        for (int32_t i = 0; i < 256; ++i)
+            palette.set_color(i, p[static_cast<size_t>(3 * i)], p[static_cast<size_t>(3 * i + 1)],
+                              p[static_cast<size_t>(3 * i + 2)]);
+        key = palette.nearest_color(0.0f, 255.0f, 0.0f, false);
+        entries = p;
+    }
+    // The nearest entry of the colour (0 to 1 a channel) that is neither the
+    // key nor black, which textures leave out.
+    uint8_t nearest(const rgb& c) const {
+        int32_t best = 1;
+        float best_distance = 1e30f;
+        for (int32_t i = 1; i < 256; ++i) {
+            if (i == key) continue;
+            const float dr = c.r * 63.0f - static_cast<float>(entries[static_cast<size_t>(3 * i)]);
+            const float dg = c.g * 63.0f - static_cast<float>(entries[static_cast<size_t>(3 * i + 1)]);
+            const float db = c.b * 63.0f - static_cast<float>(entries[static_cast<size_t>(3 * i + 2)]);
+            const float d = dr * dr + dg * dg + db * db;
+            if (d < best_distance) {
+                best = i;
+                best_distance = d;
+            }
+        }
+        return static_cast<uint8_t>(best);
+    }
+    rgb_palette palette;
+    int32_t key = 0;
+    std::array<uint8_t, 768> entries{};
+};
+
+const play_palette& game_colours() {
+    static const play_palette p;
+    return p;
+}
+
+void save_for_play(const canvas& c, const fs::path& path) {
+    const play_palette& p = game_colours();
+    writers::bmp_picture picture;
+    picture.width = c.width();
+    picture.height = c.height();
+    picture.palette = p.entries;
+    picture.pixels.assign(static_cast<size_t>(c.width() * c.height()), static_cast<uint8_t>(p.key));
+    for (int32_t y = 0; y < c.height(); ++y)
+        for (int32_t x = 0; x < c.width(); ++x)
+            if (c.coverage(x, y) >= 0.5f) picture.pixels[static_cast<size_t>(y * c.width() + x)] = p.nearest(c.at(x, y));
+    fs::create_directories(path.parent_path());
+    if (!writers::write_bmp_file(path, picture)) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The in-game options menu's banner: a sword sliding in across the top of
+// the view, large for 640x480 ("swordbg") and small for 320x200 ("swordsm").
+void write_play_sword(const fs::path& folder, const char* base, float scale) {
+    const auto w = static_cast<int32_t>(400.0f * scale), h = static_cast<int32_t>(90.0f * scale);
+    constexpr int32_t frames = 9;
+    writers::ban_description ban;
+    ban.comment = "the sword slides in over the in-game menu";
+    ban.transparent = game_colours().key;
+    ban.rate = 24;
+    ban.repeat = false;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float t = static_cast<float>(f) / static_cast<float>(frames - 1);
+        const float offset = (1.0f - t) * (1.0f - t) * 420.0f * scale;
+        canvas c(w, h);
+        draw_sword(c, 16.0f * scale + offset, 45.0f * scale, 300.0f * scale, scale);
+        const std::string name = base + std::to_string(f);
+        save_for_play(c, folder / (name + ".bmp"));
+        ban.frames.push_back(name);
+    }
+    if (!writers::write_ban_file(folder / (std::string(base) + ".ban"), ban))
+        throw std::runtime_error(std::string("cannot write ") + base + ".ban");
+}
+
+using saver = void (*)(const canvas&, const fs::path&);
+
+void save_menu_keyed(const canvas& c, const fs::path& path) { c.save(path, true); }
+
+void write_divider_pieces(const fs::path& options, saver save = save_menu_keyed) {
     // Axe heads: a crescent blade on a haft stub, facing outward.
     for (const bool left : {true, false}) {
         canvas c(14, 16);
@@ -702,6 +786,13 @@ void write_front_end_art(const sample_paths& paths) {
     write_skull(menu);
     write_cross(menu);
     write_divider_pieces(options);
+    // Each terrain's own set for play, on the game's palette.
+    for (const char* terrain : {"courtyard"}) {
+        const fs::path folder = options / terrain;
+        write_divider_pieces(folder, save_for_play);
+        write_play_sword(folder, "swordbg", 1.2f);
+        write_play_sword(folder, "swordsm", 0.6f);
+    }
     write_terrain_thumbnail(menu / "arenath0.bmp", 101);
     const std::vector<character> cast = characters_of(paths.text);
     for (size_t i = 0; i < cast.size(); ++i) {

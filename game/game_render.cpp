@@ -1,0 +1,302 @@
+// The frame render of play: what is drawn over one picture of the running
+// level, in which order and when.
+#include "game/game_render.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "actors/fighter.h"
+#include "actors/fighter_overlays.h"
+#include "base/config/game_config.h"
+#include "base/data_file.h"
+#include "base/mono_screen.h"
+#include "base/profiler.h"
+#include "behaviour/brains/brain.h"
+#include "behaviour/camera/camera.h"
+#include "game/game.h"
+#include "game/game_page.h"
+#include "game/game_step.h"
+#include "game/net_messages.h"
+#include "host/clock.h"
+#include "platform/net_transport.h"
+#include "platform/positional_sound.h"
+#include "platform/screen.h"
+#include "render/actor_meter.h"
+#include "render/compass.h"
+#include "render/frame_buffer.h"
+#include "render/light_scheme.h"
+#include "render/palette_manager.h"
+#include "render/rasterizer.h"
+#include "render/render_library.h"
+#include "render/shadow.h"
+#include "render/sky.h"
+#include "render/system_text.h"
+#include "render/vertex_bank.h"
+#include "ui/message_queue.h"
+#include "ui/page.h"
+#include "ui/text_box.h"
+#include "world/room.h"
+
+int32_t g_capture_on = 0;
+int32_t g_capture_frames_left = 0;
+int32_t g_capture_interval = 1;
+int32_t g_debug_info = 0;
+int32_t g_show_collisions = 0;
+int32_t g_debug_path_actor = 0;
+int32_t show_brains = 0;
+int32_t g_show_blades = 0;
+int32_t g_tmap_view_pick = -1;
+
+namespace {
+
+// Profiler section 0 ("Full Render"), total 6 (the drawing) and total 7
+// (from one render to the next).
+constexpr int full_render_section = 0;
+constexpr int render_total = 6;
+constexpr int between_renders_total = 7;
+
+// The frame-rate figures are taken anew after this many milliseconds.
+constexpr uint32_t rate_period_ms = 3000;
+
+struct rate_reference {
+    bool taken = false;
+    uint32_t time = 0;
+    int32_t renders = 0;
+    int32_t steps = 0;
+};
+rate_reference g_rates;
+
+std::array<uint32_t, 8> g_total_sums{};
+std::array<uint32_t, 8> g_total_averages{};
+
+void put_le16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A 640x480 24-bit Targa of the 3D library's screen read, its rows as the
+// read gives them.
+bool write_screen_targa(const std::string& path) {
+    std::vector<uint8_t> file(18 + static_cast<size_t>(render_screen_bytes));
+    file[2] = 2;
+    put_le16(file, 12, 640);
+    put_le16(file, 14, 480);
+    file[16] = 24;
+    read_screen_3d(file.data() + 18);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && written;
+}
+
+void capture_frame() {
+    if (g_capture_on == 0 || g_capture_frames_left == 0 || g_capture_interval <= 0 ||
+        g_render_counter % g_capture_interval != 0)
+        return;
+    const bool targa = render_3d_on != 0;
+    const std::string path = capture_file_name(g_render_counter, targa);
+    // Without the Movies folder the frame is not written; the count goes on.
+    if (targa)
+        (void)write_screen_targa(path);
+    else
+        (void)frame_buffer_object.save_frame(path.c_str());
+    if (g_capture_frames_left > 0 && --g_capture_frames_left == 0) g_capture_on = 0;
+}
+
+// Through the 3D library the sky is laid down as a picture of the frame's
+// size, drawn into a scratch frame as the software renderer draws it.
+void draw_sky_3d() {
+    if (render_camera == nullptr) return;
+    const int32_t w = frame_buffer_object.width();
+    const int32_t h = frame_buffer_object.height();
+    const int32_t pitch = frame_buffer_object.pitch();
+    if (w <= 0 || h <= 0 || pitch < w) return;
+    static std::vector<uint8_t> scratch;
+    scratch.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
+    sky_object.draw(*render_camera, scratch.data());
+    draw_bitmap_3d(scratch.data(), 0, 0, w, h, pitch, -1);
+}
+
+// The room walk from the camera's room, under the frame's light scheme.
+void draw_rooms() {
+    room* start = camera_object.current_room;
+    if (start == nullptr) return;
+    light_scheme scheme;
+    current_light_scheme = &scheme;
+    int32_t deferred = 0;
+    start->draw(nullptr, nullptr, &deferred, nullptr);
+    current_light_scheme = nullptr;
+}
+
+// Every cast fighter standing in a room casts the shadow the game picks for it.
+void draw_shadows(game& g) {
+    for (const auto& f : g.cast.actors) {
+        if (f == nullptr || f->active == 0 || f->room() == nullptr) continue;
+        blob_shadow* shadow = g.actor_colour_table(f.get());
+        if (shadow == nullptr) continue;
+        fighter_shadow_caster caster(*f);
+        shadow->render(caster);
+    }
+}
+
+void write_monitor(int32_t column, int32_t row, const char* text) {
+    g_mono.column = column;
+    g_mono.row = row;
+    g_mono.write(text);
+}
+
+}  // namespace
+
+std::string capture_file_name(int32_t render_counter, bool targa) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Movies/%s%05d.%s", game_config_object.capture_prefix.data(), render_counter,
+                  targa ? "TGA" : "BMP");
+    std::string root = g_data_root;
+    for (char& c : root)
+        if (c == '\\') c = '/';
+    return root + name;
+}
+
+blob_shadow* game::actor_colour_table(const actor* a) const {
+    std::array<blob_shadow*, 3>& kinds = shadow_kinds();
+    if (a == nullptr) return kinds[game_config_object.detailed_object_shadows != 0 ? 1 : 0];
+    // TODO: an actor whose own blob-shadow flag is set casts the blob, with
+    // that flag of the actors.
+    const int32_t kind = a == cast.hero() ? game_config_object.hero_shadow : game_config_object.others_shadow;
+    return kind >= 0 && kind < 3 ? kinds[static_cast<size_t>(kind)] : kinds[0];
+}
+
+void game::render_frame() {
+    profiler::start(full_render_section);
+    if (g_render_counter > g_warm_up_frames && g_scene_hidden == 0) {
+        profiler::begin_total(render_total);
+        positional_sound::update_all();
+        frame_buffer_object.next_frame_depth();
+        palette_manager_object.update_frame();
+        frame_buffer_object.pixels = g_draw_target != nullptr ? g_draw_target->pixels : nullptr;
+        render_camera = &camera_object;
+        if (frame_buffer_object.pixels != nullptr || render_3d_on != 0) {
+            frame_buffer_object.draw_background();
+            if (render_3d_on != 0) draw_sky_3d();
+            begin_raster_frame();
+            vertex_bank_object.reset();
+            draw_rooms();
+            // TODO: the trigger sets of the development layout, the crushers'
+            // debug shapes, the recorded path and projectile segments of
+            // g_show_collisions, the AI target line of show_brains and the
+            // blade samples of g_show_blades come with their owners.
+            draw_debug_markers();
+            draw_shadows(*this);
+            if (game_config_object.overlays_key != 0 || game_config_object.overlays_brain != 0) draw_overlays();
+            cast.draw_hero_meter();
+            if ((game_config_object.compass_key != 0 || game_config_object.compass_brain != 0) &&
+                level_compass != nullptr) {
+                level_compass->draw(camera_object);
+                level_compass->update();
+            }
+            frame_buffer_object.clear_row(view_bottom);
+            frame_buffer_object.clear_column(view_right);
+            // TODO: the shade-table view of show_tmap, the pixel doubling of
+            // 320x200 play and the AI state label of show_brains.
+            g_message_queue.show_next();
+            dump_actors();
+            capture_frame();
+        }
+        profiler::end_total(render_total);
+    }
+    ++g_render_counter;
+    profiler::end_total(between_renders_total);
+    profiler::begin_total(between_renders_total);
+    profiler::stop(full_render_section);
+    show_diagnostics();
+}
+
+void game::dump_actors() {
+    if (g_debug_info == 0) return;
+    int32_t row = 1;
+    for (int32_t i = 0; i < ::cast::capacity; ++i) {
+        fighter* f = cast.actors[static_cast<size_t>(i)].get();
+        if (f == nullptr || f->active == 0) continue;
+        const uint8_t white = static_cast<uint8_t>(colour_white);
+        text_stream_object.set_color(f->is_alive() != 0 ? white : static_cast<uint8_t>(colour_light_grey));
+        vec3 p{};
+        f->get_position(p);
+        const room* r = f->room();
+        char line[160];
+        std::snprintf(line, sizeof line, "Actor %d:(%.0f,%.0f,%.0f) in %s.", i, static_cast<double>(p.x),
+                      static_cast<double>(p.y), static_cast<double>(p.z), r != nullptr ? r->name.data() : "No Room");
+        text_stream_object.column = 1;
+        text_stream_object.row = row;
+        text_stream_object.put_string(line);
+        // TODO: the actor's file name and its AI objective's name come with
+        // the objective name table.
+        std::snprintf(line, sizeof line, "         %s, Brain: %s", "actor",
+                      f->brain != nullptr && f->brain->type == brain::ai_type ? "AI" : "Player");
+        text_stream_object.column = 1;
+        text_stream_object.row = row + 1;
+        text_stream_object.put_string(line);
+        row += 2;
+    }
+    text_stream_object.set_color(static_cast<uint8_t>(colour_white));
+}
+
+void game::show_diagnostics() {
+    for (size_t i = 0; i < g_total_sums.size(); ++i) {
+        g_total_sums[i] += profile_totals[i];
+        profile_totals[i] = 0;
+    }
+    if (g_render_counter % 10 == 0) {
+        for (size_t i = 0; i < g_total_sums.size(); ++i) {
+            g_total_averages[i] = g_total_sums[i] / 10;
+            g_total_sums[i] = 0;
+        }
+    }
+    char text[128];
+    for (int32_t i = 0; i < 8; ++i) {
+        std::snprintf(text, sizeof text, "%u  \n", g_total_averages[static_cast<size_t>(i)]);
+        write_monitor(0, i, text);
+    }
+    const uint32_t now = host::time_ms();
+    if (!g_rates.taken) g_rates = {true, now, g_render_counter, g_frame_counter};
+    const uint32_t elapsed = now - g_rates.time;
+    std::snprintf(text, sizeof text, "%d  ", g_render_counter);
+    write_monitor(30, 0, text);
+    float render_rate = 0.0f;
+    float step_rate = 0.0f;
+    if (elapsed > rate_period_ms) {
+        render_rate = static_cast<float>(g_render_counter - g_rates.renders) / static_cast<float>(elapsed) * 1000.0f;
+        std::snprintf(text, sizeof text, "%f RFPS   ", static_cast<double>(render_rate));
+        g_mono.write(text);
+    }
+    std::snprintf(text, sizeof text, "%d  ", g_frame_counter);
+    write_monitor(30, 1, text);
+    if (elapsed > rate_period_ms) {
+        step_rate = static_cast<float>(g_frame_counter - g_rates.steps) / static_cast<float>(elapsed) * 1000.0f;
+        std::snprintf(text, sizeof text, "%f PFPS   ", static_cast<double>(step_rate));
+        g_mono.write(text);
+        g_rates = {true, now, g_render_counter, g_frame_counter};
+        if (g_rate_box != nullptr && (g_rate_box->flags & window::hidden) == 0) {
+            const float ping = g_net_transport != nullptr ? static_cast<float>(g_net_transport->mean_ping()) : 0.0f;
+            std::snprintf(text, sizeof text, "RFPS: %.1f, PFPS: %.1f, GFPS: %.1f, Ping: %.1f",
+                          static_cast<double>(render_rate), static_cast<double>(step_rate),
+                          static_cast<double>(frame_rate), static_cast<double>(ping));
+            g_rate_box->set_title(text);
+        }
+    }
+    vec3 c{};
+    camera_object.get_position(c);
+    std::snprintf(text, sizeof text, "%f  %f  %f  ", static_cast<double>(c.x), static_cast<double>(c.y),
+                  static_cast<double>(c.z));
+    write_monitor(0, 8, text);
+    const actor* h = cast.hero();
+    if (h != nullptr) {
+        vec3 p{};
+        const_cast<actor*>(h)->get_position(p);
+        std::snprintf(text, sizeof text, "%f  %f  %f  ", static_cast<double>(p.x), static_cast<double>(p.y),
+                      static_cast<double>(p.z));
+        write_monitor(0, 9, text);
+    }
+    // TODO: the profiler's section print, the console's status block, the
+    // hero's heading and ground references and its room on the monitor.
+}

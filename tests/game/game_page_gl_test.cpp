@@ -1,0 +1,152 @@
+// The game page's frame of the courtyard fight drawn by the software
+// renderer and through the 3D library on OpenGL (Mesa's llvmpipe, no
+// display), compared as the 3D library's golden scenes are: within a
+// tolerance, since the hardware path samples and lights differently. Both
+// frames are written beside the test's output to be looked at.
+#include "game/game_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/config/game_config.h"
+#include "base/data_file.h"
+#include "base/registry_key.h"
+#include "frontend/melee_setup.h"
+#include "frontend/tavmenus.h"
+#include "game/game.h"
+#include "game/game_render.h"
+#include "game/game_step.h"
+#include "game/net_messages.h"
+#include "host/clock.h"
+#include "host/render3d.h"
+#include "host/video.h"
+#include "platform/screen.h"
+#include "render/bitmap.h"
+#include "render/camera_view.h"
+#include "render/compass.h"
+#include "render/frame_buffer.h"
+#include "render/palette.h"
+#include "render/palette_manager.h"
+#include "render/render_library.h"
+#include "tests/game/play_fixture.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/memory_devices.h"
+#include "tests/support/offscreen_gl.h"
+#include "ui/window.h"
+
+namespace {
+
+const bool g_offscreen = test_support::use_offscreen_gl();
+
+using namespace play_support;
+
+using rgb_frame = std::vector<uint32_t>;  // 0x00RRGGBB, top row first
+
+void write_bmp24(const std::string& name, const rgb_frame& frame) {
+    const int32_t w = 640, h = 480, row = 3 * w;
+    std::vector<uint8_t> file(54 + static_cast<size_t>(row * h));
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    file[26] = 1;
+    file[28] = 24;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = frame[static_cast<size_t>((h - 1 - y) * w + x)];
+            uint8_t* p = &file[54 + static_cast<size_t>(y * row + 3 * x)];
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+}
+
+int32_t channel_difference(uint32_t a, uint32_t b) {
+    int32_t d = 0;
+    for (int32_t shift = 0; shift <= 16; shift += 8)
+        d = std::max(d, std::abs(static_cast<int32_t>((a >> shift) & 255u) - static_cast<int32_t>((b >> shift) & 255u)));
+    return d;
+}
+
+class game_page_gl : public game_page_test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(g_offscreen);
+        host::use_real_render_libraries();
+        user_registry().set_string("RL_DLL_NAME", "OpenGL");
+        ASSERT_EQ(choose_render_library(), 1);
+        ASSERT_EQ(open_render_device(), 1) << "no GL context on llvmpipe";
+    }
+    static void TearDownTestSuite() { close_render_device(); }
+};
+
+TEST_F(game_page_gl, the_frame_of_play_through_the_3d_library_matches_the_software_frame) {
+    game_config_object.hero_shadow = 0;
+    game_config_object.others_shadow = 0;
+    game_config_object.overlays_key = 1;
+    game_config_object.compass_key = 1;
+    render_3d_on = 0;
+    frames_until([] { return g_frame_counter >= 30; });
+    if (game_object->level_compass != nullptr) game_object->level_compass->set_heading(render_camera->rotation);
+
+    // The same moment twice: the counters and the depth buffer as they were.
+    const int32_t renders = g_render_counter;
+    rgb_frame software(640 * 480);
+    {
+        uint8_t* top = g_screen.pixel_buffer->lock();
+        bitmap_imp view(top, 640, 480, g_screen.pixel_buffer->pitch);
+        g_draw_target = &view;
+        game_object->render_frame();
+        const uint8_t* pal = palette_manager_object.shown.data();
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                const uint8_t* c = pal + 3 * top[static_cast<ptrdiff_t>(g_screen.pixel_buffer->pitch) * y + x];
+                software[static_cast<size_t>(y * 640 + x)] =
+                    (uint32_t{c[0]} * 4u << 16) | (uint32_t{c[1]} * 4u << 8) | (uint32_t{c[2]} * 4u);
+            }
+        g_draw_target = nullptr;
+        g_screen.pixel_buffer->unlock();
+    }
+    g_render_counter = renders;
+    render_3d_on = 1;
+    std::vector<uint8_t> screen(render_screen_bytes);
+    upload_render_palette(palette_manager_object.shown.data());
+    fill_rect_3d(0, 0, 640, 480, render_palette[0], 0, 1.0f);
+    game_object->render_frame();
+    read_screen_3d(screen.data());
+    flush_render_device();
+    render_3d_on = 0;
+    rgb_frame hardware(640 * 480);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const uint8_t* p = &screen[static_cast<size_t>((479 - y) * 1920 + 3 * x)];
+            hardware[static_cast<size_t>(y * 640 + x)] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]};
+        }
+    write_bmp24("game_page_software_rgb.bmp", software);
+    write_bmp24("game_page_opengl.bmp", hardware);
+    int32_t differing = 0;
+    for (size_t i = 0; i < software.size(); ++i)
+        if (channel_difference(software[i], hardware[i]) > 40) ++differing;
+    const double share = static_cast<double>(differing) / (640.0 * 480.0);
+    std::printf("game page: %d differing pixels (%.2f%%)\n", differing, 100.0 * share);
+    EXPECT_LT(share, 0.25) << "frames written to game_page_software_rgb.bmp and game_page_opengl.bmp";
+}
+
+}  // namespace
