@@ -44,7 +44,6 @@ int32_t g_capture_interval = 1;
 int32_t g_debug_info = 0;
 int32_t g_show_collisions = 0;
 int32_t g_debug_path_actor = 0;
-int32_t show_brains = 0;
 int32_t g_show_blades = 0;
 int32_t g_tmap_view_pick = -1;
 

@@ -13,7 +13,7 @@ extern int32_t g_capture_interval;
 extern int32_t g_debug_info;
 extern int32_t g_show_collisions;
 extern int32_t g_debug_path_actor;
-extern int32_t show_brains;
+// show_brains (the AI's target line and state label) lives with the AI brain.
 extern int32_t g_show_blades;
 // The shade-table view's pick in its candidate list; -1 until it picks.
 extern int32_t g_tmap_view_pick;
