@@ -2,10 +2,14 @@
 // seeded fights of the hero against the orc, each to a death or the time
 // limit, and prints the mean length, the wins of each side, the hits per
 // fight and every fight that left a fighter in a wall or out of the world
-// (those count as failures). BM_ai_step times one play step of 8 AI
+// (those count as failures); beside them the strikes thrown, the mean
+// distance between the two when a strike starts, how far the sword tip
+// moves against the body during a strike, and the clashes. BM_ai_step times one play step of 8 AI
 // fighters fighting in two teams, in µs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,10 +18,13 @@
 #include "actors/blood_spray.h"
 #include "actors/cast.h"
 #include "actors/fighter.h"
+#include "actors/weapon.h"
 #include "base/config/run_flags.h"
 #include "base/global.h"
 #include "behaviour/ai/ai_match.h"
+#include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/brain.h"
+#include "behaviour/scripts/move_script.h"
 #include "bench/sample_data.h"
 #include "host/registry_store.h"
 #include "render/sprite.h"
@@ -84,6 +91,55 @@ struct fight_result {
     int32_t hits = 0;
     int32_t misplaced_side = -1;
     int32_t misplacement = 0;
+    int32_t strikes = 0;
+    int32_t clashes = 0;
+    // Summed over the strikes.
+    double strike_distance = 0.0;
+    double tip_travel = 0.0;
+};
+
+// The sword tip of the first arm block, in the fighter's own frame.
+vec3 local_tip(const fighter& f) {
+    const weapon* w = f.arm_controls[0].current_weapon;
+    if (w == nullptr) return {};
+    so3 inverse = f.orientation_;
+    inverse.transpose();
+    vec3 out{};
+    inverse.transform_vec(w->tip_world - f.position_, out);
+    return out;
+}
+
+// What one side's strikes did, watched step by step.
+struct strike_watch {
+    int32_t last_stamp = 0;
+    bool striking = false;
+    int32_t frame = 0;
+    vec3 start_tip{};
+    float travel = 0.0f;
+
+    void step(const fighter& f, const ai_brain& b, fight_result& r) {
+        if (b.clash_stamp != last_stamp) {
+            last_stamp = b.clash_stamp;
+            ++r.clashes;
+        }
+        const move_script* s = f.current_script;
+        const bool now = b.state == combat_state::wait_for_attack_script && s != nullptr && s->is_active() != 0;
+        // A script that starts again in the step the last one ended runs
+        // from its first frame once more.
+        if (now && (!striking || s->frame < frame)) {
+            if (striking) r.tip_travel += travel;
+            ++r.strikes;
+            r.strike_distance += b.distance;
+            start_tip = local_tip(f);
+            travel = 0.0f;
+        } else if (now) {
+            travel = std::max(travel, vec3::length(local_tip(f) - start_tip));
+        } else if (striking) {
+            r.tip_travel += travel;
+        }
+        striking = now;
+        frame = now ? s->frame : 0;
+    }
 };
 
 fight_result play_fight(loaded_level& l, uint32_t seed) {
@@ -94,6 +150,7 @@ fight_result play_fight(loaded_level& l, uint32_t seed) {
     fighter* side[2] = {load_fighter(l, "the_hero", 0, 0), load_fighter(l, "orc", 1, 1)};
     float hp[2] = {side[0]->hit_points(), side[1]->hit_points()};
     fight_result r;
+    std::array<strike_watch, 2> watch{};
     while (r.steps < time_limit_steps && living_fighters(l.fighters) == 2) {
         step_cast_fighters(l.fighters);
         ++r.steps;
@@ -101,6 +158,7 @@ fight_result play_fight(loaded_level& l, uint32_t seed) {
             const float now = side[i]->hit_points();
             if (now < hp[i]) ++r.hits;
             hp[i] = now;
+            if (const auto* b = dynamic_cast<const ai_brain*>(side[i]->brain)) watch[static_cast<size_t>(i)].step(*side[i], *b, r);
             const int32_t m = fighter_misplacement(*side[i]);
             if (m != 0 && r.misplacement == 0) {
                 r.misplacement = m;
@@ -121,13 +179,18 @@ void BM_ai_fights(benchmark::State& state) {
     loaded_level l;
     load(l);
     for (auto _ : state) {
-        int64_t steps = 0, hits = 0;
+        int64_t steps = 0, hits = 0, strikes = 0, clashes = 0;
+        double strike_distance = 0.0, tip_travel = 0.0;
         int32_t wins[2] = {0, 0}, draws = 0, failures = 0;
         for (int32_t i = 0; i < fight_count; ++i) {
             const uint32_t seed = 1001001u + 7919u * static_cast<uint32_t>(i);
             const fight_result r = play_fight(l, seed);
             steps += r.steps;
             hits += r.hits;
+            strikes += r.strikes;
+            clashes += r.clashes;
+            strike_distance += r.strike_distance;
+            tip_travel += r.tip_travel;
             if (r.misplacement != 0) {
                 ++failures;
                 std::printf("fight %d (seed %u): side %d %s after %d steps\n", i, seed, r.misplaced_side,
@@ -143,6 +206,11 @@ void BM_ai_fights(benchmark::State& state) {
                     fight_count, static_cast<double>(steps) / fight_count,
                     static_cast<double>(steps) / fight_count / 18.0, wins[0], wins[1], draws,
                     static_cast<double>(hits) / fight_count, failures);
+        const double per_strike = strikes > 0 ? 1.0 / static_cast<double>(strikes) : 0.0;
+        std::printf("strikes per fight %.1f, distance at a strike's start %.1f, sword tip travel in a strike %.1f, "
+                    "clashes per fight %.2f\n",
+                    static_cast<double>(strikes) / fight_count, strike_distance * per_strike, tip_travel * per_strike,
+                    static_cast<double>(clashes) / fight_count);
         state.counters["failures"] = failures;
         state.counters["hero_wins"] = wins[0];
         state.counters["orc_wins"] = wins[1];

@@ -7,6 +7,8 @@
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/weapon.h"
+#include "base/config/run_flags.h"
+#include "behaviour/brains/brain.h"
 #include "render/polygon.h"
 #include "world/actor_hits.h"
 #include "world/polygonal_body.h"
@@ -240,6 +242,11 @@ namespace {
 // joints' restoring force; until then both blades are equally stiff.
 float restoring_force(const limb*, const vec3&) { return 1.0f; }
 
+// An AI brain remembers the frame its actor last clashed or was struck.
+void stamp_clash(const actor* a) {
+    if (a != nullptr && a->brain != nullptr && a->brain->type == brain::ai_type) a->brain->clash_stamp = g_frame_counter;
+}
+
 float motion_of(const limb* l) {
     return l != nullptr && l->body != nullptr ? vec3::length(l->body->position - l->previous_position) : 0.0f;
 }
@@ -275,8 +282,8 @@ void resolve_clash(blade_contact_state& s, const blade_contact& a, const blade_c
     if (s.clash_count + 2 > blade_contact_state::clash_capacity) return;
     s.clashes[static_cast<size_t>(s.clash_count++)] = {fa, a.hand, wb, share_a, a.point, fb, knocked_a};
     s.clashes[static_cast<size_t>(s.clash_count++)] = {fb, b.hand, wa, 1.0f - share_a, a.point, fa, knocked_b};
-    // TODO: an AI brain's clash stamp (the frame of its last clash) comes
-    // with the brains' fight memory.
+    stamp_clash(fa);
+    stamp_clash(fb);
 }
 
 }  // namespace
@@ -299,6 +306,8 @@ void resolve_blade_contacts() {
             }
         }
         apply_blade_hit(r);
+        if (r.tentacle == 0 && r.target_index >= 0 && r.target_index < s.actor_count)
+            stamp_clash(s.actors[static_cast<size_t>(r.target_index)]);
         done[i] = 1;
     }
 }

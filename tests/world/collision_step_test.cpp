@@ -12,6 +12,8 @@
 #include "actors/projectile.h"
 #include "base/global.h"
 #include "actors/weapon.h"
+#include "base/config/run_flags.h"
+#include "behaviour/brains/brain.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "world/actor_hits.h"
@@ -103,6 +105,21 @@ TEST_F(collision_step_test, after_a_clash_neither_hand_makes_a_contact_for_four_
         EXPECT_EQ(g_blade_contacts.contacts[2].valid, 0) << later;
     }
     EXPECT_TRUE(step()) << "free again in the fifth step";
+}
+
+TEST_F(collision_step_test, a_clash_stamps_the_frame_on_ai_brains_only) {
+    brain ai;
+    ai.type = brain::ai_type;
+    brain player;
+    player.type = brain::player_type;
+    fighters_[0]->brain = &ai;
+    fighters_[1]->brain = &player;
+    g_frame_counter = 77;
+    ASSERT_TRUE(step());
+    EXPECT_EQ(ai.clash_stamp, 77);
+    EXPECT_EQ(player.clash_stamp, 0);
+    for (auto& f : fighters_) f->brain = nullptr;
+    g_frame_counter = 0;
 }
 
 TEST_F(collision_step_test, a_sword_hand_without_a_weapon_or_out_of_reach_never_meets) {
