@@ -396,6 +396,19 @@ void write_sample_sounds(const sample_paths& paths) {
     save_mono(sounds / "z_flail.wav", join({swish(0.25, 1500.0, 236), swish(0.2, 2200.0, 237), swish(0.3, 1200.0, 238)}));
     save_mono(sounds / "hro_drwn.wav", join({mix(grunt(150.0, 110.0, 0.4, 500.0, 900.0), swish(0.4, 700.0, 239), 0.7),
                                              mix(grunt(120.0, 80.0, 0.6, 400.0, 800.0), swish(0.6, 500.0, 240), 0.9)}));
+    // Lava and the floor's zap, each looped at a fighter while it burns or
+    // stands on a charged floor: a bubbling rumble under crackles, and a
+    // buzzing hiss that pulses.
+    {
+        wave rumble = filtered_noise(1.2, 160.0, 241, [](double t) { return 3.0 * (0.7 + 0.3 * std::sin(2.0 * pi * 3.0 * t)); });
+        wave crackle = filtered_noise(1.2, 3000.0, 242, [](double t) {
+            const double phase = std::fmod(t * 7.3, 1.0);
+            return phase < 0.08 ? 1.4 * (1.0 - phase / 0.08) : 0.15;
+        });
+        save_mono(sounds / "z_lava1.wav", mix(rumble, crackle, 0.6));
+        wave hiss = filtered_noise(0.9, 5000.0, 243, [](double t) { return 0.8 * (0.6 + 0.4 * std::sin(2.0 * pi * 11.0 * t)); });
+        save_mono(sounds / "z_flrzp.wav", mix(hiss, join({clack(900.0, 0.3, 244), clack(1300.0, 0.3, 245), clack(700.0, 0.3, 246)}), 0.5));
+    }
     {
         // The click carries a LIST chunk before its data, as many editors write.
         writers::wav_layout layout;
