@@ -22,6 +22,7 @@
 #include "render/palette.h"
 #include "ui/page.h"
 #include "ui/window.h"
+#include "tests/support/endless_match.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ public:
         host::use_memory_video();
         init_color_matching();
         g_packs_on = 0;
-        melee_list.clear();
-        melee_entry quest;
-        quest.time_limit = 999999;
-        quest.kill_target = 9999;
-        melee_list.add(quest);
-        melee_setup_object.melee_index = 0;
-        game_config_object.real_time = 0;
+        test_support::set_up_endless_match();
         game_config_object.set_video_mode(1);
         game_config_object.hero_shadow = 2;
         game_config_object.others_shadow = 0;

@@ -23,6 +23,7 @@
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "tests/support/endless_match.h"
 
 namespace {
 
@@ -60,13 +61,7 @@ bool point_at_sample_data() {
 }
 
 void set_up_match() {
-    melee_list.clear();
-    melee_entry quest;
-    quest.time_limit = 999999;
-    quest.kill_target = 9999;
-    melee_list.add(quest);
-    melee_setup_object.melee_index = 0;
-    game_config_object.real_time = 0;
+    test_support::set_up_endless_match();
 }
 
 void start_fight(int32_t fighters) {

@@ -25,6 +25,7 @@
 #include "tests/support/memory_devices.h"
 #include "tests/support/net_peers.h"
 #include "world/moving_object.h"
+#include "tests/support/endless_match.h"
 
 namespace {
 
@@ -197,13 +198,7 @@ std::vector<uint32_t> play_level1(int32_t steps) {
 
 TEST_F(scene_load, the_first_quest_level_plays_alike_twice) {
     test_support::memory_devices devices;
-    melee_list.clear();
-    melee_entry quest;
-    quest.time_limit = 999999;
-    quest.kill_target = 9999;
-    melee_list.add(quest);
-    melee_setup_object.melee_index = 0;
-    game_config_object.real_time = 0;
+    test_support::set_up_endless_match();
     const std::vector<uint32_t> first = play_level1(40);
     ASSERT_EQ(first.size(), 40u);
     EXPECT_EQ(game_object->cast.actor_count, 2);

@@ -18,6 +18,7 @@
 #include "platform/key_stream.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/play_state.h"
+#include "tests/support/endless_match.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ protected:
         data_set_test::SetUp();
         host::set_registry_store(std::make_unique<host::memory_registry_store>());
         test_support::use_built_sample_data();
-        melee_list.clear();
-        melee_entry quest;
-        quest.time_limit = 999999;
-        quest.kill_target = 9999;
-        melee_list.add(quest);
-        melee_setup_object.melee_index = 0;
-        game_config_object.real_time = 0;
+        test_support::set_up_endless_match();
     }
     void TearDown() override {
         delete game_object;

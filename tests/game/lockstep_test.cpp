@@ -42,6 +42,7 @@
 #include "tests/support/lossy_relay.h"
 #include "tests/support/memory_devices.h"
 #include "tests/support/play_state.h"
+#include "tests/support/endless_match.h"
 
 namespace {
 
@@ -157,13 +158,7 @@ int lockstep_peer(const std::vector<std::string>& a) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         for (int32_t slot = 0; slot < 4; ++slot) melee_setup_object.ready[static_cast<size_t>(slot)] = slot < players;
-        melee_list.clear();
-        melee_entry match;
-        match.time_limit = 999999;
-        match.kill_target = 9999;
-        melee_list.add(match);
-        melee_setup_object.melee_index = 0;
-        game_config_object.real_time = 0;
+        test_support::set_up_endless_match();
         g_quit_on_desync = 1;
 
         seed_runtime_rand(match_seed);
@@ -238,13 +233,7 @@ protected:
         test_support::use_built_sample_data();
         write_data("scenes/arena.scn", "scn 3\n0\ncourtyard\n-\n0\n1\n2\n");
         write_data("scenes/arena.evt", "");
-        melee_list.clear();
-        melee_entry quest;
-        quest.time_limit = 999999;
-        quest.kill_target = 9999;
-        melee_list.add(quest);
-        melee_setup_object.melee_index = 0;
-        game_config_object.real_time = 0;
+        test_support::set_up_endless_match();
         // Two streams made by the keyboard's own recording: the walk and
         // attacks, and the walk and the weapon keys.
         streams_ = {folder_.path() / "arena.keys", folder_.path() / "qelm.keys"};

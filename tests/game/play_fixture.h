@@ -30,6 +30,7 @@
 #include "ui/page.h"
 #include "ui/text_box.h"
 #include "ui/window.h"
+#include "tests/support/endless_match.h"
 
 namespace play_support {
 
@@ -52,14 +53,8 @@ protected:
         // The start-up's colour matching, which the palette's gamma needs.
         init_color_matching();
         devices_.emplace();
-        melee_list.clear();
-        melee_entry quest;
-        quest.time_limit = 999999;
-        quest.kill_target = 9999;
-        melee_list.add(quest);
-        melee_setup_object.melee_index = 0;
         saved_config_ = game_config_object;
-        game_config_object.real_time = 0;
+        test_support::set_up_endless_match();
         game_config_object.set_video_mode(1);
         game_object = new game;
         game_object->load_level("scenes\\level1.scn", 0, nullptr);
