@@ -133,8 +133,14 @@ void actor::update() {
     if (script == nullptr || script->apply_group_32() == 0) physics_step();
     if (script == nullptr || script->apply_position_group() == 0)
         integrate_motion(0);
-    else
+    else {
         f->measure_floor_below();
+        // The script holds the body: the leg spring takes it up from where
+        // the script leaves it. A rate or height kept from before the script
+        // throws the body into the air the step the script lets go.
+        if (f->floor_height_ != no_floor) f->body_height = f->position_.y - f->floor_height_;
+        f->height_rate = 0.0f;
+    }
     if (script == nullptr || script->apply_root_transform() == 0) {
         update_state();
         update_pose();
