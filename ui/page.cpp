@@ -186,7 +186,14 @@ int32_t page::run_frame(page*& next_page) {
     profile_frame_sums[full_pageflip_section] += profile_timer_sums[full_pageflip_section];
     // Here the capture ring's newest frame is the one just shown, and the
     // display still holds the palette it was shown with.
-    if ((g_keyboard.control_state(capture_key) & 1) != 0) g_screen.write_captures();
+    // In play the game's step takes the keyboard's batch and clears it
+    // before the page gets here, so a capture key that went down since the
+    // last frame and is still held counts as pressed too.
+    static bool capture_key_was_down = false;
+    const bool capture_key_down = g_keyboard.is_down(capture_key) != 0;
+    if ((g_keyboard.control_state(capture_key) & 1) != 0 || (capture_key_down && !capture_key_was_down))
+        g_screen.write_captures();
+    capture_key_was_down = capture_key_down;
 
     const bool palette_shown = g_palette_pending != 0;
     if (g_palette_pending != 0) {
@@ -213,7 +220,9 @@ int32_t page::run_frame(page*& next_page) {
         g_keyboard.process();
     }
     dispatch_message();
-    g_keyboard.poll();
+    // While the game reads the keyboard, its step polls it: a batch read
+    // here would be cleared by the step before the game saw it.
+    if (g_keys_to_page_off == 0) g_keyboard.poll();
 
     g_page_frame_still = !drawn && !windows_changed && !palette_shown && key == 0 && messages_before == 0 &&
                          g_page_messages.count == 0 && (flags & (leaving | redraw_all)) == 0 &&

@@ -1,8 +1,8 @@
 // The real program from the main menu to the arena and back, headless, by
 // one key stream: the logos skipped, Arena, a new user typed in the name
 // dialog, the arena page with the hero and an orc (a new set-up's own pair),
-// Enter Arena, the fight's page, the battle statistics and the arena page
-// again. A run on a key stream runs on frame time, so every run of the same
+// Enter Arena, the fight's page, its in-game menu's Quit, the battle
+// statistics and the arena page again. A run on a key stream runs on frame time, so every run of the same
 // stream reaches the same page at the same poll: each screenshot comes from
 // a run of its own whose stream takes the capture key at that page, and the
 // run is then ended as a closed window is (SIGTERM). The screenshots are
@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,7 +85,13 @@ std::vector<key_record> road_keys(size_t shot) {
     key(k_down, 10);  // Enter Arena
     key(k_enter, 180);
     arrive();
-    key(k_space, 120);
+    // The way out of a fight: Escape opens the in-game menu (Continue,
+    // Quit: a melee saves nothing; as on every menu the first Down lights
+    // the first item), and quitting a melee shows its
+    // statistics.
+    key(k_escape, 120);
+    for (int i = 0; i < 2; ++i) key(k_down, 10);  // Continue, Quit
+    key(k_enter, 120);
     arrive();
     key(k_space, 180);
     arrive();
@@ -120,6 +127,10 @@ TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kep
     // A data folder of the run's own (a link to the built one), so that the
     // player's saves, kept beside it, are the run's own too.
     fs::create_directory_symlink(program_folder::data_folder(), folder.path() / "data");
+    // High resolution, so that the fight is played on a 640x480 frame as
+    // the pages are (normal resolution plays at 320x200).
+    std::ofstream(folder.path() / "config" / "talvane" / "registry.txt", std::ios::app)
+        << "\"Video Mode\"=\"High Resolution\"\n";
     folder.write("road.key", test_support::key_stream_bytes(1, road_keys(shot)));
     folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), "");
     const fs::path capture = folder.path() / "CAPTURE0.BMP";
