@@ -116,6 +116,15 @@ void projectile::delete_all() {
     while (g_projectiles.count > 0) delete g_projectiles.entries[static_cast<size_t>(g_projectiles.count - 1)];
 }
 
+bool projectile::uses_body(const moving_object* object) {
+    if (object == nullptr) return false;
+    for (int32_t i = 0; i < g_projectiles.count; ++i) {
+        const projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
+        if (p.body == object || p.trail == object) return true;
+    }
+    return false;
+}
+
 void projectile::activate(room* r) {
     flight_sound_started = 0;
     active = 1;

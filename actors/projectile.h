@@ -11,6 +11,7 @@
 #include "base/math/vec3.h"
 
 class actor;
+class moving_object;
 class room;
 
 // The fields of a .PRJ file as read.
@@ -51,6 +52,8 @@ public:
 
     static void delete_all();
     static void update_all();
+    // Whether a listed projectile flies the object as its body or trail.
+    static bool uses_body(const moving_object* object);
 
     void activate(room* r);
     void deactivate();
@@ -83,6 +86,8 @@ public:
     // with free weapons and sprites; until then the record keeps the room,
     // position and motion of its flight itself and a launched projectile
     // stays in motion until its lifetime ends.
+    moving_object* body = nullptr;
+    moving_object* trail = nullptr;
     room* in_room = nullptr;
     vec3 position{};
     vec3 velocity{};
