@@ -74,6 +74,7 @@ free_weapon::~free_weapon() {
         list.entries[static_cast<size_t>(list.count)] = nullptr;
         break;
     }
+    projectile::forget_body(this);
     set_room(nullptr);
 }
 
