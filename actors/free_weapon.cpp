@@ -338,3 +338,31 @@ void free_weapon::restore(host::file_stream& stream, std::span<class room* const
     moving_object::restore_record(base, rooms);
     restore_record(own);
 }
+
+void free_weapon::save_all(host::file_stream& stream, std::span<class room* const> rooms) {
+    uint32_t count = 0;
+    for (int32_t i = 0; i < g_free_weapons.count; ++i)
+        if (g_free_weapons.entries[static_cast<size_t>(i)]->is_saved()) ++count;
+    std::array<uint8_t, 4> bytes{};
+    record_writer(bytes).u32(0, count);
+    if (stream.write(bytes.data(), bytes.size()) != bytes.size())
+        throw file_error("Could not save game.  Disk may be full.");
+    for (int32_t i = 0; i < g_free_weapons.count; ++i) {
+        const free_weapon& w = *g_free_weapons.entries[static_cast<size_t>(i)];
+        if (w.is_saved()) w.save(stream, rooms);
+    }
+}
+
+void free_weapon::restore_all(host::file_stream& stream, std::span<class room* const> rooms) {
+    std::array<uint8_t, 4> bytes{};
+    if (stream.read(bytes.data(), bytes.size()) != bytes.size()) throw file_error("Restore file corrupt.");
+    const uint32_t count = record_reader(bytes).u32(0);
+    if (count > static_cast<uint32_t>(list_capacity - g_free_weapons.count)) throw file_error("Restore file corrupt.");
+    for (uint32_t i = 0; i < count; ++i) {
+        auto w = std::make_unique<free_weapon>();
+        w->restore(stream, rooms);
+        w->model_limb->reapply_scale();
+        // The list holds it from here.
+        (void)w.release();
+    }
+}

@@ -76,6 +76,14 @@ public:
     void save(host::file_stream& stream, std::span<class room* const> rooms) const;
     // "Save game corrupt." on a short read of the free weapon's own bytes.
     void restore(host::file_stream& stream, std::span<class room* const> rooms);
+    // The saved game's free-weapon section: a 32-bit count, then save() of
+    // every listed object that is_saved(), in list order.
+    static void save_all(host::file_stream& stream, std::span<class room* const> rooms);
+    // Reads that section back into new objects, each limb's scale applied
+    // again. A short count or one the list cannot take throws file_error
+    // "Restore file corrupt."; a bad record stops with its own error, the
+    // objects read so far kept.
+    static void restore_all(host::file_stream& stream, std::span<class room* const> rooms);
 
     // The moving object's held word: set while parked (a projectile's body
     // between flights) or held; the object neither tumbles nor moves.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -304,6 +305,48 @@ TEST_F(free_weapon_record_test, a_bad_record_is_refused_before_anything_changes)
     ASSERT_TRUE(in.open(path("short"), "rb"));
     EXPECT_THROW(blank.restore(in, rooms_), file_error);
     EXPECT_EQ(blank.model_limb, nullptr);
+}
+
+// The section of the saved game: a count and the records of the objects the
+// save keeps, read back into as many new objects; a count the list cannot
+// hold, or none at all, is refused.
+TEST_F(free_weapon_record_test, the_section_keeps_what_the_save_keeps_and_refuses_a_bad_count) {
+    flying_forearm();
+    f_->sever_limb(row(limb_row::left_forearm), 0.0f, 0.0f, 0.0f, nullptr, 0);
+    g_free_weapons.entries[1]->held = 1;
+    {
+        host::file_stream out;
+        ASSERT_TRUE(out.open(path("section"), "wb"));
+        free_weapon::save_all(out, rooms_);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path("section")), 4u + 164u + 96u) << "the held one is left out";
+    free_weapon::delete_all();
+    {
+        host::file_stream in;
+        ASSERT_TRUE(in.open(path("section"), "rb"));
+        free_weapon::restore_all(in, rooms_);
+    }
+    ASSERT_EQ(g_free_weapons.count, 1);
+    EXPECT_EQ(g_free_weapons.entries[0]->model_limb->id, limb_row::right_forearm);
+    free_weapon::delete_all();
+
+    for (const std::string& bytes : {std::string("\x01\x04", 2), std::string("\x01\x04\x00\x00", 4),
+                                     std::string("\xff\xff\xff\xff", 4)}) {
+        {
+            host::file_stream out;
+            ASSERT_TRUE(out.open(path("bad"), "wb"));
+            out.write(bytes.data(), bytes.size());
+        }
+        host::file_stream in;
+        ASSERT_TRUE(in.open(path("bad"), "rb"));
+        try {
+            free_weapon::restore_all(in, rooms_);
+            ADD_FAILURE() << bytes.size();
+        } catch (const file_error& e) {
+            EXPECT_STREQ(e.what(), "Restore file corrupt.");
+        }
+        EXPECT_EQ(g_free_weapons.count, 0);
+    }
 }
 
 // Held objects and objects whose names would not fit stay out of the save.
