@@ -255,6 +255,13 @@ void projectile::set_placement(const vec3& at, const so3& rotation) {
     }
 }
 
+void projectile::track_rooms() {
+    if (body == nullptr) return;
+    if (rooms_fixed == 0)
+        body->set_room(moving_world().room_across(body->room(), body->previous_position, body->position_));
+    body->previous_position = body->position_;
+}
+
 void projectile::stretch(float s) {
     if (model_kind != 0 || body == nullptr || body->model_limb == nullptr || body->model_limb->body == nullptr) return;
     const float across = 1.0f / (std::min(s, 1.3f) + 0.2f);

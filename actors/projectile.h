@@ -2,7 +2,8 @@
 // Thrown objects and magic missiles described by .PRJ files. A projectile is
 // activated in its holder's hand, launched, flies as a moving object, and
 // ends by its lifetime, by coming to rest, or one step after a magic hit; it
-// can then be activated again.
+// can then be activated again. Between flights its body is parked out of the
+// world: it leaves its room and neither moves nor is saved.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -73,6 +74,10 @@ public:
     // as the limb is.
     void place_at_limb(const limb& l, float x, float y, float z);
     void set_placement(const vec3& at, const so3& rotation);
+    // While the rooms are not held (rooms_fixed 0), the body follows its
+    // place across the scissors it passed since the last call; the previous
+    // place then becomes the place. The holder calls it every step.
+    void track_rooms();
     // Model projectiles only: thins and lengthens the model along its y axis
     // (x = z = 1 / (min(s, 1.3) + 0.2), y = s x s + 0.1).
     void stretch(float s);

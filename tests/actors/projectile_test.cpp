@@ -251,6 +251,33 @@ TEST_F(projectile_test, a_bolt_stretches_and_points_its_segment_along_its_aim) {
     EXPECT_TRUE(std::isfinite(p.body->orientation_.m[0]));
 }
 
+// In the hand the rooms stay as the activation set them until the holder
+// lets them go; then the body follows its place across a scissor.
+TEST_F(projectile_test, a_held_projectile_follows_its_place_into_the_next_room_once_rooms_are_free) {
+    class two_rooms : public test_support::ground_world {
+    public:
+        room* room_across(room* from, const vec3& a, const vec3& b) override {
+            return a.x < 100.0f && b.x >= 100.0f ? &beyond : from;
+        }
+        class room beyond;
+    } world;
+    projectile p("rock.PRJ", -1);
+    p.activate(&world.hall);
+    p.set_placement({90.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    p.set_placement({110.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    EXPECT_EQ(p.body->room(), &world.hall) << "held by the activation";
+    EXPECT_EQ(p.body->previous_position, p.body->position_);
+    p.rooms_fixed = 0;
+    p.set_placement({90.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    p.set_placement({110.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    EXPECT_EQ(p.body->room(), &world.beyond);
+    p.deactivate();
+}
+
 // Free weapons deleted before their projectiles leave no pointer behind.
 TEST_F(projectile_test, a_body_deleted_first_is_forgotten) {
     projectile p("rock.PRJ", -1);
