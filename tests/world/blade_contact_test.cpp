@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -362,6 +363,10 @@ TEST_F(limb_query_test, ten_thousand_fast_swings_find_every_limb_the_sweep_cross
     s.actors[0] = f_.get();
     s.actors[1] = striker.get();
     s.actor_count = 2;
+    // The diagnostic files list every open in the working folder: the
+    // test's own folder while they are on.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
     const int32_t diag = g_diag_files;
     g_diag_files = 1;
     open_hits_log();
@@ -434,6 +439,7 @@ TEST_F(limb_query_test, ten_thousand_fast_swings_find_every_limb_the_sweep_cross
     }
     close_hits_log();
     g_diag_files = diag;
+    std::filesystem::current_path(here);
     EXPECT_EQ(missed, 0) << "of " << crossings << " crossings";
     EXPECT_EQ(false_hits, 0) << "of " << clear_misses << " clear misses";
     EXPECT_EQ(doubled, 0);
