@@ -2,16 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "actors/actor.h"
 #include "actors/blood_spray.h"
 #include "actors/limb.h"
+#include "actors/limb_names.h"
+#include "actors/projectile.h"
+#include "base/data_file.h"
+#include "base/errors.h"
 #include "base/global.h"
 #include "behaviour/camera/camera.h"
+#include "host/files.h"
 #include "world/entity.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
+#include "world/save_record.h"
 
 free_weapon_list g_free_weapons;
 
@@ -65,6 +74,7 @@ free_weapon::~free_weapon() {
         list.entries[static_cast<size_t>(list.count)] = nullptr;
         break;
     }
+    projectile::forget_body(this);
     set_room(nullptr);
 }
 
@@ -145,7 +155,7 @@ void free_weapon::attach_spray(blood_spray* s, int32_t colour) {
 
 int32_t free_weapon::update() {
     if (held != 0) return 0;
-    if (sleeping == 0 && spin_lock == 0) {
+    if (sleeping() == 0 && spin_lock() == 0) {
         const float step = static_cast<float>(g_frames_per_second) / g_rate_per_second;
         spin_angles.x = wrap_angle(spin_angles.x + spin_rates.x * step);
         spin_angles.y = wrap_angle(spin_angles.y + spin_rates.y * step);
@@ -169,11 +179,12 @@ int32_t free_weapon::update() {
         }
     }
     int32_t contact = 0;
-    if (relative == 0) {
+    // A parked body stays where its holder puts it.
+    if (relative == 0 && sleeping() == 0) {
         move();
         contact = move_result;
     }
-    if (sleeping == 0) {
+    if (sleeping() == 0) {
         if (motion.test_bit(flag_moving) == 0) spray = nullptr;
         if (vec3::length(velocity) < 0.1f)
             spin_rates = {};
@@ -206,4 +217,152 @@ void free_weapon::draw(camera& view) {
     if (model_limb == nullptr) return;
     model_limb->prepare_tree(view);
     model_limb->draw_tree(model_limb->actor);
+}
+
+// --- The save record -----------------------------------------------------------
+
+namespace {
+
+constexpr const char* corrupt = "Save game corrupt.";
+constexpr const char* record_palette = "misc\\pal172.col";
+// 8 bytes after the material are written as zero and not read.
+constexpr size_t model_name_at = 0, limb_name_at = 32, material_at = 64, script_at_at = 76;
+
+const char* model_name_of(const limb& l) { return l.body != nullptr ? l.body->name.data() : ""; }
+
+bool fits(const char* name) { return std::strlen(name) < free_weapon::record_name_size; }
+
+// The text of a zero-terminated field, or null when the zero is missing.
+std::optional<std::string> name_field(std::span<const uint8_t> bytes, size_t at) {
+    const auto field = bytes.subspan(at, free_weapon::record_name_size);
+    const auto zero = std::find(field.begin(), field.end(), uint8_t{0});
+    if (zero == field.end()) return std::nullopt;
+    return std::string(field.begin(), zero);
+}
+
+bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+bool free_weapon::is_saved() const {
+    if (model_limb == nullptr || model_limb->body == nullptr) return false;
+    if (held != 0 || model_limb->holder != nullptr) return false;
+    if (projectile::uses_body(this)) return false;
+    return fits(model_name_of(*model_limb)) && fits(limb_name(model_limb->id));
+}
+
+void free_weapon::save_record(std::span<uint8_t, record_size> out) const {
+    if (!is_saved()) throw file_error("Could not save game.  Disk may be full.");
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    const char* model = model_name_of(*model_limb);
+    const char* name = limb_name(model_limb->id);
+    std::memcpy(out.data() + model_name_at, model, std::strlen(model));
+    std::memcpy(out.data() + limb_name_at, name, std::strlen(name));
+    record_writer w(out);
+    w.i32(material_at, model_limb->material.index);
+    w.v3(script_at_at, script_at);
+    w.i32(script_at_at + 12, relative);
+    w.i32(script_at_at + 16, ref_entity_id);
+}
+
+bool free_weapon::own_record_valid(std::span<const uint8_t, record_size> in) {
+    const record_reader r(in);
+    const std::optional<std::string> model = name_field(in, model_name_at);
+    const int32_t material = r.i32(material_at);
+    const int32_t is_relative = r.i32(script_at_at + 12);
+    if (!model || model->empty() || !name_field(in, limb_name_at)) return false;
+    if (material < 0 || material >= material_count) return false;
+    if (is_relative != 0 && is_relative != 1) return false;
+    if (!finite(r.v3(script_at_at))) return false;
+    // The model loader stops the program on a file it cannot open.
+    return data_file_exists(model->c_str()) != 0;
+}
+
+void free_weapon::restore_record(std::span<const uint8_t, record_size> in) {
+    if (!own_record_valid(in)) throw file_error(corrupt);
+    const record_reader r(in);
+    const std::string model = *name_field(in, model_name_at);
+    const std::string name = *name_field(in, limb_name_at);
+    const int32_t material = r.i32(material_at);
+
+    const std::string folder = model.substr(0, model.find_last_of('\\') + 1);
+    const char* files[1] = {model.c_str()};
+    auto rebuilt = std::make_unique<limb>(files, 1, record_palette, folder.c_str(), impact_material::from_index(material),
+                                          find_limb_name(name.c_str()), nullptr, 0.0f, 0.0f, 0.0f, 0);
+    rebuilt->select_body(0);
+    rebuilt->parent = nullptr;
+    rebuilt->offset = {};
+    if (rebuilt->body != nullptr) {
+        rebuilt->body->position = position_;
+        rebuilt->previous_position = position_;
+    }
+    // The old limb goes only once the new one stands.
+    model_limb = rebuilt.get();
+    owned_limb_ = std::move(rebuilt);
+    script_at = r.v3(script_at_at);
+    relative = r.i32(script_at_at + 12);
+    ref_entity_id = r.i32(script_at_at + 16);
+    spray = nullptr;
+    held = 0;
+}
+
+void free_weapon::save(host::file_stream& stream, std::span<class room* const> rooms) const {
+    std::array<uint8_t, record_size> bytes{};
+    save_record(bytes);
+    moving_object::save(stream, rooms);
+    if (stream.write(bytes.data(), bytes.size()) != bytes.size())
+        throw file_error("Could not save game.  Disk may be full.");
+}
+
+void free_weapon::restore(host::file_stream& stream, std::span<class room* const> rooms) {
+    std::array<uint8_t, moving_object::record_size> base{};
+    if (stream.read(base.data(), base.size()) != base.size()) throw file_error("Save file corrupt.");
+    std::array<uint8_t, record_size> own{};
+    if (stream.read(own.data(), own.size()) != own.size()) throw file_error(corrupt);
+    // The motion a free weapon steps from must be numbers it can turn into
+    // whole 256ths: checked before the moving object takes them.
+    const record_reader r(base);
+    const vec3 angles = r.v3(104), rates = r.v3(116);
+    const auto in_turn = [](float a) { return a >= 0.0f && a < 256.0f; };
+    const auto sane_rate = [](float a) { return std::fabs(a) <= 256.0f; };
+    for (size_t i = 0; i < 9; ++i)
+        if (!std::isfinite(r.f32(56 + 4 * i))) throw file_error(corrupt);
+    const float radius_read = r.f32(132);
+    if (!(radius_read >= 0.0f && std::isfinite(radius_read))) throw file_error(corrupt);
+    if (!finite(r.v3(4)) || !finite(r.v3(16)) || !finite(r.v3(28)) || !finite(r.v3(44)) || !in_turn(angles.x) ||
+        !in_turn(angles.y) || !in_turn(angles.z) || !sane_rate(rates.x) || !sane_rate(rates.y) || !sane_rate(rates.z))
+        throw file_error(corrupt);
+    const int32_t room_index = r.i32(160);
+    if (room_index < -1 || room_index >= static_cast<int32_t>(rooms.size())) throw file_error("Save file corrupt.");
+    if (!own_record_valid(own)) throw file_error(corrupt);
+    moving_object::restore_record(base, rooms);
+    restore_record(own);
+}
+
+void free_weapon::save_all(host::file_stream& stream, std::span<class room* const> rooms) {
+    uint32_t count = 0;
+    for (int32_t i = 0; i < g_free_weapons.count; ++i)
+        if (g_free_weapons.entries[static_cast<size_t>(i)]->is_saved()) ++count;
+    std::array<uint8_t, 4> bytes{};
+    record_writer(bytes).u32(0, count);
+    if (stream.write(bytes.data(), bytes.size()) != bytes.size())
+        throw file_error("Could not save game.  Disk may be full.");
+    for (int32_t i = 0; i < g_free_weapons.count; ++i) {
+        const free_weapon& w = *g_free_weapons.entries[static_cast<size_t>(i)];
+        if (w.is_saved()) w.save(stream, rooms);
+    }
+}
+
+void free_weapon::restore_all(host::file_stream& stream, std::span<class room* const> rooms) {
+    std::array<uint8_t, 4> bytes{};
+    if (stream.read(bytes.data(), bytes.size()) != bytes.size()) throw file_error("Restore file corrupt.");
+    const uint32_t count = record_reader(bytes).u32(0);
+    if (count > static_cast<uint32_t>(list_capacity - g_free_weapons.count)) throw file_error("Restore file corrupt.");
+    for (uint32_t i = 0; i < count; ++i) {
+        auto w = std::make_unique<free_weapon>();
+        w->restore(stream, rooms);
+        w->model_limb->reapply_scale();
+        // The list holds it from here.
+        (void)w.release();
+    }
 }

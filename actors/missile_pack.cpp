@@ -6,6 +6,7 @@
 
 #include "actors/projectile.h"
 #include "base/global.h"
+#include "actors/free_weapon.h"
 #include "world/moving_object.h"
 
 missile_pack_list g_missile_packs{};
@@ -61,11 +62,15 @@ void missile_pack::release(int32_t i) {
     const auto k = static_cast<size_t>(i);
     projectile* p = missiles[k];
     if (p == nullptr) return;
-    p->activate(p->in_room);
+    p->activate(p->body != nullptr ? p->body->room() : p->in_room);
     moving_object_world& world = moving_world();
     // No floor below the origin: the projectile keeps the room it had.
-    if (polygon* floor = world.find_floor_polygon(origin[k], nullptr, {})) p->in_room = world.room_of(*floor);
-    p->position = origin[k];
+    if (polygon* floor = world.find_floor_polygon(origin[k], nullptr, {})) {
+        p->in_room = world.room_of(*floor);
+        if (p->body != nullptr) p->body->set_room(p->in_room);
+    }
+    p->set_placement(origin[k], so3{});
+    if (p->body != nullptr) p->body->previous_position = origin[k];
     p->light_a = light_a;
     p->light_b = light_b;
     released[k] = 1;
@@ -86,8 +91,11 @@ void missile_pack::update() {
         projectile* p = missiles[k];
         if (p == nullptr) continue;
         if (p->launched == 0 && fire_delay + countdown[k] == 0) fire(i);
-        // TODO: an active bolt stretches by 0.1 x stretch_rate x (1 -
-        // countdown) along its aim once projectiles carry their model.
+        // A bolt grows the longer it has been out, pointing at its target.
+        if (p->active != 0 && p->type == projectile_file::magic_bolt) {
+            p->stretch(0.1f * static_cast<float>(stretch_rate) * static_cast<float>(1 - countdown[k]));
+            p->orient_along(target[k].resolve() + jitter[k] - origin[k]);
+        }
     }
 }
 

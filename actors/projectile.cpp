@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "actors/actor.h"
+#include "actors/free_weapon.h"
+#include "actors/limb.h"
 #include "base/errors.h"
 #include "base/name_compare.h"
 #include "base/token_file.h"
+#include "platform/impact_material.h"
+#include "world/polygonal_body.h"
 
 projectile_list g_projectiles{};
 
@@ -36,6 +41,36 @@ int32_t frames_of(token_file& f, const char* name) {
     if (!(frames > -2147483648.0 && frames < 2147483648.0))
         throw file_error(std::string("Time out of range in ") + name);
     return static_cast<int32_t>(frames);
+}
+
+// The model's one-body limb, flown by a free weapon that owns it: at the
+// origin, parked and untumbling until a flight.
+free_weapon* make_body(const std::string& model) {
+    const std::string folder = model.substr(0, model.find_last_of('\\') + 1);
+    const char* files[1] = {model.c_str()};
+    auto made = std::make_unique<limb>(files, 1, "misc\\pal172.col", folder.c_str(), impact_material("sword"), -1,
+                                       nullptr, 0.0f, 0.0f, 0.0f, 0);
+    made->select_body(0);
+    made->offset = {};
+    if (made->body != nullptr) made->body->position = {};
+    limb* l = made.get();
+    free_weapon* w = free_weapon::from_limb(l, 1u << moving_object::flag_moving, {}, nullptr, -1, std::move(made));
+    if (w == nullptr) throw std::runtime_error("Too many free weapons.");
+    w->set_spin_lock(1);
+    w->set_sleeping(1);
+    return w;
+}
+
+// The rotation of the model's body as posed, else the object's own.
+const so3& model_rotation(const free_weapon& w) {
+    return w.model_limb != nullptr && w.model_limb->body != nullptr ? w.model_limb->body->orientation
+                                                                      : w.orientation_;
+}
+
+vec3 turned(const so3& r, const vec3& v) {
+    vec3 out{};
+    r.transform_vec(v, out);
+    return out;
 }
 
 }  // namespace
@@ -97,13 +132,20 @@ projectile::projectile(const char* file_name, int32_t shots_given) : shots(shots
     min_range = p.min_range;
     ideal_range = p.ideal_range;
     range_tolerance = p.range_tolerance;
+    // The body is made last: nothing after it can fail.
+    if (model_kind == 0) body = make_body(p.images[0]);
     g_projectiles.entries[static_cast<size_t>(g_projectiles.count++)] = this;
     deactivate();
+    // Thrown objects fall; the magic ones fly straight (flag 2: no gravity).
+    body_flags = type == projectile_file::thrown_object ? 1u : 5u;
+    trail_flags = type == projectile_file::thrown_object ? 1u : 0x10005u;
     trail_scale = 1.0f;
     flight_sound_started = 0;
 }
 
 projectile::~projectile() {
+    // The body stays in the free-weapon list, parked; it must not point back.
+    if (body != nullptr && body->carrier == this) body->carrier = nullptr;
     auto& e = g_projectiles.entries;
     const auto end = e.begin() + g_projectiles.count;
     const auto it = std::find(e.begin(), end, this);
@@ -114,6 +156,23 @@ projectile::~projectile() {
 
 void projectile::delete_all() {
     while (g_projectiles.count > 0) delete g_projectiles.entries[static_cast<size_t>(g_projectiles.count - 1)];
+}
+
+bool projectile::uses_body(const moving_object* object) {
+    if (object == nullptr) return false;
+    for (int32_t i = 0; i < g_projectiles.count; ++i) {
+        const projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
+        if (p.body == object || p.trail == object) return true;
+    }
+    return false;
+}
+
+void projectile::forget_body(const moving_object* object) {
+    for (int32_t i = 0; i < g_projectiles.count; ++i) {
+        projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
+        if (p.body == object) p.body = nullptr;
+        if (p.trail == object) p.trail = nullptr;
+    }
 }
 
 void projectile::activate(room* r) {
@@ -131,12 +190,24 @@ void projectile::activate(room* r) {
     in_motion = 1;
     last_move_result = 0;
     trail_scale = 1.0f;
+    if (body != nullptr) {
+        body->set_room(nullptr);
+        body->set_room(r);
+        body->position_ = body->velocity = {};
+        body->set_sleeping(1);
+        body->motion.assign(body_flags);
+        body->move_result = 0;
+    }
 }
 
 void projectile::deactivate() {
     active = 0;
     in_room = nullptr;
     frozen = 1;
+    if (body != nullptr) {
+        body->set_room(nullptr);
+        body->set_sleeping(1);
+    }
 }
 
 void projectile::launch(const vec3& v) {
@@ -147,11 +218,69 @@ void projectile::launch(const vec3& v) {
     frozen = 0;
     launched = 1;
     struck = 0;
+    if (body != nullptr) {
+        body->velocity = velocity;
+        body->set_sleeping(0);
+        body->carrier = this;
+    }
 }
 
+vec3& projectile::get_position(vec3& out) const { return out = body != nullptr ? body->position_ : position; }
+
 vec3& projectile::get_motion(vec3& out) const {
-    // TODO: a bolt's motion runs along its model's y axis.
-    return out = velocity;
+    if (body == nullptr) return out = velocity;
+    // A bolt's motion runs along its model's y axis.
+    if (type == projectile_file::magic_bolt) return out = turned(model_rotation(*body), {0.0f, 1.0f, 0.0f}) * speed;
+    return out = body->velocity;
+}
+
+void projectile::set_velocity(float x, float y, float z) {
+    velocity = {x, y, z};
+    if (body != nullptr) body->velocity = velocity;
+}
+
+void projectile::place_at_limb(const limb& l, float x, float y, float z) {
+    if (l.body == nullptr) return;
+    set_placement(l.body->position + turned(l.body->orientation, {x, y, z}), l.body->orientation);
+}
+
+void projectile::set_placement(const vec3& at, const so3& rotation) {
+    position = at;
+    if (body == nullptr) return;
+    body->set_position(at);
+    body->orientation_ = rotation;
+    if (body->model_limb != nullptr) {
+        body->model_limb->pose_tree(at.x, at.y, at.z, rotation);
+        body->model_limb->transform_tree();
+    }
+}
+
+void projectile::track_rooms() {
+    if (body == nullptr) return;
+    if (rooms_fixed == 0)
+        body->set_room(moving_world().room_across(body->room(), body->previous_position, body->position_));
+    body->previous_position = body->position_;
+}
+
+void projectile::stretch(float s) {
+    if (model_kind != 0 || body == nullptr || body->model_limb == nullptr || body->model_limb->body == nullptr) return;
+    const float across = 1.0f / (std::min(s, 1.3f) + 0.2f);
+    body->model_limb->body->set_scale(across, s * s + 0.1f, across);
+}
+
+void projectile::orient_along(const vec3& direction) {
+    if (body == nullptr) return;
+    const float length = vec3::length(direction);
+    if (!(length > 0.0f) || !std::isfinite(length)) return;
+    const vec3 d = direction / length;
+    vec3 side{};
+    vec3::cross(side, d, {0.0f, 0.0f, 1.0f});
+    // Straight along z the cross product vanishes: any side will do.
+    const float side_length = vec3::length(side);
+    side = side_length > 1.0e-6f ? side / side_length : vec3{1.0f, 0.0f, 0.0f};
+    vec3 up{};
+    vec3::cross(up, side, d);
+    body->orientation_.set_columns(side, d, up);
 }
 
 float projectile::get_speed() const {
@@ -160,11 +289,13 @@ float projectile::get_speed() const {
 }
 
 int32_t projectile::predict_segment(capsule& out) const {
-    vec3 m{};
+    vec3 m{}, at{};
     get_motion(m);
-    out.p0 = position;
-    out.p1 = type == projectile_file::magic_bolt ? position + vec3{0.0f, bolt_length, 0.0f}
-                                                 : position - m / static_cast<float>(g_frames_per_second);
+    get_position(at);
+    const vec3 along = body != nullptr ? turned(model_rotation(*body), {0.0f, bolt_length, 0.0f})
+                                       : vec3{0.0f, bolt_length, 0.0f};
+    out.p0 = at;
+    out.p1 = type == projectile_file::magic_bolt ? at + along : at - m / static_cast<float>(g_frames_per_second);
     out.radius = 20.0f;
     return 1;
 }
@@ -174,7 +305,13 @@ void projectile::update_all() {
         projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
         if (p.active == 0) continue;
         ++p.age;
-        p.bolt_length = p.type == projectile_file::magic_bolt ? 60.0f : 0.0f;
+        if (p.body != nullptr) {
+            p.in_motion = p.body->motion.test_bit(moving_object::flag_moving);
+            p.last_move_result = p.body->move_result;
+        }
+        const polygonal_body* model =
+            p.body != nullptr && p.body->model_limb != nullptr ? p.body->model_limb->body : nullptr;
+        p.bolt_length = p.type != projectile_file::magic_bolt ? 0.0f : 60.0f * (model != nullptr ? model->scale.y : 1.0f);
         if (p.lifetime_frames < p.age || p.in_motion == 0) p.deactivate();
         if (p.type != projectile_file::thrown_object && p.last_move_result != 0) p.deactivate();
         if (p.hit_countdown != 0 && --p.hit_countdown == 0) p.deactivate();

@@ -2,15 +2,20 @@
 // Thrown objects and magic missiles described by .PRJ files. A projectile is
 // activated in its holder's hand, launched, flies as a moving object, and
 // ends by its lifetime, by coming to rest, or one step after a magic hit; it
-// can then be activated again.
+// can then be activated again. Between flights its body is parked out of the
+// world: it leaves its room and neither moves nor is saved.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "base/math/intersection.h"
+#include "base/math/so3.h"
 #include "base/math/vec3.h"
 
 class actor;
+class free_weapon;
+class limb;
+class moving_object;
 class room;
 
 // The fields of a .PRJ file as read.
@@ -44,6 +49,8 @@ public:
     static constexpr int32_t ignored_capacity = 32;
 
     // Joins the list; a full list or a bad file throws and leaves no entry.
+    // A model projectile flies a free weapon of the model's one-body limb,
+    // which the free-weapon list owns.
     projectile(const char* file_name, int32_t shots);
     ~projectile();
     projectile(const projectile&) = delete;
@@ -51,13 +58,31 @@ public:
 
     static void delete_all();
     static void update_all();
+    // Whether a listed projectile flies the object as its body or trail.
+    static bool uses_body(const moving_object* object);
+    // A body that goes before its projectile is no longer flown.
+    static void forget_body(const moving_object* object);
 
     void activate(room* r);
     void deactivate();
     void launch(const vec3& v);
+    vec3& get_position(vec3& out) const;
     vec3& get_motion(vec3& out) const;
     float get_speed() const;
-    void set_velocity(float x, float y, float z) { velocity = {x, y, z}; }
+    void set_velocity(float x, float y, float z);
+    // At the limb's world place plus its rotation applied to (x, y, z), turned
+    // as the limb is.
+    void place_at_limb(const limb& l, float x, float y, float z);
+    void set_placement(const vec3& at, const so3& rotation);
+    // While the rooms are not held (rooms_fixed 0), the body follows its
+    // place across the scissors it passed since the last call; the previous
+    // place then becomes the place. The holder calls it every step.
+    void track_rooms();
+    // Model projectiles only: thins and lengthens the model along its y axis
+    // (x = z = 1 / (min(s, 1.3) + 0.2), y = s x s + 0.1).
+    void stretch(float s);
+    // Turns the model's y axis along the direction.
+    void orient_along(const vec3& direction);
     int32_t predict_segment(capsule& out) const;
     void set_hit_flag(int32_t n) { hit_countdown = n; }
     int32_t is_physical() const { return type == projectile_file::magic_bolt ? 0 : 1; }
@@ -67,6 +92,8 @@ public:
 
     int32_t type = 0;
     int32_t model_kind = 0;
+    // Motion flags the body and the trail get at each activation.
+    uint32_t body_flags = 0, trail_flags = 0;
     float speed = 0.0f, min_range = 0.0f, ideal_range = 0.0f, range_tolerance = 0.0f;
     float strike_damage = 0.0f, mass = 0.0f;
     int32_t active = 0, age = 0, launched = 0, struck = 0, rooms_fixed = 0, hit_countdown = 0;
@@ -78,11 +105,14 @@ public:
     int32_t light_a = 0, light_b = 0;
     std::array<actor*, ignored_capacity> ignored{};
     int32_t ignored_count = 0;
-    // TODO: the body (a loose weapon of the model's limb, or a sprite), the
-    // trail sprite, the weapon, the sounds and the bolt's stretching come
-    // with free weapons and sprites; until then the record keeps the room,
-    // position and motion of its flight itself and a launched projectile
-    // stays in motion until its lifetime ends.
+    // The model's free weapon, or null.
+    free_weapon* body = nullptr;
+    // TODO: sprite projectiles' two sprites (body and trail), the weapon of a
+    // model projectile and the sounds come with the sprites' use here and the
+    // projectiles in hand. Until then a sprite projectile keeps the room,
+    // place and motion of its flight in the record below and stays in motion
+    // until its lifetime ends; with a body these follow the body.
+    moving_object* trail = nullptr;
     room* in_room = nullptr;
     vec3 position{};
     vec3 velocity{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "actors/actor.h"
@@ -53,8 +54,29 @@ float attribute(actor& a, int32_t index) {
 
 bool hits_logging() { return g_diag_files != 0 && g_hits_log != nullptr; }
 
-void log_int(int32_t v) {
-    if (hits_logging()) g_hits_log->write_int(v);
+// The HITS.LOG row of the blade hit being applied. Its parts come from the
+// damage count, the hit and the blow; it is written whole in the header's
+// column order once the blow is done, so that every row has every column
+// and other damage (projectiles, burns) writes no stray parts.
+struct hit_row {
+    bool open = false;
+    int32_t striker = 0, target = 0;
+    int32_t thrust = 0, chop = 0, bash = 0;
+    int32_t raw = 0, armour = 0, dealt = 0;
+    const char* limb = "";
+    int32_t lhp0 = 0, lhp1 = 0, hp0 = 0, hp1 = 0;
+    bool cut = false;
+};
+hit_row pending_row;
+
+void write_row(const hit_row& r) {
+    if (!hits_logging()) return;
+    for (const int32_t v : {r.striker, r.target, r.thrust, r.chop, r.bash, r.raw, r.armour, r.dealt})
+        g_hits_log->write_int(v);
+    g_hits_log->write_token(r.limb);
+    for (const int32_t v : {r.lhp0, r.lhp1, r.hp0, r.hp1}) g_hits_log->write_int(v);
+    if (r.cut) g_hits_log->write_token("!");
+    g_hits_log->end_line();
 }
 
 // Blood of a hit: always with full gore; with low gore only on the living
@@ -70,10 +92,30 @@ constexpr int32_t gore_note_polygons = actor_attributes::limb_bytes_per_row;
 
 }  // namespace
 
+namespace {
+std::unique_ptr<token_file> hits_log_file;
+}  // namespace
+
+void open_hits_log(const char* name) {
+    close_hits_log();
+    if (g_diag_files == 0) return;
+    hits_log_file = std::make_unique<token_file>(-1);
+    hits_log_file->open_mode(name, "w");
+    hits_log_file->write_line("A/D Tar  Thr  Chp  Bas  Raw  Arm  Dam Limb lhp0 lhp1  hp0  hp1\n");
+    g_hits_log = hits_log_file.get();
+}
+
+void close_hits_log() {
+    if (g_hits_log == hits_log_file.get()) g_hits_log = nullptr;
+    if (hits_log_file != nullptr) hits_log_file->close();
+    hits_log_file.reset();
+}
+
 void log_hit_parts(int32_t thrust, int32_t chop, int32_t bash) {
-    log_int(thrust);
-    log_int(chop);
-    log_int(bash);
+    if (!pending_row.open) return;
+    pending_row.thrust = thrust;
+    pending_row.chop = chop;
+    pending_row.bash = bash;
 }
 
 float difficulty_factor(int32_t team, int32_t difficulty) {
@@ -144,13 +186,13 @@ float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, 
     }
     (void)attacker;
     if (hurt != 0 && by_weapon == 1 && f != nullptr) f->cry_out(slot, d, cut);
-    if (hits_logging()) {
-        g_hits_log->write_token(limb_name(slot));
-        log_int(static_cast<int32_t>(lhp0));
-        log_int(lhp);
-        log_int(static_cast<int32_t>(hp0));
-        log_int(hp);
-        if (cut != 0) g_hits_log->write_token("!");
+    if (pending_row.open) {
+        pending_row.limb = limb_name(slot);
+        pending_row.lhp0 = static_cast<int32_t>(lhp0);
+        pending_row.lhp1 = lhp;
+        pending_row.hp0 = static_cast<int32_t>(hp0);
+        pending_row.hp1 = hp;
+        pending_row.cut = cut != 0;
     }
     return static_cast<float>(d);
 }
@@ -192,10 +234,15 @@ void apply_blade_hit(const blade_contact& record) {
     limb* struck = record.target != nullptr ? record.target : victim->limb_tree.get();
     weapon* w = fs->arm_controls[record.hand == 0 ? 0u : 1u].current_weapon;
     if (struck == nullptr || w == nullptr) return;
-    if (hits_logging()) {
-        log_int(record.striker_index);
-        log_int(record.target_index);
-    }
+    // A blow the limb takes nothing from still gets its row, with the
+    // limb's and the body's hit points as they stand.
+    pending_row = {};
+    pending_row.open = hits_logging();
+    pending_row.striker = record.striker_index;
+    pending_row.target = record.target_index;
+    pending_row.limb = limb_name(slot_of(struck));
+    pending_row.lhp0 = pending_row.lhp1 = static_cast<int32_t>(victim->limb_hp(slot_of(struck)));
+    pending_row.hp0 = pending_row.hp1 = static_cast<int32_t>(victim->hit_points());
     s.query.blade_motion = w->tip_motion;
     s.query.blade_mass = w->mass;
     const vec3 limb_motion = struck->body != nullptr ? struck->body->position - struck->previous_position : vec3{};
@@ -214,12 +261,13 @@ void apply_blade_hit(const blade_contact& record) {
         dealt = hit_actor(*victim, struck, static_cast<int32_t>(damage), 1, striker);
         victim->hit_reaction(record.point, relative, slot_of(struck), damage);
     }
-    if (hits_logging()) {
-        log_int(static_cast<int32_t>(damage));
-        log_int(static_cast<int32_t>(victim->limb_armour(slot_of(struck))));
-        log_int(static_cast<int32_t>(dealt));
-        g_hits_log->end_line();
+    if (pending_row.open) {
+        pending_row.raw = static_cast<int32_t>(damage);
+        pending_row.armour = static_cast<int32_t>(victim->limb_armour(slot_of(struck)));
+        pending_row.dealt = static_cast<int32_t>(dealt);
+        write_row(pending_row);
     }
+    pending_row.open = false;
     // TODO: the hero's force-feedback jolt comes with force feedback.
     if (fighter* fv = as_fighter(victim); fv != nullptr && w->flags.test_bit(weapon::flag_pushes) != 0) {
         const float m = w->mass;

@@ -46,7 +46,12 @@ extern sever_list g_sever_list;
 
 // With "diagfiles", the three parts of a blow go to HITS.LOG (null: closed).
 extern token_file* g_hits_log;
+// The blow's three parts, kept for the row of the blade hit being applied.
 void log_hit_parts(int32_t thrust, int32_t chop, int32_t bash);
+// With "diagfiles": opens the log (a data name) for writing with its header
+// line and makes it g_hits_log; a log already open is closed first.
+void open_hits_log(const char* name = "HITS.LOG");
+void close_hits_log();
 
 // The factor on the damage a victim of that team takes at that difficulty.
 float difficulty_factor(int32_t team, int32_t difficulty);

@@ -148,7 +148,9 @@ void projectiles_strike(int32_t count) {
             const float mass = v->attributes->value(MASS) + p.mass;
             const float share = mass > 0.0f ? p.mass / mass : 0.0f;
             v->add_velocity((motion - v->velocity) * share);
-            if (v->limb_table[limb_row::head] != nullptr) v->hit_reaction(p.position, motion, limb_row::head, damage);
+            vec3 at{};
+            if (v->limb_table[limb_row::head] != nullptr)
+                v->hit_reaction(p.get_position(at), motion, limb_row::head, damage);
             if (p.type == projectile_file::thrown_object) {
                 const float r1 = static_cast<float>(runtime_rand() % 100);
                 const float r2 = static_cast<float>(runtime_rand() % 100);

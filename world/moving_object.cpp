@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "actors/projectile.h"
 #include "base/errors.h"
 #include "base/math/intersection.h"
 #include "host/files.h"
@@ -184,10 +185,17 @@ void moving_object::move() {
         if (position_.y < fall_out_height) {
             result = 2;
         } else {
-            // TODO: a carrying projectile's flight segment replaces the sweep
-            // (projectile::predict_segment) once projectiles exist.
-            const vec3 centre = position_;
-            const float query_radius = 2.0f * radius;
+            // A projectile in flight sweeps its own flight segment.
+            vec3 centre = position_;
+            float query_radius = 2.0f * radius;
+            vec3 from = sweep_start, to = position_;
+            capsule flight{};
+            if (carrier != nullptr && carrier->active != 0 && carrier->predict_segment(flight) != 0) {
+                from = flight.p0;
+                to = flight.p1;
+                centre = (from + to) * 0.5f;
+                query_radius = 2.0f * flight.radius + vec3::length(to - from);
+            }
             static std::array<polygon*, polygon_query_capacity> candidates{};
             const int32_t found = std::min(world.collect_polygons(centre, query_radius, room_, candidates),
                                            polygon_query_capacity);
@@ -202,7 +210,7 @@ void moving_object::move() {
                 int32_t crossed = 0;
                 vec3 hit{};
                 const polygon_view shape(*p);
-                if (!segment_polygon_point(sweep_start, position_, shape.shape(), crossed, hit)) continue;
+                if (!segment_polygon_point(from, to, shape.shape(), crossed, hit)) continue;
                 velocity = velocity - n * (2.0f * vec3::dot(velocity, n));
                 const vec3 d = position_ - hit;
                 const vec3 mirrored = hit + (d - n * (2.0f * vec3::dot(d, n)));

@@ -6,16 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "actors/blood_spray.h"
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
+#include "base/errors.h"
 #include "base/global.h"
+#include "host/files.h"
 #include "render/polygon.h"
+#include "tests/actors/flat_ground.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/golden_frame.h"
@@ -25,44 +32,7 @@
 
 namespace {
 
-// Ground at y = 0 everywhere, in one room (the world's own when given).
-class ground_world : public moving_object_world {
-public:
-    explicit ground_world(room* level_room = nullptr) : in(level_room != nullptr ? level_room : &hall) {
-        owner.vertices.resize(4);
-        owner.normals.resize(1);
-        const vec3 corners[4] = {{-5000.0f, 0.0f, -5000.0f}, {-5000.0f, 0.0f, 5000.0f}, {5000.0f, 0.0f, 5000.0f},
-                                 {5000.0f, 0.0f, -5000.0f}};
-        floor.set_vertex_count(4);
-        for (size_t i = 0; i < 4; ++i) {
-            owner.vertices[i].world = owner.vertices[i].model = corners[i];
-            floor.set_vertex(static_cast<int32_t>(i), &owner.vertices[i], nullptr);
-        }
-        floor.body = &owner;
-        floor.normals = &owner.normals[0];
-        floor.normals->world_normal = {0.0f, 1.0f, 0.0f};
-        floor.flags |= 0x800;
-        floor.shading_word = 1;
-        set_moving_world(this);
-    }
-    ~ground_world() override { set_moving_world(nullptr); }
-    int32_t collect_polygons(const vec3&, float, room*, std::span<polygon*> out) override {
-        out[0] = &floor;
-        return 1;
-    }
-    polygon* find_floor_polygon(const vec3& p, room*, std::span<polygon* const>) override {
-        return p.y >= 0.0f ? &floor : nullptr;
-    }
-    room* room_of(const polygon&) override { return in; }
-    room* room_across(room* from, const vec3&, const vec3&) override { return from; }
-    void add_actor(room* r, entity& e) override { r->add_actor(&e); }
-    void remove_actor(room* r, entity& e) override { r->remove_actor(&e); }
-
-    polygon_owner owner;
-    polygon floor;
-    class room hall;
-    room* in;
-};
+using test_support::ground_world;
 
 class free_weapon_test : public test_support::data_set_test {
 protected:
@@ -214,6 +184,184 @@ TEST_F(free_weapon_test, the_stream_points_back_toward_the_joint) {
         EXPECT_FLOAT_EQ(vec3::length(w->spray_dir), 1.0f) << r;
         EXPECT_LE(vec3::dot(w->spray_dir, c), 0.0f) << r;
     }
+}
+
+// --- The save record ----------------------------------------------------------
+
+class free_weapon_record_test : public free_weapon_test {
+protected:
+    // A cut-off forearm in flight, a few steps on, pinned by a script.
+    free_weapon& flying_forearm() {
+        f_->sever_limb(row(limb_row::right_forearm), 200.0f, 300.0f, 50.0f, nullptr, 0);
+        free_weapon& w = *g_free_weapons.entries[0];
+        for (int32_t i = 0; i < 3; ++i) w.update();
+        w.script_at = {1.5f, -2.0f, 3.25f};
+        w.ref_entity_id = 77;
+        return w;
+    }
+    std::string path(const char* name) const { return (folder_.path() / name).string(); }
+    std::array<uint8_t, free_weapon::record_size> own_record(const free_weapon& w) const {
+        std::array<uint8_t, free_weapon::record_size> bytes{};
+        w.save_record(bytes);
+        return bytes;
+    }
+    std::array<class room*, 2> rooms_{nullptr, &world_.hall};
+};
+
+// What the save writes comes back whole: the moving object, the rebuilt
+// model from its file with the limb's material and id, the script place;
+// saved again it gives the same bytes.
+TEST_F(free_weapon_record_test, a_saved_free_weapon_restores_whole) {
+    free_weapon& w = flying_forearm();
+    ASSERT_TRUE(w.is_saved());
+    const std::string model = w.model_limb->body->name.data();
+    const int32_t material = w.model_limb->material.index;
+    const auto first = own_record(w);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.data())), model);
+    EXPECT_STREQ(reinterpret_cast<const char*>(first.data() + 32), "RIGHT_FOREARM");
+    EXPECT_EQ(first[64], material);
+    for (size_t i = 68; i < 76; ++i) EXPECT_EQ(first[i], 0) << i;
+    EXPECT_EQ(first[92], 77) << "the entity id closes the record";
+    {
+        host::file_stream out;
+        ASSERT_TRUE(out.open(path("save"), "wb"));
+        w.save(out, rooms_);
+    }
+    const vec3 at = w.position_, v = w.velocity, spin = w.spin_rates;
+    const uint32_t flags = w.motion.bits();
+    free_weapon::delete_all();
+
+    auto* back = new free_weapon();
+    host::file_stream in;
+    ASSERT_TRUE(in.open(path("save"), "rb"));
+    back->restore(in, rooms_);
+    EXPECT_EQ(in.getc(), EOF) << "164 + 96 bytes, no more";
+    ASSERT_NE(back->model_limb, nullptr);
+    ASSERT_NE(back->model_limb->body, nullptr);
+    EXPECT_EQ(std::string(back->model_limb->body->name.data()), model);
+    EXPECT_EQ(back->model_limb->material.index, material);
+    EXPECT_EQ(back->model_limb->id, limb_row::right_forearm);
+    EXPECT_EQ(back->model_limb->body->position, at);
+    EXPECT_EQ(back->position_, at);
+    EXPECT_EQ(back->velocity, v);
+    EXPECT_EQ(back->spin_rates, spin);
+    EXPECT_EQ(back->motion.bits(), flags);
+    EXPECT_EQ(back->room(), &world_.hall);
+    EXPECT_EQ(back->script_at, (vec3{1.5f, -2.0f, 3.25f}));
+    EXPECT_EQ(back->ref_entity_id, 77);
+    EXPECT_EQ(back->is_attached(), 0);
+    EXPECT_EQ(back->spray, nullptr);
+    EXPECT_EQ(own_record(*back), first);
+    // It flies on from where it was.
+    back->update();
+    EXPECT_NE(back->position_, at);
+    EXPECT_TRUE(std::isfinite(back->model_limb->body->position.y));
+}
+
+// Every field the reader trusts is checked; a bad record changes nothing.
+TEST_F(free_weapon_record_test, a_bad_record_is_refused_before_anything_changes) {
+    const auto good = own_record(flying_forearm());
+    using bytes = std::array<uint8_t, free_weapon::record_size>;
+    const auto put = [](bytes& b, size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const struct {
+        const char* what;
+        void (*spoil)(bytes&, decltype(put)&);
+    } cases[] = {
+        {"a model name without its zero", [](bytes& b, decltype(put)&) { std::memset(b.data(), 'a', 32); }},
+        {"a limb name without its zero", [](bytes& b, decltype(put)&) { std::memset(b.data() + 32, 'a', 32); }},
+        {"no model name", [](bytes& b, decltype(put)&) { b[0] = 0; }},
+        {"a model file that is not there", [](bytes& b, decltype(put)&) { std::memcpy(b.data(), "box\\gone.off", 13); }},
+        {"a name climbing out of the data", [](bytes& b, decltype(put)&) { std::memcpy(b.data(), "..\\x.off", 9); }},
+        {"material 9", [](bytes& b, decltype(put)& p) { p(b, 64, 9); }},
+        {"material -1", [](bytes& b, decltype(put)& p) { p(b, 64, 0xffffffffu); }},
+        {"a relative flag of 2", [](bytes& b, decltype(put)& p) { p(b, 88, 2); }},
+        {"a place that is no number", [](bytes& b, decltype(put)& p) { p(b, 80, 0x7fc00000u); }},
+    };
+    free_weapon::delete_all();
+    for (const auto& c : cases) {
+        bytes bad = good;
+        c.spoil(bad, put);
+        free_weapon blank;
+        try {
+            blank.restore_record(bad);
+            ADD_FAILURE() << c.what << " was taken";
+        } catch (const file_error& e) {
+            EXPECT_STREQ(e.what(), "Save game corrupt.") << c.what;
+        }
+        EXPECT_EQ(blank.model_limb, nullptr) << c.what;
+        EXPECT_EQ(blank.ref_entity_id, -1) << c.what;
+    }
+    // A file that ends inside the free weapon's own bytes.
+    {
+        host::file_stream out;
+        ASSERT_TRUE(out.open(path("short"), "wb"));
+        const std::array<uint8_t, moving_object::record_size + 50> cut{};
+        out.write(cut.data(), cut.size());
+    }
+    free_weapon blank;
+    host::file_stream in;
+    ASSERT_TRUE(in.open(path("short"), "rb"));
+    EXPECT_THROW(blank.restore(in, rooms_), file_error);
+    EXPECT_EQ(blank.model_limb, nullptr);
+}
+
+// The section of the saved game: a count and the records of the objects the
+// save keeps, read back into as many new objects; a count the list cannot
+// hold, or none at all, is refused.
+TEST_F(free_weapon_record_test, the_section_keeps_what_the_save_keeps_and_refuses_a_bad_count) {
+    flying_forearm();
+    f_->sever_limb(row(limb_row::left_forearm), 0.0f, 0.0f, 0.0f, nullptr, 0);
+    g_free_weapons.entries[1]->held = 1;
+    {
+        host::file_stream out;
+        ASSERT_TRUE(out.open(path("section"), "wb"));
+        free_weapon::save_all(out, rooms_);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path("section")), 4u + 164u + 96u) << "the held one is left out";
+    free_weapon::delete_all();
+    {
+        host::file_stream in;
+        ASSERT_TRUE(in.open(path("section"), "rb"));
+        free_weapon::restore_all(in, rooms_);
+    }
+    ASSERT_EQ(g_free_weapons.count, 1);
+    EXPECT_EQ(g_free_weapons.entries[0]->model_limb->id, limb_row::right_forearm);
+    free_weapon::delete_all();
+
+    for (const std::string& bytes : {std::string("\x01\x04", 2), std::string("\x01\x04\x00\x00", 4),
+                                     std::string("\xff\xff\xff\xff", 4)}) {
+        {
+            host::file_stream out;
+            ASSERT_TRUE(out.open(path("bad"), "wb"));
+            out.write(bytes.data(), bytes.size());
+        }
+        host::file_stream in;
+        ASSERT_TRUE(in.open(path("bad"), "rb"));
+        try {
+            free_weapon::restore_all(in, rooms_);
+            ADD_FAILURE() << bytes.size();
+        } catch (const file_error& e) {
+            EXPECT_STREQ(e.what(), "Restore file corrupt.");
+        }
+        EXPECT_EQ(g_free_weapons.count, 0);
+    }
+}
+
+// Held objects and objects whose names would not fit stay out of the save.
+TEST_F(free_weapon_record_test, held_objects_and_long_names_are_not_saved) {
+    free_weapon& w = flying_forearm();
+    w.held = 1;
+    EXPECT_FALSE(w.is_saved());
+    std::array<uint8_t, free_weapon::record_size> out{};
+    EXPECT_THROW(w.save_record(out), file_error);
+    w.held = 0;
+    ASSERT_TRUE(w.is_saved());
+    std::memset(w.model_limb->body->name.data(), 'a', 32);
+    w.model_limb->body->name[32] = 0;
+    EXPECT_FALSE(w.is_saved()) << "32 characters leave no room for the zero";
+    EXPECT_FALSE(free_weapon{}.is_saved()) << "nothing to save without a model";
 }
 
 // The orc's sword arm, cut off at the shoulder, flies off bleeding, bounces

@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "actors/projectile.h"
+
+#include "actors/free_weapon.h"
+#include "actors/limb.h"
 #include "base/data_file.h"
 #include "base/errors.h"
+#include "base/global.h"
+#include "tests/actors/flat_ground.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/level_fixture.h"
+#include "tools/writers/off_writer.h"
+#include "world/polygonal_body.h"
 
 namespace {
 
@@ -26,9 +34,28 @@ protected:
         g_packs_on = 0;
         write_data("rock.PRJ", prj("1 models\\rock.off", "THROWN_OBJECT", "", "none", "3.0"));
         write_data("brief.PRJ", prj("1 models\\rock.off", "thrown_object", "", "none", "0"));
+        write_data("bolt.PRJ", prj("1 models\\rock.off", "MAGIC_BOLT", "", "none", "3.0"));
+        write_data("spark.PRJ", prj("1 models\\rock.off", "MAGIC_BULLET", "", "none", "3.0"));
+        test_support::write_impact_sound_list(data_);
+        // A stone of four faces, 10 across.
+        writers::typed_off stone;
+        stone.surfaces.emplace_back();
+        stone.surfaces.back().name = "s";
+        stone.types.push_back(writers::off_standard_type("solid"));
+        const int32_t a = stone.add_world_vertex({-5, 0, -5}), b = stone.add_world_vertex({5, 0, -5}),
+                      c = stone.add_world_vertex({5, 10, -5}), d = stone.add_world_vertex({0, 5, 5});
+        stone.add_world_face("solid", "s", {a, b, c});
+        stone.add_world_face("solid", "s", {a, c, d});
+        stone.add_world_face("solid", "s", {b, d, c});
+        stone.add_world_face("solid", "s", {a, d, b});
+        std::filesystem::create_directories(data_ / "models");
+        stone.save(data_ / "models" / "rock.off");
+        reset_polygonal_body_registry();
     }
     void TearDown() override {
         projectile::delete_all();
+        free_weapon::delete_all();
+        reset_polygonal_body_registry();
         data_set_test::TearDown();
     }
 };
@@ -99,13 +126,14 @@ TEST_F(projectile_test, a_launch_adds_the_projectile_s_speed_along_the_throw_unl
     projectile p("rock.PRJ", -1);
     p.activate(nullptr);
     p.launch({0.06f, 0.08f, 0.0f});
-    EXPECT_EQ(p.velocity, (vec3{0.06f, 0.08f, 0.0f}));
+    vec3 m{};
+    EXPECT_EQ(p.get_motion(m), (vec3{0.06f, 0.08f, 0.0f}));
     p.launch({30.0f, 40.0f, 0.0f});
-    EXPECT_FLOAT_EQ(p.velocity.x, 30.0f * 300.0f / 50.0f);
-    EXPECT_FLOAT_EQ(p.velocity.y, 40.0f * 300.0f / 50.0f);
+    EXPECT_FLOAT_EQ(p.get_motion(m).x, 30.0f * 300.0f / 50.0f);
+    EXPECT_FLOAT_EQ(p.get_motion(m).y, 40.0f * 300.0f / 50.0f);
     EXPECT_EQ(p.launched, 1);
     capsule c{};
-    p.position = {0, 100, 0};
+    p.set_placement({0, 100, 0}, so3{});
     EXPECT_EQ(p.predict_segment(c), 1);
     EXPECT_FLOAT_EQ(c.p1.y, 100.0f - 240.0f / 18.0f) << "back along the last step";
     EXPECT_FLOAT_EQ(c.radius, 20.0f);
@@ -124,6 +152,142 @@ TEST_F(projectile_test, ignored_actors_are_kept_up_to_32_and_removed_in_order) {
     EXPECT_EQ(p.ignored_count, 31);
     EXPECT_EQ(p.ignored[5], a(6));
     EXPECT_EQ(p.ignores_actor(a(5)), 0);
+}
+
+// A thrown stone flies as a free weapon of its model: parked and out of the
+// world until launched, it falls, bounces on the floor and comes to rest;
+// the flight then ends, the body leaves the world and stays parked (no save
+// keeps it), and the next activation readies the same body.
+TEST_F(projectile_test, a_thrown_stone_flies_as_a_free_weapon_and_is_parked_once_it_rests) {
+    test_support::ground_world ground;
+    projectile p("rock.PRJ", -1);
+    ASSERT_NE(p.body, nullptr);
+    ASSERT_EQ(g_free_weapons.count, 1);
+    free_weapon& stone = *p.body;
+    EXPECT_EQ(stone.room(), nullptr);
+    EXPECT_TRUE(projectile::uses_body(&stone));
+    EXPECT_FALSE(stone.is_saved());
+    EXPECT_EQ(stone.model_limb->material, impact_material("sword"));
+
+    p.activate(&ground.hall);
+    EXPECT_EQ(stone.room(), &ground.hall);
+    p.set_placement({0.0f, 100.0f, 0.0f}, so3{});
+    free_weapon::update_all();
+    EXPECT_EQ(stone.position_, (vec3{0.0f, 100.0f, 0.0f})) << "in the hand it stays where it is put";
+    p.launch({0.0f, 0.0f, 10.0f});
+    int32_t steps = 0;
+    for (; steps < 200 && p.active != 0; ++steps) {
+        free_weapon::update_all();
+        projectile::update_all();
+        EXPECT_GE(stone.position_.y, -1.0f) << "through the floor at step " << steps;
+    }
+    ASSERT_LT(steps, 200) << "the stone never came to rest";
+    EXPECT_LT(steps, 3 * 18) << "it ended by coming to rest, not by its lifetime";
+    EXPECT_GT(stone.position_.z, 100.0f);
+    EXPECT_EQ(stone.room(), nullptr);
+    const vec3 rested = stone.position_;
+    free_weapon::update_all();
+    EXPECT_EQ(stone.position_, rested);
+
+    p.activate(&ground.hall);
+    EXPECT_EQ(p.active, 1);
+    EXPECT_EQ(stone.room(), &ground.hall);
+    EXPECT_EQ(stone.motion.test_bit(moving_object::flag_moving), 1);
+    EXPECT_EQ(g_free_weapons.count, 1) << "the same body flies again";
+    p.deactivate();
+}
+
+// A magic bullet ends on touching the world: a wall stops it too.
+TEST_F(projectile_test, a_magic_bullet_ends_when_its_body_touches_the_world) {
+    test_support::ground_world ground;
+    projectile p("spark.PRJ", -1);
+    p.activate(&ground.hall);
+    p.set_placement({0.0f, 40.0f, 0.0f}, so3{});
+    p.launch({0.0f, -200.0f, 0.0f});
+    int32_t steps = 0;
+    for (; steps < 30 && p.active != 0; ++steps) {
+        free_weapon::update_all();
+        projectile::update_all();
+    }
+    EXPECT_LT(steps, 30);
+    EXPECT_EQ(p.body->move_result, 1);
+    EXPECT_EQ(p.body->room(), nullptr);
+}
+
+// A bolt is stretched along its model's y axis: s = 3 gives x = z = 1 / 1.5
+// and y = 9.1, its segment reaches 60 x 9.1 along where it points.
+TEST_F(projectile_test, a_bolt_stretches_and_points_its_segment_along_its_aim) {
+    projectile p("bolt.PRJ", -1);
+    p.activate(nullptr);
+    p.set_placement({0.0f, 50.0f, 0.0f}, so3{});
+    p.stretch(3.0f);
+    const polygonal_body& model = *p.body->model_limb->body;
+    EXPECT_FLOAT_EQ(model.scale.x, 1.0f / 1.5f);
+    EXPECT_FLOAT_EQ(model.scale.z, 1.0f / 1.5f);
+    EXPECT_FLOAT_EQ(model.scale.y, 9.1f);
+    p.stretch(0.5f);
+    EXPECT_FLOAT_EQ(model.scale.x, 1.0f / 0.7f);
+    p.stretch(3.0f);
+    const struct {
+        vec3 aim;
+        vec3 along;
+    } aims[] = {{{10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+                {{0.0f, 0.0f, -4.0f}, {0.0f, 0.0f, -1.0f}},
+                {{0.0f, 3.0f, 4.0f}, {0.0f, 0.6f, 0.8f}}};
+    for (const auto& a : aims) {
+        p.orient_along(a.aim);
+        p.body->update();
+        projectile::update_all();
+        EXPECT_FLOAT_EQ(p.bolt_length, 60.0f * 9.1f);
+        capsule c{};
+        p.predict_segment(c);
+        const vec3 reach = c.p1 - c.p0;
+        EXPECT_LT(vec3::length(reach - a.along * 546.0f), 0.01f) << a.aim.x << " " << a.aim.y << " " << a.aim.z;
+        vec3 m{};
+        EXPECT_NEAR(vec3::length(p.get_motion(m)), p.speed, 0.01f);
+    }
+    // Nothing to aim at: the bolt keeps its turn.
+    p.orient_along({});
+    EXPECT_TRUE(std::isfinite(p.body->orientation_.m[0]));
+}
+
+// In the hand the rooms stay as the activation set them until the holder
+// lets them go; then the body follows its place across a scissor.
+TEST_F(projectile_test, a_held_projectile_follows_its_place_into_the_next_room_once_rooms_are_free) {
+    class two_rooms : public test_support::ground_world {
+    public:
+        room* room_across(room* from, const vec3& a, const vec3& b) override {
+            return a.x < 100.0f && b.x >= 100.0f ? &beyond : from;
+        }
+        class room beyond;
+    } world;
+    projectile p("rock.PRJ", -1);
+    p.activate(&world.hall);
+    p.set_placement({90.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    p.set_placement({110.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    EXPECT_EQ(p.body->room(), &world.hall) << "held by the activation";
+    EXPECT_EQ(p.body->previous_position, p.body->position_);
+    p.rooms_fixed = 0;
+    p.set_placement({90.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    p.set_placement({110.0f, 50.0f, 0.0f}, so3{});
+    p.track_rooms();
+    EXPECT_EQ(p.body->room(), &world.beyond);
+    p.deactivate();
+}
+
+// Free weapons deleted before their projectiles leave no pointer behind.
+TEST_F(projectile_test, a_body_deleted_first_is_forgotten) {
+    projectile p("rock.PRJ", -1);
+    p.activate(nullptr);
+    p.launch({0.0f, 10.0f, 0.0f});
+    free_weapon::delete_all();
+    EXPECT_EQ(p.body, nullptr);
+    projectile::update_all();
+    capsule c{};
+    EXPECT_EQ(p.predict_segment(c), 1);
 }
 
 }  // namespace

@@ -3,15 +3,24 @@
 // against a reference in double precision, and the limb query on a body.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <memory>
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "actors/fighter.h"
+#include "actors/limb_names.h"
 #include "actors/weapon.h"
+#include "base/global.h"
+#include "render/polygon.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
+#include "world/actor_hits.h"
 #include "world/blade_contact.h"
 #include "world/polygonal_body.h"
 
@@ -310,6 +319,146 @@ TEST_F(limb_query_test, a_zero_length_blade_or_a_limb_without_a_body_finds_nothi
     blade sweep = swing_through(15, f_->limb_table[15]->body->radius * 1.5f);
     EXPECT_EQ(query_limb_contacts(sweep.t.face, nullptr, *f_), 1) << "the head, below the torso";
     torso->body = body;
+}
+
+// --- 10,000 fast swings through a body, logged -----------------------------
+
+// How far the swept blade crosses the limb's faces that turn toward the
+// blade's motion (the faces the sweep can strike first), in double precision.
+double limb_margin(const std::array<vec3, 3>& sweep, const vec3& motion, const polygonal_body& body) {
+    double best = -1e9;
+    for (const polygon& face : body.polygons) {
+        if (face.normals == nullptr || face.vertex_count < 3) continue;
+        if (vec3::dot(face.normals->world_normal, motion) >= 0.0f) continue;
+        const vec3& a = face.vertices[0]->world;
+        for (int32_t k = 1; k + 1 < face.vertex_count; ++k) {
+            const std::array<vec3, 3> part{a, face.vertices[static_cast<size_t>(k)]->world,
+                                           face.vertices[static_cast<size_t>(k + 1)]->world};
+            best = std::max(best, meeting_margin(sweep, part));
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A seeded 10,000 crossing swings at the fastest blades the joints allow (a
+// servo turns at most a third of its range in a step, and no range is more
+// than a whole turn: up to 120 degrees a step) through and past the limbs of
+// a standing body. Every limb the swept blade clearly crosses is hit, no
+// limb it clearly misses is, none twice; and HITS.LOG has exactly one row
+// for each swing that hit, naming the limb the hand's one contact kept.
+TEST_F(limb_query_test, ten_thousand_fast_swings_find_every_limb_the_sweep_crosses_and_log_each_hit_once) {
+    auto striker = test_support::load_box_fighter("box");
+    striker->load(0, 0);
+    weapon* sword = striker->arm_controls[0].current_weapon;
+    ASSERT_NE(sword, nullptr);
+    blade_contact_state& s = g_blade_contacts;
+    s.actors = {};
+    s.actors[0] = f_.get();
+    s.actors[1] = striker.get();
+    s.actor_count = 2;
+    // The diagnostic files list every open in the working folder: the
+    // test's own folder while they are on.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    const int32_t diag = g_diag_files;
+    g_diag_files = 1;
+    open_hits_log();
+    ASSERT_NE(g_hits_log, nullptr);
+
+    // The target's own weapons are not its limbs: the sword, and the fist
+    // of its second arm while that arm fights with it.
+    limb* own_sword = nullptr;
+    limb* own_fist = nullptr;
+    f_->get_weapon(0, own_sword);
+    if (f_->arm_controls[1].mode == 0) f_->get_weapon(1, own_fist);
+    std::vector<limb*> limbs;
+    for (limb* l : f_->limb_table)
+        if (l != nullptr && l->body != nullptr && l != own_sword && l != own_fist) limbs.push_back(l);
+    ASSERT_GE(limbs.size(), 10u);
+
+    std::mt19937 g(34u);
+    std::uniform_int_distribution<size_t> pick(0, limbs.size() - 1);
+    std::uniform_real_distribution<float> near(-1.5f, 1.5f);
+    int32_t crossings = 0, clear_misses = 0, missed = 0, false_hits = 0, doubled = 0;
+    std::vector<std::string> expected_rows;
+    for (int32_t i = 0; i < 10000; ++i) {
+        const polygonal_body& aim = *limbs[pick(g)]->body;
+        const vec3 through = aim.world_centre + vec3{near(g), near(g), near(g)} * aim.radius;
+        const auto sweep = swing(g, through);
+        const vec3 motion = sweep[1] - sweep[2];
+        blade b(sweep[0], sweep[1], sweep[2]);
+
+        for (blade_contact& r : s.contacts) r = {};
+        s.cache.clear();
+        s.query = {};
+        s.query.blade_motion = sword->tip_motion = motion;
+        s.query.blade_mass = sword->mass;
+        s.query.striker = 1;
+        s.query.target = 0;
+        s.query.target_actor = f_.get();
+        s.query.striker_actor = striker.get();
+        blade_hits_body(b.t.face, b.t.face, *f_);
+        const auto begin = s.hit_list.begin(), end = s.hit_list.begin() + s.hit_count;
+        for (limb* l : limbs) {
+            const double margin = limb_margin(sweep, motion, *l->body);
+            const auto n = std::count(begin, end, l);
+            if (n > 1) ++doubled;
+            if (margin > 1e-3) {
+                ++crossings;
+                if (n == 0) ++missed;
+            } else if (margin < -1e-3) {
+                ++clear_misses;
+                if (n != 0) ++false_hits;
+            }
+        }
+        // As the collision step does: the marked limbs in table order become
+        // the hand's contacts, of which the first is kept.
+        const char* first = nullptr;
+        for (limb* l : f_->limb_table) {
+            if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
+            vec3 p{};
+            int32_t priority = 0;
+            s.cache.find(p, 1, 0, 0, l->id, priority);
+            record_blade_contact(1, 0, p, l, 0, blade_contact::kind_body, 0, 0, priority);
+            if (first == nullptr) first = limb_name(l->id);
+            l->hit_mark = 0.0f;
+        }
+        if (first != nullptr) expected_rows.push_back(first);
+        resolve_blade_contacts();
+        // The body stands whole for the next swing.
+        g_sever_list.count = 0;
+        f_->set_hit_points(10000.0f);
+        for (limb* l : limbs) f_->set_limb_hp(l->id, 10000.0f);
+    }
+    close_hits_log();
+    g_diag_files = diag;
+    std::filesystem::current_path(here);
+    EXPECT_EQ(missed, 0) << "of " << crossings << " crossings";
+    EXPECT_EQ(false_hits, 0) << "of " << clear_misses << " clear misses";
+    EXPECT_EQ(doubled, 0);
+    EXPECT_GT(crossings, 3000);
+    EXPECT_GT(clear_misses, 3000);
+
+    const std::vector<std::string> rows = lines_of(data_ / "HITS.LOG");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "A/D Tar  Thr  Chp  Bas  Raw  Arm  Dam Limb lhp0 lhp1  hp0  hp1");
+    ASSERT_EQ(rows.size(), expected_rows.size() + 1) << "one row for each swing that hit";
+    for (size_t k = 0; k < expected_rows.size(); ++k) {
+        std::istringstream row(rows[k + 1]);
+        std::vector<std::string> t;
+        for (std::string v; row >> v;) t.push_back(v);
+        ASSERT_TRUE(t.size() == 13 || (t.size() == 14 && t[13] == "!")) << rows[k + 1];
+        EXPECT_EQ(t[0], "1") << rows[k + 1];
+        EXPECT_EQ(t[1], "0") << rows[k + 1];
+        EXPECT_EQ(t[8], expected_rows[k]) << "row " << k + 1;
+    }
 }
 
 }  // namespace

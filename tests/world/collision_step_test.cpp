@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "actors/arm_control.h"
 #include "actors/fighter.h"
@@ -16,10 +17,12 @@
 #include "behaviour/brains/brain.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
+#include "tools/writers/off_writer.h"
 #include "world/actor_hits.h"
 #include "world/blade_contact.h"
 #include "world/collision_step.h"
 #include "world/polygonal_body.h"
+#include "world/rigid_body.h"
 
 namespace {
 
@@ -179,6 +182,57 @@ TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
             EXPECT_EQ(target.attributes->hit_points, after) << "a stone that struck strikes no more";
         }
     }
+}
+
+// A lava pool of its own: a plate model whose faces the level would tag as
+// lava. A body standing on it with both feet heats until it burns from the
+// 16th step; in the air or with one foot on rock it does not.
+TEST_F(collision_step_test, a_body_standing_in_a_lava_pool_burns_from_the_sixteenth_step) {
+    writers::typed_off plate;
+    plate.surfaces.emplace_back();
+    plate.surfaces.back().name = "glow";
+    plate.types.push_back(writers::off_standard_type("floor", false, false, true));
+    std::vector<int32_t> corners;
+    for (const vec3& v : {vec3{-200, 0, -200}, vec3{-200, 0, 200}, vec3{200, 0, 200}, vec3{200, 0, -200}})
+        corners.push_back(plate.add_world_vertex(v));
+    plate.add_world_face("floor", "glow", corners);
+    plate.save(data_ / "pool.off");
+    auto pool = get_polygonal_body("pool.off", "", "", 0, {}, 0);
+    ASSERT_FALSE(pool->polygons.empty());
+    pool->set_polygon_tags(3);
+    polygon* lava = &pool->polygons[0];
+    polygon rock;
+
+    fighter& f = *fighters_[0];
+    fighters_[1]->position_ = {0.0f, 0.0f, 5000.0f};
+    const struct {
+        const char* what;
+        polygon* second_foot;
+        int32_t airborne;
+        int32_t first_burning_step;
+    } rows[] = {
+        {"both feet in the pool", lava, 0, 16},
+        {"in the air over it", lava, 1, 0},
+        {"one foot on the rock beside it", &rock, 0, 0},
+    };
+    for (const auto& r : rows) {
+        f.attributes->value(RACE) = 0.0f;
+        f.attributes->hit_points = 500.0f;
+        f.body_heat = heat_of_race(0.0f).resting;
+        f.ground_polygon = lava;
+        f.ground_polygon_2 = r.second_foot;
+        f.leg_stance = 1;
+        f.airborne = r.airborne;
+        int32_t burning = 0;
+        for (int32_t n = 1; n <= 60 && burning == 0; ++n) {
+            const float hp = f.hit_points();
+            step();
+            f.airborne = r.airborne;
+            if (f.hit_points() < hp) burning = n;
+        }
+        EXPECT_EQ(burning, r.first_burning_step) << r.what;
+    }
+    f.ground_polygon = f.ground_polygon_2 = nullptr;
 }
 
 }  // namespace
