@@ -168,9 +168,10 @@ std::vector<uint8_t> picture_bytes(const thumbnail& picture, const uint8_t* pale
 std::optional<std::string> save_path(const char* player, const char* file_name) {
     const std::string_view who = player != nullptr ? player : "";
     const std::string_view name = file_name != nullptr ? file_name : "";
-    // Both names come from scripts and the player's own typing.
-    if (!plain_name(who) || !plain_name(name)) return std::nullopt;
-    return saves_folder() + "/" + std::string(who) + "/" + std::string(name);
+    // Both names come from scripts and the player's own typing. With no
+    // player named yet the save goes into the saves folder itself.
+    if ((!who.empty() && !plain_name(who)) || !plain_name(name)) return std::nullopt;
+    return saves_folder() + "/" + (who.empty() ? std::string() : std::string(who) + "/") + std::string(name);
 }
 
 std::array<uint8_t, state_size> state_bytes(const game_state& state) {

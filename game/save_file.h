@@ -56,8 +56,9 @@ void take_thumbnail(const uint8_t* pixels, int32_t width, int32_t height, int32_
 std::vector<uint8_t> picture_bytes(const thumbnail& picture, const uint8_t* palette_768);
 
 // The OS path of a save of the player (the folder "saves" beside the data
-// folder, then the player's folder). Names that would leave that folder (a
-// separator, "..", an empty name) give none.
+// folder, then the player's folder; no folder of its own for a player not
+// named yet). Names that would leave that folder (a separator, "..") and an
+// empty file name give none.
 std::optional<std::string> save_path(const char* player, const char* file_name);
 
 std::array<uint8_t, state_size> state_bytes(const game_state& state);

@@ -63,8 +63,11 @@ protected:
 TEST_F(save_file_test, names_that_would_leave_the_players_folder_give_no_path) {
     for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "c:x"}) {
         EXPECT_FALSE(save_file::save_path("Tester", bad)) << bad;
-        EXPECT_FALSE(save_file::save_path(bad, "slot.dbs")) << bad;
+        if (bad[0] != '\0') {
+            EXPECT_FALSE(save_file::save_path(bad, "slot.dbs")) << bad;
+        }
     }
+    EXPECT_EQ(*save_file::save_path("", "slot.dbs"), saves_folder() + "/slot.dbs");
     EXPECT_EQ(*save_file::save_path("Tester", "slot.dbs"), saves_folder() + "/Tester/slot.dbs");
 }
 
