@@ -318,8 +318,10 @@ void game_page::update() {
     // is not made.
     if (g_save_requested != 0 && game_object != nullptr) {
         g_save_requested = 0;
-        // TODO: with 3D rendering the picture is read back from the library.
-        take_screen_picture();
+        if (render_3d_on != 0)
+            save_file::take_thumbnail_3d();
+        else
+            take_screen_picture();
         const std::optional<std::string> path =
             save_file::save_path(melee_setup_object.player_name(0), g_save_file_name.data());
         // An existing save is overwritten by way of the confirmation's own

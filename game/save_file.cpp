@@ -20,11 +20,14 @@
 #include "events/event_script.h"
 #include "events/event_thread.h"
 #include "frontend/melee_setup.h"
+#include "frontend/tavmenus.h"
 #include "game/record_bytes.h"
 #include "game/score_table.h"
 #include "host/files.h"
 #include "platform/music.h"
+#include "render/color_lookup.h"
 #include "render/palette_manager.h"
+#include "render/render_library.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "world/fixture.h"
@@ -129,6 +132,24 @@ void take_thumbnail(const uint8_t* pixels, int32_t width, int32_t height, int32_
         for (int32_t col = 0; col < picture_width && col * step < width; ++col) {
             const uint8_t p = line[col * step];
             if (static_cast<int32_t>(p) != key) g_thumbnail.pixels[static_cast<size_t>(row * picture_width + col)] = p;
+        }
+    }
+}
+
+void take_thumbnail_3d() {
+    g_thumbnail.width = picture_width;
+    g_thumbnail.height = picture_height;
+    g_thumbnail.pixels.assign(static_cast<size_t>(picture_width * picture_height), 0);
+    std::vector<uint8_t> screen(static_cast<size_t>(render_screen_bytes));
+    read_screen_3d(screen.data());
+    constexpr size_t row_bytes = 640 * 3;
+    for (int32_t k = 0; k < picture_height; ++k) {
+        // The read gives the bottom row first.
+        const uint8_t* row = &screen[static_cast<size_t>(439 - 4 * k) * row_bytes];
+        for (int32_t j = 0; j < picture_width; ++j) {
+            const uint8_t* bgr = row + 12 * static_cast<size_t>(j);
+            g_thumbnail.pixels[static_cast<size_t>(k * picture_width + j)] =
+                static_cast<uint8_t>(g_menu_color_lookup.find(bgr[2] >> 2, bgr[1] >> 2, bgr[0] >> 2, false));
         }
     }
 }
@@ -368,9 +389,9 @@ void game::save(const char* file_name, const char* description) {
         }
         out.bytes(block.data(), block.size());
 
-        // TODO: with 3D rendering the picture is read back from the library
-        // and stored with the menu palette.
-        const std::vector<uint8_t> picture = picture_bytes(g_thumbnail, palette_manager_object.shown.data());
+        // A picture read back from the 3D library is in the menu's colours.
+        const std::vector<uint8_t> picture =
+            picture_bytes(g_thumbnail, render_3d_on != 0 ? g_menu_palette.data() : palette_manager_object.shown.data());
         out.bytes(picture.data(), picture.size());
         g_thumbnail.clear();
 

@@ -52,6 +52,11 @@ extern thumbnail g_thumbnail;
 // the 8-bit frame, from the top left; the transparent index stays 0.
 void take_thumbnail(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int32_t key);
 
+// Through the 3D library: the 640x480 frame read back, every fourth pixel
+// of every fourth row from row 40 up, each colour matched in the menu
+// palette through its lookup table.
+void take_thumbnail_3d();
+
 // The whole BMP image of section 3 with the palette given (6-bit entries).
 std::vector<uint8_t> picture_bytes(const thumbnail& picture, const uint8_t* palette_768);
 
