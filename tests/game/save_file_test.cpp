@@ -250,4 +250,30 @@ TEST_F(save_file_test, the_game_page_saves_what_a_script_asks_and_restores_a_sto
     EXPECT_NEAR(back.x, saved.x, 1.0f);
 }
 
+TEST_F(save_file_test, a_save_restored_into_a_new_game_rebuilds_the_level_and_its_cast) {
+    for (int32_t i = 0; i < 14; ++i) frame();
+    game_object->save("slot.dbs", "new game");
+    vec3 saved{};
+    hero()->position(saved);
+    const int32_t actors = game_object->cast.count_actors();
+    delete_page_windows(&page_);
+    page_.close();
+    page_.flags &= ~page::opened;
+    delete game_object;
+    game_object = new game;
+    host::file_stream file;
+    ASSERT_TRUE(file.open(path_of("slot.dbs"), "rb"));
+    const save_file::head head = save_file::read_head(file);
+    save_file::read_state(*game_object->state, head.state);
+    game_object->restore(file, 0);
+    EXPECT_STREQ(game_object->state->scene_name.data(), "scenes\\level1.scn");
+    EXPECT_EQ(game_object->cast.count_actors(), actors);
+    ASSERT_NE(game_object->cast.hero(), nullptr);
+    vec3 back{};
+    hero()->position(back);
+    EXPECT_NEAR(back.x, saved.x, 1.0f);
+    EXPECT_NEAR(back.z, saved.z, 1.0f);
+    EXPECT_GT(game_object->environment.fixture_count(), 0) << "the terrain is loaded again";
+}
+
 }  // namespace
