@@ -3,9 +3,13 @@
 // built into a game and played on the game page for a second, then one
 // frame render after another: the sky, the rooms from the camera, the limbs'
 // shadow of the hero and the orc's blob, the health bars, the compass and
-// the messages. Prints the time per frame.
+// the messages. Prints the time per frame. The whole loop runs the page as
+// the program does (the paced step, the render and the present through
+// SDL's real back end on its dummy driver) at a display rate of 60 Hz, and
+// prints the share of one core it takes.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "base/config/game_config.h"
@@ -17,6 +21,7 @@
 #include "game/net_messages.h"
 #include "host/clock.h"
 #include "host/video.h"
+#include "host/window.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
 #include "render/palette.h"
@@ -28,9 +33,12 @@ namespace {
 
 class courtyard_play {
 public:
-    courtyard_play() {
+    explicit courtyard_play(bool real_video = false) {
         host::use_virtual_clock(10000);
-        host::use_memory_video();
+        if (real_video)
+            host::use_real_video();
+        else
+            host::use_memory_video();
         init_color_matching();
         g_packs_on = 0;
         test_support::set_up_endless_match();
@@ -65,9 +73,22 @@ public:
         host::use_real_clock();
     }
     void frame() { game_object->render_frame(); }
+    // One frame of the page loop, 1/60 s after the one before.
+    void loop_frame() {
+        tick_ = (tick_ + 1) % 3;
+        host::advance_virtual_clock(tick_ == 0 ? 16 : 17);
+        page* next = nullptr;
+        g_draw_target = nullptr;
+        g_screen.pixel_buffer->unlock();
+        current_page->run_frame(next);
+        pixels_ = g_screen.pixel_buffer->lock();
+        view_ = std::make_unique<bitmap_imp>(pixels_, 640, 480, g_screen.pixel_buffer->pitch);
+        g_draw_target = view_.get();
+    }
 
 private:
     uint8_t* pixels_ = nullptr;
+    int32_t tick_ = 0;
     std::unique_ptr<bitmap_imp> view_;
 };
 
@@ -80,5 +101,28 @@ void game_page_frame(benchmark::State& state) {
     for (auto _ : state) play.frame();
 }
 BENCHMARK(game_page_frame)->Unit(benchmark::kMillisecond);
+
+void game_page_loop_60hz(benchmark::State& state) {
+    if (!bench_support::use_sample_data("options/courtyard/swordbg.ban")) {
+        state.SkipWithError("no sample set beside the benchmark");
+        return;
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    host::use_real_video();
+    if (!host::create_window("Talvane", true)) {
+        state.SkipWithError("no window on the dummy driver");
+        return;
+    }
+    {
+        courtyard_play play(true);
+        for (auto _ : state) play.loop_frame();
+        // Seconds per frame times 60 frames a second.
+        state.counters["core_share"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) / 60.0,
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    host::destroy_window();
+}
+BENCHMARK(game_page_loop_60hz)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

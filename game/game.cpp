@@ -146,8 +146,6 @@ void game::request_stop(stop_request request, const char* name) {
     stop_name[n] = '\0';
 }
 
-void game::save(const char*, const char*) { ++saves_asked; }
-
 scene_description read_scene(token_file& file) {
     scene_description scene;
     (void)scene_int(file);

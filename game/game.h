@@ -21,6 +21,9 @@ class blob_shadow;
 class compass;
 class sprite;
 class token_file;
+namespace host {
+class file_stream;
+}
 
 // The level state record, stored whole by saved games.
 struct game_state {
@@ -166,11 +169,17 @@ public:
     void dump_actors();
     // The shadow that falls from the actor (null: from a thing of no actor).
     blob_shadow* actor_colour_table(const actor* a) const;
-    // Saves the game under that name with the description.
-    // TODO: the save file; until then nothing is written and the call is
-    // only counted in saves_asked.
+    // --- Saved games (game/save_file.cpp) ---
+    // Writes the save of that name into the player's saves folder; a
+    // failure throws file_error and leaves any older save of the name as it
+    // was. Every call is counted in saves_asked.
     void save(const char* file_name, const char* description);
     static inline int32_t saves_asked = 0;
+    // Reads sections 6 to 15 from the file, positioned after the head,
+    // whose state record and score table are already in place, and lays
+    // them over the level rebuilt from the saved scene (same_level 1: this
+    // game's level is that scene). The file is closed at the end.
+    void restore(host::file_stream& file, int32_t same_level);
     // The level's compass, made with its terrain; null when the level has
     // no compass model.
     std::unique_ptr<compass> level_compass;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/config/game_config.h"
@@ -18,6 +19,8 @@
 #include "game/game_step.h"
 #include "game/ingame_menu.h"
 #include "game/net_messages.h"
+#include "game/save_file.h"
+#include "game/score_table.h"
 #include "game/settings_table.h"
 #include "host/files.h"
 #include "platform/net_transport.h"
@@ -102,12 +105,41 @@ void leave_play(game_page& p, const stop_request& stop) {
 }
 
 void restore_from_save(game_page& p) {
-    const int64_t size = host::file_size(g_stop_name.data());
-    if (size < 0) fatal_error("Couldn't open restore file.");
-    // TODO: the save file's header parts, the state record's scene test, the
-    // score table and game::restore come with the save file; until then a
-    // restore leaves play as a stop does.
-    leave_play(p, stop_request{});
+    host::file_stream file;
+    if (!file.open(g_stop_name.data(), "rb")) fatal_error("Couldn't open restore file.");
+    const save_file::head head = save_file::read_head(file);
+    game_state saved;
+    save_file::read_state(saved, head.state);
+    int32_t same_level = 1;
+    if (game_object == nullptr || std::strcmp(saved.scene_name.data(), game_object->state->scene_name.data()) != 0) {
+        delete game_object;
+        game_object = new game;
+        same_level = 0;
+    }
+    *game_object->state = saved;
+    score_table_object.from_bytes(head.scores);
+    g_game_keyboard = 1;
+    g_paused = 0;
+    game_object->free_for_all = 0;
+    game_object->hero_limb_damage = 0;
+    game_object->victory_camera = 0;
+    game_object->collision_rule = 1;
+    game_object->restore(file, same_level);
+    game_object->quest_game = 1;
+    p.go_to(&p);
+}
+
+// The save's picture from the screen as the last frame left it (none
+// without a screen).
+void take_screen_picture() {
+    pixel_buffer* screen = g_screen.pixel_buffer.get();
+    if (screen == nullptr || screen->bytes_per_pixel != 1) {
+        save_file::take_thumbnail(nullptr, 0, 0, 0, g_key_colour);
+        return;
+    }
+    const uint8_t* top = screen->lock();
+    save_file::take_thumbnail(top, screen->width, screen->height, screen->pitch, g_key_colour);
+    screen->unlock();
 }
 
 void save_the_game() {
@@ -286,10 +318,18 @@ void game_page::update() {
     // is not made.
     if (g_save_requested != 0 && game_object != nullptr) {
         g_save_requested = 0;
-        // TODO: the screen picture of the save, and the test whether the save
-        // file exists (then "Yes" with 0x8008 asks first) come with the save
-        // file.
-        save_the_game();
+        if (render_3d_on != 0)
+            save_file::take_thumbnail_3d();
+        else
+            take_screen_picture();
+        const std::optional<std::string> path =
+            save_file::save_path(melee_setup_object.player_name(0), g_save_file_name.data());
+        // An existing save is overwritten by way of the confirmation's own
+        // answer, as the in-game menu's confirmed save is.
+        if (path && host::file_exists(*path))
+            post_page_message(name_string("Yes", save_confirm_value));
+        else
+            save_the_game();
     }
     update_score_box();
     follow_game_keyboard();

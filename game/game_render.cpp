@@ -36,6 +36,9 @@
 #include "ui/message_queue.h"
 #include "ui/page.h"
 #include "ui/text_box.h"
+#include "world/floor.h"
+#include "world/polygonal_body.h"
+#include "world/rigid_body.h"
 #include "world/room.h"
 
 int32_t g_capture_on = 0;
@@ -128,13 +131,56 @@ void draw_rooms() {
     current_light_scheme = nullptr;
 }
 
+// A fighter as its shadow sees it in this frame. The shadow lies on the
+// floor found straight below the fighter's position in its own room, so a
+// leap or a fall carries it down onto the floor beneath rather than at the
+// height last stood on; the rooms' light volumes stand for the lights the
+// room-light shadow falls from, each volume's centre a light of full
+// strength, in the fighter's room and the rooms across its scissors.
+class frame_shadow_caster : public fighter_shadow_caster {
+public:
+    frame_shadow_caster(fighter& f, envir& world) : fighter_shadow_caster(f), fighter_(f) {
+        room* r = f.room();
+        if (r == nullptr) return;
+        room_count_ = r->get_room_and_neighbours(rooms_.data());
+        const vec3 at = f.position_;
+        polygon* floor = nullptr;
+        const float y = world.floor_height_and_polygon(at.x, at.y, at.z, 0, floor, r);
+        if (y != no_floor && y <= at.y) {
+            ground_ = y;
+            floor_ = floor;
+        }
+    }
+    float ground_height() const override { return ground_ != no_floor ? ground_ : fighter_.floor_height(); }
+    const vec3* floor_normal() const override {
+        if (ground_ == no_floor) return fighter_shadow_caster::floor_normal();
+        return floor_ != nullptr && floor_->normals != nullptr ? &floor_->normals->world_normal : nullptr;
+    }
+    int32_t light_room_count() const override { return room_count_; }
+    void room_lights(int32_t i, std::vector<shadow_light>& out) const override {
+        out.clear();
+        if (i < 0 || i >= room_count_ || rooms_[static_cast<size_t>(i)] == nullptr) return;
+        const light_sphere_list* lights = rooms_[static_cast<size_t>(i)]->light_spheres.get();
+        if (lights == nullptr) return;
+        for (int32_t k = 0; k < lights->count(); ++k) out.push_back({1, 1.0f, lights->sphere(k).centre});
+    }
+
+private:
+    fighter& fighter_;
+    // The room first, then its neighbours.
+    std::array<room*, 17> rooms_{};
+    int32_t room_count_ = 0;
+    float ground_ = no_floor;
+    polygon* floor_ = nullptr;
+};
+
 // Every cast fighter standing in a room casts the shadow the game picks for it.
 void draw_shadows(game& g) {
     for (const auto& f : g.cast.actors) {
         if (f == nullptr || f->active == 0 || f->room() == nullptr) continue;
         blob_shadow* shadow = g.actor_colour_table(f.get());
         if (shadow == nullptr) continue;
-        fighter_shadow_caster caster(*f);
+        frame_shadow_caster caster(*f, g.environment);
         shadow->render(caster);
     }
 }

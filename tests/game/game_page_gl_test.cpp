@@ -24,6 +24,8 @@
 #include "game/game_render.h"
 #include "game/game_step.h"
 #include "game/net_messages.h"
+#include "game/save_file.h"
+#include "render/color_lookup.h"
 #include "host/clock.h"
 #include "host/render3d.h"
 #include "host/video.h"
@@ -46,37 +48,6 @@ namespace {
 const bool g_offscreen = test_support::use_offscreen_gl();
 
 using namespace play_support;
-
-using rgb_frame = std::vector<uint32_t>;  // 0x00RRGGBB, top row first
-
-void write_bmp24(const std::string& name, const rgb_frame& frame) {
-    const int32_t w = 640, h = 480, row = 3 * w;
-    std::vector<uint8_t> file(54 + static_cast<size_t>(row * h));
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    file[26] = 1;
-    file[28] = 24;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t c = frame[static_cast<size_t>((h - 1 - y) * w + x)];
-            uint8_t* p = &file[54 + static_cast<size_t>(y * row + 3 * x)];
-            p[0] = static_cast<uint8_t>(c);
-            p[1] = static_cast<uint8_t>(c >> 8);
-            p[2] = static_cast<uint8_t>(c >> 16);
-        }
-    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    }
-}
 
 int32_t channel_difference(uint32_t a, uint32_t b) {
     int32_t d = 0;
@@ -131,6 +102,13 @@ TEST_F(game_page_gl, the_frame_of_play_through_the_3d_library_matches_the_softwa
     fill_rect_3d(0, 0, 640, 480, render_palette[0], 0, 1.0f);
     game_object->render_frame();
     read_screen_3d(screen.data());
+    // The save's picture of the same frame, in the menu's colours.
+    g_menu_palette = palette_manager_object.shown;
+    g_menu_color_lookup = color_lookup{};
+    g_menu_color_lookup.build(g_menu_palette);
+    save_file::take_thumbnail_3d();
+    const save_file::thumbnail picture = save_file::g_thumbnail;
+    save_file::g_thumbnail.clear();
     flush_render_device();
     render_3d_on = 0;
     rgb_frame hardware(640 * 480);
@@ -147,6 +125,17 @@ TEST_F(game_page_gl, the_frame_of_play_through_the_3d_library_matches_the_softwa
     const double share = static_cast<double>(differing) / (640.0 * 480.0);
     std::printf("game page: %d differing pixels (%.2f%%)\n", differing, 100.0 * share);
     EXPECT_LT(share, 0.25) << "frames written to game_page_software_rgb.bmp and game_page_opengl.bmp";
+
+    // Picture pixel (j, k) is frame pixel (4j, 4k + 40) matched in the menu palette.
+    ASSERT_EQ(picture.width, 160);
+    int32_t far_off = 0;
+    for (int32_t k = 0; k < 100; ++k)
+        for (int32_t j = 0; j < 160; ++j) {
+            const uint8_t* c = g_menu_palette.data() + 3 * picture.pixels[static_cast<size_t>(k * 160 + j)];
+            const uint32_t matched = (uint32_t{c[0]} * 4u << 16) | (uint32_t{c[1]} * 4u << 8) | (uint32_t{c[2]} * 4u);
+            if (channel_difference(matched, hardware[static_cast<size_t>((40 + 4 * k) * 640 + 4 * j)]) > 24) ++far_off;
+        }
+    EXPECT_LT(far_off, 160) << "the picture shows the frame it was read from";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/game_step.h"
 #include "game/ingame_keys.h"
 #include "game/net_messages.h"
+#include "game/save_file.h"
 #include "host/clock.h"
 #include "host/video.h"
 #include "platform/keyboard.h"
@@ -87,10 +88,12 @@ TEST_F(game_page_test, a_capture_of_twenty_frames_at_interval_three_writes_twent
 TEST_F(game_page_test, a_save_asked_for_in_the_step_that_ends_play_saves_nothing) {
     frame();
     const int32_t saves = game::saves_asked;
+    std::strcpy(g_save_file_name.data(), "asked.dbs");
     g_save_requested = 1;
     frame();
     EXPECT_EQ(game::saves_asked, saves + 1) << "a save in play is made";
     EXPECT_EQ(g_save_requested, 0);
+    EXPECT_TRUE(fs::exists(*save_file::save_path(melee_setup_object.player_name(0), "asked.dbs")));
 
     g_save_requested = 1;
     game_object->request_stop({1, 0}, "");

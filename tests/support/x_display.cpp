@@ -153,7 +153,12 @@ std::vector<uint32_t> x_display::screenshot(int& width, int& height) const {
     const uint32_t header = field(0), w = field(4), h = field(5), byte_order = field(7), bits = field(11),
                    line = field(12), red = field(14), green = field(15), blue = field(16), colours = field(19);
     const size_t start = static_cast<size_t>(header) + 12u * colours;
-    if (bits != 32 || w == 0 || h == 0 || line < 4 * w || d.size() < start + static_cast<size_t>(line) * h) return {};
+    // 32 bits a pixel, or 24 packed (what the server gives while a GL
+    // client holds the screen).
+    const uint32_t bytes = bits / 8;
+    if ((bits != 32 && bits != 24) || w == 0 || h == 0 || line < bytes * w ||
+        d.size() < start + static_cast<size_t>(line) * h)
+        return {};
     const auto shift_of = [](uint32_t mask) {
         int s = 0;
         while (mask != 0 && (mask & 1u) == 0) {
@@ -165,9 +170,10 @@ std::vector<uint32_t> x_display::screenshot(int& width, int& height) const {
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(d.data()) + start + static_cast<size_t>(y) * line + 4 * x;
-            const uint32_t v = byte_order == 0 ? (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]
-                                               : (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+            const auto* p = reinterpret_cast<const unsigned char*>(d.data()) + start + static_cast<size_t>(y) * line + bytes * x;
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < bytes; ++i)
+                v |= uint32_t{p[i]} << (byte_order == 0 ? 8 * i : 8 * (bytes - 1 - i));
             out[static_cast<size_t>(y) * w + x] = (((v & red) >> shift_of(red)) << 16) |
                                                   (((v & green) >> shift_of(green)) << 8) | ((v & blue) >> shift_of(blue));
         }

@@ -1,0 +1,279 @@
+// Saved games on the sample quest scene: the round trip through the file,
+// the head, the check of a save against the level, and a failed save that
+// must not cost the one before it.
+#include "game/save_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "actors/fighter.h"
+#include "base/errors.h"
+#include "behaviour/camera/camera.h"
+#include "game/record_bytes.h"
+#include "game/score_table.h"
+#include "host/files.h"
+#include "render/sprite.h"
+#include "tests/game/play_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string thrown_text(const auto& call) {
+    try {
+        call();
+    } catch (const file_error& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
+
+class save_file_test : public play_support::game_page_test {
+protected:
+    void SetUp() override {
+        game_page_test::SetUp();
+        melee_setup_object.set_player_name("Tester", 0);
+    }
+    static std::string path_of(const char* name) { return *save_file::save_path("Tester", name); }
+    fighter* hero() { return static_cast<fighter*>(game_object->cast.hero()); }
+    save_file::level_shape shape() { return save_file::shape_of(*game_object, static_cast<size_t>(game_object->cast.count_actors())); }
+    void restore(const std::string& path) {
+        host::file_stream file;
+        ASSERT_TRUE(file.open(path, "rb"));
+        const save_file::head head = save_file::read_head(file);
+        save_file::read_state(*game_object->state, head.state);
+        score_table_object.from_bytes(head.scores);
+        game_object->restore(file, 1);
+    }
+};
+
+TEST_F(save_file_test, names_that_would_leave_the_players_folder_give_no_path) {
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "c:x"}) {
+        EXPECT_FALSE(save_file::save_path("Tester", bad)) << bad;
+        if (bad[0] != '\0') {
+            EXPECT_FALSE(save_file::save_path(bad, "slot.dbs")) << bad;
+        }
+    }
+    EXPECT_EQ(*save_file::save_path("", "slot.dbs"), saves_folder() + "/slot.dbs");
+    EXPECT_EQ(*save_file::save_path("Tester", "slot.dbs"), saves_folder() + "/Tester/slot.dbs");
+}
+
+TEST_F(save_file_test, a_save_lays_its_sections_out_and_restores_the_hero_camera_and_scores) {
+    for (int32_t i = 0; i < 12; ++i) frame();
+    score_table_object.set_entry(3, "Orcs slain", 2, 5);
+    save_file::take_thumbnail(nullptr, 640, 480, 640, 0);
+    game_object->save("slot.dbs", "At the gate of the courtyard, a description past 31");
+    const std::string path = path_of("slot.dbs");
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_EQ(save_file::g_thumbnail.width, 0) << "the save takes the picture with it";
+
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    size_t used = 0;
+    const save_file::head head = save_file::read_head(bytes, used);
+    EXPECT_STREQ(head.description.data(), "At the gate of the courtyard, a");
+    EXPECT_EQ(head.block.block_size, 2120);
+    EXPECT_EQ(head.picture.width, 160);
+    EXPECT_EQ(used, 32u + 2120 + 1078 + 16000 + 1264 + 2304);
+    const std::span<const uint8_t> rest(bytes.data() + used, bytes.size() - used);
+    EXPECT_EQ(save_file::check_sections(rest, shape()), rest.size()) << "no byte left over or missing";
+
+    vec3 saved{};
+    hero()->position(saved);
+    const vec3 eye = camera_object.eye_position();
+    hero()->teleport(saved.x + 300.0f, saved.y, saved.z + 200.0f);
+    score_table_object.set_entry(3, "changed", 0, 0);
+    camera_object.place_oriented(eye.x + 500.0f, eye.y, eye.z, camera_object.orientation());
+
+    restore(path);
+    vec3 back{};
+    hero()->position(back);
+    EXPECT_NEAR(back.x, saved.x, 1.0f);
+    EXPECT_NEAR(back.z, saved.z, 1.0f);
+    EXPECT_NEAR(camera_object.eye_position().x, eye.x, 0.01f);
+    EXPECT_STREQ(score_table_object.entries[3].text.data(), "Orcs slain");
+    EXPECT_EQ(game_object->restored, 1u);
+    EXPECT_EQ(game_object->keep_tentacles, 0u);
+
+    // A save right after another has no picture of its own.
+    game_object->save("again.dbs", "again");
+    const std::vector<uint8_t> again = file_bytes(path_of("again.dbs"));
+    const save_file::head second = save_file::read_head(again, used);
+    EXPECT_EQ(second.picture.width, 0);
+    EXPECT_EQ(again.size(), bytes.size() - 16000) << "the same level saves the same sections";
+}
+
+TEST_F(save_file_test, a_save_cut_short_names_the_section_it_was_cut_in) {
+    game_object->save("slot.dbs", "whole");
+    const std::vector<uint8_t> bytes = file_bytes(path_of("slot.dbs"));
+    size_t used = 0;
+    (void)save_file::read_head(bytes, used);
+    const save_file::level_shape level = shape();
+    ASSERT_GT(level.fixtures, 0);
+    const size_t actors = used + 372 * static_cast<size_t>(level.fixtures);
+    struct cut {
+        size_t at;
+        const char* text;
+    };
+    const cut cuts[] = {
+        {10, "Restore file corrupt."},            // description
+        {32 + 2000, "Restore file corrupt."},     // recorded files
+        {2152 + 500, "Bitmap file read error"},   // picture header
+        {used - 100, "Restore file corrupt."},    // score table
+        {used + 371, "Save file corrupt."},       // a fixture
+        {actors + 8000, "Restore file corrupt."}, // an attribute record
+        {bytes.size() - 2, "Restore file corrupt."},
+    };
+    for (const cut& c : cuts) {
+        const std::span<const uint8_t> part(bytes.data(), c.at);
+        const std::string text = thrown_text([&] {
+            size_t n = 0;
+            (void)save_file::read_head(part, n);
+            (void)save_file::check_sections(part.subspan(n), level);
+        });
+        EXPECT_EQ(text, c.text) << "cut at " << c.at;
+    }
+}
+
+TEST_F(save_file_test, counts_and_indices_that_do_not_fit_the_level_are_corrupt) {
+    game_object->save("slot.dbs", "whole");
+    const std::vector<uint8_t> bytes = file_bytes(path_of("slot.dbs"));
+    size_t used = 0;
+    (void)save_file::read_head(bytes, used);
+    const save_file::level_shape level = shape();
+    const std::vector<uint8_t> rest(bytes.begin() + static_cast<ptrdiff_t>(used), bytes.end());
+    const size_t camera = 372 * static_cast<size_t>(level.fixtures) +
+                          [&] {
+                              size_t n = 0;
+                              for (const int32_t limbs : level.actor_limbs) n += 8652 + 112 + 60 * limbs;
+                              return n;
+                          }();
+    struct poke {
+        size_t at;
+        int32_t value;
+        const char* text;
+    };
+    const poke pokes[] = {
+        {72, 9999, "Save file corrupt."},           // a fixture's room
+        {156, 1, "Save file corrupt."},             // riding on fixture 0: itself
+        {camera + 60, -2, "Restore file corrupt."}, // the camera's room
+        {camera + 64, -1, "Restore file corrupt."}, // a negative thread count
+        {camera + 64, 1000000, "Restore file corrupt."},
+    };
+    for (const poke& p : pokes) {
+        std::vector<uint8_t> broken = rest;
+        record_bytes::put_i32(&broken[p.at], p.value);
+        EXPECT_EQ(thrown_text([&] { (void)save_file::check_sections(broken, level); }), p.text) << "at " << p.at;
+    }
+    // The picture's stored size is never believed.
+    std::vector<uint8_t> head(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(used));
+    record_bytes::put_i32(&head[2152 + 18], 40000);
+    EXPECT_EQ(thrown_text([&] { (void)save_file::read_head(head, used); }), "Restore file corrupt.");
+}
+
+TEST_F(save_file_test, a_save_that_cannot_be_written_leaves_the_old_one_and_says_why) {
+    game_object->save("slot.dbs", "first");
+    const std::vector<uint8_t> first = file_bytes(path_of("slot.dbs"));
+    // The partial file's place is taken by a folder: the open fails.
+    fs::create_directories(path_of("slot.dbs") + ".part");
+    EXPECT_EQ(thrown_text([&] { game_object->save("slot.dbs", "second"); }), "Unable to open save file.");
+    EXPECT_EQ(file_bytes(path_of("slot.dbs")), first);
+    melee_setup_object.set_player_name("..", 0);
+    EXPECT_EQ(thrown_text([&] { game_object->save("slot.dbs", "x"); }), "Unable to open save file.");
+}
+
+TEST_F(save_file_test, the_picture_samples_the_frame_and_keeps_its_indices_through_the_file) {
+    std::vector<uint8_t> frame(640 * 480);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) frame[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>((x / 4 + y / 4) % 200 + 1);
+    frame[0] = 77;  // the transparent index stays 0
+    save_file::take_thumbnail(frame.data(), 640, 480, 640, 77);
+    const save_file::thumbnail taken = save_file::g_thumbnail;
+    EXPECT_EQ(taken.pixels[0], 0);
+    EXPECT_EQ(taken.pixels[1], frame[4]);
+    EXPECT_EQ(taken.pixels[99 * 160 + 159], frame[396 * 640 + 636]);
+    std::array<uint8_t, 768> palette{};
+    palette[3 * 5] = 63;
+    const std::vector<uint8_t> image = save_file::picture_bytes(taken, palette.data());
+    ASSERT_EQ(image.size(), 1078u + 16000);
+    EXPECT_EQ(image[54 + 4 * 5 + 2], 252) << "red, 6 bits times 4, third of blue-green-red";
+    EXPECT_EQ(image[1078], taken.pixels[99 * 160]) << "the bottom row first";
+    save_file::g_thumbnail.clear();
+}
+
+TEST_F(save_file_test, the_game_page_saves_what_a_script_asks_and_restores_a_stop_of_kind_2) {
+    for (int32_t i = 0; i < 14; ++i) frame();
+    std::strcpy(g_save_file_name.data(), "asked.dbs");
+    std::strcpy(g_save_description.data(), "Asked by a script");
+    g_save_requested = 1;
+    frame();
+    EXPECT_EQ(g_save_requested, 0);
+    const std::string path = path_of("asked.dbs");
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    size_t used = 0;
+    ASSERT_FALSE(bytes.empty());
+    const save_file::head head = save_file::read_head(bytes, used);
+    EXPECT_STREQ(head.description.data(), "Asked by a script");
+    ASSERT_EQ(head.picture.width, 160) << "the page takes the screen's picture first";
+    EXPECT_NE(std::count(head.picture.pixels.begin(), head.picture.pixels.end(), 0), 16000);
+    if (const char* out = std::getenv("SAVE_PICTURE_OUT")) {
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(&bytes[2152]), 1078 + 16000);
+    }
+
+    vec3 saved{};
+    hero()->position(saved);
+    hero()->teleport(saved.x + 250.0f, saved.y, saved.z);
+    game_object->request_stop(stop_request{2, 0}, path.c_str());
+    game* before = game_object;
+    page* went = nullptr;
+    for (int32_t i = 0; i < 5 && went == nullptr; ++i) went = frame();
+    EXPECT_EQ(went, &page_) << "the page opens itself again on the restored game";
+    EXPECT_EQ(game_object, before) << "the same scene keeps the game";
+    EXPECT_EQ(game_object->quest_game, 1u);
+    EXPECT_EQ(game_object->collision_rule, 1u);
+    vec3 back{};
+    hero()->position(back);
+    EXPECT_NEAR(back.x, saved.x, 1.0f);
+}
+
+TEST_F(save_file_test, a_save_restored_into_a_new_game_rebuilds_the_level_and_its_cast) {
+    for (int32_t i = 0; i < 14; ++i) frame();
+    game_object->save("slot.dbs", "new game");
+    vec3 saved{};
+    hero()->position(saved);
+    const int32_t actors = game_object->cast.count_actors();
+    delete_page_windows(&page_);
+    page_.close();
+    page_.flags &= ~page::opened;
+    delete game_object;
+    game_object = new game;
+    host::file_stream file;
+    ASSERT_TRUE(file.open(path_of("slot.dbs"), "rb"));
+    const save_file::head head = save_file::read_head(file);
+    save_file::read_state(*game_object->state, head.state);
+    game_object->restore(file, 0);
+    EXPECT_STREQ(game_object->state->scene_name.data(), "scenes\\level1.scn");
+    EXPECT_EQ(game_object->cast.count_actors(), actors);
+    ASSERT_NE(game_object->cast.hero(), nullptr);
+    vec3 back{};
+    hero()->position(back);
+    EXPECT_NEAR(back.x, saved.x, 1.0f);
+    EXPECT_NEAR(back.z, saved.z, 1.0f);
+    EXPECT_GT(game_object->environment.fixture_count(), 0) << "the terrain is loaded again";
+}
+
+}  // namespace
