@@ -57,6 +57,11 @@ uint64_t fighters_state_digest(const game& g) {
         d.add(v);
         for (const limb* l : f->limb_table)
             if (l != nullptr) d.add(l->local_orientation.m.data(), sizeof l->local_orientation.m);
+        // Whom it fights, by slot (-1 nobody).
+        int32_t target = -1;
+        for (std::size_t k = 0; k < g.cast.actors.size() && f->target != nullptr; ++k)
+            if (g.cast.actors[k].get() == f->target) target = static_cast<int32_t>(k);
+        d.add(&target, sizeof target);
     }
     return d.h;
 }

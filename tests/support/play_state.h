@@ -13,8 +13,9 @@ namespace test_support {
 // Points the data layer at the sample set of the build tree (no packs).
 void use_built_sample_data();
 
-// FNV-1a over every cast fighter's slot, position, velocity and the local
-// orientation of each limb of its table: equal digests, equal bodies.
+// FNV-1a over every cast fighter's slot, position, velocity, the local
+// orientation of each limb of its table and its target's slot: equal
+// digests, equal bodies fighting the same enemies.
 uint64_t fighters_state_digest(const game& g);
 
 // A key press (down) or release (up) of a scan code before a play step.
