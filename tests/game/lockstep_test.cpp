@@ -101,31 +101,6 @@ bool open_session(bool hosting, const std::string& address) {
     return true;
 }
 
-// Every machine's cast in the same slots: player k's hero in slot k at
-// start position k, driven by this machine's keys in the local slot and by
-// the peer's packets in the others; then the orc.
-void build_match(int32_t players, int32_t local) {
-    game_object = new game;
-    game_object->load_level("scenes\\arena.scn", 0, nullptr);
-    for (int32_t slot = 0; slot < players; ++slot) {
-        actor_placement p;
-        p.flags.set_bit(actor_placement::at_start_position, 1);
-        p.flags.set_bit(actor_placement::use_slot, 1);
-        p.flags.set_bit(actor_placement::use_number, 1);
-        p.slot = slot;
-        p.number = slot;
-        p.start_index = slot;
-        game_object->add_actor(hero_name.c_str(), slot == local ? game::hero_mode : game::remote_mode, &p);
-    }
-    // The orc, where a start position is left, fights them on every
-    // machine alike.
-    if (players >= 4) return;
-    actor_placement p;
-    p.flags.set_bit(actor_placement::at_start_position, 1);
-    p.start_index = 3;
-    game_object->add_actor("orc", game::ai_mode, &p);
-}
-
 // One machine: <data root> host|join <address> <players> <steps> <key stream>
 // <step to corrupt, or -1> [position|input].
 // Says "port N" (host), "slot K", "step N CHECKSUM DIGEST" after each step,
@@ -168,7 +143,7 @@ int lockstep_peer(const std::vector<std::string>& a) {
         key_stream_exchange_seed(0);
         g_keyboard.poll();
 
-        build_match(players, local);
+        test_support::build_arena_match(players, local);
         game_object->start_play();
         int32_t last = 0;
         stop_request stop;

@@ -154,6 +154,38 @@ std::vector<uint64_t> play_with_stream(const std::filesystem::path& stream, bool
 
 }  // namespace
 
+void build_arena_match(int32_t players, int32_t local) {
+    delete game_object;
+    game_object = new game;
+    game_object->load_level("scenes\\arena.scn", 0, nullptr);
+    for (int32_t slot = 0; slot < players; ++slot) {
+        actor_placement p;
+        p.flags.set_bit(actor_placement::at_start_position, 1);
+        p.flags.set_bit(actor_placement::use_slot, 1);
+        p.flags.set_bit(actor_placement::use_number, 1);
+        p.slot = slot;
+        p.number = slot;
+        p.start_index = slot;
+        game_object->add_actor(hero_name.c_str(), slot == local ? game::hero_mode : game::remote_mode, &p);
+    }
+    if (players >= 4) return;
+    actor_placement p;
+    p.flags.set_bit(actor_placement::at_start_position, 1);
+    p.start_index = 3;
+    game_object->add_actor("orc", game::ai_mode, &p);
+}
+
+std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
+                                       int32_t local, uint32_t seed) {
+    memory_devices devices;
+    reset_play_counters();
+    seed_runtime_rand(seed);
+    g_keyboard.poll();
+    build_arena_match(players, local);
+    game_object->start_play();
+    return play_steps(devices, strokes, steps);
+}
+
 std::vector<uint64_t> record_key_stream(const std::filesystem::path& stream, const char* scene,
                                         const std::vector<key_stroke>& strokes, int32_t steps, int32_t seed) {
     return play_with_stream(stream, false, scene, strokes, steps, seed);

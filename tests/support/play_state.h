@@ -36,6 +36,18 @@ inline constexpr int32_t key_script_steps = 120;
 // fresh play of the loaded game.
 void reset_play_counters();
 
+// Every machine's cast of a match in "scenes\\arena.scn" (the test writes
+// it), in the same slots: player k's hero in slot k at start position k,
+// this machine's brain in the local slot and a remote player's in the
+// others; then, with fewer than four players, the orc at start position 3.
+void build_arena_match(int32_t players, int32_t local);
+
+// Offline play of that match for `steps` unpaced steps, the strokes read
+// by the keyboard (they drive slot 0), the runtime generator seeded; the
+// digest after each step.
+std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
+                                       int32_t local, uint32_t seed);
+
 // Loads "scene" into a new game_object and starts play (offline).
 void start_scene(const char* scene);
 
