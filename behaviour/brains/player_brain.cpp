@@ -12,9 +12,9 @@
 #include "behaviour/scripts/move_script.h"
 #include "frontend/control_sets.h"
 #include "game/game.h"
+#include "game/settings_table.h"
 #include "platform/input_device.h"
 #include "render/compass.h"
-#include "game/settings_table.h"
 #include "ui/message_queue.h"
 #include "world/floor.h"
 
