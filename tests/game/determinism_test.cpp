@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "actors/fighter.h"
 #include "base/config/game_config.h"
+#include "base/global.h"
 #include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/settings_table.h"
@@ -106,10 +108,27 @@ TEST_F(determinism, the_world_is_the_same_whichever_fighter_is_this_machine_s_he
     write_data("scenes/arena.evt", "");
     constexpr int32_t steps = 2 * test_support::key_script_steps;
     const auto script = test_support::arena_key_script();
-    const std::vector<uint64_t> first = test_support::play_arena_match(script, steps, 2, 0, fight_seed);
+    // The generators every machine draws from in step, after the play.
+    const auto generators = [] {
+        std::vector<int32_t> next{runtime_rand()};
+        for (int stream = 0; stream < 4; ++stream) next.push_back(safe_random(stream));
+        return next;
+    };
+    // The orc beside the first hero: that hero faces an enemy in reach,
+    // the other one does not.
+    const auto orc_beside_the_first_hero = [](game& g) {
+        vec3 at{};
+        g.cast.actors[0]->get_position(at);
+        g.cast.actors[2]->teleport(at.x + 80.0f, at.y, at.z);
+    };
+    const std::vector<uint64_t> first =
+        test_support::play_arena_match(script, steps, 2, 0, fight_seed, orc_beside_the_first_hero);
     ASSERT_EQ(first.size(), static_cast<size_t>(steps));
-    const std::vector<uint64_t> second = test_support::play_arena_match(script, steps, 2, 1, fight_seed);
+    const std::vector<int32_t> first_generators = generators();
+    const std::vector<uint64_t> second =
+        test_support::play_arena_match(script, steps, 2, 1, fight_seed, orc_beside_the_first_hero);
     ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(generators(), first_generators) << "a machine drew on a shared generator for its hero alone";
     EXPECT_NE(first.front(), first.back()) << "the fighters moved";
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "step " << i + 1;
 }

@@ -176,13 +176,15 @@ void build_arena_match(int32_t players, int32_t local) {
 }
 
 std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
-                                       int32_t local, uint32_t seed) {
+                                       int32_t local, uint32_t seed, const std::function<void(game&)>& arrange) {
     memory_devices devices;
     reset_play_counters();
+    reset_safe_random();
     seed_runtime_rand(seed);
     g_keyboard.poll();
     build_arena_match(players, local);
     game_object->start_play();
+    if (arrange) arrange(*game_object);
     return play_steps(devices, strokes, steps);
 }
 

@@ -4,6 +4,7 @@
 // scripted key strokes recorded into a key stream by the keyboard itself.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 class game;
@@ -43,10 +44,12 @@ void reset_play_counters();
 void build_arena_match(int32_t players, int32_t local);
 
 // Offline play of that match for `steps` unpaced steps, the strokes read
-// by the keyboard (they drive slot 0), the runtime generator seeded; the
-// digest after each step.
+// by the keyboard (they drive slot 0), the runtime generator seeded and
+// the shared random streams at their start; the digest after each step.
+// `arrange`, when given, changes the match after the start of play.
 std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
-                                       int32_t local, uint32_t seed);
+                                       int32_t local, uint32_t seed,
+                                       const std::function<void(game&)>& arrange = {});
 
 // Loads "scene" into a new game_object and starts play (offline).
 void start_scene(const char* scene);
