@@ -55,8 +55,9 @@ private:
 // Runs play steps (window events pumped, devices polled, the brain's step)
 // until the condition holds; false when it never does. The wait is on what
 // the devices read, never a fixed time.
-bool step_until(rig& r, const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool step_until(rig& r, const std::function<bool()>& done,
+                std::chrono::steady_clock::duration patience = std::chrono::seconds(60)) {
+    const auto give_up = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < give_up) {
         host::window_event e;
         while (host::poll_window_event(e)) {
@@ -91,14 +92,21 @@ TEST(player_brain_sdl, the_mouse_moved_in_the_x_server_swings_the_sword_across) 
         << "the window never had the focus";
 
     // Far to the left, then far to the right: the pointer is held at the
-    // screen's edges, and the swing follows it.
+    // screen's edges, and the swing follows it. A move is sent again while
+    // the pointer has not got there (motion still on its way from before
+    // may have carried it elsewhere); more of the same move keeps it there.
+    const auto move_until = [&](const std::string& move, const std::function<bool()>& there) {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (!x.xdotool(move)) return false;
+            if (step_until(r, there, std::chrono::seconds(2))) return true;
+        }
+        return false;
+    };
     g_mouse.set_position(320, 240);
-    ASSERT_TRUE(x.xdotool("mousemove_relative -- -400 0"));
-    ASSERT_TRUE(step_until(r, [] { return g_mouse.x == 0; })) << "x " << g_mouse.x;
+    ASSERT_TRUE(move_until("mousemove_relative -- -400 0", [] { return g_mouse.x == 0; })) << "x " << g_mouse.x;
     const float left = r.target(0, 'A');
     EXPECT_FLOAT_EQ(left, a_limits.low);
-    ASSERT_TRUE(x.xdotool("mousemove_relative 600 0"));
-    ASSERT_TRUE(step_until(r, [] { return g_mouse.x >= 560; })) << "x " << g_mouse.x;
+    ASSERT_TRUE(move_until("mousemove_relative 600 0", [] { return g_mouse.x >= 560; })) << "x " << g_mouse.x;
     EXPECT_GT(r.target(0, 'A'), left + 0.75f * (a_limits.high - a_limits.low)) << "the arm swung right";
 
     g_mouse.release();
