@@ -261,7 +261,7 @@ void player_brain::think() {
             // Turned to the view once, as the key goes down; a compass on
             // for good swings by itself.
             if (compass_held == 0 && game_config_object.compass_key == 0 && game_object != nullptr &&
-                game_object->level_compass != nullptr && fighter->environment != nullptr)
+                game_object->level_compass != nullptr)
                 game_object->level_compass->set_heading(camera_object.orientation());
             compass_held = 1;
         } else {

@@ -18,6 +18,7 @@
 #include "behaviour/scripts/move_script.h"
 #include "game/game.h"
 #include "host/registry_store.h"
+#include "render/compass.h"
 #include "platform/input_device.h"
 #include "tests/behaviour/brains/player_rig.h"
 #include "tools/writers/move_writer.h"
@@ -423,6 +424,39 @@ void bind_camera_keys(rig& r) {
     r.bind(control_id::cam_zoom_in, key_z);
     r.bind(control_id::cam_zoom_out, key_x);
     r.bind(control_id::spin_right, key_letter_t);
+}
+
+// A compass model that draws nothing.
+class still_compass_body : public compass_body {
+public:
+    void place(const vec3&, const so3&, const camera_view&) override {}
+    void draw_turned(const so3&, const camera_view&) override {}
+};
+
+TEST_F(player_brain_test, the_compass_key_turns_the_card_to_the_view_as_it_goes_down) {
+    rig r;
+    r.bind(control_id::show_compass, key_f5);
+    game_object = new game;
+    game_object->level_compass = std::make_unique<compass>(std::make_unique<still_compass_body>());
+    compass& card = *game_object->level_compass;
+    const auto swung = [&] {
+        card.needle_angle = 0.5f;
+        card.needle_speed = 0.25f;
+    };
+    swung();
+    r.step({down(key_f5)});
+    EXPECT_EQ(card.needle_speed, 0.0f) << "set to the view";
+    swung();
+    r.step({});
+    EXPECT_EQ(card.needle_speed, 0.25f) << "held: left to swing";
+    r.step({up(key_f5)});
+    game_config_object.compass_key = 1;
+    r.step({down(key_f5)});
+    EXPECT_EQ(card.needle_speed, 0.25f) << "a compass on for good is not set";
+    game_config_object.compass_key = 0;
+    r.step({up(key_f5)});
+    delete game_object;
+    game_object = nullptr;
 }
 
 TEST_F(player_brain_test, the_glance_key_looks_round_by_the_weapon_keys_and_holds_the_sword) {
