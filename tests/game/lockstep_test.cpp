@@ -20,6 +20,7 @@
 
 #include "actors/fighter.h"
 #include "behaviour/brains/net_player_brain.h"
+#include "behaviour/camera/camera.h"
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
 #include "base/data_file.h"
@@ -175,6 +176,9 @@ int lockstep_peer(const std::vector<std::string>& a) {
                 game_object->cast.actors[static_cast<size_t>(local)]->position_.x += 1.0f;
             if (last == corrupt_step && corrupt_kind == "input")
                 net_player_devices_of(local).keys.push(key_event{32, 0});
+            // Or only its view changes: its camera becomes one that takes
+            // the movement keys from the hero.
+            if (last == corrupt_step && corrupt_kind == "scout") camera_object.make_current(camera::scout_index);
         }
         say("done");
         while (!stdin_says_quit()) {
@@ -337,6 +341,15 @@ TEST_F(lockstep, four_processes_through_a_lossy_relay_compute_the_same_world_eve
     EXPECT_GT(f.duplicated, 0u);
     EXPECT_GT(f.delayed, 0u);
     EXPECT_GT(f.silenced, 0u) << "the outage happened during the match";
+    quit_all();
+}
+
+// What one machine's camera does is its own: in a network game the hero's
+// keys move the hero on every machine alike.
+TEST_F(lockstep, a_machine_whose_camera_would_take_the_hero_keys_still_steps_the_same_world) {
+    ASSERT_TRUE(start_match(2, nullptr, 1, 30, "scout"));
+    ASSERT_TRUE(wait_all_done());
+    expect_equal_worlds();
     quit_all();
 }
 
