@@ -30,6 +30,16 @@
 #include "tests/support/endless_match.h"
 #include "tests/support/play_state.h"
 
+// Clang names its sanitizers by feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TALVANE_CLANG_SANITIZED 1
+#endif
+#endif
+#ifndef TALVANE_CLANG_SANITIZED
+#define TALVANE_CLANG_SANITIZED 0
+#endif
+
 namespace {
 
 // The hero's scripted walk and attacks, then the orc's AI alone.
@@ -84,7 +94,7 @@ TEST_F(determinism, the_seeded_fight_steps_as_the_fixture_of_a_plain_build_has_i
         folder_.path() / "fight.keys", "scenes\\level1.scn", test_support::arena_key_script(), fight_steps, fight_seed);
     ASSERT_EQ(digests.size(), static_cast<size_t>(fight_steps));
     if (const char* write = std::getenv("TALVANE_WRITE_STEP_DIGESTS"); write != nullptr && *write == '1') {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || TALVANE_CLANG_SANITIZED
         GTEST_FAIL() << "the fixture is the plain build's: write it with a build without the sanitizers";
 #endif
         std::filesystem::create_directories(fixture_path().parent_path());
