@@ -181,32 +181,40 @@ int32_t fighter::reaches_through(scissor* portal) {
 
 // --- Targets --------------------------------------------------------------------
 
+namespace {
+
+// The hero's remarks on the enemy it faces. They are this machine's voice
+// only: in a network game each machine has its own hero, so nothing here
+// may feed back into what a fighter does.
+void remark_on_target(fighter& hero, float reach) {
+    const auto* other = dynamic_cast<const fighter*>(hero.target);
+    if (hero.target == nullptr || (other != nullptr && other->objective_done() != 0) ||
+        !(actor::horizontal_distance_to(hero, *hero.target) < reach) || hero.weapon_sheathed != 0.0f) {
+        g_hero_target_remarked = 0;
+        return;
+    }
+    if (g_hero_target_remarked == 0 && hero.is_hidden() == 0) {
+        if (g_hero_speaker != nullptr) g_hero_speaker->say_command_line(&hero, first_remark_line, 0.3f, 0, 0);
+        hero.remark_timer = 0;
+    } else if (++hero.remark_timer > g_frames_per_second * remark_seconds) {
+        if (g_hero_speaker != nullptr) g_hero_speaker->say_command_line(&hero, later_remark_line, 0.0f, 0, 0);
+        hero.remark_timer = 0;
+    }
+    g_hero_target_remarked = 1;
+}
+
+}  // namespace
+
 void fighter::choose_target() {
     environment_reference* env = world_reference();
     if (!in_cast(env, target)) target = nullptr;
     const float reach = 4.0f * strike_reach;
+    // Whom a fighter fights follows from the shared world alone, the same
+    // on every machine of a network game whichever fighter is its hero.
     if (target_hold == 0) {
         target = env != nullptr ? env->nearest_enemy(this) : nullptr;
-        if (is_hero_directory() == 0) {
-            target_countdown = 0;
-            return;
-        }
-        const auto* other = dynamic_cast<const fighter*>(target);
-        if (target == nullptr || (other != nullptr && other->objective_done() != 0) ||
-            !(horizontal_distance_to(*this, *target) < reach) || weapon_sheathed != 0.0f) {
-            g_hero_target_remarked = 0;
-            target_countdown = 0;
-            return;
-        }
-        if (g_hero_target_remarked == 0 && is_hidden() == 0) {
-            if (g_hero_speaker != nullptr) g_hero_speaker->say_command_line(this, first_remark_line, 0.3f, 0, 0);
-            remark_timer = 0;
-        } else if (++remark_timer > g_frames_per_second * remark_seconds) {
-            if (g_hero_speaker != nullptr) g_hero_speaker->say_command_line(this, later_remark_line, 0.0f, 0, 0);
-            remark_timer = 0;
-        }
-        g_hero_target_remarked = 1;
         target_countdown = 0;
+        if (is_hero_directory() != 0) remark_on_target(*this, reach);
         return;
     }
     if (target != nullptr && horizontal_distance_to(*this, *target) > reach) target = nullptr;

@@ -1,14 +1,20 @@
 #include "behaviour/brains/player_brain.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
+#include "behaviour/camera/camera.h"
+#include "behaviour/camera/camera_subjects.h"
 #include "behaviour/scripts/move_script.h"
 #include "frontend/control_sets.h"
 #include "game/game.h"
 #include "game/settings_table.h"
+#include "platform/input_device.h"
+#include "render/compass.h"
 #include "ui/message_queue.h"
 #include "world/floor.h"
 
@@ -252,10 +258,11 @@ void player_brain::think() {
         game_config_object.overlays_brain = limb_damage;
 
         if (held(control_id::show_compass) != 0) {
-            // TODO: compass::set_target with the camera on the level
-            // environment's compass, when the compass was not held last step
-            // and is not on for good (compass_key), once the environment
-            // holds one.
+            // Turned to the view once, as the key goes down; a compass on
+            // for good swings by itself.
+            if (compass_held == 0 && game_config_object.compass_key == 0 && game_object != nullptr &&
+                game_object->level_compass != nullptr)
+                game_object->level_compass->set_heading(camera_object.orientation());
             compass_held = 1;
         } else {
             compass_held = 0;
@@ -263,12 +270,15 @@ void player_brain::think() {
         game_config_object.compass_brain = compass_held;
     }
 
-    // TODO: the camera keys (shoulder, scout, zoom, steering and looking
-    // around) and the drive permission of the current camera intelligence
-    // come with the intelligences; until then the movement keys always drive
-    // the hero and nobody looks around.
-    const bool drive = true;
-    const bool looking_around = false;
+    camera_intelligence* view = camera_object.intelligence;
+    if (view != nullptr && type != network_type && view->accepts_camera_keys() != 0) work_camera_keys(*view);
+
+    // The camera is this machine's own: in a network game the other
+    // machines drive this fighter without it, so it may not hold the
+    // hero's keys back there either (its steering is off there anyway).
+    const bool own_view = view != nullptr && network_running() == 0;
+    const bool drive = !own_view || view->hero_keys_move_hero() != 0;
+    const bool looking_around = own_view && view->is_looking_around() != 0;
 
     if (pressed(control_id::sheathe) && sheathe_latch == 0 && fighter->is_paralyzed() == 0 &&
         fighter->is_hidden() == 0 && drive && fighter->control_mode == 0) {
@@ -325,6 +335,59 @@ void player_brain::think() {
 
     fighter->set_arm_rest_pose();
     fighter->arcade_move_word = arcade_move;
+}
+
+void player_brain::work_camera_keys(camera_intelligence& view) {
+    environment_reference* env = fighter->environment;
+    if (pressed(control_id::shoulder_cam)) {
+        game_config_object.select_camera("plom", env);
+    } else if (pressed(control_id::scout_cam) && network_running() == 0 && env != nullptr) {
+        // The scout looks out of the hero's head.
+        ::actor* hero = env->get_hero();
+        if (hero != nullptr && camera_limb(*hero, "HEAD") != nullptr && hero->is_alive() != 0)
+            game_config_object.select_camera("scout", env);
+    }
+    // The switch may have changed the current intelligence.
+    camera_intelligence& current = camera_object.intelligence != nullptr ? *camera_object.intelligence : view;
+    if (pressed(control_id::cam_zoom_in))
+        current.zoom_in();
+    else if (pressed(control_id::cam_zoom_out))
+        current.zoom_out();
+
+    if (network_running() != 0 || current.takes_steering() == 0) return;
+    if (std::strcmp(current.name, "scout") == 0) {
+        current.steer(held(control_id::move_forward) != 0    ? 0
+                      : held(control_id::move_backward) != 0 ? 4
+                                                             : 10);
+        current.steer(held(control_id::spin_right) != 0  ? 2
+                      : held(control_id::spin_left) != 0 ? 6
+                                                         : 9);
+        return;
+    }
+    if (held(control_id::cam_look_around) == 0) {
+        current.end_look_around();
+        return;
+    }
+    current.begin_look_around();
+    if (const auto* analog = dynamic_cast<const ::input_device*>(sword_device)) {
+        const auto fraction = [](int32_t position, int32_t range) {
+            return range != 0 ? static_cast<float>(position) / static_cast<float>(range) : 0.5f;
+        };
+        current.look_at_fraction(fraction(analog->x, analog->device_field[1]),
+                                 fraction(analog->y, analog->device_field[2]));
+        return;
+    }
+    // The weapon keys turn the look, by the first held, clockwise from down.
+    static constexpr std::array<std::pair<int32_t, int32_t>, 9> look_keys{{
+        {control_id::weapon_down, 0},     {control_id::weapon_down_alt, 0}, {control_id::weapon_down_right, 1},
+        {control_id::weapon_right, 2},    {control_id::weapon_up_right, 3}, {control_id::weapon_up, 4},
+        {control_id::weapon_up_left, 5},  {control_id::weapon_left, 6},     {control_id::weapon_down_left, 7},
+    }};
+    for (const auto& [id, code] : look_keys) {
+        if (held(id) == 0) continue;
+        current.steer(code);
+        break;
+    }
 }
 
 void player_brain::read_movement_keys() {

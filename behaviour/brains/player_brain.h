@@ -11,6 +11,7 @@
 #include "behaviour/brains/brain.h"
 #include "behaviour/scripts/control_binding.h"
 
+class camera_intelligence;
 class fighter;
 class move_script;
 
@@ -82,6 +83,9 @@ public:
     void do_climb();
     void do_tumble(float x, float y, float z);
 
+    // Camera switches, zoom, and the steering and looking around of the
+    // intelligence that takes it (never in a network game).
+    void work_camera_keys(camera_intelligence& view);
     void read_movement_keys();
     bool start_custom_move();
 

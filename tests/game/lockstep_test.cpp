@@ -20,6 +20,7 @@
 
 #include "actors/fighter.h"
 #include "behaviour/brains/net_player_brain.h"
+#include "behaviour/camera/camera.h"
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
 #include "base/data_file.h"
@@ -101,31 +102,6 @@ bool open_session(bool hosting, const std::string& address) {
     return true;
 }
 
-// Every machine's cast in the same slots: player k's hero in slot k at
-// start position k, driven by this machine's keys in the local slot and by
-// the peer's packets in the others; then the orc.
-void build_match(int32_t players, int32_t local) {
-    game_object = new game;
-    game_object->load_level("scenes\\arena.scn", 0, nullptr);
-    for (int32_t slot = 0; slot < players; ++slot) {
-        actor_placement p;
-        p.flags.set_bit(actor_placement::at_start_position, 1);
-        p.flags.set_bit(actor_placement::use_slot, 1);
-        p.flags.set_bit(actor_placement::use_number, 1);
-        p.slot = slot;
-        p.number = slot;
-        p.start_index = slot;
-        game_object->add_actor(hero_name.c_str(), slot == local ? game::hero_mode : game::remote_mode, &p);
-    }
-    // The orc, where a start position is left, fights them on every
-    // machine alike.
-    if (players >= 4) return;
-    actor_placement p;
-    p.flags.set_bit(actor_placement::at_start_position, 1);
-    p.start_index = 3;
-    game_object->add_actor("orc", game::ai_mode, &p);
-}
-
 // One machine: <data root> host|join <address> <players> <steps> <key stream>
 // <step to corrupt, or -1> [position|input].
 // Says "port N" (host), "slot K", "step N CHECKSUM DIGEST" after each step,
@@ -168,7 +144,7 @@ int lockstep_peer(const std::vector<std::string>& a) {
         key_stream_exchange_seed(0);
         g_keyboard.poll();
 
-        build_match(players, local);
+        test_support::build_arena_match(players, local);
         game_object->start_play();
         int32_t last = 0;
         stop_request stop;
@@ -200,6 +176,9 @@ int lockstep_peer(const std::vector<std::string>& a) {
                 game_object->cast.actors[static_cast<size_t>(local)]->position_.x += 1.0f;
             if (last == corrupt_step && corrupt_kind == "input")
                 net_player_devices_of(local).keys.push(key_event{32, 0});
+            // Or only its view changes: its camera becomes one that takes
+            // the movement keys from the hero.
+            if (last == corrupt_step && corrupt_kind == "scout") camera_object.make_current(camera::scout_index);
         }
         say("done");
         while (!stdin_says_quit()) {
@@ -362,6 +341,15 @@ TEST_F(lockstep, four_processes_through_a_lossy_relay_compute_the_same_world_eve
     EXPECT_GT(f.duplicated, 0u);
     EXPECT_GT(f.delayed, 0u);
     EXPECT_GT(f.silenced, 0u) << "the outage happened during the match";
+    quit_all();
+}
+
+// What one machine's camera does is its own: in a network game the hero's
+// keys move the hero on every machine alike.
+TEST_F(lockstep, a_machine_whose_camera_would_take_the_hero_keys_still_steps_the_same_world) {
+    ASSERT_TRUE(start_match(2, nullptr, 1, 30, "scout"));
+    ASSERT_TRUE(wait_all_done());
+    expect_equal_worlds();
     quit_all();
 }
 

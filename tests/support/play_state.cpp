@@ -57,6 +57,11 @@ uint64_t fighters_state_digest(const game& g) {
         d.add(v);
         for (const limb* l : f->limb_table)
             if (l != nullptr) d.add(l->local_orientation.m.data(), sizeof l->local_orientation.m);
+        // Whom it fights, by slot (-1 nobody).
+        int32_t target = -1;
+        for (std::size_t k = 0; k < g.cast.actors.size() && f->target != nullptr; ++k)
+            if (g.cast.actors[k].get() == f->target) target = static_cast<int32_t>(k);
+        d.add(&target, sizeof target);
     }
     return d.h;
 }
@@ -148,6 +153,40 @@ std::vector<uint64_t> play_with_stream(const std::filesystem::path& stream, bool
 }
 
 }  // namespace
+
+void build_arena_match(int32_t players, int32_t local) {
+    delete game_object;
+    game_object = new game;
+    game_object->load_level("scenes\\arena.scn", 0, nullptr);
+    for (int32_t slot = 0; slot < players; ++slot) {
+        actor_placement p;
+        p.flags.set_bit(actor_placement::at_start_position, 1);
+        p.flags.set_bit(actor_placement::use_slot, 1);
+        p.flags.set_bit(actor_placement::use_number, 1);
+        p.slot = slot;
+        p.number = slot;
+        p.start_index = slot;
+        game_object->add_actor(hero_name.c_str(), slot == local ? game::hero_mode : game::remote_mode, &p);
+    }
+    if (players >= 4) return;
+    actor_placement p;
+    p.flags.set_bit(actor_placement::at_start_position, 1);
+    p.start_index = 3;
+    game_object->add_actor("orc", game::ai_mode, &p);
+}
+
+std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
+                                       int32_t local, uint32_t seed, const std::function<void(game&)>& arrange) {
+    memory_devices devices;
+    reset_play_counters();
+    reset_safe_random();
+    seed_runtime_rand(seed);
+    g_keyboard.poll();
+    build_arena_match(players, local);
+    game_object->start_play();
+    if (arrange) arrange(*game_object);
+    return play_steps(devices, strokes, steps);
+}
 
 std::vector<uint64_t> record_key_stream(const std::filesystem::path& stream, const char* scene,
                                         const std::vector<key_stroke>& strokes, int32_t steps, int32_t seed) {

@@ -4,6 +4,7 @@
 // scripted key strokes recorded into a key stream by the keyboard itself.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 class game;
@@ -13,8 +14,9 @@ namespace test_support {
 // Points the data layer at the sample set of the build tree (no packs).
 void use_built_sample_data();
 
-// FNV-1a over every cast fighter's slot, position, velocity and the local
-// orientation of each limb of its table: equal digests, equal bodies.
+// FNV-1a over every cast fighter's slot, position, velocity, the local
+// orientation of each limb of its table and its target's slot: equal
+// digests, equal bodies fighting the same enemies.
 uint64_t fighters_state_digest(const game& g);
 
 // A key press (down) or release (up) of a scan code before a play step.
@@ -34,6 +36,20 @@ inline constexpr int32_t key_script_steps = 120;
 // Resets the keyboard's stream counters and the pacing counters for a
 // fresh play of the loaded game.
 void reset_play_counters();
+
+// Every machine's cast of a match in "scenes\\arena.scn" (the test writes
+// it), in the same slots: player k's hero in slot k at start position k,
+// this machine's brain in the local slot and a remote player's in the
+// others; then, with fewer than four players, the orc at start position 3.
+void build_arena_match(int32_t players, int32_t local);
+
+// Offline play of that match for `steps` unpaced steps, the strokes read
+// by the keyboard (they drive slot 0), the runtime generator seeded and
+// the shared random streams at their start; the digest after each step.
+// `arrange`, when given, changes the match after the start of play.
+std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
+                                       int32_t local, uint32_t seed,
+                                       const std::function<void(game&)>& arrange = {});
 
 // Loads "scene" into a new game_object and starts play (offline).
 void start_scene(const char* scene);

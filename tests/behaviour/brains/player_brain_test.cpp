@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "actors/fighter.h"
@@ -13,118 +14,21 @@
 #include "base/config/run_flags.h"
 #include "behaviour/brains/key_queue.h"
 #include "behaviour/brains/player_brain.h"
+#include "behaviour/camera/camera.h"
 #include "behaviour/scripts/move_script.h"
 #include "game/game.h"
 #include "host/registry_store.h"
+#include "render/compass.h"
 #include "platform/input_device.h"
+#include "tests/behaviour/brains/player_rig.h"
 #include "tools/writers/move_writer.h"
 
 namespace {
 
-// DirectInput scan codes the tests bind.
-constexpr uint8_t key_2 = 3, key_w = 17, key_j = 36, key_s = 31, key_1 = 2, key_u = 22, key_e = 18, key_l = 38, key_r = 19,
-                  key_d = 32, key_c = 46, key_t = 20, key_f3 = 61, key_f5 = 63;
-
 key_event down(uint8_t k) { return key_event{k, 0}; }
 key_event up(uint8_t k) { return key_event{k, 1}; }
 
-struct limits {
-    float low, rest, high;
-};
-constexpr limits a_limits{-40.0f, 5.0f, 40.0f};
-constexpr limits b_limits{-50.0f, 10.0f, 60.0f};
-constexpr limits c_limits{0.0f, 6.0f, 30.0f};
-
-// A fighter with arm limits and a weapon hand, its player brain on a key
-// queue and two pointer states, and the bindings the tests press.
-struct rig {
-    rig() {
-        f.attributes->alive = 1;
-        f.stand_height = 100.0f;
-        f.crouch_height = 40.0f;
-        f.jump_height = 20.0f;
-        f.leg_stance = 1;
-        f.arcade_stage_frames = {{{14, 30, 3, 7}, {9, 25, 9, 7}, {9, 25, 9, 7}}};
-        for (arm_control& block : f.arm_controls) {
-            block.servo_a.init(1.0f, 1.0f, a_limits.low, a_limits.rest, a_limits.high, -90.0f, 90.0f);
-            block.servo_b.init(1.0f, 1.0f, b_limits.low, b_limits.rest, b_limits.high, -90.0f, 90.0f);
-            block.servo_c.init(1.0f, 1.0f, c_limits.low, c_limits.rest, c_limits.high, -90.0f, 90.0f);
-        }
-        f.set_control_mode(0);
-        // The weapon hand, its weapon out.
-        f.limb_table[hand_row()] = f.spare_limb.get();
-        brain = std::make_unique<player_brain>(&keys, &mouse, &stick, &f);
-        brain->type = brain::hero_type;
-        bind(control_id::move_forward, key_w);
-        bind(control_id::jump, key_j);
-        bind(control_id::crouch, key_c);
-        bind(control_id::sheathe, key_s);
-        bind(control_id::arcade_attack_0, key_1);
-        bind(control_id::weapon_up, key_u);
-        bind(control_id::weapon_extend, key_e);
-        bind(control_id::weapon_left, key_l);
-        bind(control_id::weapon_right, key_r);
-        bind(control_id::weapon_down_alt, key_d);
-        bind(control_id::weapon_up_left, key_u, key_l);
-    }
-    ~rig() {
-        brain.reset();
-        f.limb_table[hand_row()] = nullptr;
-    }
-    rig(const rig&) = delete;
-    rig& operator=(const rig&) = delete;
-
-    size_t hand_row() const { return static_cast<size_t>(f.arm_controls[0].limb_rows[3]); }
-    void bind(int32_t id, uint8_t k) { brain->bindings[static_cast<size_t>(id)] = control_binding(input_code{0, k}); }
-    void bind(int32_t id, uint8_t k1, uint8_t k2) {
-        brain->bindings[static_cast<size_t>(id)] = control_binding(input_code{0, k1}, input_code{0, k2});
-    }
-
-    // The step's key events after the press counters, as the play loop
-    // hands them over.
-    void feed(const std::vector<key_event>& events) {
-        keys.update_counts();
-        for (key_event e : events) keys.push(e);
-        keys.apply_queued();
-    }
-    // One play step: the key events, the tick of the current script, the brain.
-    void step(const std::vector<key_event>& events = {}) {
-        feed(events);
-        f.current_script->tick();
-        brain->think();
-    }
-
-    // The fighter's arcade moves 0 to 2, of n empty frames each.
-    void give_arcade_moves(int32_t frames) {
-        f.owned_moves = std::make_unique<std::array<move_script, fighter::move_script_count>>();
-        f.move_scripts = f.owned_moves->data();
-        writers::move_code code;
-        for (int32_t i = 0; i < frames; ++i) code.end_frame();
-        code.end_script();
-        for (int32_t k = 0; k < 3; ++k) {
-            move_script& s = f.move_scripts[k];
-            s.start_recording(&f, 0, 0, nullptr, static_cast<int32_t>(code.bytes.size()) + 8);
-            for (uint8_t b : code.bytes) s.emit_byte(b);
-            s.stop();
-        }
-    }
-
-    float target(int32_t block, char servo_name) const {
-        const arm_control& a = f.arm_controls[static_cast<size_t>(block)];
-        switch (servo_name) {
-            case 'A': return a.servo_a.target;
-            case 'B': return a.servo_b.target;
-            case 'C': return a.servo_c.target;
-            default: return a.servo_d.target;
-        }
-    }
-
-    fighter f;
-    key_queue keys;
-    ::input_device mouse;
-    ::input_device stick;
-    std::unique_ptr<player_brain> brain;
-};
+using namespace player_rig;
 
 // A recording script bound to the fighter.
 void record_into(move_script& s, fighter& owner) { s.move_script_sized(&owner, 4096); }
@@ -416,12 +320,12 @@ TEST_F(player_brain_test, a_held_arcade_attack_freezes_then_chains_into_itself) 
 
 TEST_F(player_brain_test, tumble_held_leaps_and_records_the_leap) {
     rig r;
-    r.bind(control_id::tumble, key_t);
+    r.bind(control_id::tumble, key_letter_t);
     move_script body;
     record_into(body, r.f);
     r.brain->body_script = &body;
     r.brain->recording_mask = player_brain::record_body;
-    r.step({down(key_t)});
+    r.step({down(key_letter_t)});
     EXPECT_EQ(r.f.leaping, 1);
     EXPECT_EQ(r.f.airborne, 1);
     EXPECT_EQ(r.f.launch_velocity.y, 300.0f);
@@ -463,6 +367,164 @@ TEST_F(player_brain_test, a_held_control_puts_off_the_idle_deadline_and_shows_th
     delete game_object;
     game_object = nullptr;
     g_frame_counter = frame;
+}
+
+}  // namespace
+
+namespace {
+
+// A camera intelligence that notes what the brain asks of it.
+class noting_camera : public camera_intelligence {
+public:
+    noting_camera(const char* name, int32_t keys, int32_t moves_hero)
+        : camera_intelligence(name), keys_(keys), moves_hero_(moves_hero) {}
+    void think(environment_reference&, camera&) override {}
+    void zoom_in() override { calls.push_back("in"); }
+    void zoom_out() override { calls.push_back("out"); }
+    int32_t accepts_camera_keys() override { return keys_; }
+    int32_t hero_keys_move_hero() override { return moves_hero_; }
+    int32_t takes_steering() override { return 1; }
+    void begin_look_around() override {
+        looking = 1;
+        calls.push_back("begin");
+    }
+    void end_look_around() override {
+        looking = 0;
+        calls.push_back("end");
+    }
+    int32_t is_looking_around() override { return looking; }
+    void steer(int32_t code) override { calls.push_back("steer " + std::to_string(code)); }
+    void look_at_fraction(float a, float b) override {
+        calls.push_back("look " + std::to_string(static_cast<int>(a * 100.0f)) + " " +
+                        std::to_string(static_cast<int>(b * 100.0f)));
+    }
+
+    std::vector<std::string> calls;
+    int32_t looking = 0;
+
+private:
+    int32_t keys_, moves_hero_;
+};
+
+// Puts the intelligence in the camera for the test's length.
+struct current_camera {
+    explicit current_camera(camera_intelligence& i) : saved(camera_object.intelligence) {
+        camera_object.intelligence = &i;
+    }
+    ~current_camera() { camera_object.intelligence = saved; }
+    current_camera(const current_camera&) = delete;
+    current_camera& operator=(const current_camera&) = delete;
+    camera_intelligence* saved;
+};
+
+constexpr uint8_t key_g = 34, key_z = 44, key_x = 45;
+
+void bind_camera_keys(rig& r) {
+    r.bind(control_id::cam_look_around, key_g);
+    r.bind(control_id::cam_zoom_in, key_z);
+    r.bind(control_id::cam_zoom_out, key_x);
+    r.bind(control_id::spin_right, key_letter_t);
+}
+
+// A compass model that draws nothing.
+class still_compass_body : public compass_body {
+public:
+    void place(const vec3&, const so3&, const camera_view&) override {}
+    void draw_turned(const so3&, const camera_view&) override {}
+};
+
+TEST_F(player_brain_test, the_compass_key_turns_the_card_to_the_view_as_it_goes_down) {
+    rig r;
+    r.bind(control_id::show_compass, key_f5);
+    game_object = new game;
+    game_object->level_compass = std::make_unique<compass>(std::make_unique<still_compass_body>());
+    compass& card = *game_object->level_compass;
+    const auto swung = [&] {
+        card.needle_angle = 0.5f;
+        card.needle_speed = 0.25f;
+    };
+    swung();
+    r.step({down(key_f5)});
+    EXPECT_EQ(card.needle_speed, 0.0f) << "set to the view";
+    swung();
+    r.step({});
+    EXPECT_EQ(card.needle_speed, 0.25f) << "held: left to swing";
+    r.step({up(key_f5)});
+    game_config_object.compass_key = 1;
+    r.step({down(key_f5)});
+    EXPECT_EQ(card.needle_speed, 0.25f) << "a compass on for good is not set";
+    game_config_object.compass_key = 0;
+    r.step({up(key_f5)});
+    delete game_object;
+    game_object = nullptr;
+}
+
+TEST_F(player_brain_test, the_glance_key_looks_round_by_the_weapon_keys_and_holds_the_sword) {
+    rig r;
+    bind_camera_keys(r);
+    r.brain->set_sword_mode(control_scheme::keyboard_qelm, 0);
+    noting_camera view("plom", 1, 1);
+    const current_camera use(view);
+    r.step({down(key_g), down(key_r)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"begin", "steer 2"}));
+    EXPECT_EQ(r.target(0, 'A'), a_limits.rest) << "while the camera looks round the weapon keys leave the sword";
+    view.calls.clear();
+    r.step({down(key_d)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"begin", "steer 0"})) << "down comes before right";
+    view.calls.clear();
+    r.step({up(key_g), up(key_d)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"end"}));
+    EXPECT_EQ(r.target(0, 'A'), a_limits.high) << "the sword follows the weapon keys again";
+    view.calls.clear();
+    r.step({up(key_r), down(key_z)});
+    r.step({});
+    r.step({up(key_z), down(key_x)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"in", "end", "end", "out", "end"}))
+        << "a zoom key counts when pressed, not while held";
+}
+
+TEST_F(player_brain_test, the_glance_follows_the_sword_device_in_the_mouse_scheme) {
+    rig r;
+    bind_camera_keys(r);
+    r.brain->set_sword_mode(control_scheme::mouse_qelm, 0);
+    r.mouse.device_field[1] = 640;
+    r.mouse.device_field[2] = 480;
+    r.mouse.x = 160;
+    r.mouse.y = 360;
+    noting_camera view("plom", 1, 1);
+    const current_camera use(view);
+    r.step({down(key_g), down(key_r)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"begin", "look 25 75"}));
+}
+
+TEST_F(player_brain_test, the_scout_camera_takes_the_movement_keys_from_the_hero) {
+    rig r;
+    bind_camera_keys(r);
+    noting_camera view("scout", 1, 0);
+    const current_camera use(view);
+    r.step({down(key_w), down(key_letter_t), down(key_s)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"steer 0", "steer 2"}));
+    EXPECT_EQ(r.f.forward_drive, 0.0f) << "the hero stands while the scout looks";
+    EXPECT_EQ(r.f.turn_drive, 0.0f);
+    EXPECT_EQ(r.f.weapon_sheathed, 0.0f) << "nor sheathes";
+    view.calls.clear();
+    r.step({up(key_w), up(key_letter_t), up(key_s)});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"steer 10", "steer 9"}));
+}
+
+TEST_F(player_brain_test, camera_keys_are_left_alone_where_the_camera_refuses_them_or_the_player_is_remote) {
+    rig r;
+    bind_camera_keys(r);
+    for (const bool remote : {false, true}) {
+        noting_camera view("plom", remote ? 1 : 0, 1);
+        const current_camera use(view);
+        r.brain->type = remote ? brain::network_type : brain::hero_type;
+        r.step({down(key_g), down(key_z), down(key_w)});
+        r.step({up(key_g), up(key_z)});
+        EXPECT_TRUE(view.calls.empty()) << (remote ? "remote" : "refused");
+        EXPECT_GT(r.f.forward_drive, 0.0f) << "the hero still walks";
+        r.step({up(key_w)});
+    }
 }
 
 }  // namespace
