@@ -106,8 +106,11 @@ public:
     int32_t relative = 0;
     int32_t ref_entity_id = -1;
 
-private:
+    // Whether restore_record would take the free weapon's own 96 bytes: a
+    // saved game is checked with this before anything in the level changes.
     static bool own_record_valid(std::span<const uint8_t, record_size> in);
+
+private:
     void stream_blood();
     std::unique_ptr<limb> owned_limb_;
 };

@@ -11,6 +11,7 @@
 #include "actors/attributes.h"
 #include "actors/cast.h"
 #include "actors/fighter.h"
+#include "actors/free_weapon.h"
 #include "actors/limb.h"
 #include "base/config/game_config.h"
 #include "base/errors.h"
@@ -333,7 +334,9 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
     for (int32_t i = 0; i < weapons_free; ++i) {
         const record_reader m(in.take(moving_object_size, save_corrupt));
         if (!room_ok(m.i32(160))) throw file_error(save_corrupt);
-        in.take(free_weapon_size, weapon_corrupt);
+        const auto own = in.take(free_weapon_size, weapon_corrupt);
+        if (!free_weapon::own_record_valid(std::span<const uint8_t, free_weapon_size>(own.data(), free_weapon_size)))
+            throw file_error(weapon_corrupt);
     }
     const int32_t weapons = in.count(weapon_size, std::numeric_limits<int32_t>::max(), restore_corrupt);
     in.take(weapon_size * static_cast<size_t>(weapons), restore_corrupt);
@@ -459,9 +462,9 @@ void game::save(const char* file_name, const char* description) {
         for (int32_t i = 0; i < sprite_list.count(); ++i)
             if (sprite_list[i] != nullptr && sprite_list[i]->id >= 0) sprite_list[i]->save(file);
 
-        // TODO: free weapons, the weapon list and the locks, once each has its
-        // record; a save holds none of them yet.
-        out.word(0);
+        free_weapon::save_all(file, tables.rooms);
+        // TODO: the weapon list and the locks, once each has its record; a
+        // save holds none of them yet.
         out.word(0);
         out.word(0);
 
@@ -595,8 +598,13 @@ void game::restore(host::file_stream& file, int32_t same_level) {
         s->restore(file);
         if (sprite_list.add(s.get())) s.release();
     }
-    // Free weapons, weapons and locks: checked above, laid over nothing yet.
-    for (const size_t size_each : {moving_object_size + free_weapon_size, weapon_size, lock_size}) {
+    // The loose weapons and limbs lying in the world now give way to the
+    // saved ones; those in a hand or flying as a projectile stay.
+    for (int32_t i = g_free_weapons.count - 1; i >= 0; --i)
+        if (free_weapon* w = g_free_weapons.entries[static_cast<size_t>(i)]; w->is_saved()) delete w;
+    free_weapon::restore_all(file, tables.rooms);
+    // Weapons and locks: checked above, laid over nothing yet.
+    for (const size_t size_each : {weapon_size, lock_size}) {
         read_exact(file, word.data(), word.size(), restore_corrupt);
         file.skip(static_cast<int64_t>(size_each) * record_bytes::get_i32(word.data()));
     }

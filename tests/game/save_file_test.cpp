@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "actors/fighter.h"
+#include "actors/free_weapon.h"
+#include "actors/limb.h"
+#include "actors/limb_names.h"
 #include "base/errors.h"
 #include "behaviour/camera/camera.h"
 #include "game/record_bytes.h"
@@ -277,3 +280,47 @@ TEST_F(save_file_test, a_save_restored_into_a_new_game_rebuilds_the_level_and_it
 }
 
 }  // namespace
+
+// A severed hand lying in the courtyard is saved with the game and is what
+// lies there after the load: the loose limbs of the moment give way to it.
+TEST_F(save_file_test, a_cut_limb_lying_in_the_world_is_saved_and_comes_back_in_its_place) {
+    for (int32_t i = 0; i < 6; ++i) frame();
+    fighter* f = hero();
+    limb* hand = f->limb_table[static_cast<size_t>(find_limb_name("LEFT_HAND"))];
+    ASSERT_NE(hand, nullptr);
+    const int32_t before = g_free_weapons.count;
+    f->sever_limb(hand, 0.0f, 0.0f, 0.0f, nullptr, 0);
+    ASSERT_EQ(g_free_weapons.count, before + 1);
+    free_weapon* loose = g_free_weapons.entries[static_cast<size_t>(g_free_weapons.count - 1)];
+    ASSERT_TRUE(loose->is_saved());
+    const vec3 lying = loose->position_;
+    const std::string model = loose->model_limb->body->name.data();
+
+    game_object->save("limb.dbs", "a hand short");
+    const std::vector<uint8_t> bytes = file_bytes(path_of("limb.dbs"));
+    size_t used = 0;
+    (void)save_file::read_head(bytes, used);
+    const std::span<const uint8_t> rest(bytes.data() + used, bytes.size() - used);
+    EXPECT_EQ(save_file::check_sections(rest, shape()), rest.size());
+
+    loose->position_ = lying + vec3{250.0f, 0.0f, 0.0f};
+    restore(path_of("limb.dbs"));
+    int32_t saved_kind = 0;
+    for (int32_t i = 0; i < g_free_weapons.count; ++i) {
+        const free_weapon* w = g_free_weapons.entries[static_cast<size_t>(i)];
+        if (!w->is_saved()) continue;
+        ++saved_kind;
+        EXPECT_NEAR(w->position_.x, lying.x, 0.01f);
+        EXPECT_NEAR(w->position_.z, lying.z, 0.01f);
+    }
+    EXPECT_EQ(saved_kind, 1) << "the moved copy went, the saved one came back";
+
+    // A free weapon's record naming a model that is not there is refused
+    // by the check, before the level changes.
+    std::vector<uint8_t> bad = bytes;
+    const auto at = std::search(bad.begin() + static_cast<std::ptrdiff_t>(used), bad.end(), model.begin(), model.end());
+    ASSERT_NE(at, bad.end());
+    *at = '#';
+    const std::span<const uint8_t> bad_rest(bad.data() + used, bad.size() - used);
+    EXPECT_EQ(thrown_text([&] { save_file::check_sections(bad_rest, shape()); }), "Save game corrupt.");
+}
