@@ -11,6 +11,7 @@
 #include "actors/cast.h"
 #include "actors/fighter.h"
 #include "actors/fighter_locomotion.h"
+#include "tests/actors/locomotion_probe.h"
 #include "base/math/intersection.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
@@ -79,15 +80,7 @@ protected:
             f.update();
         }
     }
-    // The height of the highest floor below the point, water left out.
-    float solid_floor(const vec3& at) {
-        std::array<polygon*, fighter::floor_candidate_capacity> list{};
-        int32_t n = reference_.collect_polygons(list.data(), fighter::floor_candidate_capacity, at.x, at.y + 1.0f, at.z,
-                                                0.0f, nullptr, 0x800, 0);
-        n = locomotion::drop_water_surfaces(list.data(), n);
-        reference_.set_floor_hint(list.data(), n);
-        return reference_.floor_height(at.x, at.y, at.z, 0, nullptr);
-    }
+    float solid_floor(const vec3& at) { return locomotion_probe::solid_floor(reference_, at); }
     // One step of the body's motion alone, the fixtures moved first: the
     // speeds, the motion, the state and the push out of the world, without
     // the pose (the legs do not step).
@@ -288,24 +281,8 @@ TEST_F(training_ground_test, driven_fighters_never_end_a_step_in_a_wall_or_below
                 if (unit(random) < 0.1f) f->leap({unit(random) * 300.0f, unit(random) * 400.0f, 0.0f});
             }
             step(*f);
-            const vec3 after = f->position_;
-            ASSERT_TRUE(finite(after)) << run << " " << s;
-            const float floor = solid_floor(after);
-            ASSERT_NE(floor, no_floor) << "out of the world: run " << run << " step " << s << " at " << after;
-            ASSERT_GE(after.y, floor) << "below the floor: run " << run << " step " << s << " at " << after;
-            for (int32_t i = 0; i < f->floor_candidate_count; ++i) {
-                const polygon* p = f->floor_candidates[static_cast<size_t>(i)];
-                if (p == nullptr || polygon_is_walkable(*p) != 0) continue;
-                // Stepping up over a rim passes the top edge of the face
-                // below it: a crossing within a unit of the top is no
-                // passage through the wall.
-                float top = -1e9f;
-                for (int32_t v = 0; v < p->vertex_count; ++v) top = std::max(top, p->vertices[static_cast<size_t>(v)]->world.y);
-                if (std::min(before.y, after.y) > top - 1.0f) continue;
-                const polygon_view wall(*p);
-                ASSERT_FALSE(segment_crosses_polygon(before, after, wall.shape()))
-                    << "through a wall: run " << run << " step " << s << " from " << before << " to " << after;
-            }
+            ASSERT_TRUE(locomotion_probe::step_stays_in_the_level(reference_, *f, before))
+                << "run " << run << " step " << s;
         }
     }
 }
