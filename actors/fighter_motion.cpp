@@ -17,6 +17,7 @@
 #include "world/fixture.h"
 #include "world/floor.h"
 #include "world/moving_object.h"
+#include "world/polygonal_body.h"
 #include "world/room.h"
 
 namespace {
@@ -28,6 +29,22 @@ constexpr uint32_t no_rope_trap = 0x10000000;
 constexpr float carry_limit = 1000.0f;
 
 bool attribute_set(float v) { return v != 0.0f; }
+
+// The top of the head in this step's placement of the head limb. The head
+// vertex's world copy is renewed only when the body is drawn, so it lags a
+// frame in play and never moves headless; submersion needs this step's.
+vec3 head_top_now(const fighter& f, const vec3& fallback) {
+    const limb* head = f.limb_table[limb_row::head];
+    if (head == nullptr || head->body == nullptr || f.head_top_vertex < 0 ||
+        static_cast<size_t>(f.head_top_vertex) >= head->body->vertices.size())
+        return fallback;
+    const polygonal_body& b = *head->body;
+    const vec3& m = b.vertices[static_cast<size_t>(f.head_top_vertex)].model;
+    const vec3 s = b.scaled != 0 ? vec3{m.x * b.scale.x, m.y * b.scale.y, m.z * b.scale.z} : m;
+    vec3 w{};
+    b.orientation.transform_vec(s, w);
+    return w + b.position;
+}
 
 using locomotion::divisor;
 using locomotion::finite;
@@ -182,6 +199,7 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
         water_level - floor_height_ > 0.0f) {
         vec3 head{}, ground{};
         head_position(head);
+        head = head_top_now(*this, head);
         ground_point(ground);
         float top = head.y, bottom = ground.y;
         if (bottom > top) std::swap(top, bottom);

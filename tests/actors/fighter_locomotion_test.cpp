@@ -11,6 +11,7 @@
 #include "actors/cast.h"
 #include "actors/fighter.h"
 #include "actors/fighter_locomotion.h"
+#include "tests/actors/locomotion_probe.h"
 #include "base/math/intersection.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
@@ -268,15 +269,7 @@ protected:
         world.refresh_fixtures();
         f.update();
     }
-    // The highest floor below the point that is not a water surface.
-    float solid_floor(const vec3& at) {
-        std::array<polygon*, fighter::floor_candidate_capacity> list{};
-        int32_t n = reference_.collect_polygons(list.data(), fighter::floor_candidate_capacity, at.x, at.y + 1.0f, at.z,
-                                                0.0f, nullptr, 0x800, 0);
-        n = locomotion::drop_water_surfaces(list.data(), n);
-        reference_.set_floor_hint(list.data(), n);
-        return reference_.floor_height(at.x, at.y, at.z, 0, nullptr);
-    }
+    float solid_floor(const vec3& at) { return locomotion_probe::solid_floor(reference_, at); }
     environment_reference reference_{0, nullptr};
     cast cast_;
 };
@@ -414,26 +407,18 @@ TEST_F(locomotion_test, driven_fighters_never_end_a_step_in_a_wall_or_below_a_fl
         f->attributes->hit_points = 1000.0f;
         f->attributes->alive = 1;
         for (int32_t s = 0; s < 2000; ++s) {
+            // Before the drives: a leap puts a flying body back on its
+            // free-flight offset at once.
+            const vec3 before = f->position_;
             if (s % 20 == 0) {
                 f->forward_drive = (unit(random) * 2.0f - 0.5f) * f->run_speed();
                 f->side_drive = (unit(random) * 2.0f - 1.0f) * f->side_speed();
                 f->turn_drive = (unit(random) * 2.0f - 1.0f) * f->turn_rate();
                 if (unit(random) < 0.1f) f->leap({unit(random) * 300.0f, unit(random) * 400.0f, 0.0f});
             }
-            const vec3 before = f->position_;
             step(*f);
-            const vec3 after = f->position_;
-            ASSERT_TRUE(finite(after)) << run << " " << s;
-            const float floor = solid_floor(after);
-            ASSERT_NE(floor, no_floor) << "out of the world: run " << run << " step " << s << " at " << after;
-            ASSERT_GE(after.y, floor) << "below the floor: run " << run << " step " << s << " at " << after;
-            for (int32_t i = 0; i < f->floor_candidate_count; ++i) {
-                const polygon* p = f->floor_candidates[static_cast<size_t>(i)];
-                if (p == nullptr || polygon_is_walkable(*p) != 0) continue;
-                const polygon_view wall(*p);
-                ASSERT_FALSE(segment_crosses_polygon(before, after, wall.shape()))
-                    << "through a wall: run " << run << " step " << s << " from " << before << " to " << after;
-            }
+            ASSERT_TRUE(locomotion_probe::step_stays_in_the_level(reference_, *f, before))
+                << "run " << run << " step " << s;
         }
     }
 }

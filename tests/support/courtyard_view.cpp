@@ -76,7 +76,10 @@ std::vector<uint8_t> courtyard_view_test::draw(const vec3& camera_position, cons
         frame_ = std::make_unique<render_frame>(frame_width, frame_height);
         if (frame_width >= 640) game_config_object.view_scale = 2.0f;
     }
-    room* court = arena();
+    // The camera is sought from the courtyard, or from the first room of a
+    // level without one.
+    room* court = world.get_room("arena", 1);
+    if (court == nullptr && world.room_count > 0) court = &world.rooms[0];
     camera_object.position = camera_position;
     camera_object.rotation.set(camera_angles[0], camera_angles[1], camera_angles[2]);
     camera_object.current_room = room::resolve_room_of_point(court, camera_object.position);

@@ -22,9 +22,7 @@ void write_impact_sound_list(const std::filesystem::path& data_root) {
     write_file(data_root / "sounds" / "sounds.lst", list);
 }
 
-void load_sample_level(envir& world, const std::filesystem::path& data_root, int version) {
-    namespace level = writers::sample_level;
-    ASSERT_TRUE(level::write(data_root));
+void load_level(envir& world, const std::filesystem::path& data_root, const level_files& level) {
     write_impact_sound_list(data_root);
     // The level's pictures (textures, sprites, palette) are the generated
     // set's: the second root is the built data folder.
@@ -33,8 +31,8 @@ void load_sample_level(envir& world, const std::filesystem::path& data_root, int
     g_source_data_root.fill('\0');
     std::copy(built.begin(), built.end(), g_source_data_root.begin());
     set_source_data_root();
-    const std::string folder = std::string(level::folder) + "\\";
-    const std::string file = folder + (version == 1 ? level::terrain : level::mirrored_terrain);
+    const std::string folder = level.folder + "\\";
+    const std::string file = folder + level.terrain;
     // The world asks the level through the reference, as in play.
     static environment_reference reference(0, nullptr);
     reference.world = &world;
@@ -46,11 +44,20 @@ void load_sample_level(envir& world, const std::filesystem::path& data_root, int
     world.clear();
     open_terrain(world, file.c_str(), folder.c_str(), folder.c_str());
     // What the scene and the level's script add.
-    for (const level::water_placement& w : level::waters())
-        world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
-    for (const auto& [fixture, room_name] : level::fixture_rooms())
+    for (const auto& [model, at] : level.waters)
+        world.add_water((folder + model).c_str(), "", folder.c_str(), at.x, at.y, at.z);
+    for (const auto& [fixture, room_name] : level.fixture_rooms)
         world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
     world.prepare_rooms();
+}
+
+void load_sample_level(envir& world, const std::filesystem::path& data_root, int version) {
+    namespace level = writers::sample_level;
+    ASSERT_TRUE(level::write(data_root));
+    level_files files{level::folder, version == 1 ? level::terrain : level::mirrored_terrain, {},
+                      level::fixture_rooms()};
+    for (const level::water_placement& w : level::waters()) files.waters.emplace_back(w.model, w.position);
+    load_level(world, data_root, files);
 }
 
 void sample_level_test::SetUp() {

@@ -3,6 +3,9 @@
 // it: the terrain file, the fixtures the level's script puts in rooms, then
 // the rooms' grids and layers.
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/data_fixture.h"
 #include "world/level_env.h"
@@ -18,6 +21,17 @@ void write_impact_sound_list(const std::filesystem::path& data_root);
 // Writes the sample level under the data root and loads its version 1 (or 2)
 // terrain; the data root must be the one the folder is under.
 void load_sample_level(envir& world, const std::filesystem::path& data_root, int version = 1);
+
+// Loads a level already written under the data root: its terrain file (in
+// its folder), the water surfaces its scene declares (model, position) and
+// the fixtures its script puts in rooms (fixture, room).
+struct level_files {
+    std::string folder;
+    std::string terrain;
+    std::vector<std::pair<std::string, vec3>> waters;
+    std::vector<std::pair<std::string, std::string>> fixture_rooms;
+};
+void load_level(envir& world, const std::filesystem::path& data_root, const level_files& level);
 
 // A test over the sample level, loaded from loose files (no packs); its
 // sprites are deleted afterwards.

@@ -787,7 +787,7 @@ void write_front_end_art(const sample_paths& paths) {
     write_cross(menu);
     write_divider_pieces(options);
     // Each terrain's own set for play, on the game's palette.
-    for (const char* terrain : {"courtyard"}) {
+    for (const char* terrain : {"courtyard", "training"}) {
         const fs::path folder = options / terrain;
         write_divider_pieces(folder, save_for_play);
         write_play_sword(folder, "swordbg", 1.2f);

@@ -2,7 +2,9 @@
 // to a hall (tools/writers/ter_writer.h), as a version 1 terrain file with
 // a version 2 copy and the models it names; and its look: the texture set,
 // the terrain palette and tables, and the pictures of its sprites (a red
-// banner with a gold hem and emblem, and a burning torch).
+// banner with a gold hem and emblem, and a burning torch); and the second
+// sample level, the training ground "training\", with the same look and a
+// texture of glowing lava of its own.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "tools/make_sample_data/textures.h"
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/ter_writer.h"
+#include "tools/writers/training_ground.h"
 
 namespace {
 
@@ -100,6 +103,14 @@ void write_picture(const std::filesystem::path& file, const ramp_picture& pictur
     if (!writers::write_bmp_file(file, bmp)) throw std::runtime_error("cannot write " + file.string());
 }
 
+// The shared look of both levels: the game's palette and its tables, from
+// the terrain folder every level reads them from.
+void copy_level_tables(const sample_paths& paths, const std::filesystem::path& folder) {
+    const std::filesystem::path terrain = paths.data / "arena1";
+    for (const char* shared : {"palette.iff", "alpha.bin", "lvafire.txm"})
+        std::filesystem::copy_file(terrain / shared, folder / shared, std::filesystem::copy_options::overwrite_existing);
+}
+
 void write_sample_level(const sample_paths& paths) {
     namespace level = writers::sample_level;
     if (!level::write(paths.data)) throw std::runtime_error("cannot write the sample level");
@@ -113,11 +124,45 @@ void write_sample_level(const sample_paths& paths) {
     write_picture(folder / "torch.bmp", make_torch());
     // Every terrain shows the game's palette: the level loader reads the
     // palette picture and the tables of the level's own folder.
-    const std::filesystem::path terrain = paths.data / "arena1";
-    for (const char* shared : {"palette.iff", "alpha.bin", "lvafire.txm"})
-        std::filesystem::copy_file(terrain / shared, folder / shared, std::filesystem::copy_options::overwrite_existing);
+    copy_level_tables(paths, folder);
+}
+
+// Lava: a dark cooling crust broken by bright cracks of molten rock, the
+// cracks widest where the crust is thinnest.
+ramp_picture make_lava() {
+    constexpr int32_t n = texture_side;
+    return paint(n, n, [](int32_t x, int32_t y, texel& t) {
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float crust = value_noise(fx, fy, n, 8, 8, 307);
+        const float vein = std::fabs(value_noise(fx, fy, n, 16, 16, 311) - 0.5f);
+        const float glow = std::clamp(1.0f - vein * (6.0f + 6.0f * crust), 0.0f, 1.0f);
+        if (glow > 0.35f)
+            t = {fire, std::clamp(0.45f + 0.55f * glow, 0.0f, 1.0f)};
+        else
+            t = {blood, 0.18f + 0.3f * crust + 0.4f * glow};
+    });
+}
+
+void write_training_ground(const sample_paths& paths) {
+    namespace level = writers::training_ground;
+    if (!level::write(paths.data)) throw std::runtime_error("cannot write the training ground");
+    const std::filesystem::path folder = paths.data / level::folder;
+    const std::vector<std::string> used = level::texture_names();
+    for (const texture_design& d : texture_designs())
+        if (std::find(used.begin(), used.end(), d.name) != used.end()) write_texture(folder / d.name, d.make(), d.ramps);
+    write_texture(folder / "lava", make_lava(), {fire, blood});
+    copy_level_tables(paths, folder);
+    // The courtyard's sky over the yard.
+    const std::filesystem::path courtyard = paths.data / writers::sample_level::folder;
+    for (const char* sky : {"courtyard_sky.bmp", "courtyard_sky.ban"})
+        std::filesystem::copy_file(courtyard / sky, folder / sky, std::filesystem::copy_options::overwrite_existing);
+}
+
+void write_sample_levels(const sample_paths& paths) {
+    write_sample_level(paths);
+    write_training_ground(paths);
 }
 
 }  // namespace
 
-TALVANE_SAMPLE_GENERATOR(420, write_sample_level);
+TALVANE_SAMPLE_GENERATOR(420, write_sample_levels);
