@@ -11,6 +11,7 @@
 #include "base/profiler.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
+#include "world/animation.h"
 #include "world/polygonal_body.h"
 
 namespace {
@@ -113,6 +114,10 @@ void fighter::update_pose() {
     if (flipping != 0 && limb_tree != nullptr)
         limb_tree->local_orientation = flip_rotation.multiply(limb_tree->local_orientation);
     if (weapon_sheathed != 0.0f && has_sheath_pose == 0) capture_sheath_pose();
+    // An animation that drives the body (a get-up, a death) keeps its limbs
+    // through this step's placing of the tree.
+    if (external_animation != 0)
+        if (animation* a = the_animation_list().find_for_actor(this); a != nullptr) a->reapply_to_limbs();
     ++frame_counter;
 }
 

@@ -1,10 +1,12 @@
 // The pose update of a sample fighter in the courtyard: the head turns to
 // its target within its limits, and a swinging edged blade rolls its edge
-// into the swing.
+// into the swing, and a golden strip shows a fighter getting up from the
+// flagstones.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "actors/cast.h"
 #include "actors/fighter.h"
@@ -12,6 +14,9 @@
 #include "actors/limb_names.h"
 #include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
+#include "tests/support/golden_frame.h"
+#include "tests/support/strip_movie.h"
+#include "world/animation.h"
 #include "world/polygonal_body.h"
 
 namespace {
@@ -175,6 +180,56 @@ TEST_F(fighter_pose_update, a_swinging_edge_turns_into_the_swing_and_a_slow_one_
         EXPECT_TRUE(aligned) << side;
     }
     EXPECT_LT(rolls[0] * rolls[1], 0.0f) << rolls[0] << " " << rolls[1];
+}
+
+TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
+    fighter* hero = load("the_hero", 0, -55.0f, 150.0f);
+    colour_the_level();
+    ASSERT_NE(hero->death_animations[0], nullptr);
+    animation& getup = *hero->death_animations[0];
+    // Fallen face down: the body lies low over the flagstones (the
+    // animation starts where the fighter is).
+    hero->position_.y = hero->floor_height_ + 0.2f * hero->stand_height;
+    ASSERT_TRUE(hero->play_death_animation(0));
+    constexpr int32_t panel_width = 160, panel_height = 200, panels = 8;
+    const int32_t steps = getup.frame_count;
+    std::vector<uint8_t> strip(static_cast<size_t>(panel_width * panels * panel_height));
+    const vec3 at = hero->position_;
+    float lowest = 1e9f;
+    int32_t step = 0;
+    for (int32_t k = 0; k < panels; ++k) {
+        // The panels spread over the animation up to its last key; the
+        // lead-out to the standing pose follows.
+        const int32_t until = (k + 1) * (steps - 1 - animation::lead_out_frames) / panels;
+        for (; step < until; ++step) {
+            the_animation_list().update_all();
+            hero->update();
+            hero->update_limb_transforms();
+            lowest = std::min(lowest, world_of(*hero, limb_row::head).y);
+        }
+        const std::vector<uint8_t> panel =
+            draw({at.x + 300.0f, at.y + 10.0f, at.z + 40.0f}, {64, 0, 0}, {hero}, panel_width, panel_height);
+        for (int32_t y = 0; y < panel_height; ++y)
+            for (int32_t x = 0; x < panel_width; ++x)
+                strip[static_cast<size_t>(y * panel_width * panels + k * panel_width + x)] =
+                    panel[static_cast<size_t>(y * panel_width + x)];
+    }
+    ASSERT_EQ(hero->external_animation, 1);
+    for (; step < steps; ++step) {
+        the_animation_list().update_all();
+        hero->update();
+        hero->update_limb_transforms();
+    }
+    EXPECT_EQ(getup.playing, 0);
+    EXPECT_EQ(hero->external_animation, 0);
+    // The head went down near the floor and came back up to standing height.
+    EXPECT_LT(lowest, hero->floor_height_ + 0.5f * hero->stand_height);
+    settle(*hero, 4);
+    EXPECT_GT(world_of(*hero, limb_row::head).y, hero->floor_height_ + hero->stand_height);
+    test_support::write_strip_gif("golden_getup_from_the_flagstones", strip, panel_width, panel_height, panels,
+                                  palette, 25);
+    EXPECT_TRUE(test_support::matches_golden_frame("golden_getup_from_the_flagstones", strip, panel_width * panels,
+                                                   panel_height, palette, 0x0a5872e64cc85c6dull));
 }
 
 }  // namespace
