@@ -119,6 +119,8 @@ public:
     float twist_scale = 0.0f;
     float control_word = 0.0f;
     ::servo aux_servo_1{};
+    // The wrist's roll (256ths of a turn) that turns the edge to lead.
+    ::servo& wrist_roll_servo() { return aux_servo_1; }
     ::servo aux_servo_2{};
     weapon* current_weapon = nullptr;
     int32_t right_arm = 0;

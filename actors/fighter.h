@@ -650,6 +650,11 @@ public:
     void pose_grip_arm();
     void align_blade_edge(int32_t hand);
     void pose_two_handed_grip();
+    // The head and neck turn toward the target's head within the head
+    // servos' soft limits; with no living target they come back to the front.
+    void turn_head_to_look_point();
+    // The neck's share of the head turn set by the last pose (256ths).
+    int32_t neck_look_turn = 0;
     // The arm's joints written onto its limbs.
     void pose_hand_details(int32_t block);
     // Holding or handling something, climbing or bracing.

@@ -1,5 +1,6 @@
 // The fighter's pose update: head, arms, body, gait and the arm solver.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "actors/fighter.h"
@@ -10,6 +11,8 @@
 #include "base/profiler.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
+#include "world/animation.h"
+#include "world/polygonal_body.h"
 
 namespace {
 
@@ -39,11 +42,12 @@ void set_stops(servo& s, float low, float high) {
 
 }  // namespace
 
-// TODO: the head's look at its point, the arm swing and hold states, the
-// upper-body and waist twists, the chest tilt toward the target and the
-// camera facing come with the fighter's look and hold code.
+// TODO: the arm swing and hold states, the upper-body and waist twists, the
+// chest tilt toward the target and the camera facing come with the fighter's
+// hold code.
 void fighter::update_pose() {
     reset_limb_orientations(limb_tree.get());
+    turn_head_to_look_point();
     for (int32_t block = 0; block < 2; ++block) {
         const int32_t mode = arm_controls[static_cast<size_t>(block)].mode;
         if (mode == 0)
@@ -110,6 +114,10 @@ void fighter::update_pose() {
     if (flipping != 0 && limb_tree != nullptr)
         limb_tree->local_orientation = flip_rotation.multiply(limb_tree->local_orientation);
     if (weapon_sheathed != 0.0f && has_sheath_pose == 0) capture_sheath_pose();
+    // An animation that drives the body (a get-up, a death) keeps its limbs
+    // through this step's placing of the tree.
+    if (external_animation != 0)
+        if (animation* a = the_animation_list().find_for_actor(this); a != nullptr) a->reapply_to_limbs();
     ++frame_counter;
 }
 
@@ -193,14 +201,115 @@ void fighter::pose_grip_arm() {
                      attributes->value(arm.right_arm != 0 ? ATT_RIGHT_ARM_BODY_SWING : ATT_LEFT_ARM_BODY_SWING);
 }
 
-// TODO: the edge turned to lead the blade's motion (the predicted hand
-// point, the wrist-roll servo) once the weapon update keeps the blade's
-// displacement; until then the wanted roll stays the solver's.
-void fighter::align_blade_edge(int32_t hand) { (void)hand; }
+void fighter::align_blade_edge(int32_t hand) {
+    arm_control& arm = arm_controls[hand == 0 ? 0u : 1u];
+    const int32_t hand_row = arm.limb_rows[3];
+    if (!limb_at(*this, hand_row) || (hand == 0 && sheath_state != 0)) return;
+    // A settled arm keeps its roll.
+    if (arm.settle_measure() < (arm.mode == 2 ? 0.1f : 0.2f)) return;
+    servo& roll = arm.wrist_roll_servo();
+    const weapon* w = arm.current_weapon;
+    const limb& hand_limb = *limb_table[static_cast<size_t>(hand_row)];
+    const int32_t fore_row = arm.limb_rows[2], bicep_row = arm.limb_rows[1];
+    if (arm.mode != 3 && w != nullptr && w->flags.test_bit(weapon::flag_edged) != 0 && arm.aiming == 0.0f &&
+        limb_at(*this, fore_row) && limb_at(*this, bicep_row) && hand_limb.body != nullptr &&
+        limb_table[static_cast<size_t>(fore_row)]->body != nullptr && limb_at(*this, limb_row::torso) &&
+        limb_table[limb_row::torso]->body != nullptr) {
+        const vec3 step_motion = velocity / g_rate_per_second;
+        const vec3 m = w->tip_motion - step_motion;
+        const float speed = vec3::length(m);
+        // Where the hand will be with the joints half way to their targets.
+        so3 h{}, fr{}, b{}, sh{};
+        arm_pose_between(hand, h, fr, b, sh, 0.5f);
+        const limb& bicep = *limb_table[static_cast<size_t>(bicep_row)];
+        const limb& fore = *limb_table[static_cast<size_t>(fore_row)];
+        vec3 p{}, q{};
+        fr.transform_vec(hand_limb.offset, p);
+        b.transform_vec(fore.offset + p, q);
+        const int32_t shoulder_row = arm.limb_rows[0];
+        const limb* from = &bicep;
+        if (limb_at(*this, shoulder_row) && limb_table[static_cast<size_t>(shoulder_row)]->body != nullptr) {
+            from = limb_table[static_cast<size_t>(shoulder_row)];
+            sh.transform_vec(bicep.offset + q, p);
+            q = p;
+        }
+        if (from->body != nullptr) {
+            vec3 world{};
+            limb_table[limb_row::torso]->body->orientation.transform_vec(q, world);
+            world = world + from->body->position;
+            vec3 d = world - (hand_limb.body->position - step_motion);
+            so3 to_fore = fore.body->orientation;
+            to_fore.transpose();
+            vec3 dl{};
+            to_fore.transform_vec(d, dl);
+            d = dl;
+            // In a two-handed grip a hand moving along the blade has no edge
+            // to lead.
+            if (arm.mode == 2 && d.y > 0.0f && d.y * d.y > d.x * d.x + d.z * d.z) return;
+            float a = -angle_signed(angle_of(-d.y, d.z));
+            if (w->type == 6) {
+                a += 64.0f;
+                if (a > 64.0f) a -= 128.0f;
+                a = angle_signed(a);
+            } else {
+                a = std::clamp(a, -96.0f, 96.0f);
+            }
+            const float s0 = attributes->value(BLADE_AIM_HELPER_SPEED) / 1.3f;
+            if (s0 > 0.0f && speed > s0) {
+                const float f = std::min(1.0f, (speed - s0) / s0);
+                roll.position = std::clamp(roll.position + angle_difference(roll.position, a) * f, roll.soft_low,
+                                           roll.soft_high);
+                roll.velocity *= 1.0f - f;
+            }
+            arm.blade_roll = a;
+            set_limb_orientation(hand_row, so3{});
+        }
+    }
+    roll.update();
+}
 
 // TODO: both arms bent onto block 0's two-handed weapon and the torso
 // following them; until then the second hand keeps its own pose.
 void fighter::pose_two_handed_grip() {}
+
+void fighter::turn_head_to_look_point() {
+    servo& turn = head_turn_servo();
+    servo& tilt = head_tilt_servo();
+    float yaw = 0.0f, pitch = 0.0f;
+    const limb* neck = limb_at(*this, limb_row::neck) ? limb_table[limb_row::neck] : nullptr;
+    const limb* head = limb_at(*this, limb_row::head) ? limb_table[limb_row::head] : nullptr;
+    if (target != nullptr && target != this && attributes->alive != 0 && neck != nullptr && neck->body != nullptr &&
+        head != nullptr && head->body != nullptr) {
+        // The target's head, else its middle.
+        vec3 focus = target->position_;
+        const limb* other_head = target->limb_table[limb_row::head];
+        if (other_head != nullptr && other_head->body != nullptr) focus = other_head->body->position;
+        // The focus in the neck's frame of the last step (+z ahead), less
+        // the neck's own share of the turn, so that it does not feed back.
+        so3 to_neck = neck->body->orientation;
+        to_neck.transpose();
+        vec3 d{};
+        to_neck.transform_vec(focus - head->body->position, d);
+        const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+        if (flat > 1e-3f || std::fabs(d.y) > 1e-3f) {
+            yaw = angle_signed(-angle_signed(angle_of(d.z, d.x)) + static_cast<float>(neck_look_turn));
+            pitch = angle_signed(angle_of(flat, -d.y));
+        }
+    }
+    turn.set_target(std::clamp(yaw, turn.soft_low, turn.soft_high));
+    tilt.set_target(std::clamp(pitch, tilt.soft_low, tilt.soft_high));
+    // A third of the turn in the neck, the rest and the nod in the head.
+    const int32_t neck_turn = static_cast<int32_t>(turn.position / 3.0f);
+    const int32_t head_turn = static_cast<int32_t>(turn.position) - neck_turn;
+    neck_look_turn = neck_turn;
+    so3 r{};
+    r.set_y_rotation(neck_turn);
+    premultiply_limb_orientation(limb_row::neck, r);
+    so3 nod{};
+    nod.set_x_rotation(static_cast<int32_t>(tilt.position));
+    r.set_y_rotation(head_turn);
+    premultiply_limb_orientation(limb_row::head, r.multiply(nod));
+}
 
 void fighter::pose_hand_details(int32_t block) { apply_arm_pose(block); }
 

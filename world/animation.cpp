@@ -486,6 +486,14 @@ void animation::apply_object(animation_object& o, int32_t frame, const vec3& at)
     if (o.driven_limb != nullptr) o.driven_limb->pose_locked = 1;
 }
 
+void animation::reapply_to_limbs() {
+    if (playing == 0) return;
+    for (auto& o : objects)
+        if (o->driven_limb != nullptr) o->applied = 0;
+    for (auto& o : objects)
+        if (o->driven_limb != nullptr) apply_object(*o, current_frame, origin + carry_offset);
+}
+
 void animation::update() {
     if (playing == 0) return;
     actor* first = actor_count > 0 ? actors[0] : nullptr;

@@ -102,6 +102,10 @@ public:
     void set_origin(float x, float y, float z);
     void move_origin(float dx, float dy, float dz);
     void step_back() { current_frame -= 1; }
+    // The limbs it drives take the current frame's pose again and keep it
+    // through the actor's next pose (the actor's own update runs after the
+    // animation list's).
+    void reapply_to_limbs();
     void play();
     void update();
     void finish();

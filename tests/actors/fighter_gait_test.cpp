@@ -2,7 +2,7 @@
 // the actor update: the feet stay on the flagstones and alternate as it
 // walks, runs and turns, footsteps keep their spacing, a rope and a push of
 // the world reach the gait only, and a golden strip of frames shows a walk
-// and a turn.
+// and a turn (also written as an animated GIF beside the test's output).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
+#include "tests/support/strip_movie.h"
 #include "world/floor.h"
 
 namespace {
@@ -191,8 +192,9 @@ TEST_F(fighter_gait, the_golden_strip_walks_and_turns_across_the_courtyard) {
                 strip[static_cast<size_t>(y * panel_width * panels + k * panel_width + x)] =
                     panel[static_cast<size_t>(y * panel_width + x)];
     }
+    test_support::write_strip_gif("golden_gait_walk_and_turn", strip, panel_width, panel_height, panels, palette, 17);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_gait_walk_and_turn", strip, panel_width * panels,
-                                                   panel_height, palette, 0x5457bbc253db0aaaull));
+                                                   panel_height, palette, 0xfed2468b64efa976ull));
 }
 
 }  // namespace

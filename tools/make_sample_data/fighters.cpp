@@ -717,11 +717,22 @@ struct stats_design {
 
 // The fighter's own animations: getting up from lying face down and face
 // up, and dying crushed or burnt. They drive the waist (the root: the whole
-// body follows) and bend the torso; the frames run at 18 a second.
+// body follows) and bend the torso; the frames run at 18 a second. Key
+// orientations are whole-body ones: the torso's carries the waist's turn.
+// Heights are the waist body's above the floor.
 struct body_key {
     int frame;
     float pitch, roll, height, torso_bend;
 };
+
+std::array<float, 9> product(const std::array<float, 9>& a, const std::array<float, 9>& b) {
+    std::array<float, 9> out{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 3; ++i)
+                out[static_cast<size_t>(r * 3 + c)] += a[static_cast<size_t>(r * 3 + i)] * b[static_cast<size_t>(i * 3 + c)];
+    return out;
+}
 
 void write_body_animation(const std::filesystem::path& path, const std::string& prefix,
                           const std::vector<body_key>& keys) {
@@ -729,15 +740,11 @@ void write_body_animation(const std::filesystem::path& path, const std::string& 
     for (const body_key& k : keys) {
         const std::array<float, 9> pitch = writers::vue_rotation(0, k.pitch);
         const std::array<float, 9> roll = writers::vue_rotation(2, k.roll);
-        std::array<float, 9> waist{};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < 3; ++i)
-                    waist[static_cast<size_t>(r * 3 + c)] +=
-                        roll[static_cast<size_t>(r * 3 + i)] * pitch[static_cast<size_t>(i * 3 + c)];
+        const std::array<float, 9> waist = product(roll, pitch);
         frames.push_back({k.frame,
                           {{prefix + "_waist.off", waist, {0.0f, k.height, 0.0f}},
-                           {prefix + "_torso.off", writers::vue_rotation(0, k.torso_bend), {0.0f, 0.0f, 0.0f}}}});
+                           {prefix + "_torso.off", product(waist, writers::vue_rotation(0, k.torso_bend)),
+                            {0.0f, 0.0f, 0.0f}}}});
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << writers::vue_text(frames);
