@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/golden_frame.h"
 #include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -37,14 +39,13 @@ constexpr uint8_t k_space = 57;
 constexpr uint8_t k_down = 208;
 constexpr uint8_t k_sysrq = 183;
 
-// One stop of the road and the page backgrounds listed when it is reached.
-// The list of pictures starts anew with the first picture of the fight's
-// terrain (the .iff reader begins the file afresh on its first read), so
-// from the fight on it holds what was opened since the fight was built.
+// One stop of the road and the page backgrounds listed when it is reached
+// (every picture reader adds to the one list of the run).
 struct stop {
     const char* label;
     std::vector<std::string> backgrounds;
     bool fight_built;
+    uint64_t golden = 0;  // the capture's hash, where it is a golden frame
 };
 
 const std::string k_menu = "mainmenu\\copyright.bmp";
@@ -57,9 +58,13 @@ const std::vector<stop> k_stops = {
     {"name_dialog", {k_menu, k_users}, false},
     {"arena_page", {k_menu, k_users, k_arena}, false},
     // The fight's page keeps the loading page's background.
-    {"fight_page", {}, true},
-    {"statistics_page", {k_arena}, true},
-    {"arena_page_again", {k_arena}, true},
+    {"fight_page", {k_menu, k_users, k_arena, k_loading}, true},
+    // The statistics page and the arena page share their background.
+    // Golden: the menu's shade tables are back after the fight (a level's
+    // tables left in place garble every shaded panel).
+    {"statistics_page", {k_menu, k_users, k_arena, k_loading, k_arena}, true,
+     0x51668d26142d2248},
+    {"arena_page_again", {k_menu, k_users, k_arena, k_loading, k_arena}, true},
 };
 
 // The road's keys, with the capture key at stop `shot` (0 to 5).
@@ -160,6 +165,16 @@ TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kep
     ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
+    if (at.golden != 0) {
+        std::vector<uint8_t> pixels;
+        for (const std::string& row : picture.rows) pixels.insert(pixels.end(), row.begin(), row.end());
+        std::array<uint8_t, 768> palette{};
+        for (size_t i = 0; i < 256; ++i)
+            for (size_t c = 0; c < 3; ++c)
+                palette[3 * i + c] = static_cast<uint8_t>(static_cast<uint8_t>(picture.colour_table[4 * i + 2 - c]) >> 2);
+        EXPECT_TRUE(test_support::matches_golden_frame(std::string("arena_road_") + at.label, pixels, picture.width,
+                                                       picture.height, palette, at.golden));
+    }
     const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
     fs::create_directories(kept);
     fs::copy_file(capture, kept / (std::to_string(shot) + "_" + at.label + ".bmp"),
