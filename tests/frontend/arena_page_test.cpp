@@ -14,6 +14,7 @@
 #include "tests/support/data_fixture.h"
 #include "frontend/character_ring.h"
 #include "ui/controls.h"
+#include "ui/text_box.h"
 #include "ui/page.h"
 #include "ui/window.h"
 
@@ -77,6 +78,14 @@ TEST_F(arena_page_test, offline_enter_arena_needs_two_fighters) {
         g_arena_page.refresh();
         EXPECT_EQ(enter_selectable(), c.selectable);
     }
+}
+
+// Offline, nothing of the network set-up shows over the rows.
+TEST_F(arena_page_test, the_session_name_box_and_its_label_are_built_hidden) {
+    ASSERT_NE(g_arena_page.session_name_box, nullptr);
+    ASSERT_NE(g_arena_page.session_name_label, nullptr);
+    EXPECT_NE(g_arena_page.session_name_box->flags & window::hidden, 0u);
+    EXPECT_NE(g_arena_page.session_name_label->flags & window::hidden, 0u);
 }
 
 // Choosing "None" on the ring for the only opponent leaves one fighter.
