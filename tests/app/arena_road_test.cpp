@@ -123,12 +123,9 @@ bool wait_for(condition done) {
     return done();
 }
 
-class arena_road_run : public testing::TestWithParam<size_t> {};
-
-TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kept) {
-    const size_t shot = GetParam();
-    const stop& at = k_stops[shot];
-    program_folder folder("road");
+// Runs the program on the keys in a folder of its own until its capture is
+// whole, then ends it as a closed window is; false when no capture came.
+bool run_to_capture(program_folder& folder, const std::vector<key_record>& keys, run_result& r) {
     // A data folder of the run's own (a link to the built one), so that the
     // player's saves, kept beside it, are the run's own too.
     fs::create_directory_symlink(program_folder::data_folder(), folder.path() / "data");
@@ -136,21 +133,30 @@ TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kep
     // the pages are (normal resolution plays at 320x200).
     std::ofstream(folder.path() / "config" / "talvane" / "registry.txt", std::ios::app)
         << "\"Video Mode\"=\"High Resolution\"\n";
-    folder.write("road.key", test_support::key_stream_bytes(1, road_keys(shot)));
+    folder.write("road.key", test_support::key_stream_bytes(1, keys));
     folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), "");
     const fs::path capture = folder.path() / "CAPTURE0.BMP";
-    run_result r;
     // A whole 640x480 picture of 8 bits: its palette and its rows.
     const bool shot_taken = wait_for([&] {
         std::error_code ec;
         return folder.finished(r) || fs::file_size(capture, ec) == 1078u + 640u * 480u;
     });
     const int pid = std::atoi(folder.read("pid.txt").c_str());
-    ASSERT_GT(pid, 0);
+    if (pid <= 0) return false;
     if (!folder.finished(r)) ::kill(pid, SIGTERM);
     const bool ended = wait_for([&] { return folder.finished(r); });
     if (!ended) ::kill(pid, SIGKILL);
-    ASSERT_TRUE(shot_taken && ended) << folder.read("stderr.txt");
+    return shot_taken && ended;
+}
+
+class arena_road_run : public testing::TestWithParam<size_t> {};
+
+TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kept) {
+    const size_t shot = GetParam();
+    const stop& at = k_stops[shot];
+    program_folder folder("road");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, road_keys(shot), r)) << folder.read("stderr.txt");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
     EXPECT_EQ(backgrounds_opened(folder), at.backgrounds) << at.label;
@@ -177,7 +183,7 @@ TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kep
     }
     const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
     fs::create_directories(kept);
-    fs::copy_file(capture, kept / (std::to_string(shot) + "_" + at.label + ".bmp"),
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / (std::to_string(shot) + "_" + at.label + ".bmp"),
                   fs::copy_options::overwrite_existing);
 }
 
@@ -185,5 +191,40 @@ INSTANTIATE_TEST_SUITE_P(stops, arena_road_run, testing::Range<size_t>(0, 6),
                          [](const testing::TestParamInfo<size_t>& info) {
                              return std::to_string(info.param) + "_" + k_stops[info.param].label;
                          });
+
+// The ring by key in the real program: its sounds (the swoosh as a portrait
+// lights, the click of the choice) are all in the sample set, so the pick
+// ends nothing. Six Tabs take the focus from the menu to the player's own head.
+TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
+    constexpr uint8_t k_tab = 15;
+    std::vector<key_record> keys;
+    int32_t tick = 10;
+    auto key = [&](uint8_t scan, int32_t wait) {
+        add_tap(keys, tick, scan);
+        tick += wait;
+    };
+    key(k_escape, 60);
+    for (int i = 0; i < 3; ++i) key(k_down, 10);
+    key(k_enter, 120);
+    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
+    key(k_enter, 180);
+    for (int i = 0; i < 6; ++i) key(k_tab, 10);
+    key(k_enter, 120);  // the ring, the first character lit
+    key(k_down, 10);
+    key(k_enter, 120);  // the second: the chieftain
+    key(k_sysrq, 20);
+    program_folder folder("ring");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), (std::vector<std::string>{k_menu, k_users, k_arena}));
+    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "mainmenu\\orc_000.bmp"), listed.end())
+        << "the chieftain's head shows in the player's row";
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "ring_pick.bmp", fs::copy_options::overwrite_existing);
+}
 
 }  // namespace
