@@ -22,6 +22,7 @@
 
 #include "tests/support/golden_frame.h"
 #include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
 
 namespace fs = std::filesystem;
 
@@ -125,16 +126,20 @@ bool wait_for(condition done) {
 
 // Runs the program on the keys in a folder of its own until its capture is
 // whole, then ends it as a closed window is; false when no capture came.
-bool run_to_capture(program_folder& folder, const std::vector<key_record>& keys, run_result& r) {
+bool run_to_capture(program_folder& folder, const std::vector<key_record>& keys, run_result& r,
+                    const std::string& environment = "", const std::string& renderer = "none") {
     // A data folder of the run's own (a link to the built one), so that the
     // player's saves, kept beside it, are the run's own too.
     fs::create_directory_symlink(program_folder::data_folder(), folder.path() / "data");
     // High resolution, so that the fight is played on a 640x480 frame as
     // the pages are (normal resolution plays at 320x200).
-    std::ofstream(folder.path() / "config" / "talvane" / "registry.txt", std::ios::app)
-        << "\"Video Mode\"=\"High Resolution\"\n";
+    std::string settings = folder.read("config/talvane/registry.txt");
+    const std::string none = "\"RL_DLL_NAME\"=\"none\"";
+    if (const size_t at = settings.find(none); at != std::string::npos)
+        settings.replace(at, none.size(), "\"RL_DLL_NAME\"=\"" + renderer + "\"");
+    folder.write("config/talvane/registry.txt", settings + "\"Video Mode\"=\"High Resolution\"\n");
     folder.write("road.key", test_support::key_stream_bytes(1, keys));
-    folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), "");
+    folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), environment);
     const fs::path capture = folder.path() / "CAPTURE0.BMP";
     // A whole 640x480 picture of 8 bits: its palette and its rows.
     const bool shot_taken = wait_for([&] {
@@ -226,5 +231,39 @@ TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
     fs::create_directories(kept);
     fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "ring_pick.bmp", fs::copy_options::overwrite_existing);
 }
+
+// The road into the fight under a real X server, through SDL's X11 driver,
+// with the software renderer and with OpenGL chosen.
+class arena_road_x11 : public testing::TestWithParam<const char*> {};
+
+TEST_P(arena_road_x11, the_key_stream_reaches_the_fight) {
+    test_support::x_display x;
+    if (!x.usable()) GTEST_SKIP() << "no X server (Xvfb) for the road: " << x.problem();
+    constexpr size_t fight = 3;
+    program_folder folder("road_x11");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, road_keys(fight), r,
+                               "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0", GetParam()))
+        << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), k_stops[fight].backgrounds);
+    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "courtyard\\palette.iff"), listed.end()) << "the fight was built";
+    // Under OpenGL the 8-bit capture holds none of the 3D frame: only the
+    // software run's is kept to look at.
+    if (std::string(GetParam()) != "none") return;
+    bmp_contents picture;
+    ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
+    EXPECT_EQ(picture.width, 640);
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "x11_fight_page.bmp", fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(renderers, arena_road_x11, testing::Values("none", "OpenGL"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "none" ? std::string("software") : std::string("opengl");
+                         });
 
 }  // namespace
