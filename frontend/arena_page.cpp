@@ -274,6 +274,9 @@ void arena_page::open() {
     session_name_label =
         message_box::create("Name session to host", this, 0, 200, window::hidden, colour_yellow, nullptr);
     session_name_label->move_to(310 - (session_name_label->x1 - session_name_label->x0), 200);
+    // A text box shows itself as it is made, whatever its flags say.
+    session_name_box->set_visible(false);
+    session_name_label->set_visible(false);
     if (session_open()) {
         for (int32_t r = 1; r < 4; ++r) set_selectable(heads[static_cast<size_t>(r)], false);
         set_selectable(menu_item("Multiplay"), false);

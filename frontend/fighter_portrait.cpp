@@ -23,8 +23,10 @@
 
 namespace {
 
-// The frame of a portrait picture that the fighter leaves alone.
+// The frame of a portrait picture that the fighter leaves alone, and the
+// strip at its foot that holds the name plate.
 constexpr int32_t frame_margin = 7;
+constexpr int32_t frame_foot = 24;
 // The fighter turned a little from the viewer, in 256ths of a turn.
 constexpr int32_t portrait_heading = 204;
 
@@ -199,7 +201,7 @@ std::shared_ptr<const drawn_fighter> fighter_of(int32_t character, int32_t w, in
 
 void draw_fighter_portrait(int32_t character, bitmap_imp& picture) {
     const int32_t w = picture.width() - 2 * frame_margin;
-    const int32_t h = picture.height() - 2 * frame_margin;
+    const int32_t h = picture.height() - frame_margin - frame_foot;
     if (w <= 0 || h <= 0 || picture.pixels == nullptr || picture.bit_count() != 8) return;
     const std::shared_ptr<const drawn_fighter> drawn = fighter_of(character, w, h);
     if (drawn == nullptr) return;

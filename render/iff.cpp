@@ -1,7 +1,6 @@
 #include "render/iff.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "base/global.h"
@@ -17,17 +16,6 @@ constexpr uint64_t k_best_byte_run_ratio = 64;
 constexpr size_t k_bmhd_size = 11;
 // Masking 1: every row carries one more plane, the mask.
 constexpr int32_t k_mask_plane = 1;
-
-// "diagfiles": this reader lists its pictures in "bitmaps.txt" too, but keeps
-// its own note of the first use of the run.
-void list_read_picture(const char* name) {
-    static bool first_of_run = true;
-    std::FILE* file = std::fopen("bitmaps.txt", first_of_run ? "w" : "a");
-    first_of_run = false;
-    if (file == nullptr) return;
-    std::fprintf(file, "%s\n", name);
-    std::fclose(file);
-}
 
 uint32_t be(const uint8_t* p, int32_t bytes) {
     uint32_t v = 0;
@@ -99,7 +87,10 @@ bool iff_image::next_chunk(iff_chunk& chunk) {
 void iff_image::read(const char* file_name) {
     full_name_ = file_name != nullptr ? file_name : "";
     const char* n = full_name_.c_str();
-    if (g_diag_files != 0) list_read_picture(n);
+    // One list for every picture reader: a first-use note of its own would
+    // start the list afresh at the first level palette and lose the pages
+    // opened before it.
+    if (g_diag_files != 0) list_opened_bitmap(n);
     open_retry(n, 0);
     name.fill('\0');
     std::strncpy(name.data(), n, name.size() - 1);

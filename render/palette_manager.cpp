@@ -170,6 +170,7 @@ void palette_manager::find_standard_colours() {
 
 void palette_manager::build_shade_tables() {
     add_profile_mark("palette", __LINE__);
+    tables_file = k_built_tables;
     for (int32_t k = 0; k < 32; ++k) {
         const float f = static_cast<float>(k + 1) * 0.03125f;
         auto& row = shade_table[static_cast<size_t>(k)];
@@ -189,6 +190,7 @@ void palette_manager::build_shade_tables() {
 }
 
 void palette_manager::build_translucency_tables() {
+    tables_file = k_built_tables;
     for (size_t t = 0; t < 3; ++t) {
         const float f = translucency_factor[t];
         auto& table = translucency_table[t];
@@ -243,6 +245,7 @@ void palette_manager::load_tables(const char* name) {
     if (game_config_object.build_palette_tables != 0) {
         build_translucency_tables();
         build_shade_tables();
+        tables_file = name;
         return;
     }
     data_file_ref file;
@@ -251,6 +254,7 @@ void palette_manager::load_tables(const char* name) {
     const size_t got = file.read(bytes.data(), bytes.size());
     if (!tables_from_bytes(bytes.data(), got))
         throw file_error(std::string("Palette tables file is not 213016 bytes: ") + name);
+    tables_file = name;
     set_blend_tables(shade_table[0].data(), highlight_table[0].data());
 }
 

@@ -51,6 +51,12 @@ public:
     std::array<uint16_t, 256> colour16{};
     std::array<uint16_t, 256> colour16_keyed{};
     float luma_exponent = 1.0f;
+    // The tables file the shade and translucency tables were last made for,
+    // k_built_tables when they were built from a palette with no file, empty
+    // before any: a page that keeps its tables still needs the menu's after
+    // a level put in its own.
+    static constexpr const char* k_built_tables = "(built)";
+    std::string tables_file;
     int32_t dirty = 0;
     int32_t full_upload_pending = 0;
     int32_t dirty_first = 256;

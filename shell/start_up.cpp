@@ -98,10 +98,13 @@ void read_actor_list() {
     data_file_ref file;
     file.open("misc\\ACTORS.LST", 0);
     for (;;) {
-        std::array<char, 21> entry{};
-        std::array<char, 21> title{};
-        if (file.scanf("%20s", entry.data()) == EOF || file.at_end() != 0) break;
-        file.scanf("%20s", title.data());
+        // An entry is a folder, a backslash and the actor file's name: the
+        // hero's alone ("the_hero\\the_hero.act") is 21 characters, so a
+        // field of twenty would cut it and take its tail for the title.
+        std::array<char, 64> entry{};
+        std::array<char, 64> title{};
+        if (file.scanf("%63s", entry.data()) == EOF || file.at_end() != 0) break;
+        file.scanf("%63s", title.data());
         if (actor_lists_full()) break;
         add_actor(entry.data(), title.data());
     }

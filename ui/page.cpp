@@ -42,6 +42,8 @@ namespace {
 constexpr int full_pageflip_section = 10;
 // SysRq (Print Screen) writes the capture ring of the option "cap%d".
 constexpr int32_t capture_key = 183;
+// The pages' shade and translucency tables.
+constexpr const char* k_menu_tables = "misc\\alpha.bin";
 
 int32_t g_page_count = 0;
 int32_t g_suppress_forced_present = 0;
@@ -123,7 +125,10 @@ void page::open() {
         palette_manager_object.copy_palette(old);
         palette_manager_object.set_from_bitmap(*page_background);
         if (!(palette_manager_object.base == old)) {
-            if ((flags & keep_tables) == 0) palette_manager_object.load_tables("misc\\alpha.bin");
+            // A page that keeps its tables keeps the menu's, never a level's.
+            const std::string& made_for = palette_manager_object.tables_file;
+            if ((flags & keep_tables) == 0 || !(made_for.empty() || made_for == k_menu_tables))
+                palette_manager_object.load_tables(k_menu_tables);
             palette_manager_object.find_standard_colours();
             if (g_skip_palette_blackout == 0)
                 old.fade_to_black(1);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/golden_frame.h"
 #include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
 
 namespace fs = std::filesystem;
 
@@ -37,14 +40,13 @@ constexpr uint8_t k_space = 57;
 constexpr uint8_t k_down = 208;
 constexpr uint8_t k_sysrq = 183;
 
-// One stop of the road and the page backgrounds listed when it is reached.
-// The list of pictures starts anew with the first picture of the fight's
-// terrain (the .iff reader begins the file afresh on its first read), so
-// from the fight on it holds what was opened since the fight was built.
+// One stop of the road and the page backgrounds listed when it is reached
+// (every picture reader adds to the one list of the run).
 struct stop {
     const char* label;
     std::vector<std::string> backgrounds;
     bool fight_built;
+    uint64_t golden = 0;  // the capture's hash, where it is a golden frame
 };
 
 const std::string k_menu = "mainmenu\\copyright.bmp";
@@ -57,9 +59,13 @@ const std::vector<stop> k_stops = {
     {"name_dialog", {k_menu, k_users}, false},
     {"arena_page", {k_menu, k_users, k_arena}, false},
     // The fight's page keeps the loading page's background.
-    {"fight_page", {}, true},
-    {"statistics_page", {k_arena}, true},
-    {"arena_page_again", {k_arena}, true},
+    {"fight_page", {k_menu, k_users, k_arena, k_loading}, true},
+    // The statistics page and the arena page share their background.
+    // Golden: the menu's shade tables are back after the fight (a level's
+    // tables left in place garble every shaded panel).
+    {"statistics_page", {k_menu, k_users, k_arena, k_loading, k_arena}, true,
+     0x51668d26142d2248},
+    {"arena_page_again", {k_menu, k_users, k_arena, k_loading, k_arena}, true},
 };
 
 // The road's keys, with the capture key at stop `shot` (0 to 5).
@@ -118,34 +124,44 @@ bool wait_for(condition done) {
     return done();
 }
 
-class arena_road_run : public testing::TestWithParam<size_t> {};
-
-TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kept) {
-    const size_t shot = GetParam();
-    const stop& at = k_stops[shot];
-    program_folder folder("road");
+// Runs the program on the keys in a folder of its own until its capture is
+// whole, then ends it as a closed window is; false when no capture came.
+bool run_to_capture(program_folder& folder, const std::vector<key_record>& keys, run_result& r,
+                    const std::string& environment = "", const std::string& renderer = "none") {
     // A data folder of the run's own (a link to the built one), so that the
     // player's saves, kept beside it, are the run's own too.
     fs::create_directory_symlink(program_folder::data_folder(), folder.path() / "data");
     // High resolution, so that the fight is played on a 640x480 frame as
     // the pages are (normal resolution plays at 320x200).
-    std::ofstream(folder.path() / "config" / "talvane" / "registry.txt", std::ios::app)
-        << "\"Video Mode\"=\"High Resolution\"\n";
-    folder.write("road.key", test_support::key_stream_bytes(1, road_keys(shot)));
-    folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), "");
+    std::string settings = folder.read("config/talvane/registry.txt");
+    const std::string none = "\"RL_DLL_NAME\"=\"none\"";
+    if (const size_t at = settings.find(none); at != std::string::npos)
+        settings.replace(at, none.size(), "\"RL_DLL_NAME\"=\"" + renderer + "\"");
+    folder.write("config/talvane/registry.txt", settings + "\"Video Mode\"=\"High Resolution\"\n");
+    folder.write("road.key", test_support::key_stream_bytes(1, keys));
+    folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), environment);
     const fs::path capture = folder.path() / "CAPTURE0.BMP";
-    run_result r;
     // A whole 640x480 picture of 8 bits: its palette and its rows.
     const bool shot_taken = wait_for([&] {
         std::error_code ec;
         return folder.finished(r) || fs::file_size(capture, ec) == 1078u + 640u * 480u;
     });
     const int pid = std::atoi(folder.read("pid.txt").c_str());
-    ASSERT_GT(pid, 0);
+    if (pid <= 0) return false;
     if (!folder.finished(r)) ::kill(pid, SIGTERM);
     const bool ended = wait_for([&] { return folder.finished(r); });
     if (!ended) ::kill(pid, SIGKILL);
-    ASSERT_TRUE(shot_taken && ended) << folder.read("stderr.txt");
+    return shot_taken && ended;
+}
+
+class arena_road_run : public testing::TestWithParam<size_t> {};
+
+TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kept) {
+    const size_t shot = GetParam();
+    const stop& at = k_stops[shot];
+    program_folder folder("road");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, road_keys(shot), r)) << folder.read("stderr.txt");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
     EXPECT_EQ(backgrounds_opened(folder), at.backgrounds) << at.label;
@@ -160,15 +176,94 @@ TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kep
     ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
+    if (at.golden != 0) {
+        std::vector<uint8_t> pixels;
+        for (const std::string& row : picture.rows) pixels.insert(pixels.end(), row.begin(), row.end());
+        std::array<uint8_t, 768> palette{};
+        for (size_t i = 0; i < 256; ++i)
+            for (size_t c = 0; c < 3; ++c)
+                palette[3 * i + c] = static_cast<uint8_t>(static_cast<uint8_t>(picture.colour_table[4 * i + 2 - c]) >> 2);
+        EXPECT_TRUE(test_support::matches_golden_frame(std::string("arena_road_") + at.label, pixels, picture.width,
+                                                       picture.height, palette, at.golden));
+    }
     const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
     fs::create_directories(kept);
-    fs::copy_file(capture, kept / (std::to_string(shot) + "_" + at.label + ".bmp"),
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / (std::to_string(shot) + "_" + at.label + ".bmp"),
                   fs::copy_options::overwrite_existing);
 }
 
 INSTANTIATE_TEST_SUITE_P(stops, arena_road_run, testing::Range<size_t>(0, 6),
                          [](const testing::TestParamInfo<size_t>& info) {
                              return std::to_string(info.param) + "_" + k_stops[info.param].label;
+                         });
+
+// The ring by key in the real program: its sounds (the swoosh as a portrait
+// lights, the click of the choice) are all in the sample set, so the pick
+// ends nothing. Six Tabs take the focus from the menu to the player's own head.
+TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
+    constexpr uint8_t k_tab = 15;
+    std::vector<key_record> keys;
+    int32_t tick = 10;
+    auto key = [&](uint8_t scan, int32_t wait) {
+        add_tap(keys, tick, scan);
+        tick += wait;
+    };
+    key(k_escape, 60);
+    for (int i = 0; i < 3; ++i) key(k_down, 10);
+    key(k_enter, 120);
+    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
+    key(k_enter, 180);
+    for (int i = 0; i < 6; ++i) key(k_tab, 10);
+    key(k_enter, 120);  // the ring, the first character lit
+    key(k_down, 10);
+    key(k_enter, 120);  // the second: the chieftain
+    key(k_sysrq, 20);
+    program_folder folder("ring");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), (std::vector<std::string>{k_menu, k_users, k_arena}));
+    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "mainmenu\\orc_000.bmp"), listed.end())
+        << "the chieftain's head shows in the player's row";
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "ring_pick.bmp", fs::copy_options::overwrite_existing);
+}
+
+// The road into the fight under a real X server, through SDL's X11 driver,
+// with the software renderer and with OpenGL chosen.
+class arena_road_x11 : public testing::TestWithParam<const char*> {};
+
+TEST_P(arena_road_x11, the_key_stream_reaches_the_fight) {
+    test_support::x_display x;
+    if (!x.usable()) GTEST_SKIP() << "no X server (Xvfb) for the road: " << x.problem();
+    constexpr size_t fight = 3;
+    program_folder folder("road_x11");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, road_keys(fight), r,
+                               "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0", GetParam()))
+        << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), k_stops[fight].backgrounds);
+    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "courtyard\\palette.iff"), listed.end()) << "the fight was built";
+    // Under OpenGL the 8-bit capture holds none of the 3D frame: only the
+    // software run's is kept to look at.
+    if (std::string(GetParam()) != "none") return;
+    bmp_contents picture;
+    ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
+    EXPECT_EQ(picture.width, 640);
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "x11_fight_page.bmp", fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(renderers, arena_road_x11, testing::Values("none", "OpenGL"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "none" ? std::string("software") : std::string("opengl");
                          });
 
 }  // namespace

@@ -26,34 +26,7 @@
 
 namespace {
 
-// The generated sample set (built beside the tests) as the second data
-// root, and the lists of an arena over it as the sample "misc\ACTORS.LST"
-// has them (orcs in 1 and 2, the hero in 3, where a new set-up puts him), and
-// the courtyard unless a test names another terrain folder.
-struct sample_arena {
-    explicit sample_arena(const char* terrain_folder = "courtyard") {
-        const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
-        g_source_data_root.fill('\0');
-        std::strncpy(g_source_data_root.data(), built.c_str(), g_source_data_root.size() - 1);
-        set_source_data_root();
-        for (const char* c : {"None", "Orc", "Orc", "Hero"}) characters.add(c);
-        for (const char* c : {"None", "orc\\orc.act", "orc\\orc.act", "the_hero\\the_hero.act"})
-            character_files.add(c);
-        for (const char* c : {"None", "orc", "orc", "the_hero"}) character_bases.add(c);
-        terrains.add("Castle Courtyard");
-        terrain_files.add(terrain_folder);
-        g_melee_name_lists = {&characters, &terrains, &character_files, &character_bases, &terrain_files};
-    }
-    ~sample_arena() { g_melee_name_lists = {}; }
-    sample_arena(const sample_arena&) = delete;
-    sample_arena& operator=(const sample_arena&) = delete;
-
-    static_array<std::string> characters{8};
-    static_array<std::string> character_files{8};
-    static_array<std::string> character_bases{8};
-    static_array<std::string> terrains{8};
-    static_array<std::string> terrain_files{8};
-};
+using test_support::sample_arena;
 
 // A host whose one joiner never says a word, at the start of a match.
 class session_start_test : public test_support::data_set_test {

@@ -3,11 +3,15 @@
 // stand-ins for the pictures a page opens, and the memory display on a
 // virtual clock.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "base/data_file.h"
+#include "base/static_array.h"
+#include "frontend/melee_setup.h"
 #include "host/clock.h"
 #include "host/video.h"
 #include "render/palette.h"
@@ -34,5 +38,34 @@ inline void start_menu_display(uint32_t clock_ms) {
     host::use_virtual_clock(clock_ms);
     host::use_memory_video();
 }
+
+// The generated sample set (built beside the tests) as the second data
+// root, and the lists of an arena over it as the sample "misc\ACTORS.LST"
+// has them (orcs in 1 and 2, the hero in 3, where a new set-up puts him), and
+// the courtyard unless a test names another terrain folder.
+struct sample_arena {
+    explicit sample_arena(const char* terrain_folder = "courtyard") {
+        const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
+        g_source_data_root.fill('\0');
+        std::strncpy(g_source_data_root.data(), built.c_str(), g_source_data_root.size() - 1);
+        set_source_data_root();
+        for (const char* c : {"None", "Orc", "Orc", "Hero"}) characters.add(c);
+        for (const char* c : {"None", "orc\\orc.act", "orc\\orc.act", "the_hero\\the_hero.act"})
+            character_files.add(c);
+        for (const char* c : {"None", "orc", "orc", "the_hero"}) character_bases.add(c);
+        terrains.add("Castle Courtyard");
+        terrain_files.add(terrain_folder);
+        g_melee_name_lists = {&characters, &terrains, &character_files, &character_bases, &terrain_files};
+    }
+    ~sample_arena() { g_melee_name_lists = {}; }
+    sample_arena(const sample_arena&) = delete;
+    sample_arena& operator=(const sample_arena&) = delete;
+
+    static_array<std::string> characters{8};
+    static_array<std::string> character_files{8};
+    static_array<std::string> character_bases{8};
+    static_array<std::string> terrains{8};
+    static_array<std::string> terrain_files{8};
+};
 
 }  // namespace test_support

@@ -10,6 +10,7 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "host/clock.h"
+#include "render/bitmap_file.h"
 #include "render/palette_manager.h"
 #include "tests/support/data_fixture.h"
 #include "tools/writers/iff_writer.h"
@@ -237,6 +238,19 @@ TEST_F(iff_test, other_than_8_planes_stops_the_program_naming_the_file) {
         },
         ::testing::ExitedWithCode(255), "five.iff is not an 8-bit \\(256 color\\) image.");
     host::use_real_clock();
+}
+
+TEST_F(iff_test, diagnostic_files_list_the_pictures_of_every_reader_in_one_list) {
+    // The list goes to the working folder: this test's own.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    g_diag_files = 1;
+    list_opened_bitmap("mainmenu\\copyright.bmp");
+    iff_image image;
+    read(image, writers::iff_bytes(picture(4, 2), {}));
+    g_diag_files = 0;
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(test_support::read_file(folder_.path() / "bitmaps.txt"), "mainmenu\\copyright.bmp\np.iff\n");
 }
 
 }  // namespace

@@ -290,8 +290,15 @@ INSTANTIATE_TEST_SUITE_P(
                   strings{"None"}, strings{"None"}},
         list_case{"words_longer_than_their_fields", "abcdefghijklmnopqrstuvwxyz Title\n",
                   "abcdefghijklmnopqrstuvwxyz T\n", false, strings{"abcdefghijklmnopqrs"},
-                  strings{"tuvwxyz Title"}, strings{"None", "abcdefghijklmnopqrst", "T"},
-                  strings{"None", "abcdefghijklmnopqrst", "T"}, strings{"None", "uvwxyz", ""}}),
+                  strings{"tuvwxyz Title"}, strings{"None", "abcdefghijklmnopqrstuvwxyz"},
+                  strings{"None", "abcdefghijklmnopqrstuvwxyz"}, strings{"None", "T"}},
+        // The sample hero's entry is longer than twenty characters; only a
+        // word past 63 is cut, and its tail read as the title.
+        list_case{"the_sample_characters", "", "orc_chief\\orc_chief.act Chieftain\nthe_hero\\the_hero.act Hero\n"
+                  "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabcdefgh T\n", false, strings{}, strings{},
+                  strings{"None", "orc_chief\\orc_chief.act", "the_hero\\the_hero.act", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabcd", "T"},
+                  strings{"None", "orc_chief", "the_hero", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabcd", "T"},
+                  strings{"None", "Chieftain", "Hero", "efgh", ""}}),
     [](const testing::TestParamInfo<list_case>& info) { return std::string(info.param.name); });
 
 TEST_F(start_up_test, lists_stop_at_their_capacity) {

@@ -307,6 +307,7 @@ TEST_F(page_test, a_palette_change_blacks_out_reloads_the_tables_unless_kept_and
         const char* label;
         const char* background;
         bool keep_tables;
+        const char* tables_before;  // what the tables in place were made for
         bool tables_file;
         bool skip_blackout;
         bool throws;
@@ -315,11 +316,17 @@ TEST_F(page_test, a_palette_change_blacks_out_reloads_the_tables_unless_kept_and
         float factor_after;
     };
     const palette_case cases[] = {
-        {"kept tables", "pics\\two.bmp", true, false, false, false, true, true, 0.5f},
-        {"tables reloaded", "pics\\two.bmp", false, true, false, false, true, true, 0.125f},
-        {"no tables file", "pics\\two.bmp", false, false, false, true, false, false, 0.5f},
-        {"no blackout once", "pics\\two.bmp", true, false, true, false, true, false, 0.5f},
-        {"equal palette", "pics\\same.bmp", false, false, false, false, false, false, 0.5f},
+        {"kept tables", "pics\\two.bmp", true, "", false, false, false, true, true, 0.5f},
+        {"kept menu tables", "pics\\two.bmp", true, "misc\\alpha.bin", false, false, false, true, true, 0.5f},
+        // After a fight the level's tables are in place: a page that keeps
+        // its tables must not keep those.
+        {"a level's tables", "pics\\two.bmp", true, "yard\\alpha.bin", true, false, false, true, true, 0.125f},
+        {"tables built for a level", "pics\\two.bmp", true, palette_manager::k_built_tables, true, false, false, true, true,
+         0.125f},
+        {"tables reloaded", "pics\\two.bmp", false, "", true, false, false, true, true, 0.125f},
+        {"no tables file", "pics\\two.bmp", false, "", false, false, true, false, false, 0.5f},
+        {"no blackout once", "pics\\two.bmp", true, "", false, true, false, true, false, 0.5f},
+        {"equal palette", "pics\\same.bmp", false, "", false, false, false, false, false, 0.5f},
     };
     for (const palette_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -334,6 +341,7 @@ TEST_F(page_test, a_palette_change_blacks_out_reloads_the_tables_unless_kept_and
         g_palette_pending = 0;
         const std::array<uint8_t, 768> before = display_palette();
         std::copy_n("pics\\one.bmp", 13, g_last_page_name.begin());
+        palette_manager_object.tables_file = c.tables_before;
 
         recording_page second("second", c.background);
         if (c.keep_tables) second.flags |= page::keep_tables;
@@ -351,6 +359,9 @@ TEST_F(page_test, a_palette_change_blacks_out_reloads_the_tables_unless_kept_and
         }
         EXPECT_EQ(g_skip_palette_blackout, 0);
         EXPECT_EQ(translucency_factor[0], c.factor_after);
+        if (c.factor_after != 0.5f) {
+            EXPECT_EQ(palette_manager_object.tables_file, "misc\\alpha.bin");
+        }
         EXPECT_EQ(g_key_colour, 200);
     }
     translucency_factor[0] = 0.5f;

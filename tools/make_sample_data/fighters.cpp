@@ -3,7 +3,8 @@
 // shaped boxes, textured on the game's palette: the hero a knight in a steel
 // breastplate over a red tunic, with brown hair and a longsword; the orc
 // broader, green-skinned, in hide and rusted iron, with tusks and a cleaver;
-// "orc_chief\" a bigger, tougher orc with the orcs' moves.
+// "orc_chief\" a bigger, tougher orc with the orcs' moves; "sellsword\" a
+// lean swordsman in leather with the knight's moves.
 // Each has its stats (.sta), attributes (.ATT), a weapon file for every hand
 // model (.WPN), its gore texture and its voice; "misc\default.att" and the
 // palette file "misc\pal172.col" are shared.
@@ -959,6 +960,29 @@ void write_sample_fighters(const sample_paths& paths) {
                    {"STANCE_DEFAULT_OFFSET_X", "=", 9.0f}, {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f},
                    {"BLOOD_COLOR_RED", "=", 10.0f}, {"BLOOD_COLOR_GREEN", "=", 40.0f}, {"CAN_SWIM", "=", 0.0f}},
                   95.0, 500.0, 900.0);
+
+    // A sellsword: lean and a little shorter than the knight, in a dark
+    // leather jerkin with bare arms and steel bracers, with the knight's
+    // sword and moves.
+    design sellsword;
+    sellsword.folder = "sellsword";
+    sellsword.prefix = "sell";
+    sellsword.width = 0.92f;
+    sellsword.bulk = 0.9f;
+    sellsword.height = 0.97f;
+    sellsword.hunch = 1.0f;
+    sellsword.legs = "boots";
+    sellsword.boots = "belt";
+    sellsword.chest = "belt";
+    sellsword.belt = "boots";
+    sellsword.arms = "skin";
+    sellsword.bracers = "plate";
+    sellsword.pauldrons = "belt";
+    sellsword.hair = "hair";
+    write_fighter(paths.data, sellsword, {"Kestrel the Sellsword", 120.0f, 70.0f, 1100, 3.0f, 1.5f},
+                  {{"QUICKNESS", "*", 1.3f}, {"SPEED", "*", 1.15f}, {"STANCE_DEFAULT_OFFSET_X", "=", 5.0f},
+                   {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
+                  170.0, 700.0, 1200.0);
 }
 
 TALVANE_SAMPLE_GENERATOR(430, write_sample_fighters);

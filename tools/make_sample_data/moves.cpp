@@ -208,9 +208,10 @@ move_design orc_war_cry() {
 void write_sample_moves(const sample_paths& paths) {
     const std::filesystem::path hero = paths.data / "the_hero";
     const std::filesystem::path orc = paths.data / "orc";
-    for (const move_design& d : {arcade_overhead(), arcade_cut(), arcade_thrust(), cut_high_right("cut_high.dmv"),
-                                 thrust("thrust.dmv"), salute()})
-        save(hero / d.file, d, d.file.substr(0, d.file.find('.')));
+    for (const std::filesystem::path& folder : {hero, paths.data / "sellsword"})
+        for (const move_design& d : {arcade_overhead(), arcade_cut(), arcade_thrust(), cut_high_right("cut_high.dmv"),
+                                     thrust("thrust.dmv"), salute()})
+            save(folder / d.file, d, d.file.substr(0, d.file.find('.')));
     for (const std::filesystem::path& folder : {orc, paths.data / "orc_chief"})
         for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), orc_sidestep(), orc_back_off(), orc_war_cry()})
             save(folder / d.file, d, d.file.substr(0, d.file.find('.')));

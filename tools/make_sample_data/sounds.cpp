@@ -388,6 +388,14 @@ void write_sample_sounds(const sample_paths& paths) {
     save_mono(sounds / "s_snikt.wav", scrape(0.45, 200));
     save_mono(sounds / "s_blades.wav", mix(scrape(0.3, 210), clang(1700.0, 0.6, 0.7, 211), 0.6));
     save_mono(sounds / "z_ropcut.wav", twang(180.0, 0.6, 220));
+    // The menus' own: a wooden click for a choice made, the ring's swoosh as
+    // the pointer comes onto a portrait, a ringing blade when a fighter joins
+    // the arena, the hourglass's soft knock, and the horns of a tournament won.
+    save_mono(sounds / "s_click1.wav", mix(clack(1100.0, 0.05, 260), tone(1800.0, 0.01, 0.5, false), 0.4), 0.7);
+    save_mono(sounds / "s_swoosh.wav", swish(0.32, 1800.0, 261), 0.6);
+    save_mono(sounds / "s_add_player.wav", mix(clang(1320.0, 0.5, 0.5, 262), scrape(0.2, 263), 0.4), 0.7);
+    save_mono(sounds / "s_hourglass.wav", mix(clack(600.0, 0.08, 264), thud(220.0, 90.0, 0.12, 265), 0.6), 0.6);
+    save_mono(sounds / "hro_tourney_vict.wav", join({brass(392.0, 0.25), brass(523.25, 0.25), brass(659.25, 0.7)}), 0.6);
     // Water: a body falling in, a lighter slap, a wading step, the thrashing
     // of a drowning body (looped) and the hero's last gulps under water.
     save_mono(sounds / "z_splash.wav", mix(swish(0.6, 1800.0, 230), thud(90.0, 40.0, 0.35, 231), 0.8));
