@@ -97,14 +97,14 @@ protected:
     cast cast_;
 };
 
-// Known fault, under repair: since the legs are posed, AI fighters crouch and
-// leap hundreds of units high at the same step whatever the seed (the floor
-// their feet find can read far below the real one, and the step ahead then
-// looks like a rise), and their strikes start far out of reach, so no blow
-// lands. These two stay skipped until the AI fight is right again; the other
-// fights of this file still run.
+// Known fault, under repair: the AI fighters now close in and strike from
+// within reach, but in the sample fighters' strikes the sword tip stays
+// behind the striker's shoulder (about 40 to 100 units behind its centre,
+// in its own frame), so no blow lands and no fight ends in a death. These
+// two stay skipped until the strikes reach forward; the other fights of this
+// file still run.
 constexpr const char* k_known_fault =
-    "AI fighters leap from a wrong floor reading and strike out of reach (being mended)";
+    "AI strikes swing the blade behind the striker, so no blow lands (being mended)";
 
 // Three minutes of play at most.
 constexpr int32_t fight_limit = 18 * 180;
@@ -156,6 +156,36 @@ TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straig
     ai.go_to_location(behind.x, behind.y, behind.z, 1.0f, steer::face_travel | steer::brake);
     EXPECT_EQ(orc->forward_drive, 0.0f);
     EXPECT_FLOAT_EQ(std::fabs(orc->turn_drive), 20.0f * orc->turn_rate() * 0.05f);
+}
+
+// The step watch looks a second ahead from well above the body. Running at
+// the courtyard's north wall it finds the walk on top of the wall (270 up)
+// beyond it: that is no step to leap onto. The basin's rim, 60 up from the
+// basin's floor, is.
+TEST_F(ai_fight, the_step_watch_leaps_onto_a_rim_but_not_onto_the_top_of_a_wall) {
+    struct case_row {
+        const char* what;
+        vec3 at, velocity;
+        bool leaps;
+    };
+    const case_row rows[] = {
+        {"at the north wall", {250.0f, 0.0f, 550.0f}, {0.0f, 0.0f, 90.0f}, false},
+        {"in the basin, facing its rim", {-150.0f, -60.0f, -40.0f}, {0.0f, 0.0f, 90.0f}, true},
+    };
+    for (const case_row& row : rows) {
+        fighter* orc = load("orc", 1);
+        auto& ai = dynamic_cast<ai_brain&>(*orc->brain);
+        orc->teleport(row.at.x, row.at.y + orc->stand_height, row.at.z);
+        orc->snap_to_floor();
+        // One step settles the floor the body stands on.
+        step_cast_fighters(cast_);
+        ASSERT_NEAR(orc->floor_height(), row.at.y, 1.0f) << row.what;
+        orc->velocity = row.velocity;
+        ai.crouch_timer = ai.jump_timer = 0;
+        ai.watch_step(0);
+        EXPECT_EQ(ai.crouch_timer != 0, row.leaps) << row.what;
+        cast_.clear();
+    }
 }
 
 TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
