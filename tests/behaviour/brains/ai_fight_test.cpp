@@ -134,6 +134,17 @@ TEST_F(ai_fight, seeded_fights_keep_both_fighters_on_the_floor_and_in_the_world)
     }
 }
 
+// The seed steers the attack lottery and the maneuvers: the same seed plays
+// the same fight step for step, another seed another fight.
+TEST_F(ai_fight, the_same_seed_plays_the_same_fight_and_another_seed_another) {
+    constexpr int32_t steps = 18 * 30;
+    const fight_record a = fight(7u, steps);
+    const fight_record again = fight(7u, steps);
+    const fight_record b = fight(2026u, steps);
+    EXPECT_EQ(again.hashes, a.hashes);
+    EXPECT_NE(b.hashes, a.hashes);
+}
+
 TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straight_at_its_goal) {
     fighter* orc = load("orc", 1);
     auto& ai = dynamic_cast<ai_brain&>(*orc->brain);
