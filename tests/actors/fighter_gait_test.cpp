@@ -192,7 +192,7 @@ TEST_F(fighter_gait, the_golden_strip_walks_and_turns_across_the_courtyard) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     }
     EXPECT_TRUE(test_support::matches_golden_frame("golden_gait_walk_and_turn", strip, panel_width * panels,
-                                                   panel_height, palette, 0x5457bbc253db0aaaull));
+                                                   panel_height, palette, 0x28a186a88bc24ec0ull));
 }
 
 }  // namespace

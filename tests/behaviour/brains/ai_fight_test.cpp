@@ -97,20 +97,10 @@ protected:
     cast cast_;
 };
 
-// Known fault, under repair: the AI fighters now close in and strike from
-// within reach, but in the sample fighters' strikes the sword tip stays
-// behind the striker's shoulder (about 40 to 100 units behind its centre,
-// in its own frame), so no blow lands and no fight ends in a death. These
-// two stay skipped until the strikes reach forward; the other fights of this
-// file still run.
-constexpr const char* k_known_fault =
-    "AI strikes swing the blade behind the striker, so no blow lands (being mended)";
-
 // Three minutes of play at most.
 constexpr int32_t fight_limit = 18 * 180;
 
 TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_every_run) {
-    GTEST_SKIP() << k_known_fault;
     const fight_record first = fight(1001001u, fight_limit);
     RecordProperty("steps", first.steps);
     std::printf("the fight lasted %d steps: %d and %d attacks, %d and %d maneuvers, hit points %.1f and %.1f\n",
@@ -125,6 +115,17 @@ TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_ever
     EXPECT_EQ(second.steps, first.steps);
     EXPECT_EQ(second.hashes, first.hashes) << "the per-step state hash repeats";
     EXPECT_EQ(second.attacks, first.attacks);
+}
+
+// A keyword no file and no loader default sets keeps the unset mark, 7777:
+// as a stance offset it throws the body far off its feet.
+TEST_F(ai_fight, every_attribute_of_the_sample_fighters_is_set) {
+    for (const char* name : {"the_hero", "orc"}) {
+        const fighter* f = load(name, 0);
+        for (int32_t i = 0; i < attribute_count; ++i)
+            EXPECT_NE(f->attributes->value(i), actor_attributes::unset) << name << " attribute " << i;
+        cast_.clear();
+    }
 }
 
 TEST_F(ai_fight, seeded_fights_keep_both_fighters_on_the_floor_and_in_the_world) {
@@ -200,7 +201,6 @@ TEST_F(ai_fight, the_step_watch_leaps_onto_a_rim_but_not_onto_the_top_of_a_wall)
 }
 
 TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
-    GTEST_SKIP() << k_known_fault;
     // One panel a second from the first second on: before its first step a
     // fighter's limbs are not placed yet.
     constexpr int32_t panel_width = 160, panel_height = 200, panels = 4, every = 18;
@@ -216,7 +216,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     });
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x02422a28af8c26fbull));
+                                                   panel_height, palette, 0x697e059c8b5819ebull));
 }
 
 }  // namespace
