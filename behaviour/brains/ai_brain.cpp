@@ -160,7 +160,11 @@ void ai_brain::watch_step(int32_t no_jump) {
     const float there = f.environment->height_on_polygon(p.x, p.y, p.z, 0, floor_polygon);
     const float rise = there - f.floor_height();
     const float speed = vec3::length_xz(f.velocity);
-    if (rise > ai_climb_word(f) / 2.0f && jump_timer == 0 && speed < 100.0f) crouch_timer = 5;
+    // The probe is searched from well above the body, so beside a high wall
+    // it finds the walk on top of it, and on open ground a block or dais it
+    // cannot climb: only a rise of at most two climbs is a step to leap onto.
+    const float climb = ai_climb_word(f);
+    if (rise > climb / 2.0f && rise <= 2.0f * climb && jump_timer == 0 && speed < 100.0f) crouch_timer = 5;
 }
 
 void ai_brain::draw_target_line() {

@@ -108,7 +108,7 @@ void ai_brain::opportunistic_strike() {
         float reach = 0.0f, height = 0.0f;
         if (!strike_of(slot, offset, reach, height)) continue;
         if (!(low < height && height < high && distance < 1.25f * reach)) continue;
-        if (std::fabs(angle_difference(own_heading(), static_cast<float>(want))) > 2.0f) continue;
+        if (std::fabs(angle_difference(own_heading(), static_cast<float>(want))) > facing_tolerance) continue;
         state = combat_state::wait_for_attack_script;
         body->select_combat_script(slot);
         script_choice = slot;

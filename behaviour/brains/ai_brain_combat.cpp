@@ -136,8 +136,15 @@ void ai_brain::get_angle() {
     if (body == nullptr) return;
     fighter& f = *body;
     const int32_t want = approach_heading(approach.x);
-    if (std::fabs(angle_difference(own_heading(), static_cast<float>(want))) > 2.0f) {
+    // The enemy moves while the actor turns: one it has drifted away from is
+    // closed on again first, and a turn that never comes round is given up.
+    if (attack_reach > 0.0f && distance > 1.5f * attack_reach) {
+        state = combat_state::get_range;
+        return;
+    }
+    if (std::fabs(angle_difference(own_heading(), static_cast<float>(want))) > facing_tolerance) {
         turn_toward_angle(want);
+        if (static_cast<float>(state_age) > 2.0f * g_rate_per_second) state = combat_state::wait_for_it;
         return;
     }
     const move_script* s = f.combat_scripts[static_cast<size_t>(script_choice & 31)];

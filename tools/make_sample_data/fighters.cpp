@@ -242,14 +242,20 @@ skeleton skeleton_of(const design& d) {
     s.torso = {0.0f, 8.0f * h, 0.0f};
     s.neck = {0.0f, 56.0f * h, 1.0f + d.hunch};
     s.head = {0.0f, 63.0f * h, 2.0f + 2.0f * d.hunch};
-    // The sword arm bent to hold the blade up before the body; the other
-    // hanging a little forward.
+    // The arm solver poses an arm whose joints lie along the limb's x axis:
+    // the right arm's along -x, the left arm's along +x. The arms are
+    // modelled so (straight out across the chest, never seen at rest), with
+    // the lengths of an arm hanging at the side.
     s.shoulder_r = {21.0f * w, 50.0f * h, 0.0f};
-    s.elbow_r = {26.0f * w, 25.0f * h, -2.0f};
-    s.wrist_r = {24.0f * w, 12.0f * h, 20.0f};
     s.shoulder_l = {-21.0f * w, 50.0f * h, 0.0f};
-    s.elbow_l = {-25.0f * w, 24.0f * h, 1.0f};
-    s.wrist_l = {-24.0f * w, 2.0f * h, 7.0f};
+    const float upper_r = vec3::length(vec3{5.0f * w, -25.0f * h, -2.0f});
+    const float fore_r = vec3::length(vec3{-2.0f * w, -13.0f * h, 22.0f});
+    const float upper_l = vec3::length(vec3{-4.0f * w, -26.0f * h, 1.0f});
+    const float fore_l = vec3::length(vec3{1.0f * w, -22.0f * h, 6.0f});
+    s.elbow_r = s.shoulder_r - vec3{upper_r, 0.0f, 0.0f};
+    s.wrist_r = s.elbow_r - vec3{fore_r, 0.0f, 0.0f};
+    s.elbow_l = s.shoulder_l + vec3{upper_l, 0.0f, 0.0f};
+    s.wrist_l = s.elbow_l + vec3{fore_l, 0.0f, 0.0f};
     return s;
 }
 
@@ -383,7 +389,8 @@ public:
         // The same hand closed on a grip, the blade rising forward from it.
         limb_model armed = hand;
         const vec3 grip = wrist + fist_dir * 5.0f;
-        const vec3 up = normalised(vec3{0.0f, 0.62f, 0.78f});
+        // In the hand's frame: at the guard this rises up and forward.
+        const vec3 up = normalised(vec3{-0.79f, 0.29f, 0.54f});
         const bool orc = d_.prefix == "orc";
         const float blade_length = orc ? 70.0f : 86.0f;
         const float blade_width = orc ? 5.5f : 2.8f;
@@ -829,13 +836,15 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     fist.name = "fist";
     fist.type = 3;
     fist.mass = 1.0f;
-    fist.weapon_tip = {0, -9, 0};
-    fist.blade_tip = {0, -9, 0};
     fist.double_sided = 0;
     fist.edged = 0;
     fist.damage_factors = {0.3f, 0.0f, 0.5f};
-    for (const char* hand : {"hand_r", "hand_l"})
+    // The knuckles, along the hand's x axis (-x on the right, +x on the left).
+    for (const float side : {-1.0f, 1.0f}) {
+        fist.weapon_tip = fist.blade_tip = {side * 9.0f, 0.0f, 0.0f};
+        const std::string hand = side < 0.0f ? "hand_r" : "hand_l";
         if (!fist.save(folder / (d.prefix + "_" + hand + ".WPN"))) throw std::runtime_error("cannot write a fist");
+    }
     writers::wpn_file sword;
     sword.name = orc ? "cleaver" : "longsword";
     sword.type = 0;
@@ -906,7 +915,13 @@ void write_sample_fighters(const sample_paths& paths) {
                       // The body capsule as measured; water slows a body and
                       // lifts one that launches out of it.
                       {"BODY_CAPSULE_BASE_Y_ADJUST", "=", 0.0f}, {"BODY_CAPSULE_END_Y_ADJUST", "=", 0.0f},
-                      {"WATER_NATIVE", "=", 0.0f},       {"WATER_LAUNCH_STRENGTH", "=", 30.0f}};
+                      {"WATER_NATIVE", "=", 0.0f},       {"WATER_LAUNCH_STRENGTH", "=", 30.0f},
+                      // Keywords no loader default covers: left out they keep
+                      // the loader's unset mark (7777), which puts the stance
+                      // point far ahead of the feet and switches the flags on.
+                      {"STANCE_INTRAFOOT_Z", "=", 0.0f}, {"STANCE_BODY_THETA", "=", 0.0f}, {"STANCE_SWAY", "=", 0.0f},
+                      {"PRE_JUMP_HUNCH", "=", 0.0f},     {"DEFAULT_STANCE", "=", 0.0f},    {"TWO_FISTED", "=", 0.0f},
+                      {"STATIC_WRIST_AIMING", "=", 0.0f}, {"PEACEFUL", "=", 0.0f},      {"USE_OLD_RESIZING", "=", 0.0f}};
     if (!defaults.save(paths.data / "misc" / "default.att")) throw std::runtime_error("cannot write misc/default.att");
 
     design hero;

@@ -230,6 +230,36 @@ TEST_F(attack_choice_test, a_success_repeats_until_it_fails) {
     EXPECT_EQ(ai().attack_weight(0), 2 * 256 / 3);
 }
 
+// Turning to strike: an enemy that drifted out of the strike's reach is
+// closed on again first, and a turn that has not come round in two seconds
+// is given up. Without a level the ground at the sweet spot is bad, so a
+// strike in reach and faced ends in WAIT_FOR_IT here too, but only after
+// the turn.
+TEST_F(attack_choice_test, turning_to_strike_closes_in_again_or_gives_up) {
+    struct row {
+        const char* what;
+        float distance;
+        int32_t heading, age, state;
+    };
+    for (const row r : {row{"faced, in reach", 100.0f, 0, 0, combat_state::wait_for_it},
+                        row{"faced, out of reach", 200.0f, 0, 0, combat_state::get_range},
+                        row{"a quarter turn off, just started", 100.0f, 64, 0, combat_state::get_angle},
+                        row{"a quarter turn off, for too long", 100.0f, 64, -1, combat_state::wait_for_it}}) {
+        ai().state = combat_state::get_angle;
+        ai().script_choice = 0;
+        ai().approach = {ahead, 0.0f, 100.0f};
+        ai().attack_reach = 100.0f;
+        ai().distance = r.distance;
+        ai().heading = r.heading;
+        // -1: a moment over two seconds.
+        ai().state_age = r.age >= 0 ? r.age : static_cast<int32_t>(2.0f * g_rate_per_second) + 1;
+        const move_script* before = self->current_script;
+        ai().get_angle();
+        EXPECT_EQ(ai().state, r.state) << r.what;
+        EXPECT_EQ(self->current_script, before) << r.what;
+    }
+}
+
 TEST_F(attack_choice_test, without_a_focus_an_ended_attack_is_not_counted) {
     ai().focus = nullptr;
     end_attack(0, 0.0f, 50.0f);

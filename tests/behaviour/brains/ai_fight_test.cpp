@@ -97,20 +97,10 @@ protected:
     cast cast_;
 };
 
-// Known fault, under repair: since the legs are posed, AI fighters crouch and
-// leap hundreds of units high at the same step whatever the seed (the floor
-// their feet find can read far below the real one, and the step ahead then
-// looks like a rise), and their strikes start far out of reach, so no blow
-// lands. These two stay skipped until the AI fight is right again; the other
-// fights of this file still run.
-constexpr const char* k_known_fault =
-    "AI fighters leap from a wrong floor reading and strike out of reach (being mended)";
-
 // Three minutes of play at most.
 constexpr int32_t fight_limit = 18 * 180;
 
 TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_every_run) {
-    GTEST_SKIP() << k_known_fault;
     const fight_record first = fight(1001001u, fight_limit);
     RecordProperty("steps", first.steps);
     std::printf("the fight lasted %d steps: %d and %d attacks, %d and %d maneuvers, hit points %.1f and %.1f\n",
@@ -127,11 +117,33 @@ TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_ever
     EXPECT_EQ(second.attacks, first.attacks);
 }
 
+// A keyword no file and no loader default sets keeps the unset mark, 7777:
+// as a stance offset it throws the body far off its feet.
+TEST_F(ai_fight, every_attribute_of_the_sample_fighters_is_set) {
+    for (const char* name : {"the_hero", "orc"}) {
+        const fighter* f = load(name, 0);
+        for (int32_t i = 0; i < attribute_count; ++i)
+            EXPECT_NE(f->attributes->value(i), actor_attributes::unset) << name << " attribute " << i;
+        cast_.clear();
+    }
+}
+
 TEST_F(ai_fight, seeded_fights_keep_both_fighters_on_the_floor_and_in_the_world) {
     for (const uint32_t seed : {7u, 2026u, 31337u}) {
         const fight_record r = fight(seed, 18 * 40);
         EXPECT_EQ(r.misplaced, 0) << seed;
     }
+}
+
+// The seed steers the attack lottery and the maneuvers: the same seed plays
+// the same fight step for step, another seed another fight.
+TEST_F(ai_fight, the_same_seed_plays_the_same_fight_and_another_seed_another) {
+    constexpr int32_t steps = 18 * 30;
+    const fight_record a = fight(7u, steps);
+    const fight_record again = fight(7u, steps);
+    const fight_record b = fight(2026u, steps);
+    EXPECT_EQ(again.hashes, a.hashes);
+    EXPECT_NE(b.hashes, a.hashes);
 }
 
 TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straight_at_its_goal) {
@@ -158,8 +170,37 @@ TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straig
     EXPECT_FLOAT_EQ(std::fabs(orc->turn_drive), 20.0f * orc->turn_rate() * 0.05f);
 }
 
+// The step watch looks a second ahead from well above the body. Running at
+// the courtyard's north wall it finds the walk on top of the wall (270 up)
+// beyond it: that is no step to leap onto. The basin's rim, 60 up from the
+// basin's floor, is.
+TEST_F(ai_fight, the_step_watch_leaps_onto_a_rim_but_not_onto_the_top_of_a_wall) {
+    struct case_row {
+        const char* what;
+        vec3 at, velocity;
+        bool leaps;
+    };
+    const case_row rows[] = {
+        {"at the north wall", {250.0f, 0.0f, 550.0f}, {0.0f, 0.0f, 90.0f}, false},
+        {"in the basin, facing its rim", {-150.0f, -60.0f, -40.0f}, {0.0f, 0.0f, 90.0f}, true},
+    };
+    for (const case_row& row : rows) {
+        fighter* orc = load("orc", 1);
+        auto& ai = dynamic_cast<ai_brain&>(*orc->brain);
+        orc->teleport(row.at.x, row.at.y + orc->stand_height, row.at.z);
+        orc->snap_to_floor();
+        // One step settles the floor the body stands on.
+        step_cast_fighters(cast_);
+        ASSERT_NEAR(orc->floor_height(), row.at.y, 1.0f) << row.what;
+        orc->velocity = row.velocity;
+        ai.crouch_timer = ai.jump_timer = 0;
+        ai.watch_step(0);
+        EXPECT_EQ(ai.crouch_timer != 0, row.leaps) << row.what;
+        cast_.clear();
+    }
+}
+
 TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
-    GTEST_SKIP() << k_known_fault;
     // One panel a second from the first second on: before its first step a
     // fighter's limbs are not placed yet.
     constexpr int32_t panel_width = 160, panel_height = 200, panels = 4, every = 18;
@@ -175,7 +216,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     });
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x02422a28af8c26fbull));
+                                                   panel_height, palette, 0x697e059c8b5819ebull));
 }
 
 }  // namespace
