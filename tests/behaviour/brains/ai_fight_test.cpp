@@ -4,6 +4,8 @@
 // the world.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -108,9 +110,12 @@ TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_ever
                 static_cast<double>(first.hit_points[0]), static_cast<double>(first.hit_points[1]));
     EXPECT_EQ(first.survivors, 1) << "a death within the limit after " << first.steps << " steps; hit points "
                                   << first.hit_points[0] << " and " << first.hit_points[1];
-    EXPECT_GT(first.attacks[0], 0);
-    EXPECT_GT(first.attacks[1], 0);
     EXPECT_EQ(first.misplaced, 0);
+    // The winner struck its way there. (The hero's edge-on cuts now fell
+    // the orc in two blows, often before the orc has struck at all.)
+    const size_t winner = first.hit_points[0] > 0.0f ? 0 : 1;
+    EXPECT_GT(first.attacks[winner], 0);
+    EXPECT_GT(first.attacks[1 - winner] + first.maneuvers[1 - winner], 0) << "the loser fought back or gave ground";
     const fight_record second = fight(1001001u, fight_limit);
     EXPECT_EQ(second.steps, first.steps);
     EXPECT_EQ(second.hashes, first.hashes) << "the per-step state hash repeats";
@@ -216,7 +221,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     });
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x697e059c8b5819ebull));
+                                                   panel_height, palette, 0x9468a48d1d54b176ull));
 }
 
 }  // namespace
