@@ -4,6 +4,7 @@
 #include <span>
 
 #include "render/polygon.h"
+#include "tests/support/flat_floor.h"
 #include "world/moving_object.h"
 #include "world/room.h"
 
@@ -12,20 +13,7 @@ namespace test_support {
 class ground_world : public moving_object_world {
 public:
     explicit ground_world(room* level_room = nullptr) : in(level_room != nullptr ? level_room : &hall) {
-        owner.vertices.resize(4);
-        owner.normals.resize(1);
-        const vec3 corners[4] = {{-5000.0f, 0.0f, -5000.0f}, {-5000.0f, 0.0f, 5000.0f}, {5000.0f, 0.0f, 5000.0f},
-                                 {5000.0f, 0.0f, -5000.0f}};
-        floor.set_vertex_count(4);
-        for (size_t i = 0; i < 4; ++i) {
-            owner.vertices[i].world = owner.vertices[i].model = corners[i];
-            floor.set_vertex(static_cast<int32_t>(i), &owner.vertices[i], nullptr);
-        }
-        floor.body = &owner;
-        floor.normals = &owner.normals[0];
-        floor.normals->world_normal = {0.0f, 1.0f, 0.0f};
-        floor.flags |= 0x800;
-        floor.shading_word = 1;
+        make_flat_floor(owner, floor, 5000.0f);
         set_moving_world(this);
     }
     ~ground_world() override { set_moving_world(nullptr); }

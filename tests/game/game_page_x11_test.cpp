@@ -14,6 +14,7 @@
 #include "host/video.h"
 #include "host/window.h"
 #include "tests/game/play_fixture.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/x_display.h"
 #include "ui/menu_panel.h"
 
@@ -26,23 +27,7 @@ using namespace play_support;
 
 constexpr uint8_t escape = 0x01;
 
-class environment_value {
-public:
-    environment_value(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~environment_value() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::environment_value;
 
 // The server outlives the window and the page's screen: both go before it.
 class game_page_x11 : public game_page_test {

@@ -33,6 +33,7 @@
 #include "ui/text_box.h"
 #include "ui/window.h"
 #include "tests/support/endless_match.h"
+#include "tests/support/golden_frame.h"
 
 namespace play_support {
 
@@ -42,32 +43,7 @@ namespace fs = std::filesystem;
 using rgb_frame = std::vector<uint32_t>;  // 0x00RRGGBB, top row first
 
 inline void write_bmp24(const std::string& name, const rgb_frame& frame) {
-    const int32_t w = 640, h = 480, row = 3 * w;
-    std::vector<uint8_t> file(54 + static_cast<size_t>(row * h));
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    file[26] = 1;
-    file[28] = 24;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t c = frame[static_cast<size_t>((h - 1 - y) * w + x)];
-            uint8_t* p = &file[54 + static_cast<size_t>(y * row + 3 * x)];
-            p[0] = static_cast<uint8_t>(c);
-            p[1] = static_cast<uint8_t>(c >> 8);
-            p[2] = static_cast<uint8_t>(c >> 16);
-        }
-    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    }
+    test_support::write_bmp24(name, frame, 640, 480);
 }
 
 // The first quest scene of the sample set (the hero and an orc in the

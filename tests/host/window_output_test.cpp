@@ -10,6 +10,7 @@
 
 #include "host/video.h"
 #include "host/window.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/x_display.h"
 
 // The X and GL libraries keep some memory to the end (and the GL driver is
@@ -29,23 +30,7 @@ bool waits_after_a_frame() {
     return waits;
 }
 
-class environment_value {
-public:
-    environment_value(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~environment_value() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::environment_value;
 
 TEST(window_output, the_dummy_driver_keeps_the_program_s_own_pace) {
     const environment_value driver("SDL_VIDEODRIVER", "dummy");

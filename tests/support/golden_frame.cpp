@@ -34,4 +34,34 @@ testing::AssertionResult matches_golden_frame(const std::string& name, const std
                                        << (written ? "written to " : "could not write ") << file.string();
 }
 
+std::string write_bmp24(const std::string& path, const std::vector<uint32_t>& frame, int32_t width, int32_t height) {
+    const int32_t row = (3 * width + 3) & ~3;
+    std::vector<uint8_t> file(54 + static_cast<size_t>(row * height));
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = 24;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t c = frame[static_cast<size_t>((height - 1 - y) * width + x)];
+            uint8_t* p = &file[54 + static_cast<size_t>(y * row + 3 * x)];
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
 }  // namespace test_support

@@ -19,4 +19,8 @@ testing::AssertionResult matches_golden_frame(const std::string& name, const std
                                               int32_t width, int32_t height, const std::array<uint8_t, 768>& palette,
                                               uint64_t expected_hash);
 
+// A colour frame (0x00RRGGBB, top row first) written as a 24-bit BMP named
+// `path`, to be looked at; answers the path.
+std::string write_bmp24(const std::string& path, const std::vector<uint32_t>& frame, int32_t width, int32_t height);
+
 }  // namespace test_support

@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "render/polygon.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/flat_floor.h"
 #include "world/entity_names.h"
 #include "world/room.h"
 #include "world/save_record.h"
@@ -24,21 +25,7 @@ namespace {
 class flat_world : public moving_object_world {
 public:
     flat_world() {
-        owner.vertices.resize(4);
-        owner.normals.resize(1);
-        const vec3 corners[4] = {{-1000.0f, 0.0f, -1000.0f}, {-1000.0f, 0.0f, 1000.0f}, {1000.0f, 0.0f, 1000.0f},
-                                 {1000.0f, 0.0f, -1000.0f}};
-        floor.set_vertex_count(4);
-        for (size_t i = 0; i < 4; ++i) {
-            owner.vertices[i].world = owner.vertices[i].model = corners[i];
-            floor.set_vertex(static_cast<int32_t>(i), &owner.vertices[i], nullptr);
-        }
-        floor.body = &owner;
-        floor.normals = &owner.normals[0];
-        floor.normals->world_normal = {0.0f, 1.0f, 0.0f};
-        floor.flags |= 0x800;
-        // Ground, as a fixture's transform marks it.
-        floor.shading_word = 1;
+        test_support::make_flat_floor(owner, floor, 1000.0f);
         set_moving_world(this);
     }
     ~flat_world() override { set_moving_world(nullptr); }

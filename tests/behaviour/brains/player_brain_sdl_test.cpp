@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "tests/behaviour/brains/player_rig.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/x_display.h"
 
 // The X libraries keep some memory to the end: none of it is the program's.
@@ -32,25 +33,7 @@ namespace {
 
 using namespace player_rig;
 
-class environment_value {
-public:
-    environment_value(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~environment_value() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    environment_value(const environment_value&) = delete;
-    environment_value& operator=(const environment_value&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::environment_value;
 
 // Runs play steps (window events pumped, devices polled, the brain's step)
 // until the condition holds; false when it never does. The wait is on what
