@@ -29,6 +29,7 @@
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "render/water.h"
+#include "world/actor_hits.h"
 #include "world/compass_model.h"
 #include "world/entity_names.h"
 #include "world/polygonal_body.h"
@@ -76,8 +77,8 @@ game::game() {
     saved_block.include_count = 0;
     frame_rate = static_cast<float>(g_frames_per_second);
     g_sync_report_id = 0;
-    // TODO: g_limbs_pickable = 1, the diagnostic log's construction line and
-    // "HITS.LOG" come with the hit code and the diagnostic files.
+    // TODO: g_limbs_pickable = 1 and the diagnostic log's construction line
+    // come with the holds and the diagnostic log.
     build_water_wave_table();
     // A broken attribute file stops the game's construction.
     // TODO: a missing one too, once every test that builds a game without a
@@ -87,6 +88,8 @@ game::game() {
     reference.world = &environment;
     reference.cast = &cast;
     g_environment_reference = &reference;
+    // One row per blow, for whoever tunes the damage.
+    if (g_diag_files != 0) open_hits_log();
     state = std::make_unique<game_state>();
     state->difficulty = game_config_object.difficulty_for_new_game(network_running());
     score_table_object.note_difficulty(state->difficulty);
@@ -105,6 +108,7 @@ game::game() {
 // weapons, projectiles, missile packs, free weapons, animations and the
 // level's textures go with their owners.
 game::~game() {
+    close_hits_log();
     kill_all_event_threads();
     // The level's script threads end and its events go before the names
     // they refer to.

@@ -24,6 +24,7 @@
 #include "tests/support/data_fixture.h"
 #include "tests/support/memory_devices.h"
 #include "tests/support/net_peers.h"
+#include "world/actor_hits.h"
 #include "world/moving_object.h"
 #include "tests/support/endless_match.h"
 
@@ -210,6 +211,28 @@ TEST_F(scene_load, the_first_quest_level_plays_alike_twice) {
     reset_network_game_state();
     g_frame_counter = 0;
     g_frames_sent = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// With the diagnostic files on, a game opens HITS.LOG with its header line
+// and closes it when it goes; without them there is no log.
+class hits_log_game : public test_support::data_set_test {};
+
+TEST_F(hits_log_game, a_game_keeps_hits_log_only_with_the_diagnostic_files) {
+    const int32_t saved = g_diag_files;
+    for (const int32_t diag : {0, 1}) {
+        g_diag_files = diag;
+        auto g = std::make_unique<game>();
+        EXPECT_EQ(g_hits_log != nullptr, diag != 0) << "diagfiles " << diag;
+        g.reset();
+        EXPECT_EQ(g_hits_log, nullptr);
+    }
+    g_diag_files = saved;
+    const std::string log = test_support::read_file(data_ / "HITS.LOG");
+    EXPECT_EQ(log.rfind("A/D Tar  Thr  Chp  Bas  Raw  Arm  Dam Limb lhp0 lhp1  hp0  hp1\n", 0), 0u) << log;
 }
 
 }  // namespace
