@@ -1,5 +1,6 @@
 // Leaps, flight and landing: a fighter off its feet flies as a ballistic
 // body toward a predicted landing, bounces and comes down on the third.
+#include <algorithm>
 #include <cmath>
 
 #include "actors/fighter.h"
@@ -48,7 +49,13 @@ void fighter::leap(const vec3& v_in) {
     controllable = 0;
     jump_crouched = crouch_held = flipping = on_rope = jump_blocked = 0;
     leg_stance = 1;
-    center_of_mass = locomotion::tree_centre(limb_tree.get(), position_) + carried_displacement + takeoff_offset;
+    // A tree whose limbs were never placed about the body (a leap before
+    // the first step) has no centre that belongs to it: the body's own
+    // position stands in, else the flight would carry it off by the tree's
+    // distance.
+    vec3 c = locomotion::tree_centre(limb_tree.get(), position_);
+    if (!(vec3::length(c - position_) <= std::max(full_height, stand_height))) c = position_;
+    center_of_mass = c + carried_displacement + takeoff_offset;
     view_offset = {};
     com_offset = center_of_mass - position_;
     if (v.y < 0.0f) v.y = 0.0f;

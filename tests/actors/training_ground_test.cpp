@@ -267,8 +267,11 @@ TEST_F(training_ground_test, a_fighter_standing_in_the_lava_pit_stands_on_lava_a
 }
 
 TEST_F(training_ground_test, driven_fighters_never_end_a_step_in_a_wall_or_below_a_floor) {
-    GTEST_SKIP() << "known fault: a driven orc on the ledge's west edge sinks to the ledge's top "
-                    "(centre at y 80) and slides off through its side face (run 3, step 275)";
+    GTEST_SKIP() << "known fault: in free flight the position keeps to the ballistic path while the tumbling "
+                    "body is drawn up to 45 units off it; beside the ledge the out-of-world guard sets the "
+                    "position onto the ledge's top (centre at y 80) which the body is not over, the lifts count "
+                    "as bounces, and the landing folds the offset in through the ledge's side face (run 3, "
+                    "step 275)";
     std::mt19937 random(20261228u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float half = ground::yard_half - 60.0f;
