@@ -53,6 +53,18 @@ bool step_until(rig& r, const std::function<bool()>& done,
     return false;
 }
 
+// On a heavily loaded machine SDL's X11 driver can find a just-started
+// Xvfb not yet taking clients ("x11 not available") although the server
+// has announced its display; the window is asked for again for a while.
+bool create_window_on_fresh_server() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!host::create_window("Talvane", true)) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        SDL_Delay(100);
+    }
+    return true;
+}
+
 TEST(player_brain_sdl, the_mouse_moved_in_the_x_server_swings_the_sword_across) {
     test_support::x_display x;
     if (!x.usable()) GTEST_SKIP() << "no X server: " << x.problem();
@@ -61,7 +73,7 @@ TEST(player_brain_sdl, the_mouse_moved_in_the_x_server_swings_the_sword_across) 
     const environment_value display("DISPLAY", x.name());
     host::use_sdl_input();
     host::use_real_video();
-    ASSERT_TRUE(host::create_window("Talvane", true)) << host::window_error();
+    ASSERT_TRUE(create_window_on_fresh_server()) << host::window_error();
     // Without a window manager the input focus follows the pointer.
     ASSERT_TRUE(x.xdotool("mousemove 320 240"));
     rig r;
