@@ -14,14 +14,11 @@
 #include "host/window.h"
 #include "platform/screen.h"
 
-namespace {
-
 // The game configuration reads the user's settings while static objects are
 // built; a benchmark must not write them.
-struct memory_registry_first {
-    memory_registry_first() { host::set_registry_store(std::make_unique<host::memory_registry_store>()); }
-};
-__attribute__((init_priority(101))) memory_registry_first g_memory_registry_first;
+extern "C" host::registry_store* talvane_first_registry_store() { return new host::memory_registry_store(); }
+
+namespace {
 
 // Row by row through the pitch: the windowed picture is stored bottom-up.
 void fill_frame() {

@@ -302,6 +302,9 @@ std::filesystem::path default_registry_file() {
 
 namespace {
 std::mutex g_store_lock;
+// The program's first store is only ever the one it asked for at its start;
+// a store set back to none later means the settings file again.
+bool g_first_store_chosen = false;
 std::unique_ptr<registry_store>& store_slot() {
     static std::unique_ptr<registry_store> store;
     return store;
@@ -311,12 +314,20 @@ std::unique_ptr<registry_store>& store_slot() {
 registry_store& registry() {
     std::lock_guard<std::mutex> lock(g_store_lock);
     auto& store = store_slot();
-    if (!store) store = std::make_unique<file_registry_store>(default_registry_file());
+    if (!store) {
+        const bool first = !g_first_store_chosen;
+        g_first_store_chosen = true;
+        if (first && talvane_first_registry_store != nullptr)
+            store.reset(talvane_first_registry_store());
+        else
+            store = std::make_unique<file_registry_store>(default_registry_file());
+    }
     return *store;
 }
 
 void set_registry_store(std::unique_ptr<registry_store> store) {
     std::lock_guard<std::mutex> lock(g_store_lock);
+    g_first_store_chosen = true;
     store_slot() = std::move(store);
 }
 

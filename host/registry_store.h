@@ -98,3 +98,8 @@ registry_store& registry();
 void set_registry_store(std::unique_ptr<registry_store> store);
 
 }  // namespace host
+
+// A program whose static objects must not see the user's own settings file
+// (a test program) defines this: the registry's first use then takes the
+// store it makes instead of the file.
+extern "C" host::registry_store* talvane_first_registry_store() __attribute__((weak));

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build/test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVANE_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVANE_SANITIZE=ON -DTALVANE_SHARED_LAYERS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (
   cd "$build"
@@ -33,7 +33,7 @@ threaded_tests=(
   platform_net_end_to_end_test
 )
 tsan="$root/build/tsan"
-cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVANE_SANITIZE=OFF -DTALVANE_TSAN=ON -DTALVANE_BENCH=OFF >/dev/null
+cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVANE_SANITIZE=OFF -DTALVANE_TSAN=ON -DTALVANE_BENCH=OFF -DTALVANE_SHARED_LAYERS=ON >/dev/null
 cmake --build "$tsan" -j"$(nproc)" --target "${threaded_tests[@]}"
 cd "$tsan"
 # The other test programs are not built here: ctest lists them as not built.

@@ -7,17 +7,12 @@
 #include "host/registry_store.h"
 #include "tests/support/child_role.h"
 
-namespace {
-
 // Static objects that read settings while they are built (the game
 // configuration) would otherwise read and write the user's own settings
-// file; a test program starts on a memory store before any of them.
-struct memory_registry_first {
-    memory_registry_first() { host::set_registry_store(std::make_unique<host::memory_registry_store>()); }
-};
-__attribute__((init_priority(101))) memory_registry_first g_memory_registry_first;
-
-}  // namespace
+// file; a test program's registry starts as a memory store. The libraries'
+// static objects can be built before this program's own, so the store is
+// made at the registry's first use rather than by a static object here.
+extern "C" host::registry_store* talvane_first_registry_store() { return new host::memory_registry_store(); }
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -9,14 +9,11 @@
 #include "host/registry_store.h"
 #include "tools/make_sample_data/generators.h"
 
-namespace {
-
 // The build must not touch the user's settings: the game configuration reads
 // the user key while static objects are built, so a memory store comes first.
-struct memory_registry_first {
-    memory_registry_first() { host::set_registry_store(std::make_unique<host::memory_registry_store>()); }
-};
-__attribute__((init_priority(101))) memory_registry_first g_memory_registry_first;
+extern "C" host::registry_store* talvane_first_registry_store() { return new host::memory_registry_store(); }
+
+namespace {
 
 struct registered_generator {
     int order = 0;
