@@ -455,6 +455,41 @@ TEST_F(save_file_test, a_record_with_a_dead_foot_cuts_it_off_on_restore) {
     EXPECT_EQ(f->attributes->blood_color_index, blood) << "the live blood colour stays";
 }
 
+// The hero carried into the next level keeps its record and what its pouch
+// holds: the items join the new level's world items.
+TEST_F(save_file_test, a_hero_carried_into_a_new_level_keeps_its_record_and_its_pouch) {
+    actor_attributes& a = *hero()->attributes;
+    a.hit_points = 12.5f;
+    a.values[SPEED] = 3.25f;
+    world_item potion;
+    potion.item = 4;
+    a.pouch.clear();
+    a.pouch.count = 1;
+    a.pouch.rows[0] = 7;
+    a.pouch.copies[0] = potion;
+    std::strcpy(a.pouch.names[0].data(), "Potion");
+    std::array<uint8_t, actor_attributes::record_size> carried{};
+    a.write_record(carried);
+
+    delete_page_windows(&page_);
+    page_.close();
+    page_.flags &= ~page::opened;
+    delete game_object;
+    game_object = new game;
+    game_object->load_level("scenes\\level1.scn", 1, carried.data());
+    ASSERT_NE(hero(), nullptr);
+    const actor_attributes& back = *hero()->attributes;
+    EXPECT_EQ(back.owner, hero());
+    EXPECT_EQ(back.hit_points, 12.5f);
+    EXPECT_EQ(back.get(SPEED), 3.25f);
+    ASSERT_EQ(back.pouch.count, 1);
+    EXPECT_STREQ(back.pouch.names[0].data(), "Potion");
+    const world_item row = world_item::get(
+        &game_object->state->world_items[static_cast<size_t>(back.pouch.rows[0]) * world_item::record_size]);
+    EXPECT_EQ(row.item, 4);
+    EXPECT_EQ(row.taken, 1);
+}
+
 }  // namespace
 
 // A severed hand lying in the courtyard is saved with the game and is what
