@@ -1,15 +1,18 @@
 #include "actors/attributes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "actors/arm_control.h"
 #include "actors/fighter.h"
 #include "base/name_compare.h"
 #include "base/token_file.h"
+#include "game/record_bytes.h"
 
 namespace {
 
@@ -270,8 +273,9 @@ const char* attribute_table::name(int32_t index) {
 }
 
 void pouch::clear() {
-    items = {};
     count = 0;
+    marks = {};
+    words = {};
 }
 
 actor_attributes::actor_attributes() = default;
@@ -483,4 +487,127 @@ void actor_attributes::set_limb_byte(int32_t limb, int32_t index, uint8_t v) {
 uint8_t actor_attributes::limb_byte(int32_t limb, int32_t index) const {
     if (limb < 0 || limb >= limb_rows || index < 0 || index >= limb_bytes_per_row) return 0;
     return limb_bytes[static_cast<size_t>(limb)][static_cast<size_t>(index)];
+}
+
+// --- The saved record ---
+
+namespace {
+
+// Where each part of the record lies; the bytes from bindings_at on stay
+// zero, since bindings are addresses and are made again on restore.
+constexpr size_t name_at = 4;
+constexpr size_t hit_points_at = 44;
+constexpr size_t values_at = 52;
+constexpr size_t limb_tables_at = values_at + 4 * attribute_count;
+constexpr size_t words_at = limb_tables_at + 3 * 4 * actor_attributes::limb_rows;
+constexpr size_t tether_at = words_at + 7 * 4;
+constexpr size_t objective_at = tether_at + 2 * 20 + 4;
+constexpr size_t pouch_at = objective_at + 4 * std::tuple_size_v<ai_objective_record>;
+constexpr size_t pouch_copies_at = pouch_at + 4 * pouch::capacity;
+constexpr size_t pouch_names_at = pouch_copies_at + world_item::record_size * pouch::capacity;
+constexpr size_t pouch_marks_at = pouch_names_at + pouch::name_size * pouch::capacity;
+constexpr size_t pouch_count_at = pouch_marks_at + 8 * pouch::capacity;
+constexpr size_t limb_bytes_at = pouch_count_at + 4;
+constexpr size_t bindings_at =
+    limb_bytes_at + static_cast<size_t>(actor_attributes::limb_rows * actor_attributes::limb_bytes_per_row);
+static_assert(bindings_at <= actor_attributes::record_size);
+
+void put_floats(uint8_t* out, std::span<const float> in) {
+    for (size_t i = 0; i < in.size(); ++i) record_bytes::put_f32(out + 4 * i, in[i]);
+}
+void get_floats(std::span<float> out, const uint8_t* in) {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = record_bytes::get_f32(in + 4 * i);
+}
+void put_tether(uint8_t* out, const tether_record& t) {
+    for (size_t i = 0; i < t.words.size(); ++i) record_bytes::put_i32(out + 4 * i, t.words[i]);
+    record_bytes::put_i32(out + 16, t.entity);
+}
+tether_record get_tether(const uint8_t* in) {
+    tether_record t;
+    for (size_t i = 0; i < t.words.size(); ++i) t.words[i] = record_bytes::get_i32(in + 4 * i);
+    t.entity = record_bytes::get_i32(in + 16);
+    return t;
+}
+
+}  // namespace
+
+void actor_attributes::write_record(std::span<uint8_t, record_size> out) const {
+    using namespace record_bytes;
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    uint8_t* o = out.data();
+    std::memcpy(o + name_at, name.data(), name.size());
+    o[name_at + name_size - 1] = 0;
+    put_f32(o + hit_points_at, hit_points);
+    put_f32(o + hit_points_at + 4, max_hit_points);
+    put_floats(o + values_at, values);
+    put_floats(o + limb_tables_at, limb_armour);
+    put_floats(o + limb_tables_at + 4 * limb_rows, limb_hit_points);
+    put_floats(o + limb_tables_at + 8 * limb_rows, limb_max_hit_points);
+    put_f32(o + words_at, armour_lead);
+    put_f32(o + words_at + 4, armour_bonus);
+    put_i32(o + words_at + 8, blood_color_index);
+    put_i32(o + words_at + 12, hidden);
+    put_i32(o + words_at + 16, paralyzed);
+    put_i32(o + words_at + 20, alive);
+    put_i32(o + words_at + 24, landed);
+    put_tether(o + tether_at, tether);
+    put_tether(o + tether_at + 20, position_lock);
+    put_i32(o + tether_at + 40, max_damage_takeable);
+    for (size_t i = 0; i < ai_objective.size(); ++i) put_i32(o + objective_at + 4 * i, ai_objective[i]);
+    for (size_t i = 0; i < pouch::capacity; ++i) {
+        put_i32(o + pouch_at + 4 * i, pouch.rows[i]);
+        pouch.copies[i].put(o + pouch_copies_at + world_item::record_size * i);
+        std::memcpy(o + pouch_names_at + pouch::name_size * i, pouch.names[i].data(), pouch::name_size);
+        o[pouch_names_at + pouch::name_size * (i + 1) - 1] = 0;
+        put_i32(o + pouch_marks_at + 4 * i, pouch.marks[i]);
+        put_i32(o + pouch_marks_at + 4 * (pouch::capacity + i), pouch.words[i]);
+    }
+    put_i32(o + pouch_count_at, pouch.count);
+    for (size_t r = 0; r < limb_bytes.size(); ++r)
+        std::memcpy(o + limb_bytes_at + limb_bytes_per_row * r, limb_bytes[r].data(), limb_bytes_per_row);
+}
+
+void actor_attributes::read_record(std::span<const uint8_t, record_size> in) {
+    using namespace record_bytes;
+    const uint8_t* p = in.data();
+    std::memcpy(name.data(), p + name_at, name.size());
+    name.back() = '\0';
+    hit_points = get_f32(p + hit_points_at);
+    max_hit_points = get_f32(p + hit_points_at + 4);
+    get_floats(values, p + values_at);
+    get_floats(limb_armour, p + limb_tables_at);
+    get_floats(limb_hit_points, p + limb_tables_at + 4 * limb_rows);
+    get_floats(limb_max_hit_points, p + limb_tables_at + 8 * limb_rows);
+    armour_lead = get_f32(p + words_at);
+    armour_bonus = get_f32(p + words_at + 4);
+    blood_color_index = get_i32(p + words_at + 8);
+    hidden = get_i32(p + words_at + 12);
+    paralyzed = get_i32(p + words_at + 16);
+    alive = get_i32(p + words_at + 20);
+    landed = get_i32(p + words_at + 24);
+    tether = get_tether(p + tether_at);
+    position_lock = get_tether(p + tether_at + 20);
+    max_damage_takeable = get_i32(p + tether_at + 40);
+    for (size_t i = 0; i < ai_objective.size(); ++i) ai_objective[i] = get_i32(p + objective_at + 4 * i);
+    for (size_t i = 0; i < pouch::capacity; ++i) {
+        pouch.rows[i] = get_i32(p + pouch_at + 4 * i);
+        pouch.copies[i] = world_item::get(p + pouch_copies_at + world_item::record_size * i);
+        std::memcpy(pouch.names[i].data(), p + pouch_names_at + pouch::name_size * i, pouch::name_size);
+        pouch.names[i].back() = '\0';
+        pouch.marks[i] = get_i32(p + pouch_marks_at + 4 * i);
+        pouch.words[i] = get_i32(p + pouch_marks_at + 4 * (pouch::capacity + i));
+    }
+    pouch.count = get_i32(p + pouch_count_at);
+    for (size_t r = 0; r < limb_bytes.size(); ++r)
+        std::memcpy(limb_bytes[r].data(), p + limb_bytes_at + limb_bytes_per_row * r, limb_bytes_per_row);
+}
+
+bool actor_attributes::record_valid(std::span<const uint8_t, record_size> in) {
+    const int32_t n = record_bytes::get_i32(in.data() + pouch_count_at);
+    if (n < 0 || n > pouch::capacity) return false;
+    for (size_t i = 0; i < pouch::capacity; ++i) {
+        const int32_t row = record_bytes::get_i32(in.data() + pouch_at + 4 * i);
+        if (row < -1 || row >= world_item::table_rows) return false;
+    }
+    return true;
 }

@@ -8,6 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "actors/world_item.h"
 
 class fighter;
 
@@ -245,16 +248,18 @@ struct tether_record {
     int32_t entity = -1;
 };
 
-// An item in the pouch.
-// TODO: the world item record comes with the items.
-struct pouch_item {
-    int32_t item_type = -1;
-    std::array<char, 32> name{};
-};
+// The four items a fighter carries. Each slot names the world-item row it
+// took (an index into the game state's rows, -1 none) and keeps a copy of
+// that row and the item type's name, so that the pouch outlives its rows.
 struct pouch {
     static constexpr int32_t capacity = 4;
+    static constexpr size_t name_size = 32;
     void clear();
-    std::array<pouch_item, capacity> items{};
+    std::array<int32_t, capacity> rows{-1, -1, -1, -1};
+    std::array<world_item, capacity> copies{};
+    std::array<std::array<char, name_size>, capacity> names{};
+    std::array<int32_t, capacity> marks{};
+    std::array<int32_t, capacity> words{};
     int32_t count = 0;
 };
 
@@ -318,4 +323,15 @@ public:
     std::array<std::array<uint8_t, limb_bytes_per_row>, limb_rows> limb_bytes{};
     std::array<attribute_binding, binding_capacity> bindings{};
     int32_t bound_count = 0;
+
+    // --- The saved record (saves and the hero carried between levels) ---
+    // 8652 little-endian bytes. The owner and the bindings are addresses of
+    // the running fighter: the record keeps no pointer, and whoever takes a
+    // record back sets the owner and binds again.
+    static constexpr size_t record_size = 8652;
+    void write_record(std::span<uint8_t, record_size> out) const;
+    void read_record(std::span<const uint8_t, record_size> in);
+    // What a record read from a file must hold before it is taken: a pouch
+    // count of 0 to 4 and its rows -1 or within the state's 50 rows.
+    static bool record_valid(std::span<const uint8_t, record_size> in);
 };

@@ -721,4 +721,10 @@ public:
     // row from TORSO to HEAD for each missile) at the target.
     void launch_missile_pack(const script_position& target, int32_t row);
     class missile_pack* missile_pack = nullptr;
+    // --- A saved attribute record taken back (fighter_restore.cpp) ---
+    // The record's values, pouch and gore marks replace the live ones; the
+    // blood colour stays this run's and the bindings are made again. Limbs
+    // whose saved hit points are gone are cut off.
+    void restore_state(std::span<const uint8_t, actor_attributes::record_size> saved);
+    void sever_dead_limb_tree(limb* l);
 };

@@ -1,5 +1,6 @@
 // A saved game's head and the check of its sections on any bytes, against a
-// small level of two fixtures, three rooms, two actors and one trigger set.
+// small level of two fixtures, three rooms, two actors, one trigger set and
+// the events its triggers may launch.
 // A bad save may only throw file_error; what passes the check must have
 // been walked to its end without reading past the input.
 #include <cstdint>
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     level.textures = 3;
     level.actor_limbs = {16, 3};
     level.set_triggers = {2};
+    level.event_ids = {0, 1, 4, 2147483647};
     try {
         size_t used = 0;
         const save_file::head head = save_file::read_head(bytes, used);

@@ -18,6 +18,7 @@
 #include "events/event_script.h"
 #include "events/event_thread.h"
 #include "game/net_messages.h"
+#include "game/save_file.h"
 #include "game/score_table.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -25,6 +26,7 @@
 #include "render/compass.h"
 #include "render/iff.h"
 #include "render/palette_manager.h"
+#include "render/shadow.h"
 #include "render/sky.h"
 #include "render/sprite.h"
 #include "render/texture.h"
@@ -187,11 +189,14 @@ void game::load_level(const char* scene, int32_t restore_hero, const void* saved
         placement.flags.set_bit(actor_placement::at_start_position, 1);
         placement.start_index = line.start_position;
         if (line.name == "$HERO") {
-            add_actor(hero_name.c_str(), hero_mode, &placement);
-            // TODO: fighter::restore_state with saved_hero_attributes once the
-            // 8652-byte attribute record has its reader.
-            (void)restore_hero;
-            (void)saved_hero_attributes;
+            actor* hero = add_actor(hero_name.c_str(), hero_mode, &placement);
+            // The hero carried over from the last level: its record is the
+            // 8652 bytes the loading page copied aside.
+            if (auto* f = dynamic_cast<fighter*>(hero); restore_hero != 0 && saved_hero_attributes != nullptr && f != nullptr) {
+                f->restore_state(std::span<const uint8_t, actor_attributes::record_size>(
+                    static_cast<const uint8_t*>(saved_hero_attributes), actor_attributes::record_size));
+                save_file::rebuild_pouch(f->attributes->pouch, *state);
+            }
         } else if (line.name == "$ED_HERO") {
             add_actor(hero_name.c_str(), local_mode, &placement);
         } else {
@@ -241,6 +246,8 @@ void game::load_terrain(const char* terrain) {
     monitor("Loading terrain events.\n");
     load_event_script((g_terrain_prefix + name + ".evt").c_str());
     environment.prepare_rooms();
+    // The shadows' textures get the 3D library's handles with the level's.
+    create_shadow_textures();
     if (std::strcmp(environment.sky_name.data(), "none") == 0)
         sky_object.release(colour_black);
     else if (environment.sky_name[0] != '\0')

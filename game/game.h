@@ -15,6 +15,7 @@
 #include "platform/positional_sound.h"
 #include "world/floor.h"
 #include "world/level_env.h"
+#include "world/lock.h"
 
 class actor;
 class blob_shadow;
@@ -130,7 +131,8 @@ public:
     ::cast cast;
     uint32_t keep_tentacles = 0;
     std::unique_ptr<game_state> state;
-    // TODO: the lock list (32 records of 124 bytes) comes with the locks.
+    // The doors the door events made, saved with the game.
+    lock_list locks;
     std::array<sprite*, lava_slots> lava_fire{};
     std::array<positional_sound, lava_slots> lava_sounds{};
     std::array<positional_sound, lava_slots> zap_sounds{};

@@ -224,6 +224,53 @@ void read_state(game_state& state, std::span<const uint8_t, state_size> bytes) {
     state.max_difficulty = r.i32(1260);
 }
 
+namespace {
+
+uint8_t* world_row(game_state& state, int32_t row) {
+    return &state.world_items[static_cast<size_t>(row) * world_item::record_size];
+}
+
+}  // namespace
+
+void free_pouch_rows(const pouch& p, game_state& state) {
+    for (int32_t i = 0; i < std::clamp(p.count, 0, pouch::capacity); ++i) {
+        const int32_t row = p.rows[static_cast<size_t>(i)];
+        if (row < 0 || row >= world_item::table_rows) continue;
+        world_item w = world_item::get(world_row(state, row));
+        // TODO: only a type the item-type table holds is cleared, once the
+        // table exists; until then every type is.
+        if (w.item >= 0) w.item = 0;
+        w.put(world_row(state, row));
+    }
+}
+
+void rebuild_pouch(pouch& p, game_state& state) {
+    std::array<int32_t, pouch::capacity> rows{};
+    std::array<std::array<char, pouch::name_size>, pouch::capacity> names{};
+    int32_t n = 0;
+    for (int32_t i = 0; i < std::clamp(p.count, 0, pouch::capacity); ++i) {
+        for (int32_t row = 0; row < world_item::table_rows; ++row) {
+            if (!world_item::get(world_row(state, row)).row_free()) continue;
+            p.copies[static_cast<size_t>(i)].put(world_row(state, row));
+            rows[static_cast<size_t>(n)] = row;
+            names[static_cast<size_t>(n++)] = p.names[static_cast<size_t>(i)];
+            break;
+        }
+    }
+    p.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        // TODO: the item type is looked up again by its name once the
+        // item-type table exists; the row keeps the type it was saved with.
+        const size_t slot = static_cast<size_t>(p.count++);
+        world_item w = world_item::get(world_row(state, rows[static_cast<size_t>(i)]));
+        w.taken = 1;
+        w.put(world_row(state, rows[static_cast<size_t>(i)]));
+        p.rows[slot] = rows[static_cast<size_t>(i)];
+        p.copies[slot] = w;
+        p.names[slot] = names[static_cast<size_t>(i)];
+    }
+}
+
 head read_head(std::span<const uint8_t> bytes, size_t& used) {
     head h;
     byte_reader in(bytes);
@@ -296,12 +343,19 @@ level_shape shape_of(game& g, size_t actors) {
     }
     for (const auto& set : g.environment.trigger_sets)
         shape.set_triggers.push_back(static_cast<int32_t>(set->triggers.size()));
+    for (const event* e : event_table)
+        if (e != nullptr) shape.event_ids.push_back(e->id);
+    std::sort(shape.event_ids.begin(), shape.event_ids.end());
     return shape;
 }
 
 size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) {
     byte_reader in(bytes);
     const auto room_ok = [&](int32_t room) { return room >= -1 && room < shape.rooms; };
+    // A trigger or a door may launch one of the level's events, or none.
+    const auto event_known = [&](int32_t id) {
+        return id == -1 || std::binary_search(shape.event_ids.begin(), shape.event_ids.end(), id);
+    };
     for (int32_t i = 0; i < shape.fixtures; ++i) {
         const record_reader f(in.take(fixture::record_size, save_corrupt));
         const int32_t parent = f.i32(160);
@@ -309,7 +363,10 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
             throw file_error(save_corrupt);
     }
     for (const int32_t limbs : shape.actor_limbs) {
-        in.take(attribute_size + actor_record_size, restore_corrupt);
+        const auto attributes = in.take(attribute_size, restore_corrupt);
+        if (!actor_attributes::record_valid(std::span<const uint8_t, attribute_size>(attributes.data(), attribute_size)))
+            throw file_error(restore_corrupt);
+        in.take(actor_record_size, restore_corrupt);
         in.take(limb_record_size * static_cast<size_t>(limbs), restore_corrupt);
     }
     const record_reader camera(in.take(camera_size, restore_corrupt));
@@ -321,7 +378,9 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
         if (t.i32(0) < 0 || t.i32(0) >= shape.events) throw file_error(save_corrupt);
     }
     for (const int32_t triggers : shape.set_triggers) {
-        in.take(trigger_size * static_cast<size_t>(triggers), save_corrupt);
+        for (int32_t i = 0; i < triggers; ++i) {
+            if (!event_known(record_reader(in.take(trigger_size, save_corrupt)).i32(4))) throw file_error(save_corrupt);
+        }
         in.take(trigger_set_size, save_corrupt);
     }
     const int32_t sprites = in.count(sprite_size, sprite_list_capacity, restore_corrupt);
@@ -341,7 +400,8 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
     const int32_t weapons = in.count(weapon_size, std::numeric_limits<int32_t>::max(), restore_corrupt);
     in.take(weapon_size * static_cast<size_t>(weapons), restore_corrupt);
     const int32_t locks = in.count(lock_size, lock_capacity, restore_corrupt);
-    in.take(lock_size * static_cast<size_t>(locks), restore_corrupt);
+    for (int32_t i = 0; i < locks; ++i)
+        if (!event_known(record_reader(in.take(lock_size, restore_corrupt)).i32(8))) throw file_error(restore_corrupt);
     // More saved frames than the level has textures are left unread.
     const int32_t frames = in.word(restore_corrupt);
     if (frames < 0) throw file_error(restore_corrupt);
@@ -352,6 +412,8 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
 }  // namespace save_file
 
 using namespace save_file;
+
+static_assert(lock_size == lock::record_size && lock_capacity == lock_list::capacity);
 
 void game::save(const char* file_name, const char* description) {
     ++saves_asked;
@@ -398,9 +460,12 @@ void game::save(const char* file_name, const char* description) {
         out.bytes(picture.data(), picture.size());
         g_thumbnail.clear();
 
-        // TODO: the hero's pouch rows leave the world items before the state
-        // record is written and come back after, once world items exist.
-        const auto state_record = state_bytes(*state);
+        // The hero's items are saved in its pouch, not among the world
+        // items; the live rows stay as they are.
+        game_state written = *state;
+        if (auto* hero = dynamic_cast<fighter*>(cast.hero()); hero != nullptr)
+            free_pouch_rows(hero->attributes->pouch, written);
+        const auto state_record = state_bytes(written);
         out.bytes(state_record.data(), state_record.size());
         const auto scores = score_table_object.to_bytes();
         out.bytes(scores.data(), scores.size());
@@ -409,9 +474,8 @@ void game::save(const char* file_name, const char* description) {
         for (const auto& f : environment.fixtures) f->save(file, tables);
 
         for (fighter* f : actors) {
-            // TODO: the 8652-byte attribute record, once the attributes have
-            // their record; until then the field is zero and is not restored.
             std::array<uint8_t, attribute_size> attributes{};
+            f->attributes->write_record(attributes);
             out.bytes(attributes.data(), attributes.size());
             std::array<uint8_t, actor_record_size> record{};
             record_writer r(record);
@@ -445,7 +509,8 @@ void game::save(const char* file_name, const char* description) {
                 record_writer w(bytes);
                 w.i32(0, t.enabled);
                 w.i32(4, t.event);
-                // TODO: the current and previous states come with tripping.
+                w.i32(8, t.current_state);
+                w.i32(12, t.previous_state);
                 out.bytes(bytes.data(), bytes.size());
             }
             std::array<uint8_t, trigger_set_size> bytes{};
@@ -463,10 +528,15 @@ void game::save(const char* file_name, const char* description) {
             if (sprite_list[i] != nullptr && sprite_list[i]->id >= 0) sprite_list[i]->save(file);
 
         free_weapon::save_all(file, tables.rooms);
-        // TODO: the weapon list and the locks, once each has its record; a
-        // save holds none of them yet.
+        // TODO: the weapons of the global weapon list, once that list exists;
+        // a save holds none yet.
         out.word(0);
-        out.word(0);
+        out.word(locks.count());
+        for (int32_t i = 0; i < locks.count(); ++i) {
+            std::array<uint8_t, lock_size> record{};
+            locks[i].put(record);
+            out.bytes(record.data(), record.size());
+        }
 
         out.word(animated_tmap_list.count());
         for (int32_t i = 0; i < animated_tmap_list.count(); ++i)
@@ -552,13 +622,28 @@ void game::restore(host::file_stream& file, int32_t same_level) {
         f->orientation() = r.rotation(32);
         f->team = r.i32(84);
         if (f->limb_tree != nullptr) f->limb_tree->restore(file);
-        // TODO: fighter::restore_state with the attribute record, the rope
-        // of a hanging actor and the sheathed weapon.
+        f->restore_state(attributes);
         f->teleport(at.x, at.y, at.z);
+        // A fighter with no sheathing pose would stop the program there; the
+        // file cannot have made it sheathe, so its word is not followed.
+        const int32_t hand_row = f->arm_controls[0].limb_rows[3];
+        const limb* hand = hand_row >= 0 && hand_row < actor::limb_slot_count
+                               ? f->limb_table[static_cast<size_t>(hand_row)]
+                               : nullptr;
+        if (r.i32(80) != 0 && hand != nullptr && hand->body_count > 1 && f->has_sheath_pose != 0)
+            f->instant_sheathe(1);
+        // TODO: an actor saved hanging on a rope takes a new rope of the
+        // saved anchor and length, once the rope list exists.
         if (r.i32(28) != 0) f->start_death_script();
     }
 
-    // TODO: the per-event reset of every event before "initialize".
+    if (fighter* hero = dynamic_cast<fighter*>(cast.hero()); hero != nullptr)
+        rebuild_pouch(hero->attributes->pouch, *state);
+
+    // The events look the world objects they name up again in the level
+    // just rebuilt.
+    for (event* e : event_table)
+        if (e != nullptr) e->bind_names();
     launch_event(intern_event_name("initialize"), nullptr);
     run_event_threads();
 
@@ -581,6 +666,9 @@ void game::restore(host::file_stream& file, int32_t same_level) {
             read_exact(file, bytes.data(), bytes.size(), save_corrupt);
             const record_reader tr(bytes);
             t.enabled = tr.i32(0);
+            t.event = tr.i32(4);
+            t.current_state = tr.i32(8);
+            t.previous_state = tr.i32(12);
         }
         std::array<uint8_t, trigger_set_size> bytes{};
         read_exact(file, bytes.data(), bytes.size(), save_corrupt);
@@ -603,11 +691,17 @@ void game::restore(host::file_stream& file, int32_t same_level) {
     for (int32_t i = g_free_weapons.count - 1; i >= 0; --i)
         if (free_weapon* w = g_free_weapons.entries[static_cast<size_t>(i)]; w->is_saved()) delete w;
     free_weapon::restore_all(file, tables.rooms);
-    // Weapons and locks: checked above, laid over nothing yet.
-    for (const size_t size_each : {weapon_size, lock_size}) {
-        read_exact(file, word.data(), word.size(), restore_corrupt);
-        file.skip(static_cast<int64_t>(size_each) * record_bytes::get_i32(word.data()));
+    // Weapons: checked above, laid over nothing yet.
+    read_exact(file, word.data(), word.size(), restore_corrupt);
+    file.skip(static_cast<int64_t>(weapon_size) * record_bytes::get_i32(word.data()));
+    read_exact(file, word.data(), word.size(), restore_corrupt);
+    std::vector<lock> saved_locks(static_cast<size_t>(record_bytes::get_i32(word.data())));
+    for (lock& l : saved_locks) {
+        std::array<uint8_t, lock_size> record{};
+        read_exact(file, record.data(), record.size(), restore_corrupt);
+        l = lock::get(record);
     }
+    locks.restore(saved_locks);
     read_exact(file, word.data(), word.size(), restore_corrupt);
     const int32_t frames = std::min(record_bytes::get_i32(word.data()), animated_tmap_list.count());
     for (int32_t i = 0; i < frames; ++i) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/attributes.h"
 #include "game/game.h"
 
 namespace host {
@@ -67,6 +68,14 @@ std::vector<uint8_t> picture_bytes(const thumbnail& picture, const uint8_t* pale
 std::optional<std::string> save_path(const char* player, const char* file_name);
 
 std::array<uint8_t, state_size> state_bytes(const game_state& state);
+
+// The hero's pouch travels in its attribute record: its rows are left out
+// of the saved world items (empty in the copy written)...
+void free_pouch_rows(const pouch& p, game_state& state);
+// ...and, once the record is back, its row copies join the world items again
+// in the first free rows and the pouch is refilled with those rows. A copy
+// that finds no free row is dropped from the pouch.
+void rebuild_pouch(pouch& p, game_state& state);
 void read_state(game_state& state, std::span<const uint8_t, state_size> bytes);
 
 // Sections 1 to 5 as they were read.
@@ -94,6 +103,9 @@ struct level_shape {
     int32_t textures = 0;
     std::vector<int32_t> actor_limbs;
     std::vector<int32_t> set_triggers;
+    // The ids the level's events answer to, ascending: a saved trigger may
+    // launch one of them or none (-1).
+    std::vector<int32_t> event_ids;
 };
 // The shape of the game's level as it stands, for the first `actors` actors
 // of its cast.

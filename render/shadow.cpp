@@ -177,25 +177,38 @@ void blob_shadow::update(shadow_caster& actor) {
 
 void blob_shadow::adapt_to_black() {
     black_seen = colour_black;
-    if (!use_3d_hardware()) return;
-    // The library draws the quad translucent: the shadow is the black texels,
-    // and what lies outside the blob is the key colour.
+    const int32_t hardware = use_3d_hardware() ? 1 : 0;
+    const bool was_hardware = hardware_seen == 1;
+    hardware_seen = hardware;
+    if (hardware == 0) {
+        if (!was_hardware) return;
+        prepare_textures(false);
+        quad.kind = polygon::kind_shadow;
+        quad.flags &= ~polygon::flag_translucent;
+        return;
+    }
+    prepare_textures(true);
+    quad.kind = polygon::kind_textured;
+    quad.flags |= polygon::flag_translucent;
+}
+
+void blob_shadow::prepare_textures(bool hardware) {
     for (int32_t i = 0; i < texture_count; ++i) {
         generate_texture(i);
         tmap* map = texture_of(*this, i);
-        if (map == nullptr || map->current_pixels == nullptr) continue;
+        if (!hardware || map == nullptr || map->current_pixels == nullptr) continue;
+        // The library draws the quad translucent: the shadow is the black
+        // texels, and what lies outside the blob is the key colour.
         uint8_t* texels = map->current_pixels;
         const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
         for (size_t k = 0; k < n; ++k)
             texels[k] = texels[k] == no_shadow ? uint8_t{0} : static_cast<uint8_t>(colour_black);
     }
-    quad.kind = polygon::kind_textured;
-    quad.flags |= polygon::flag_translucent;
 }
 
 void blob_shadow::draw(const camera_view& camera) {
     quad.tmap = texture_of(*this, current_texture);
-    if (colour_black != black_seen) adapt_to_black();
+    if (colour_black != black_seen || (use_3d_hardware() ? 1 : 0) != hardware_seen) adapt_to_black();
 
     float nearest = -std::numeric_limits<float>::infinity();
     for (size_t k = 0; k < vertices.size(); ++k) {

@@ -112,10 +112,19 @@ public:
     polygon_normals plane{};
     // colour_black when the textures were last adapted to it.
     int32_t black_seen = -1;
+    // 1 when they were last adapted for the 3D library, 0 for software, -1
+    // before the first draw: a change of renderer adapts them again.
+    int32_t hardware_seen = -1;
+
+protected:
+    // The textures in the form the renderer reads: light steps in software,
+    // colour_black on the key colour for the 3D library.
+    virtual void prepare_textures(bool hardware);
 
 private:
     // Under 3D hardware the blob becomes colour_black on a transparent
-    // ground and the quad a translucent textured polygon.
+    // ground and the quad a translucent textured polygon; in software the
+    // texels are light steps again and the quad a shadow polygon.
     void adapt_to_black();
 
     // Set for the shadows built by init: their textures are theirs to delete.
@@ -136,6 +145,11 @@ public:
 
     vec3 light_direction{};
     float shadow_opacity = 0.0f;
+
+protected:
+    // Nothing: the update fills the texture anew for the renderer in use,
+    // and it holds this frame's limbs when the draw adapts.
+    void prepare_textures(bool) override {}
 };
 
 // The limbs' shadows along the lights of the actor's room and its neighbours,

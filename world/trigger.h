@@ -18,6 +18,10 @@ public:
     polygon* poly = nullptr;
     int32_t event = -1;
     int32_t enabled = 1;
+    // Whether actors stood on it at the last update and the one before;
+    // kept by tripping and carried by saves.
+    int32_t current_state = 0;
+    int32_t previous_state = 0;
 };
 
 // The caller sets the capacity; appending stops there.

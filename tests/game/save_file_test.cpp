@@ -24,6 +24,8 @@
 #include "game/score_table.h"
 #include "host/files.h"
 #include "render/sprite.h"
+#include "render/texture.h"
+#include "world/trigger.h"
 #include "tests/game/play_fixture.h"
 
 namespace {
@@ -175,11 +177,25 @@ TEST_F(save_file_test, counts_and_indices_that_do_not_fit_the_level_are_corrupt)
         {camera + 60, -2, "Restore file corrupt."}, // the camera's room
         {camera + 64, -1, "Restore file corrupt."}, // a negative thread count
         {camera + 64, 1000000, "Restore file corrupt."},
+        // The first actor's pouch: a count past its four slots, a row past
+        // the state's fifty.
+        {372 * static_cast<size_t>(level.fixtures) + 1996, 5, "Restore file corrupt."},
+        {372 * static_cast<size_t>(level.fixtures) + 1724, 50, "Restore file corrupt."},
     };
     for (const poke& p : pokes) {
         std::vector<uint8_t> broken = rest;
         record_bytes::put_i32(&broken[p.at], p.value);
         EXPECT_EQ(thrown_text([&] { (void)save_file::check_sections(broken, level); }), p.text) << "at " << p.at;
+    }
+    // A trigger may launch only an event the level has.
+    ASSERT_FALSE(level.set_triggers.empty());
+    ASSERT_GT(level.set_triggers[0], 0);
+    const size_t first_trigger =
+        camera + 64 + 4 + 24 * static_cast<size_t>(record_bytes::get_i32(&rest[camera + 64]));
+    for (const int32_t id : {123456, -2}) {
+        std::vector<uint8_t> broken = rest;
+        record_bytes::put_i32(&broken[first_trigger + 4], id);
+        EXPECT_EQ(thrown_text([&] { (void)save_file::check_sections(broken, level); }), "Save file corrupt.") << id;
     }
     // The picture's stored size is never believed.
     std::vector<uint8_t> head(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(used));
@@ -277,6 +293,201 @@ TEST_F(save_file_test, a_save_restored_into_a_new_game_rebuilds_the_level_and_it
     EXPECT_NEAR(back.x, saved.x, 1.0f);
     EXPECT_NEAR(back.z, saved.z, 1.0f);
     EXPECT_GT(game_object->environment.fixture_count(), 0) << "the terrain is loaded again";
+}
+
+// Every fighter's attribute record, the hero's pouch, the triggers' state and
+// the locks as they stood at the save are what the game holds after the
+// load, however they were changed in between.
+TEST_F(save_file_test, a_load_gives_back_the_fighters_records_the_pouch_and_the_triggers) {
+    for (int32_t i = 0; i < 8; ++i) frame();
+    std::vector<fighter*> actors;
+    for (const auto& a : game_object->cast.actors)
+        if (a != nullptr) actors.push_back(a.get());
+    ASSERT_GE(actors.size(), 2u);
+    for (size_t n = 0; n < actors.size(); ++n) {
+        actor_attributes& a = *actors[n]->attributes;
+        a.hit_points = 37.5f + static_cast<float>(n);
+        a.limb_hit_points[2] = 4.25f;
+        a.values[SPEED] = 1.5f + static_cast<float>(n);
+        a.hidden = static_cast<int32_t>(n);
+        a.tether = {{1, 2, 3, 4}, 17};
+        a.max_damage_takeable = 9;
+        a.ai_objective[5] = 55;
+        a.set_limb_byte(4, 7, 1);
+    }
+    // The hero carries a key from the first row of the world items, the row
+    // it takes again when it comes back.
+    world_item key;
+    key.item = 2;
+    key.position = {10.0f, 20.0f, 30.0f};
+    key.owner_id = -1;
+    key.taken = 1;
+    key.put(&game_object->state->world_items[0]);
+    pouch& carried = hero()->attributes->pouch;
+    carried.clear();
+    carried.count = 1;
+    carried.rows[0] = 0;
+    carried.copies[0] = key;
+    std::strcpy(carried.names[0].data(), "Gate_key");
+
+    std::vector<trigger*> triggers;
+    for (const auto& set : game_object->environment.trigger_sets)
+        for (trigger& t : set->triggers) triggers.push_back(&t);
+    ASSERT_FALSE(triggers.empty()) << "the courtyard has its triggers";
+    for (size_t n = 0; n < triggers.size(); ++n) {
+        triggers[n]->enabled = static_cast<int32_t>(n % 2);
+        triggers[n]->current_state = 1;
+        triggers[n]->previous_state = static_cast<int32_t>(n % 3);
+    }
+
+    lock hinged;
+    hinged.door = 12;
+    hinged.flags.set_bit(lock::flag_swings, 1);
+    hinged.seconds = 2.5f;
+    hinged.pivot_offset = {0.0f, 0.0f, -40.0f};
+    hinged.axis = {0.0f, 1.0f, 0.0f};
+    hinged.angle = -90.0f;
+    hinged.last_report = -70;
+    lock sliding;
+    sliding.door = 13;
+    sliding.flags.set_bit(lock::flag_opened, 1);
+    sliding.target = {5.0f, 120.0f, 7.0f};
+    game_object->locks.clear();
+    ASSERT_TRUE(game_object->locks.add(hinged));
+    ASSERT_TRUE(game_object->locks.add(sliding));
+    const auto lock_bytes = [](const lock& l) {
+        std::array<uint8_t, lock::record_size> out{};
+        l.put(out);
+        return out;
+    };
+
+    const auto record_of = [](const fighter* f) {
+        std::array<uint8_t, actor_attributes::record_size> out{};
+        f->attributes->write_record(out);
+        return out;
+    };
+    std::vector<std::array<uint8_t, actor_attributes::record_size>> before;
+    for (const fighter* f : actors) before.push_back(record_of(f));
+    const game_state state_before = *game_object->state;
+
+    game_object->save("records.dbs", "records");
+    // The key travels in the hero's record, not among the saved world items.
+    const std::vector<uint8_t> bytes = file_bytes(path_of("records.dbs"));
+    size_t used = 0;
+    const save_file::head head = save_file::read_head(bytes, used);
+    EXPECT_EQ(world_item::get(&head.state[48]).item, 0);
+    EXPECT_EQ(world_item::get(&game_object->state->world_items[0]).item, 2)
+        << "the live row stays";
+
+    // A door that would start an event the level does not have is refused.
+    {
+        const size_t frames = 4 + 4 * static_cast<size_t>(animated_tmap_list.count());
+        std::vector<uint8_t> broken(bytes.begin() + static_cast<ptrdiff_t>(used), bytes.end());
+        const size_t first_lock = broken.size() - frames - 2 * lock::record_size;
+        ASSERT_EQ(record_bytes::get_i32(&broken[first_lock - 4]), 2);
+        record_bytes::put_i32(&broken[first_lock + 8], 999999);
+        EXPECT_EQ(thrown_text([&] { (void)save_file::check_sections(broken, shape()); }), "Restore file corrupt.");
+    }
+
+    for (fighter* f : actors) {
+        f->attributes->hit_points = 1.0f;
+        f->attributes->values[SPEED] = 0.0f;
+        f->attributes->limb_bytes = {};
+        f->attributes->tether = {};
+    }
+    carried.clear();
+    carried.rows = {-1, -1, -1, -1};
+    carried.names = {};
+    for (trigger* t : triggers) t->enabled = t->current_state = t->previous_state = 7;
+    game_object->locks.clear();
+
+    restore(path_of("records.dbs"));
+    for (size_t n = 0; n < actors.size(); ++n) {
+        EXPECT_EQ(actors[n]->attributes->owner, actors[n]);
+        const auto after = record_of(actors[n]);
+        const auto differs = std::mismatch(after.begin(), after.end(), before[n].begin()).first;
+        EXPECT_EQ(differs - after.begin(), static_cast<ptrdiff_t>(after.size())) << "actor " << n << " differs there";
+    }
+    EXPECT_EQ(actors[0]->attributes->get(SPEED), 1.5f) << "the bindings are made again";
+    const pouch& back = hero()->attributes->pouch;
+    ASSERT_EQ(back.count, 1);
+    EXPECT_STREQ(back.names[0].data(), "Gate_key");
+    const world_item row = world_item::get(&game_object->state->world_items[static_cast<size_t>(back.rows[0]) *
+                                                                          world_item::record_size]);
+    EXPECT_EQ(row.item, 2);
+    EXPECT_EQ(row.taken, 1);
+    EXPECT_EQ(row.position.y, 20.0f);
+    int32_t keys = 0;
+    for (int32_t r = 0; r < world_item::table_rows; ++r)
+        keys += world_item::get(&game_object->state->world_items[static_cast<size_t>(r) * world_item::record_size])
+                        .item == 2;
+    EXPECT_EQ(keys, 1) << "the key is in the world items once";
+    EXPECT_EQ(game_object->state->world_items, state_before.world_items);
+    ASSERT_EQ(game_object->locks.count(), 2);
+    EXPECT_EQ(lock_bytes(game_object->locks[0]), lock_bytes(hinged));
+    EXPECT_EQ(lock_bytes(game_object->locks[1]), lock_bytes(sliding));
+    for (size_t n = 0; n < triggers.size(); ++n) {
+        EXPECT_EQ(triggers[n]->enabled, static_cast<int32_t>(n % 2));
+        EXPECT_EQ(triggers[n]->current_state, 1);
+        EXPECT_EQ(triggers[n]->previous_state, static_cast<int32_t>(n % 3));
+    }
+}
+
+// A record whose limb has no hit points left cuts that limb off the body it
+// is laid over, children before parents; the feet are counted again.
+TEST_F(save_file_test, a_record_with_a_dead_foot_cuts_it_off_on_restore) {
+    fighter* f = hero();
+    const int32_t foot = find_limb_name("LEFT_FOOT");
+    ASSERT_NE(f->limb_table[static_cast<size_t>(foot)], nullptr);
+    f->limb_table[static_cast<size_t>(foot)]->severable = 1;
+    std::array<uint8_t, actor_attributes::record_size> record{};
+    f->attributes->write_record(record);
+    actor_attributes dead;
+    dead.read_record(record);
+    dead.limb_hit_points[static_cast<size_t>(foot)] = 0.0f;
+    dead.write_record(record);
+    const int32_t blood = f->attributes->blood_color_index;
+    record_bytes::put_i32(&record[1432], blood + 5);
+    f->restore_state(record);
+    EXPECT_EQ(f->limb_table[static_cast<size_t>(foot)], nullptr);
+    EXPECT_EQ(f->feet_count, 1);
+    EXPECT_EQ(f->previous_feet_count, 1);
+    EXPECT_EQ(f->attributes->blood_color_index, blood) << "the live blood colour stays";
+}
+
+// The hero carried into the next level keeps its record and what its pouch
+// holds: the items join the new level's world items.
+TEST_F(save_file_test, a_hero_carried_into_a_new_level_keeps_its_record_and_its_pouch) {
+    actor_attributes& a = *hero()->attributes;
+    a.hit_points = 12.5f;
+    a.values[SPEED] = 3.25f;
+    world_item potion;
+    potion.item = 4;
+    a.pouch.clear();
+    a.pouch.count = 1;
+    a.pouch.rows[0] = 7;
+    a.pouch.copies[0] = potion;
+    std::strcpy(a.pouch.names[0].data(), "Potion");
+    std::array<uint8_t, actor_attributes::record_size> carried{};
+    a.write_record(carried);
+
+    delete_page_windows(&page_);
+    page_.close();
+    page_.flags &= ~page::opened;
+    delete game_object;
+    game_object = new game;
+    game_object->load_level("scenes\\level1.scn", 1, carried.data());
+    ASSERT_NE(hero(), nullptr);
+    const actor_attributes& back = *hero()->attributes;
+    EXPECT_EQ(back.owner, hero());
+    EXPECT_EQ(back.hit_points, 12.5f);
+    EXPECT_EQ(back.get(SPEED), 3.25f);
+    ASSERT_EQ(back.pouch.count, 1);
+    EXPECT_STREQ(back.pouch.names[0].data(), "Potion");
+    const world_item row = world_item::get(
+        &game_object->state->world_items[static_cast<size_t>(back.pouch.rows[0]) * world_item::record_size]);
+    EXPECT_EQ(row.item, 4);
+    EXPECT_EQ(row.taken, 1);
 }
 
 }  // namespace

@@ -443,6 +443,34 @@ TEST_F(shadow_draw_test, under_3d_hardware_the_blob_becomes_black_on_a_clear_gro
     EXPECT_EQ(blob.quad.kind, polygon::kind_textured);
     EXPECT_NE(blob.quad.flags & polygon::flag_translucent, 0u);
     EXPECT_EQ(blob.black_seen, 9);
+
+    // Back with the software renderer the blob is light steps again, drawn
+    // as a shadow polygon, though the black is the same.
+    game_config_object.hardware_3d = 0;
+    blob.render(actor);
+    EXPECT_EQ(texels[16 * 32 + 16], 1);
+    EXPECT_EQ(texels[0], 31);
+    EXPECT_EQ(blob.quad.kind, polygon::kind_shadow);
+    EXPECT_EQ(blob.quad.flags & polygon::flag_translucent, 0u);
+    EXPECT_EQ(blob.hardware_seen, 0);
+    colour_black = saved_black;
+}
+
+TEST_F(shadow_draw_test, the_limbs_shadow_keeps_the_outline_of_its_frame_when_the_renderer_changes) {
+    game_config_object.hardware_3d = 1;
+    const int32_t saved_black = colour_black;
+    colour_black = 9;
+    actor_shadow limbs(16, 16, 1);
+    // Filled by the update for the library: the key colour all over, and one
+    // texel of outline the draw must not turn into the blob.
+    uint8_t* texels = limbs.current_pixels();
+    std::fill(texels, texels + 16 * 16, uint8_t{0});
+    texels[3] = 9;
+    limbs.draw(camera_);
+    EXPECT_EQ(texels[3], 9);
+    EXPECT_EQ(std::count(texels, texels + 16 * 16, uint8_t{9}), 1);
+    EXPECT_EQ(limbs.quad.kind, polygon::kind_textured);
+    game_config_object.hardware_3d = 0;
     colour_black = saved_black;
 }
 

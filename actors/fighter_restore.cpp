@@ -1,0 +1,31 @@
+// A saved attribute record laid back over a live fighter: the body is made
+// to agree with it (dead limbs cut off, feet counted again) and the keyword
+// bindings are made again for this fighter.
+#include "actors/attributes.h"
+#include "actors/fighter.h"
+#include "actors/limb.h"
+
+void fighter::restore_state(std::span<const uint8_t, actor_attributes::record_size> saved) {
+    const int32_t blood = attributes->blood_color_index;
+    attributes->read_record(saved);
+    attributes->owner = this;
+    // The index belongs to the palette this run loaded.
+    attributes->blood_color_index = blood;
+    if (limb_tree != nullptr) sever_dead_limb_tree(limb_tree.get());
+    feet_count = (limb_table[3] != nullptr ? 1 : 0) + (limb_table[6] != nullptr ? 1 : 0);
+    previous_feet_count = feet_count;
+    // TODO: the polygons the record marks as gored take the gore texture
+    // again once textures can be swapped by name.
+    const float right_handed = attributes->values[RIGHT_HANDED];
+    attributes->bind_all(0);
+    attributes->values[RIGHT_HANDED] = right_handed;
+}
+
+void fighter::sever_dead_limb_tree(limb* l) {
+    // Children first, so that a dead hand goes before its dead forearm.
+    for (int32_t i = 0; i < l->child_count && i < static_cast<int32_t>(l->children.size()); ++i)
+        if (limb* child = l->children[static_cast<size_t>(i)]; child != nullptr) sever_dead_limb_tree(child);
+    if (l->id < 0 || l->id >= actor_attributes::limb_rows) return;
+    if (attributes->limb_hit_points[static_cast<size_t>(l->id)] > 0.0f || l->severable == 0) return;
+    sever_limb_quietly(l);
+}
