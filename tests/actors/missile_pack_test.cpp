@@ -13,6 +13,7 @@
 #include "actors/limb_names.h"
 #include "actors/projectile.h"
 #include "base/global.h"
+#include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "world/polygonal_body.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         data_set_test::SetUp();
         g_packs_on = 0;
+        ASSERT_TRUE(test_support::write_spark_picture(data_ / "spark.bmp"));
         std::ofstream(data_ / "bolt.PRJ") << "PRJ 1\n1 spark.tga MAGIC_BULLET 10 10 0 none\n"
                                              "100 5 1 1 1 10 20 5 none\n";
         seed_runtime_rand(11);

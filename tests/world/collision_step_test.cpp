@@ -15,6 +15,7 @@
 #include "actors/weapon.h"
 #include "base/config/run_flags.h"
 #include "behaviour/brains/brain.h"
+#include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "tools/writers/off_writer.h"
@@ -139,6 +140,7 @@ TEST_F(collision_step_test, a_sword_hand_without_a_weapon_or_out_of_reach_never_
 // share of the momentum; a thrown stone rebounds and strikes no one more, a
 // magic bullet ends in the next step; the thrower is never struck.
 TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
+    ASSERT_TRUE(test_support::write_spark_picture(data_ / "spark.bmp"));
     std::ofstream(data_ / "stone.PRJ") << "PRJ 1\n1 spark.tga THROWN_OBJECT 10 10 0 none\n"
                                           "300 12 5 10 1 10 20 5 none\n";
     std::ofstream(data_ / "bolt.PRJ") << "PRJ 1\n1 spark.tga MAGIC_BULLET 10 10 0 none\n"
@@ -161,7 +163,7 @@ TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
         if (r.ignores_target != 0) p.set_ignored(&target, 1);
         p.activate(nullptr);
         p.age = 3;
-        p.position = {0.0f, 100.0f, 60.0f};
+        p.set_placement({0.0f, 100.0f, 60.0f}, so3{});
         p.launch({0.0f, 0.0f, 300.0f});
         target.attributes->hit_points = 100.0f;
         target.velocity = {};
