@@ -98,6 +98,34 @@ TEST_F(collision_step_test, teammates_never_clash_unless_friendly_fire_is_on) {
     }
 }
 
+// A blade swept through the other's torso: foes are cut, teammates only
+// with friendly fire on.
+TEST_F(collision_step_test, teammates_never_cut_each_other_unless_friendly_fire_is_on) {
+    fighter& victim = *fighters_[1];
+    const limb* torso = victim.limb_table[limb_row::torso];
+    ASSERT_NE(torso, nullptr);
+    const vec3 c = torso->body->position;
+    // The victim's own blade far above, out of the way.
+    set_sweep(*weapon_of(1), {0, 5000, 0}, {10, 5000, 0}, {0, 5010, 0});
+    const struct {
+        int32_t victim_team, friendly_fire;
+        bool cut;
+    } rows[] = {{1, 0, true}, {0, 0, false}, {0, 1, true}};
+    for (const auto& r : rows) {
+        victim.team = r.victim_team;
+        g_fight_rules.friendly_fire = r.friendly_fire;
+        victim.attributes->hit_points = 100.0f;
+        for (auto& f : fighters_) f->hand_contact_delay = {};
+        g_blade_contacts.touching = {};
+        g_blade_contacts.touched_by_hand = {};
+        weapon& w = *weapon_of(0);
+        set_sweep(w, c + vec3{-120, 0, -120}, c + vec3{120, 0, -120}, c + vec3{0, 0, 120});
+        w.tip_motion = {0.0f, 0.0f, 80.0f};
+        collision_step(actors_.data(), 2);
+        EXPECT_EQ(victim.attributes->hit_points < 100.0f, r.cut) << r.victim_team << r.friendly_fire;
+    }
+}
+
 TEST_F(collision_step_test, after_a_clash_neither_hand_makes_a_contact_for_four_steps) {
     ASSERT_TRUE(step());
     for (auto& f : fighters_) {
