@@ -51,6 +51,9 @@ public:
     static constexpr int32_t ignored_capacity = 32;
 
     // Joins the list; a full list or a bad file throws and leaves no entry.
+    // TODO: the launch sound argument, the carried sound and the file's
+    // flight sound (start_flight_sound, stop_sound) come with the sounds of
+    // the projectiles in hand.
     projectile(const char* file_name, int32_t shots);
     ~projectile();
     projectile(const projectile&) = delete;

@@ -95,6 +95,9 @@ public:
     float reach = 0.0f;
 };
 
+// TODO: the collision step samples every listed weapon and strikes actors
+// with it (projectile blades against bodies), and the saved game keeps each
+// one's name, owner and push flag, with their owners.
 struct weapon_list {
     static constexpr int32_t capacity = 128;
     std::array<weapon*, capacity> entries{};

@@ -13,6 +13,7 @@
 #include "actors/limb_names.h"
 #include "actors/projectile.h"
 #include "base/global.h"
+#include "render/sprite.h"
 #include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
@@ -33,6 +34,8 @@ protected:
     void TearDown() override {
         missile_pack::delete_all();
         projectile::delete_all();
+        // The projectiles' pictures belong to the sprite list.
+        delete_all_sprites();
         data_set_test::TearDown();
     }
     // Steps the pack until every projectile is released, recording each

@@ -15,6 +15,7 @@
 #include "actors/weapon.h"
 #include "base/config/run_flags.h"
 #include "behaviour/brains/brain.h"
+#include "render/sprite.h"
 #include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
@@ -70,6 +71,8 @@ protected:
     }
     void TearDown() override {
         g_fight_rules = {};
+        // The projectiles' pictures belong to the sprite list.
+        delete_all_sprites();
         for (auto& f : fighters_) f.reset();
         reset_polygonal_body_registry();
         data_set_test::TearDown();
