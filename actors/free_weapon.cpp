@@ -12,6 +12,7 @@
 #include "actors/limb.h"
 #include "actors/limb_names.h"
 #include "actors/projectile.h"
+#include "actors/weapon.h"
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
@@ -75,6 +76,8 @@ free_weapon::~free_weapon() {
         break;
     }
     projectile::forget_body(this);
+    // The weapon it carried cannot outlive its model limb.
+    weapon::delete_owned_by(this);
     set_room(nullptr);
 }
 

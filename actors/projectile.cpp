@@ -8,10 +8,14 @@
 #include "actors/actor.h"
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
+#include "actors/weapon.h"
 #include "base/errors.h"
 #include "base/name_compare.h"
 #include "base/token_file.h"
+#include "game/game.h"
 #include "platform/impact_material.h"
+#include "render/sprite.h"
+#include "render/texture.h"
 #include "world/polygonal_body.h"
 
 projectile_list g_projectiles{};
@@ -65,6 +69,22 @@ free_weapon* make_body(const std::string& model) {
 const so3& model_rotation(const free_weapon& w) {
     return w.model_limb != nullptr && w.model_limb->body != nullptr ? w.model_limb->body->orientation
                                                                       : w.orientation_;
+}
+
+// One picture of a sprite projectile, at the origin and still, in the room
+// below it; its texture is looked for in the current terrain's folder beside
+// the file's own. Refused when the sprite list is full.
+std::unique_ptr<sprite> make_picture(const std::string& file, const std::array<float, 2>& size, uint32_t flags) {
+    const size_t cut = file.find_last_of('\\') + 1;
+    const std::string name = file.substr(0, cut) + current_terrain_folder + file.substr(cut);
+    tmap* map = create_tmap(name.c_str(), "misc\\pal172.col", {45.0f, 45.0f, 45.0f}, {0.0f, 180.0f, 0.0f}, 0, 1, 0);
+    if (map == nullptr) throw std::runtime_error("Too many textures.");
+    const vec3 still{};
+    auto made = std::make_unique<sprite>(map, size[0], size[1], 0.0f, still, &still, flags, -1);
+    if (made->active == 0) throw std::runtime_error("Too many sprites.");
+    if (sprite_hooks.update_room != nullptr) sprite_hooks.update_room(*made);
+    made->room_found = 1;
+    return made;
 }
 
 vec3 turned(const so3& r, const vec3& v) {
@@ -132,11 +152,32 @@ projectile::projectile(const char* file_name, int32_t shots_given) : shots(shots
     min_range = p.min_range;
     ideal_range = p.ideal_range;
     range_tolerance = p.range_tolerance;
-    // The body is made last: nothing after it can fail.
-    if (model_kind == 0) body = make_body(p.images[0]);
+    // The bodies are made last and kept only once all of them are: nothing
+    // after them can fail.
+    if (model_kind == 0) {
+        free_weapon* made = make_body(p.images[0]);
+        try {
+            // The thrown object's own blade; its hits never push its holder.
+            if (!p.weapon.empty()) {
+                blade = weapon::make_owned(*made, made->model_limb, p.weapon.c_str());
+                blade->flags.set_bit(weapon::flag_pushes, 0);
+            }
+        } catch (...) {
+            delete made;
+            throw;
+        }
+        body = made;
+    } else {
+        std::unique_ptr<sprite> first = make_picture(p.images[0], p.sprite_size[0], 1u);
+        std::unique_ptr<sprite> second =
+            p.image_count > 1 ? make_picture(p.images[1], p.sprite_size[1], 0x10001u) : nullptr;
+        image = first.release();
+        trail = second.release();
+    }
     g_projectiles.entries[static_cast<size_t>(g_projectiles.count++)] = this;
     deactivate();
-    // Thrown objects fall; the magic ones fly straight (flag 2: no gravity).
+    // Thrown objects fall; the magic ones fly straight (flag 2: no gravity),
+    // their trail drawn see-through (flag 16).
     body_flags = type == projectile_file::thrown_object ? 1u : 5u;
     trail_flags = type == projectile_file::thrown_object ? 1u : 0x10005u;
     trail_scale = 1.0f;
@@ -144,8 +185,10 @@ projectile::projectile(const char* file_name, int32_t shots_given) : shots(shots
 }
 
 projectile::~projectile() {
-    // The body stays in the free-weapon list, parked; it must not point back.
-    if (body != nullptr && body->carrier == this) body->carrier = nullptr;
+    // The bodies stay with their lists, parked; they must not point back.
+    each_flown([&](moving_object& m, bool) {
+        if (m.carrier == this) m.carrier = nullptr;
+    });
     auto& e = g_projectiles.entries;
     const auto end = e.begin() + g_projectiles.count;
     const auto it = std::find(e.begin(), end, this);
@@ -162,7 +205,9 @@ bool projectile::uses_body(const moving_object* object) {
     if (object == nullptr) return false;
     for (int32_t i = 0; i < g_projectiles.count; ++i) {
         const projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
-        if (p.body == object || p.trail == object) return true;
+        if (p.body == object) return true;
+        for (sprite* s : {p.image, p.trail})
+            if (s != nullptr && &sprite_body(*s) == object) return true;
     }
     return false;
 }
@@ -170,8 +215,35 @@ bool projectile::uses_body(const moving_object* object) {
 void projectile::forget_body(const moving_object* object) {
     for (int32_t i = 0; i < g_projectiles.count; ++i) {
         projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
-        if (p.body == object) p.body = nullptr;
-        if (p.trail == object) p.trail = nullptr;
+        if (p.body == object) {
+            p.body = nullptr;
+            p.blade = nullptr;
+        }
+    }
+}
+
+void projectile::forget_sprite(const sprite* picture) {
+    for (int32_t i = 0; i < g_projectiles.count; ++i) {
+        projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
+        if (p.image == picture) p.image = nullptr;
+        if (p.trail == picture) p.trail = nullptr;
+    }
+}
+
+moving_object* projectile::lead() const {
+    if (body != nullptr) return body;
+    // Read as it stands: the body's own motion step asks for the flight
+    // segment halfway through.
+    return image != nullptr ? sprite_body_as_is(*image) : nullptr;
+}
+
+template <class F>
+void projectile::each_flown(F&& f) {
+    if (body != nullptr) f(static_cast<moving_object&>(*body), false);
+    for (sprite* s : {image, trail}) {
+        if (s == nullptr) continue;
+        f(sprite_body(*s), s == trail);
+        sprite_body_changed(*s);
     }
 }
 
@@ -189,25 +261,32 @@ void projectile::activate(room* r) {
     frozen = 1;
     in_motion = 1;
     last_move_result = 0;
-    trail_scale = 1.0f;
-    if (body != nullptr) {
-        body->set_room(nullptr);
-        body->set_room(r);
-        body->position_ = body->velocity = {};
-        body->set_sleeping(1);
-        body->motion.assign(body_flags);
-        body->move_result = 0;
+    // The parked bodies are held (two_words[0]): in the hand they stay
+    // where the holder puts them.
+    each_flown([&](moving_object& m, bool is_trail) {
+        m.set_room(nullptr);
+        m.set_room(r);
+        m.position_ = m.velocity = {};
+        m.two_words[0] = 1;
+        m.motion.assign(is_trail ? trail_flags : body_flags);
+        m.move_result = 0;
+    });
+    // The trail shrinks back from the swelling of its last flight.
+    if (trail != nullptr) {
+        trail->width /= trail_scale;
+        trail->height /= trail_scale;
     }
+    trail_scale = 1.0f;
 }
 
 void projectile::deactivate() {
     active = 0;
     in_room = nullptr;
     frozen = 1;
-    if (body != nullptr) {
-        body->set_room(nullptr);
-        body->set_sleeping(1);
-    }
+    each_flown([](moving_object& m, bool) {
+        m.set_room(nullptr);
+        m.two_words[0] = 1;
+    });
 }
 
 void projectile::launch(const vec3& v) {
@@ -218,25 +297,30 @@ void projectile::launch(const vec3& v) {
     frozen = 0;
     launched = 1;
     struck = 0;
-    if (body != nullptr) {
-        body->velocity = velocity;
-        body->set_sleeping(0);
-        body->carrier = this;
-    }
+    each_flown([&](moving_object& m, bool) {
+        m.velocity = velocity;
+        m.two_words[0] = 0;
+        m.carrier = this;
+    });
 }
 
-vec3& projectile::get_position(vec3& out) const { return out = body != nullptr ? body->position_ : position; }
+vec3& projectile::get_position(vec3& out) const {
+    const moving_object* m = lead();
+    return out = m != nullptr ? m->position_ : position;
+}
 
 vec3& projectile::get_motion(vec3& out) const {
-    if (body == nullptr) return out = velocity;
+    const moving_object* m = lead();
+    if (m == nullptr) return out = velocity;
     // A bolt's motion runs along its model's y axis.
-    if (type == projectile_file::magic_bolt) return out = turned(model_rotation(*body), {0.0f, 1.0f, 0.0f}) * speed;
-    return out = body->velocity;
+    if (type == projectile_file::magic_bolt)
+        return out = turned(body != nullptr ? model_rotation(*body) : m->orientation_, {0.0f, 1.0f, 0.0f}) * speed;
+    return out = m->velocity;
 }
 
 void projectile::set_velocity(float x, float y, float z) {
     velocity = {x, y, z};
-    if (body != nullptr) body->velocity = velocity;
+    each_flown([&](moving_object& m, bool) { m.velocity = velocity; });
 }
 
 void projectile::place_at_limb(const limb& l, float x, float y, float z) {
@@ -246,20 +330,21 @@ void projectile::place_at_limb(const limb& l, float x, float y, float z) {
 
 void projectile::set_placement(const vec3& at, const so3& rotation) {
     position = at;
-    if (body == nullptr) return;
-    body->set_position(at);
-    body->orientation_ = rotation;
-    if (body->model_limb != nullptr) {
+    each_flown([&](moving_object& m, bool) {
+        m.set_position(at);
+        m.orientation_ = rotation;
+    });
+    if (body != nullptr && body->model_limb != nullptr) {
         body->model_limb->pose_tree(at.x, at.y, at.z, rotation);
         body->model_limb->transform_tree();
     }
 }
 
 void projectile::track_rooms() {
-    if (body == nullptr) return;
-    if (rooms_fixed == 0)
-        body->set_room(moving_world().room_across(body->room(), body->previous_position, body->position_));
-    body->previous_position = body->position_;
+    each_flown([&](moving_object& m, bool) {
+        if (rooms_fixed == 0) m.set_room(moving_world().room_across(m.room(), m.previous_position, m.position_));
+        m.previous_position = m.position_;
+    });
 }
 
 void projectile::stretch(float s) {
@@ -269,7 +354,6 @@ void projectile::stretch(float s) {
 }
 
 void projectile::orient_along(const vec3& direction) {
-    if (body == nullptr) return;
     const float length = vec3::length(direction);
     if (!(length > 0.0f) || !std::isfinite(length)) return;
     const vec3 d = direction / length;
@@ -280,7 +364,7 @@ void projectile::orient_along(const vec3& direction) {
     side = side_length > 1.0e-6f ? side / side_length : vec3{1.0f, 0.0f, 0.0f};
     vec3 up{};
     vec3::cross(up, side, d);
-    body->orientation_.set_columns(side, d, up);
+    each_flown([&](moving_object& m, bool) { m.orientation_.set_columns(side, d, up); });
 }
 
 float projectile::get_speed() const {
@@ -292,10 +376,11 @@ int32_t projectile::predict_segment(capsule& out) const {
     vec3 m{}, at{};
     get_motion(m);
     get_position(at);
-    const vec3 along = body != nullptr ? turned(model_rotation(*body), {0.0f, bolt_length, 0.0f})
-                                       : vec3{0.0f, bolt_length, 0.0f};
+    const moving_object* flier = lead();
+    const so3 turn = body != nullptr ? model_rotation(*body) : flier != nullptr ? flier->orientation_ : so3{};
     out.p0 = at;
-    out.p1 = type == projectile_file::magic_bolt ? at + along : at - m / static_cast<float>(g_frames_per_second);
+    out.p1 = type == projectile_file::magic_bolt ? at + turned(turn, {0.0f, bolt_length, 0.0f})
+                                                 : at - m / static_cast<float>(g_frames_per_second);
     out.radius = 20.0f;
     return 1;
 }
@@ -305,13 +390,20 @@ void projectile::update_all() {
         projectile& p = *g_projectiles.entries[static_cast<size_t>(i)];
         if (p.active == 0) continue;
         ++p.age;
-        if (p.body != nullptr) {
-            p.in_motion = p.body->motion.test_bit(moving_object::flag_moving);
-            p.last_move_result = p.body->move_result;
+        if (const moving_object* m = p.lead()) {
+            p.in_motion = m->motion.test_bit(moving_object::flag_moving);
+            p.last_move_result = m->move_result;
         }
         const polygonal_body* model =
             p.body != nullptr && p.body->model_limb != nullptr ? p.body->model_limb->body : nullptr;
         p.bolt_length = p.type != projectile_file::magic_bolt ? 0.0f : 60.0f * (model != nullptr ? model->scale.y : 1.0f);
+        // The trail swells by 15 % a step in flight, up to five times its size.
+        const moving_object* glow = p.trail != nullptr ? sprite_body_as_is(*p.trail) : nullptr;
+        if (glow != nullptr && glow->two_words[0] == 0 && p.trail_scale < 5.0f) {
+            p.trail->width *= 1.15f;
+            p.trail->height *= 1.15f;
+            p.trail_scale *= 1.15f;
+        }
         if (p.lifetime_frames < p.age || p.in_motion == 0) p.deactivate();
         if (p.type != projectile_file::thrown_object && p.last_move_result != 0) p.deactivate();
         if (p.hit_countdown != 0 && --p.hit_countdown == 0) p.deactivate();

@@ -17,6 +17,8 @@ class free_weapon;
 class limb;
 class moving_object;
 class room;
+class sprite;
+class weapon;
 
 // The fields of a .PRJ file as read.
 struct projectile_file {
@@ -49,8 +51,9 @@ public:
     static constexpr int32_t ignored_capacity = 32;
 
     // Joins the list; a full list or a bad file throws and leaves no entry.
-    // A model projectile flies a free weapon of the model's one-body limb,
-    // which the free-weapon list owns.
+    // TODO: the launch sound argument, the carried sound and the file's
+    // flight sound (start_flight_sound, stop_sound) come with the sounds of
+    // the projectiles in hand.
     projectile(const char* file_name, int32_t shots);
     ~projectile();
     projectile(const projectile&) = delete;
@@ -62,6 +65,7 @@ public:
     static bool uses_body(const moving_object* object);
     // A body that goes before its projectile is no longer flown.
     static void forget_body(const moving_object* object);
+    static void forget_sprite(const sprite* picture);
 
     void activate(room* r);
     void deactivate();
@@ -105,20 +109,32 @@ public:
     int32_t light_a = 0, light_b = 0;
     std::array<actor*, ignored_capacity> ignored{};
     int32_t ignored_count = 0;
-    // The model's free weapon, or null.
+    // A model projectile flies the free weapon of its model, which the
+    // free-weapon list owns; a sprite projectile flies its first picture
+    // (image) with the second (trail) swelling about it, both owned by the
+    // sprite list. Each is null when not made, or once its owner let it go.
     free_weapon* body = nullptr;
-    // TODO: sprite projectiles' two sprites (body and trail), the weapon of a
-    // model projectile and the sounds come with the sprites' use here and the
-    // projectiles in hand. Until then a sprite projectile keeps the room,
-    // place and motion of its flight in the record below and stays in motion
-    // until its lifetime ends; with a body these follow the body.
-    moving_object* trail = nullptr;
+    sprite* image = nullptr;
+    sprite* trail = nullptr;
+    // The model's weapon from the file's .WPN, in the weapon list, or null.
+    weapon* blade = nullptr;
+    // A projectile whose body went keeps the room, place and motion of its
+    // flight here and stays in motion until its lifetime ends.
     room* in_room = nullptr;
     vec3 position{};
     vec3 velocity{};
     int32_t frozen = 1;
     int32_t in_motion = 0;
     int32_t last_move_result = 0;
+
+private:
+    // The object that flies (the model's free weapon or the first picture's
+    // moving object), or null.
+    moving_object* lead() const;
+    // Runs f on the body, then the trail, as moving objects (f's second
+    // argument: whether it is the trail); a picture takes back what f set.
+    template <class F>
+    void each_flown(F&& f);
 };
 
 struct projectile_list {

@@ -1,6 +1,9 @@
 #include "actors/weapon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <cstring>
 #include <string>
 
@@ -9,9 +12,11 @@
 #include "base/errors.h"
 #include "base/math/servo.h"
 #include "base/token_file.h"
+#include "world/moving_object.h"
 #include "world/polygonal_body.h"
 
 int32_t g_squared_damage = 0;
+weapon_list g_weapons;
 
 namespace {
 
@@ -185,8 +190,45 @@ float weapon::hit_damage(float x, float y, float z, limb* struck_limb) {
 }
 
 vec3& weapon::get_owner_position(vec3& out) const {
+    if (owner_object != nullptr) return owner_object->position(out);
     if (owner_actor != nullptr) return *owner_actor->get_position(out);
     return out = {};
 }
 
-room* weapon::get_owner_room() const { return owner_actor != nullptr ? owner_actor->room() : nullptr; }
+room* weapon::get_owner_room() const {
+    if (owner_object != nullptr) return owner_object->room();
+    return owner_actor != nullptr ? owner_actor->room() : nullptr;
+}
+
+weapon* weapon::make_owned(moving_object& owner, limb* model_limb, const char* file) {
+    if (g_weapons.count >= weapon_list::capacity) throw std::runtime_error("Too many weapons.");
+    auto made = std::make_unique<weapon>();
+    made->read(file, nullptr, 0);
+    made->owner_object = &owner;
+    made->holder_limb = model_limb;
+    made->reach = std::max(vec3::length(made->base_point - made->blade_tip),
+                           vec3::length(made->base_point - made->weapon_tip));
+    g_weapons.entries[static_cast<size_t>(g_weapons.count++)] = made.get();
+    return made.release();
+}
+
+void weapon::delete_owned_by(const moving_object* owner) {
+    if (owner == nullptr) return;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < g_weapons.count; ++i) {
+        weapon* w = g_weapons.entries[static_cast<size_t>(i)];
+        if (w->owner_object == owner)
+            delete w;
+        else
+            g_weapons.entries[static_cast<size_t>(kept++)] = w;
+    }
+    for (int32_t i = kept; i < g_weapons.count; ++i) g_weapons.entries[static_cast<size_t>(i)] = nullptr;
+    g_weapons.count = kept;
+}
+
+void weapon::delete_all() {
+    while (g_weapons.count > 0) {
+        delete g_weapons.entries[static_cast<size_t>(g_weapons.count - 1)];
+        g_weapons.entries[static_cast<size_t>(--g_weapons.count)] = nullptr;
+    }
+}

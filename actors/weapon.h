@@ -13,6 +13,7 @@
 
 class actor;
 class limb;
+class moving_object;
 class room;
 
 // The option "2": each speed term x of the hit damage becomes x * x / 60.
@@ -51,6 +52,7 @@ public:
     void update_blade();
     // The damage of a contact with a limb that moved by struck_motion this step.
     float hit_damage(float x, float y, float z, limb* struck_limb);
+    // An owned weapon answers for the object that carries it.
     vec3& get_owner_position(vec3& out) const;
     room* get_owner_room() const;
 
@@ -77,4 +79,28 @@ public:
     vec3 tip_motion{};
     blade_triangle sweep{};
     blade_triangle edge_sweep{};
+
+    // --- Owned weapons: carried by a loose object or a projectile's body ---
+    // Read from the file with no actor, carried by the object's model limb
+    // and appended to g_weapons, which owns it. Refused (std::runtime_error)
+    // when the list is full; a bad file throws as read() does and nothing is
+    // listed.
+    static weapon* make_owned(moving_object& owner, limb* model_limb, const char* file);
+    // Every listed weapon carried by the object goes (its object is going).
+    static void delete_owned_by(const moving_object* owner);
+    static void delete_all();
+    // The object that carries an owned weapon, else null.
+    moving_object* owner_object = nullptr;
+    // The larger of the base point's distances to the two tips.
+    float reach = 0.0f;
 };
+
+// TODO: the collision step samples every listed weapon and strikes actors
+// with it (projectile blades against bodies), and the saved game keeps each
+// one's name, owner and push flag, with their owners.
+struct weapon_list {
+    static constexpr int32_t capacity = 128;
+    std::array<weapon*, capacity> entries{};
+    int32_t count = 0;
+};
+extern weapon_list g_weapons;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "actors/free_weapon.h"
 #include "actors/projectile.h"
 #include "base/errors.h"
 #include "fuzz/fighter_files.h"
+#include "render/sprite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::prepare_fighter_files();
@@ -22,5 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const file_error&) {
     } catch (const fuzz::fatal_stop_reached&) {
     }
+    // The bodies outlive their projectile in their own lists: one input's
+    // must not fill the lists for the next.
+    free_weapon::delete_all();
+    delete_all_sprites();
     return 0;
 }

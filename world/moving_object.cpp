@@ -317,6 +317,8 @@ class sprite_base final : public moving_object {
 public:
     // Sprites draw in a room's second pass (entity flags 1).
     explicit sprite_base(sprite& s) : moving_object(s.position, s.velocity, s.flags.bits(), s.size, 1, s.id), owner(s) {}
+    // A projectile flying the sprite must not keep it.
+    ~sprite_base() override { projectile::forget_sprite(&owner); }
     void draw(camera& view) override { owner.render(view); }
     int32_t draws_late() override { return owner.is_translucent() ? 1 : 0; }
     void render() override { owner.draw(); }
@@ -364,6 +366,7 @@ std::vector<class room*> level_rooms() {
 
 void sprite_step(sprite& s) {
     sprite_base& b = base_of(s);
+    if (b.two_words[0] != 0) return;
     b.move();
     b.give_to_sprite();
 }
@@ -417,6 +420,14 @@ void install_sprite_world_hooks() {
     sprite_hooks.save_base = &sprite_save_base;
     sprite_hooks.restore_base = &sprite_restore_base;
     sprite_hooks.read_texture_records = &sprite_texture_records;
+}
+
+moving_object& sprite_body(sprite& s) { return base_of(s); }
+
+moving_object* sprite_body_as_is(const sprite& s) { return static_cast<sprite_base*>(s.base); }
+
+void sprite_body_changed(sprite& s) {
+    if (s.base != nullptr) static_cast<sprite_base*>(s.base)->give_to_sprite();
 }
 
 void release_sprites_from_rooms(std::span<class room> rooms) {

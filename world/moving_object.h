@@ -17,6 +17,7 @@
 class polygon;
 class room;
 class projectile;
+class sprite;
 
 // What a moving object asks of the level: the polygons near it, the floor
 // below it, rooms and their actor lists. The defaults ask the environment
@@ -139,6 +140,15 @@ protected:
 // sprite files are read by the .OFF reader. Installed by the first level
 // environment; a second call changes nothing.
 void install_sprite_world_hooks();
+// The moving object behind a sprite, made on first use, with the sprite's
+// motion fields (place, velocity, flags, size) taken in; after changing it
+// sprite_body_changed hands them back to the sprite. A sprite whose body
+// holds its held word (two_words[0], as a parked projectile's) does not move.
+moving_object& sprite_body(sprite& s);
+void sprite_body_changed(sprite& s);
+// The body as it stands, without taking the sprite's fields in (safe while
+// the body moves); null before it is made.
+moving_object* sprite_body_as_is(const sprite& s);
 // Takes every sprite out of the rooms of the table (an environment being
 // cleared leaves no sprite pointing at its rooms).
 void release_sprites_from_rooms(std::span<class room> rooms);

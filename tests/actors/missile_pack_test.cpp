@@ -13,6 +13,8 @@
 #include "actors/limb_names.h"
 #include "actors/projectile.h"
 #include "base/global.h"
+#include "render/sprite.h"
+#include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "world/polygonal_body.h"
@@ -24,6 +26,7 @@ protected:
     void SetUp() override {
         data_set_test::SetUp();
         g_packs_on = 0;
+        ASSERT_TRUE(test_support::write_spark_picture(data_ / "spark.bmp"));
         std::ofstream(data_ / "bolt.PRJ") << "PRJ 1\n1 spark.tga MAGIC_BULLET 10 10 0 none\n"
                                              "100 5 1 1 1 10 20 5 none\n";
         seed_runtime_rand(11);
@@ -31,6 +34,8 @@ protected:
     void TearDown() override {
         missile_pack::delete_all();
         projectile::delete_all();
+        // The projectiles' pictures belong to the sprite list.
+        delete_all_sprites();
         data_set_test::TearDown();
     }
     // Steps the pack until every projectile is released, recording each

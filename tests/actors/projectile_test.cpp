@@ -2,6 +2,9 @@
 // the ignored actors and the end of a flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
+#include "actors/weapon.h"
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
@@ -17,7 +21,12 @@
 #include "tests/support/data_fixture.h"
 #include "tests/support/level_fixture.h"
 #include "tools/writers/off_writer.h"
+#include "game/game.h"
+#include "render/sprite.h"
+#include "render/texture.h"
+#include "world/moving_object.h"
 #include "world/polygonal_body.h"
+#include "world/room.h"
 
 namespace {
 
@@ -288,6 +297,162 @@ TEST_F(projectile_test, a_body_deleted_first_is_forgotten) {
     projectile::update_all();
     capsule c{};
     EXPECT_EQ(p.predict_segment(c), 1);
+}
+
+// The sample set's missiles, with the courtyard to fly in: the fireball of
+// two pictures and the stone with its weapon.
+class sample_projectile_test : public test_support::sample_level_test {
+protected:
+    void SetUp() override {
+        sample_level_test::SetUp();
+        const std::string sample_set = std::string(TALVANE_BINARY_DIR) + "/data/";
+        std::strncpy(g_source_data_root.data(), sample_set.c_str(), g_source_data_root.size() - 1);
+        set_source_data_root();
+        reset_polygonal_body_registry();
+    }
+    void TearDown() override {
+        projectile::delete_all();
+        free_weapon::delete_all();
+        reset_polygonal_body_registry();
+        sample_level_test::TearDown();
+    }
+    static bool listed(room* r, sprite* s) {
+        return r != nullptr && std::any_of(r->entities.begin(), r->entities.end(),
+                                           [&](entity* e) { return e == &sprite_body(*s); });
+    }
+};
+
+// Parked out of the world until it is readied, the fireball flies straight
+// as its burning core with the see-through glow about it: the glow swells by
+// 15 % a step until it is five times its size, the two end together on the
+// floor they meet, and the next readying gives the glow back its own size.
+TEST_F(sample_projectile_test, a_fireball_flies_as_its_core_and_its_swelling_glow) {
+    test_support::ground_world flagstones(arena());
+    const int32_t sprites_before = sprite_list.count();
+    projectile p("projectiles\\fireball.PRJ", -1);
+    ASSERT_NE(p.image, nullptr);
+    ASSERT_NE(p.trail, nullptr);
+    EXPECT_EQ(p.body, nullptr);
+    EXPECT_EQ(sprite_list.count(), sprites_before + 2);
+    EXPECT_EQ(p.image->map->texture->width, 32);
+    EXPECT_EQ(p.trail->map->texture->width, 32);
+    EXPECT_FLOAT_EQ(p.image->width, 18.0f);
+    EXPECT_FLOAT_EQ(p.trail->height, 22.0f);
+    EXPECT_EQ(p.image->room, nullptr) << "parked until readied";
+    EXPECT_EQ(p.trail->room, nullptr);
+    EXPECT_TRUE(projectile::uses_body(&sprite_body(*p.trail)));
+
+    p.activate(arena());
+    EXPECT_TRUE(listed(arena(), p.image));
+    EXPECT_TRUE(listed(arena(), p.trail));
+    EXPECT_EQ(p.image->flags.bits(), 5u);
+    EXPECT_EQ(p.trail->flags.bits(), 0x10005u);
+    EXPECT_TRUE(p.trail->is_translucent());
+    EXPECT_FALSE(p.image->is_translucent());
+    const vec3 start{0.0f, 200.0f, 300.0f};
+    p.set_placement(start, so3{});
+    update_sprites();
+    projectile::update_all();
+    EXPECT_EQ(p.image->position, start) << "in the hand it stays where it is put";
+    EXPECT_FLOAT_EQ(p.trail->width, 22.0f) << "nor does the glow swell";
+
+    // Down at a slope to the floor 200 below.
+    p.launch({0.0f, -60.0f, -100.0f});
+    vec3 m{};
+    EXPECT_NEAR(vec3::length(p.get_motion(m)), 320.0f + vec3::length(vec3{0.0f, -60.0f, -100.0f}), 1e-3f);
+    const vec3 flight = m;
+    float expected = 22.0f, scale = 1.0f;
+    int32_t steps = 0;
+    for (; steps < 100 && p.active != 0; ++steps) {
+        update_sprites();
+        projectile::update_all();
+        if (scale < 5.0f) {
+            expected *= 1.15f;
+            scale *= 1.15f;
+        }
+        EXPECT_FLOAT_EQ(p.trail->width, expected) << steps;
+        EXPECT_EQ(p.trail->position, p.image->position) << steps;
+        if (p.active != 0) {
+            EXPECT_EQ(p.get_motion(m), flight) << "no gravity, step " << steps;
+        }
+    }
+    ASSERT_LT(steps, 100);
+    EXPECT_LT(steps, p.lifetime_frames) << "the floor ended it, not its lifetime";
+    EXPECT_GE(p.trail_scale, 5.0f);
+    EXPECT_LT(p.trail_scale, 5.0f * 1.15f);
+    EXPECT_EQ(p.image->room, nullptr);
+    EXPECT_EQ(p.trail->room, nullptr);
+    EXPECT_FALSE(listed(arena(), p.trail));
+
+    p.activate(arena());
+    EXPECT_NEAR(p.trail->width, 22.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(p.trail_scale, 1.0f);
+    p.deactivate();
+}
+
+// The sprites belong to the sprite list: when it lets them go the
+// projectile forgets them; when it is full a fireball is refused whole.
+TEST_F(sample_projectile_test, the_sprite_list_owns_the_pictures_and_a_full_list_refuses_a_fireball) {
+    auto* p = new projectile("projectiles\\fireball.PRJ", -1);
+    p->activate(arena());
+    p->launch({0.0f, 0.0f, -100.0f});
+    delete_all_sprites();
+    EXPECT_EQ(p->image, nullptr);
+    EXPECT_EQ(p->trail, nullptr);
+    projectile::update_all();
+    capsule c{};
+    EXPECT_EQ(p->predict_segment(c), 1);
+    delete p;
+
+    std::vector<std::unique_ptr<sprite>> filler;
+    const vec3 still{};
+    // One place left: the core would fit, its glow not.
+    while (sprite_list.count() < sprite_list_capacity - 1)
+        filler.push_back(std::make_unique<sprite>(nullptr, 1.0f, 1.0f, 0.0f, still, &still, 0u, -1));
+    EXPECT_THROW(projectile("projectiles\\fireball.PRJ", -1), std::runtime_error);
+    EXPECT_EQ(g_projectiles.count, 0);
+    EXPECT_EQ(sprite_list.count(), sprite_list_capacity - 1) << "no picture left behind";
+}
+
+// The stone's .WPN gives it a weapon carried by its model: listed with the
+// owned weapons, answering for the stone's place and room, never pushing its
+// thrower; it goes with the stone's body. A stone with "none" has none.
+TEST_F(sample_projectile_test, the_stone_carries_the_weapon_its_file_names) {
+    // The sample models' textures are those of the arena's folder.
+    const std::string terrain = current_terrain_folder;
+    current_terrain_folder = "arena1\\";
+    projectile stone("projectiles\\rock.PRJ", -1);
+    current_terrain_folder = terrain;
+    ASSERT_NE(stone.body, nullptr);
+    ASSERT_NE(stone.blade, nullptr);
+    const weapon& w = *stone.blade;
+    ASSERT_EQ(g_weapons.count, 1);
+    EXPECT_EQ(g_weapons.entries[0], &w);
+    EXPECT_STREQ(w.name.data(), "stone");
+    EXPECT_EQ(w.flags.test_bit(weapon::flag_loaded), 1);
+    EXPECT_EQ(w.flags.test_bit(weapon::flag_pushes), 0);
+    EXPECT_EQ(w.holder_limb, stone.body->model_limb);
+    EXPECT_EQ(w.owner_object, stone.body);
+    EXPECT_EQ(w.owner_actor, nullptr);
+    EXPECT_FLOAT_EQ(w.reach, std::max(vec3::length(w.base_point - w.blade_tip),
+                                      vec3::length(w.base_point - w.weapon_tip)));
+    stone.activate(arena());
+    stone.set_placement({10.0f, 120.0f, 200.0f}, so3{});
+    vec3 at{};
+    EXPECT_EQ(w.get_owner_position(at), (vec3{10.0f, 120.0f, 200.0f}));
+    EXPECT_EQ(w.get_owner_room(), arena());
+    stone.blade->update_blade();
+    EXPECT_LT(vec3::length(stone.blade->tip_world - (vec3{19.0f, 121.5f, 199.0f})), 1e-3f)
+        << "the tip turns with the model";
+
+    write_data("plain.PRJ", prj("1 models\\rock.off", "THROWN_OBJECT", "", "none", "3.0"));
+    projectile plain("plain.PRJ", -1);
+    EXPECT_EQ(plain.blade, nullptr);
+    EXPECT_EQ(g_weapons.count, 1);
+
+    free_weapon::delete_all();
+    EXPECT_EQ(g_weapons.count, 0) << "the weapon went with its stone";
+    EXPECT_EQ(stone.blade, nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "actors/weapon.h"
 #include "base/config/run_flags.h"
 #include "behaviour/brains/brain.h"
+#include "render/sprite.h"
+#include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "tools/writers/off_writer.h"
@@ -69,6 +71,8 @@ protected:
     }
     void TearDown() override {
         g_fight_rules = {};
+        // The projectiles' pictures belong to the sprite list.
+        delete_all_sprites();
         for (auto& f : fighters_) f.reset();
         reset_polygonal_body_registry();
         data_set_test::TearDown();
@@ -94,6 +98,34 @@ TEST_F(collision_step_test, teammates_never_clash_unless_friendly_fire_is_on) {
         for (auto& f : fighters_) f->hand_contact_delay = {};
         EXPECT_EQ(step(), r.clash) << r.second_team << r.friendly_fire;
         EXPECT_EQ(fighters_[1]->hand_contact_delay[0], r.clash ? 4 : 0);
+    }
+}
+
+// A blade swept through the other's torso: foes are cut, teammates only
+// with friendly fire on.
+TEST_F(collision_step_test, teammates_never_cut_each_other_unless_friendly_fire_is_on) {
+    fighter& victim = *fighters_[1];
+    const limb* torso = victim.limb_table[limb_row::torso];
+    ASSERT_NE(torso, nullptr);
+    const vec3 c = torso->body->position;
+    // The victim's own blade far above, out of the way.
+    set_sweep(*weapon_of(1), {0, 5000, 0}, {10, 5000, 0}, {0, 5010, 0});
+    const struct {
+        int32_t victim_team, friendly_fire;
+        bool cut;
+    } rows[] = {{1, 0, true}, {0, 0, false}, {0, 1, true}};
+    for (const auto& r : rows) {
+        victim.team = r.victim_team;
+        g_fight_rules.friendly_fire = r.friendly_fire;
+        victim.attributes->hit_points = 100.0f;
+        for (auto& f : fighters_) f->hand_contact_delay = {};
+        g_blade_contacts.touching = {};
+        g_blade_contacts.touched_by_hand = {};
+        weapon& w = *weapon_of(0);
+        set_sweep(w, c + vec3{-120, 0, -120}, c + vec3{120, 0, -120}, c + vec3{0, 0, 120});
+        w.tip_motion = {0.0f, 0.0f, 80.0f};
+        collision_step(actors_.data(), 2);
+        EXPECT_EQ(victim.attributes->hit_points < 100.0f, r.cut) << r.victim_team << r.friendly_fire;
     }
 }
 
@@ -139,6 +171,7 @@ TEST_F(collision_step_test, a_sword_hand_without_a_weapon_or_out_of_reach_never_
 // share of the momentum; a thrown stone rebounds and strikes no one more, a
 // magic bullet ends in the next step; the thrower is never struck.
 TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
+    ASSERT_TRUE(test_support::write_spark_picture(data_ / "spark.bmp"));
     std::ofstream(data_ / "stone.PRJ") << "PRJ 1\n1 spark.tga THROWN_OBJECT 10 10 0 none\n"
                                           "300 12 5 10 1 10 20 5 none\n";
     std::ofstream(data_ / "bolt.PRJ") << "PRJ 1\n1 spark.tga MAGIC_BULLET 10 10 0 none\n"
@@ -161,7 +194,7 @@ TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
         if (r.ignores_target != 0) p.set_ignored(&target, 1);
         p.activate(nullptr);
         p.age = 3;
-        p.position = {0.0f, 100.0f, 60.0f};
+        p.set_placement({0.0f, 100.0f, 60.0f}, so3{});
         p.launch({0.0f, 0.0f, 300.0f});
         target.attributes->hit_points = 100.0f;
         target.velocity = {};
