@@ -415,7 +415,7 @@ void fighter::pose_legs() {
         const auto n = static_cast<float>(triangle_height(thigh_length, shin_length, d));
         const float t = std::sqrt(std::fabs(thigh_length * thigh_length - n * n));
         const float a1 = angle_of(t, n), a2 = angle_of(d - t, n);
-        const so3 thigh_turn = times(times(rot_z_cs(y, x), rot_x(std::trunc(-(hip_angle + a1)))),
+        const so3 thigh_turn = times(times(rot_z_cs(y, -x), rot_x(std::trunc(-(hip_angle + a1)))),
                                      rot_x(std::trunc(-angle_of(y, z))));
         postmultiply_limb_orientation(thigh_row, thigh_turn);
         const so3 shin_turn = rot_x(std::trunc(a2 - knee_angle + a1));

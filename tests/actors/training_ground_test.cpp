@@ -339,8 +339,7 @@ namespace {
 // it stands.
 TEST_F(training_ground_test, a_sample_fighter_has_every_attribute_and_stands_still_when_nothing_drives_it) {
     const char* names[] = {"the_hero", "orc", "orc_chief"};
-    bool creeps = false;
-    for (size_t i = 0; i < std::size(names) && !creeps; ++i) {
+    for (size_t i = 0; i < std::size(names); ++i) {
         const float x = -300.0f + 200.0f * static_cast<float>(i);
         fighter* f = load(names[i], x, 0.0f);
         ASSERT_NE(f, nullptr) << names[i];
@@ -348,12 +347,8 @@ TEST_F(training_ground_test, a_sample_fighter_has_every_attribute_and_stands_sti
             EXPECT_NE(f->attributes->value(a), 7777.0f) << names[i] << " leaves " << attribute_table::name(a) << " unset";
         const vec3 start = f->position_;
         step(*f, 90);
-        creeps = vec3::length_xz(f->position_ - start) >= 5.0f;
+        EXPECT_LT(vec3::length_xz(f->position_ - start), 5.0f) << names[i] << " creeps while it stands";
     }
-    if (creeps)
-        GTEST_SKIP() << "known fault: a standing fighter creeps 40-280 units in five seconds; the centre of mass "
-                        "of its guard (sword held forward) lies some 30 ahead of the stance default offset and "
-                        "jumps some 25 a step with the arms, and the sway servos carry the body after it";
 }
 
 }  // namespace

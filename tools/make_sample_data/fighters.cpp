@@ -390,7 +390,7 @@ public:
         limb_model armed = hand;
         const vec3 grip = wrist + fist_dir * 5.0f;
         // In the hand's frame: at the guard this rises up and forward.
-        const vec3 up = normalised(vec3{-0.79f, 0.29f, 0.54f});
+        const vec3 up{-1.0f, 0.0f, 0.0f};
         const bool orc = d_.prefix == "orc";
         const float blade_length = orc ? 70.0f : 86.0f;
         const float blade_width = orc ? 5.5f : 2.8f;
