@@ -4,6 +4,7 @@
 // flagstones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -215,10 +216,14 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     }
     ASSERT_EQ(hero->external_animation, 1);
+    // The lead-out and the hand-over to the legs: the waist rises onto the
+    // standing pose without climbing over it first.
+    float highest_waist = -1e9f;
     for (; step < steps; ++step) {
         the_animation_list().update_all();
         hero->update();
         hero->update_limb_transforms();
+        highest_waist = std::max(highest_waist, world_of(*hero, limb_row::waist).y);
     }
     EXPECT_EQ(getup.playing, 0);
     EXPECT_EQ(hero->external_animation, 0);
@@ -226,10 +231,11 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
     EXPECT_LT(lowest, hero->floor_height_ + 0.5f * hero->stand_height);
     settle(*hero, 4);
     EXPECT_GT(world_of(*hero, limb_row::head).y, hero->floor_height_ + hero->stand_height);
+    EXPECT_LT(highest_waist, world_of(*hero, limb_row::waist).y + 0.05f * hero->stand_height);
     test_support::write_strip_gif("golden_getup_from_the_flagstones", strip, panel_width, panel_height, panels,
                                   palette, 25);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_getup_from_the_flagstones", strip, panel_width * panels,
-                                                   panel_height, palette, 0x5f656ae1c676076bull));
+                                                   panel_height, palette, 0x94ce2a25c3ad8767ull));
 }
 
 }  // namespace
