@@ -11,25 +11,17 @@
 
 #include "actors/cast.h"
 #include "actors/fighter.h"
-#include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
 #include "world/floor.h"
 
 namespace {
 
-class cast_golden_frame : public test_support::courtyard_view_test {
+class cast_golden_frame : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
+        courtyard_cast_test::SetUp();
         colour_the_level();
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
     }
     // AI brains: the player's moves are not part of this scene.
     fighter* load(const char* name, int32_t start) {
@@ -45,8 +37,6 @@ protected:
         f->update_limb_transforms();
         return f;
     }
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 TEST_F(cast_golden_frame, the_arena_cast_stands_on_two_start_positions) {

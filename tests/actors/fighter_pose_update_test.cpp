@@ -13,7 +13,6 @@
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
-#include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/strip_movie.h"
@@ -22,18 +21,8 @@
 
 namespace {
 
-class fighter_pose_update : public test_support::courtyard_view_test {
+class fighter_pose_update : public test_support::courtyard_cast_test {
 protected:
-    void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
-    }
     // On open flagstones facing +z, settled on its legs.
     fighter* load(const char* name, int32_t start, float x, float z) {
         cast_placement p;
@@ -52,8 +41,6 @@ protected:
         }
     }
     static vec3 world_of(const fighter& f, int32_t row) { return f.limb_table[static_cast<size_t>(row)]->body->position; }
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 // A limb's +z in the body's frame.

@@ -33,20 +33,14 @@ bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 // The courtyard's view (its frame, palette and fighters' data), over the
 // training ground in place of the courtyard.
-class training_ground_test : public test_support::courtyard_view_test {
+class training_ground_test : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
+        courtyard_cast_test::SetUp();
         ASSERT_TRUE(ground::write(data_));
         test_support::level_files files{ground::folder, ground::terrain, {}, ground::fixture_rooms()};
         for (const auto& w : ground::waters()) files.waters.emplace_back(w.model, w.position);
         test_support::load_level(world, data_, files);
-        reference_.world = &world;
-        reference_.cast = &cast_;
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
     }
     // A fighter made at (x, z), standing on the floor there before its first
     // step: the gait plants its feet where the body is at that step.
@@ -105,8 +99,6 @@ protected:
     // Where the fighter's feet are: its position less its standing height.
     static float feet(const fighter& f) { return f.position_.y - f.body_height; }
 
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 TEST_F(training_ground_test, the_yard_has_its_pieces_where_the_writer_put_them) {

@@ -20,7 +20,6 @@
 #include "behaviour/ai/ai_match.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/scripts/move_script.h"
-#include "host/registry_store.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
@@ -38,13 +37,10 @@ struct fight_record {
     std::array<float, 2> hit_points{};
 };
 
-class ai_fight : public test_support::courtyard_view_test {
+class ai_fight : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
+        courtyard_cast_test::SetUp();
         saved_reference_ = g_environment_reference;
         g_environment_reference = &reference_;
     }
@@ -53,7 +49,7 @@ protected:
         cast_.clear();
         g_environment_reference = saved_reference_;
         g_frame_counter = 0;
-        courtyard_view_test::TearDown();
+        courtyard_cast_test::TearDown();
     }
     fighter* load(const char* name, int32_t start) {
         cast_placement p;
@@ -94,9 +90,7 @@ protected:
         for (size_t i = 0; i < 2; ++i) r.hit_points[i] = f[i]->hit_points();
         return r;
     }
-    environment_reference reference_{0, nullptr};
     environment_reference* saved_reference_ = nullptr;
-    cast cast_;
 };
 
 // Three minutes of play at most.
