@@ -235,7 +235,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     }
     while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x4c8df312e9d951f3ull));
+                                                   panel_height, palette, 0x6c7821170b57e79bull));
 }
 
 }  // namespace
