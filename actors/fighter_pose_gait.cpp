@@ -152,6 +152,13 @@ void fighter::pose_upper_body(float c) {
     set_limb_orientation(limb_row::left_thigh, upright);
 }
 
+float fighter::standing_waist_drop() const {
+    // Feet together under the hip with the body at its standing height (as
+    // a servo reset leaves it): the ankle hangs its full drop.
+    const float leg_top = gait_leg_height;
+    return leg_top < ankle_drop ? 0.0f : -(leg_top - ankle_drop);
+}
+
 void fighter::pose_legs() {
     play_step_sound();
     const actor_attributes& at = *attributes;
@@ -415,7 +422,7 @@ void fighter::pose_legs() {
         const auto n = static_cast<float>(triangle_height(thigh_length, shin_length, d));
         const float t = std::sqrt(std::fabs(thigh_length * thigh_length - n * n));
         const float a1 = angle_of(t, n), a2 = angle_of(d - t, n);
-        const so3 thigh_turn = times(times(rot_z_cs(y, x), rot_x(std::trunc(-(hip_angle + a1)))),
+        const so3 thigh_turn = times(times(rot_z_cs(y, -x), rot_x(std::trunc(-(hip_angle + a1)))),
                                      rot_x(std::trunc(-angle_of(y, z))));
         postmultiply_limb_orientation(thigh_row, thigh_turn);
         const so3 shin_turn = rot_x(std::trunc(a2 - knee_angle + a1));

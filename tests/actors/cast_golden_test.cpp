@@ -11,25 +11,17 @@
 
 #include "actors/cast.h"
 #include "actors/fighter.h"
-#include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
 #include "world/floor.h"
 
 namespace {
 
-class cast_golden_frame : public test_support::courtyard_view_test {
+class cast_golden_frame : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
+        courtyard_cast_test::SetUp();
         colour_the_level();
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
     }
     // AI brains: the player's moves are not part of this scene.
     fighter* load(const char* name, int32_t start) {
@@ -45,8 +37,6 @@ protected:
         f->update_limb_transforms();
         return f;
     }
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 TEST_F(cast_golden_frame, the_arena_cast_stands_on_two_start_positions) {
@@ -57,7 +47,7 @@ TEST_F(cast_golden_frame, the_arena_cast_stands_on_two_start_positions) {
     EXPECT_EQ(orc->room(), arena());
     const std::vector<uint8_t> pixels = draw({-200.0f, 170.0f, 250.0f}, {224, 0, 8}, {hero, orc});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_arena_cast", pixels, width, height, palette,
-                                                   0xc6e292504efe4a5eull));
+                                                   0xc70b3fcf35f52b71ull));
 }
 
 TEST_F(cast_golden_frame, the_hero_s_sword_arm_swept_against_its_hard_limits) {
@@ -104,7 +94,7 @@ TEST_F(cast_golden_frame, the_hero_s_sword_arm_swept_against_its_hard_limits) {
     }
     servo_clamp_targets = 1;
     EXPECT_TRUE(test_support::matches_golden_frame("golden_sword_arm_sweep", strip, panel_width * panels, panel_height,
-                                                   palette, 0x85f23c76a06c72c3ull));
+                                                   palette, 0x0af759d5982df3cfull));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
-#include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/strip_movie.h"
@@ -21,18 +20,11 @@
 
 namespace {
 
-class fighter_gait : public test_support::courtyard_view_test {
+class fighter_gait : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
+        courtyard_cast_test::SetUp();
         colour_the_level();
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
     }
     // The hero on open flagstones, facing +z, settled on its legs.
     fighter* hero() {
@@ -52,8 +44,6 @@ protected:
         f.limb_table[static_cast<size_t>(row)]->world_min_tree(low);
         return low.y;
     }
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 TEST_F(fighter_gait, walking_and_running_the_feet_alternate_and_stay_on_the_flagstones) {
@@ -194,7 +184,7 @@ TEST_F(fighter_gait, the_golden_strip_walks_and_turns_across_the_courtyard) {
     }
     test_support::write_strip_gif("golden_gait_walk_and_turn", strip, panel_width, panel_height, panels, palette, 17);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_gait_walk_and_turn", strip, panel_width * panels,
-                                                   panel_height, palette, 0x4af65a2e6c14a658ull));
+                                                   panel_height, palette, 0xc9555e54294dc12dull));
 }
 
 }  // namespace

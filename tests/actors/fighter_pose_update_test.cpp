@@ -4,6 +4,7 @@
 // flagstones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
-#include "host/registry_store.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/strip_movie.h"
@@ -21,18 +21,8 @@
 
 namespace {
 
-class fighter_pose_update : public test_support::courtyard_view_test {
+class fighter_pose_update : public test_support::courtyard_cast_test {
 protected:
-    void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
-    }
     // On open flagstones facing +z, settled on its legs.
     fighter* load(const char* name, int32_t start, float x, float z) {
         cast_placement p;
@@ -51,8 +41,6 @@ protected:
         }
     }
     static vec3 world_of(const fighter& f, int32_t row) { return f.limb_table[static_cast<size_t>(row)]->body->position; }
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 // A limb's +z in the body's frame.
@@ -215,10 +203,14 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     }
     ASSERT_EQ(hero->external_animation, 1);
+    // The lead-out and the hand-over to the legs: the waist rises onto the
+    // standing pose without climbing over it first.
+    float highest_waist = -1e9f;
     for (; step < steps; ++step) {
         the_animation_list().update_all();
         hero->update();
         hero->update_limb_transforms();
+        highest_waist = std::max(highest_waist, world_of(*hero, limb_row::waist).y);
     }
     EXPECT_EQ(getup.playing, 0);
     EXPECT_EQ(hero->external_animation, 0);
@@ -226,10 +218,11 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
     EXPECT_LT(lowest, hero->floor_height_ + 0.5f * hero->stand_height);
     settle(*hero, 4);
     EXPECT_GT(world_of(*hero, limb_row::head).y, hero->floor_height_ + hero->stand_height);
+    EXPECT_LT(highest_waist, world_of(*hero, limb_row::waist).y + 0.05f * hero->stand_height);
     test_support::write_strip_gif("golden_getup_from_the_flagstones", strip, panel_width, panel_height, panels,
                                   palette, 25);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_getup_from_the_flagstones", strip, panel_width * panels,
-                                                   panel_height, palette, 0xdc6aa9e8b3010d75ull));
+                                                   panel_height, palette, 0x94ce2a25c3ad8767ull));
 }
 
 }  // namespace

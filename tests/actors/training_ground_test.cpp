@@ -33,20 +33,14 @@ bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 // The courtyard's view (its frame, palette and fighters' data), over the
 // training ground in place of the courtyard.
-class training_ground_test : public test_support::courtyard_view_test {
+class training_ground_test : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
+        courtyard_cast_test::SetUp();
         ASSERT_TRUE(ground::write(data_));
         test_support::level_files files{ground::folder, ground::terrain, {}, ground::fixture_rooms()};
         for (const auto& w : ground::waters()) files.waters.emplace_back(w.model, w.position);
         test_support::load_level(world, data_, files);
-        reference_.world = &world;
-        reference_.cast = &cast_;
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
     }
     // A fighter made at (x, z), standing on the floor there before its first
     // step: the gait plants its feet where the body is at that step.
@@ -105,8 +99,6 @@ protected:
     // Where the fighter's feet are: its position less its standing height.
     static float feet(const fighter& f) { return f.position_.y - f.body_height; }
 
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 TEST_F(training_ground_test, the_yard_has_its_pieces_where_the_writer_put_them) {
@@ -325,7 +317,7 @@ TEST_F(training_ground_test, the_golden_strip_shows_a_leap_up_onto_the_ledge) {
     }
     EXPECT_NEAR(f->floor_height_, ground::ledge_top, 0.5f) << "on the ledge at the end";
     EXPECT_TRUE(test_support::matches_golden_frame("golden_leap_onto_the_ledge", strip, panel_width * panels,
-                                                   panel_height, palette, 0xaaf7acdc05a2a2adull));
+                                                   panel_height, palette, 0x75c26d7df64ef8bfull));
 }
 
 }  // namespace
@@ -339,8 +331,7 @@ namespace {
 // it stands.
 TEST_F(training_ground_test, a_sample_fighter_has_every_attribute_and_stands_still_when_nothing_drives_it) {
     const char* names[] = {"the_hero", "orc", "orc_chief"};
-    bool creeps = false;
-    for (size_t i = 0; i < std::size(names) && !creeps; ++i) {
+    for (size_t i = 0; i < std::size(names); ++i) {
         const float x = -300.0f + 200.0f * static_cast<float>(i);
         fighter* f = load(names[i], x, 0.0f);
         ASSERT_NE(f, nullptr) << names[i];
@@ -348,12 +339,8 @@ TEST_F(training_ground_test, a_sample_fighter_has_every_attribute_and_stands_sti
             EXPECT_NE(f->attributes->value(a), 7777.0f) << names[i] << " leaves " << attribute_table::name(a) << " unset";
         const vec3 start = f->position_;
         step(*f, 90);
-        creeps = vec3::length_xz(f->position_ - start) >= 5.0f;
+        EXPECT_LT(vec3::length_xz(f->position_ - start), 5.0f) << names[i] << " creeps while it stands";
     }
-    if (creeps)
-        GTEST_SKIP() << "known fault: a standing fighter creeps 40-280 units in five seconds; the centre of mass "
-                        "of its guard (sword held forward) lies some 30 ahead of the stance default offset and "
-                        "jumps some 25 a step with the arms, and the sway servos carry the body after it";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/data_file.h"
 #include "base/token_file.h"
 #include "behaviour/camera/camera.h"
+#include "host/registry_store.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
@@ -109,6 +110,18 @@ std::vector<uint8_t> courtyard_view_test::draw(const vec3& camera_position, cons
     for (int32_t y = 0; y < frame_height; ++y)
         for (int32_t x = 0; x < frame_width; ++x) pixels.push_back(frame_->pixel(x, y));
     return pixels;
+}
+
+void courtyard_cast_test::SetUp() {
+    courtyard_view_test::SetUp();
+    host::set_registry_store(std::make_unique<host::memory_registry_store>());
+    reference_.world = &world;
+    reference_.cast = &cast_;
+}
+
+void courtyard_cast_test::TearDown() {
+    cast_.clear();
+    courtyard_view_test::TearDown();
 }
 
 std::unique_ptr<fighter> load_sample_fighter(const char* name, int32_t number) {

@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "actors/cast.h"
 #include "tests/support/level_fixture.h"
 #include "tests/support/render_fixture.h"
+#include "world/floor.h"
 
 class fighter;
 struct camera_view;
@@ -46,6 +48,18 @@ protected:
 private:
     std::unique_ptr<render_frame> frame_;
     camera_view* saved_camera_ = nullptr;
+};
+
+// The view with a cast of sample fighters: the fighters find the world
+// through `reference_`, the registry lives in memory, and the cast is
+// emptied before the level goes.
+class courtyard_cast_test : public courtyard_view_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    environment_reference reference_{0, nullptr};
+    cast cast_;
 };
 
 // A fighter of the sample set built as the cast builds it, up to its stats.

@@ -390,7 +390,7 @@ public:
         limb_model armed = hand;
         const vec3 grip = wrist + fist_dir * 5.0f;
         // In the hand's frame: at the guard this rises up and forward.
-        const vec3 up = normalised(vec3{-0.79f, 0.29f, 0.54f});
+        const vec3 up{-1.0f, 0.0f, 0.0f};
         const bool orc = d_.prefix == "orc";
         const float blade_length = orc ? 70.0f : 86.0f;
         const float blade_width = orc ? 5.5f : 2.8f;
@@ -727,7 +727,8 @@ struct stats_design {
 // up, and dying crushed or burnt. They drive the waist (the root: the whole
 // body follows) and bend the torso; the frames run at 18 a second. Key
 // orientations are whole-body ones: the torso's carries the waist's turn.
-// Heights are the waist body's above the floor.
+// Heights are the waist body's above the floor. The torso body sits on its
+// joint above the waist, turned with the waist.
 struct body_key {
     int frame;
     float pitch, roll, height, torso_bend;
@@ -742,47 +743,69 @@ std::array<float, 9> product(const std::array<float, 9>& a, const std::array<flo
     return out;
 }
 
-void write_body_animation(const std::filesystem::path& path, const std::string& prefix,
+// The designed keys eased into one key a frame: the lead-out back to the
+// standing pose is timed from the key count, as in recorded motion.
+std::vector<body_key> every_frame(const std::vector<body_key>& keys) {
+    std::vector<body_key> out;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        const body_key& a = keys[i];
+        const body_key& b = keys[i + 1];
+        for (int f = a.frame; f < b.frame; ++f) {
+            const float t = static_cast<float>(f - a.frame) / static_cast<float>(b.frame - a.frame);
+            const float u = t * t * (3.0f - 2.0f * t);
+            const auto mix = [u](float x, float y) { return x + (y - x) * u; };
+            out.push_back({f, mix(a.pitch, b.pitch), mix(a.roll, b.roll), mix(a.height, b.height),
+                           mix(a.torso_bend, b.torso_bend)});
+        }
+    }
+    if (!keys.empty()) out.push_back(keys.back());
+    return out;
+}
+
+void write_body_animation(const std::filesystem::path& path, const std::string& prefix, const vec3& torso_joint,
                           const std::vector<body_key>& keys) {
     std::vector<writers::vue_frame> frames;
-    for (const body_key& k : keys) {
+    for (const body_key& k : every_frame(keys)) {
         const std::array<float, 9> pitch = writers::vue_rotation(0, k.pitch);
         const std::array<float, 9> roll = writers::vue_rotation(2, k.roll);
         const std::array<float, 9> waist = product(roll, pitch);
+        const std::array<float, 3> j{torso_joint.x, torso_joint.y, torso_joint.z};
+        std::array<float, 3> torso{0.0f, k.height, 0.0f};
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t c = 0; c < 3; ++c) torso[r] += waist[r * 3 + c] * j[c];
         frames.push_back({k.frame,
                           {{prefix + "_waist.off", waist, {0.0f, k.height, 0.0f}},
-                           {prefix + "_torso.off", product(waist, writers::vue_rotation(0, k.torso_bend)),
-                            {0.0f, 0.0f, 0.0f}}}});
+                           {prefix + "_torso.off", product(waist, writers::vue_rotation(0, k.torso_bend)), torso}}});
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << writers::vue_text(frames);
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void write_fighter_animations(const std::filesystem::path& folder, const std::string& prefix) {
+void write_fighter_animations(const std::filesystem::path& folder, const std::string& prefix, const vec3& torso) {
     constexpr float quarter = 1.5707964f;
     // Face down: push up on the arms, a knee under the body, stand.
-    write_body_animation(folder / "getup_f.vue", prefix,
+    write_body_animation(folder / "getup_f.vue", prefix, torso,
                          {{0, quarter, 0.0f, 12.0f, 0.0f},
                           {6, 0.9f * quarter, 0.05f, 22.0f, -0.3f},
                           {14, 0.45f * quarter, -0.05f, 40.0f, 0.5f},
                           {22, 0.1f * quarter, 0.0f, 62.0f, 0.2f},
                           {28, 0.0f, 0.0f, 70.0f, 0.0f}});
     // Face up: sit up, roll onto a knee, stand.
-    write_body_animation(folder / "getup_b.vue", prefix,
+    write_body_animation(folder / "getup_b.vue", prefix, torso,
                          {{0, -quarter, 0.0f, 10.0f, 0.0f},
                           {8, -0.5f * quarter, 0.0f, 18.0f, 0.6f},
                           {16, 0.2f * quarter, 0.1f, 36.0f, 0.4f},
                           {24, 0.05f * quarter, 0.0f, 60.0f, 0.1f},
                           {30, 0.0f, 0.0f, 70.0f, 0.0f}});
     // Crushed: knocked flat in a few frames.
-    write_body_animation(folder / "crshdeth.vue", prefix,
+    write_body_animation(folder / "crshdeth.vue", prefix, torso,
                          {{0, 0.0f, 0.0f, 70.0f, 0.0f},
                           {3, 0.3f * quarter, 0.1f, 45.0f, 0.6f},
                           {7, 0.95f * quarter, 0.0f, 8.0f, 0.2f},
                           {10, quarter, 0.0f, 6.0f, 0.0f}});
     // Burnt: writhing on the feet, then down on the back.
-    write_body_animation(folder / "firedeth.vue", prefix,
+    write_body_animation(folder / "firedeth.vue", prefix, torso,
                          {{0, 0.0f, 0.0f, 70.0f, 0.0f},
                           {6, 0.1f, 0.25f, 68.0f, 0.5f},
                           {12, -0.1f, -0.25f, 66.0f, 0.7f},
@@ -881,7 +904,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     }
     write_gore(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
-    write_fighter_animations(folder, d.prefix);
+    write_fighter_animations(folder, d.prefix, skeleton_of(d).torso);
 }
 
 // The game's palette as a palette file: 256 entries of 6-bit red, green, blue.

@@ -20,7 +20,6 @@
 #include "behaviour/ai/ai_match.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/scripts/move_script.h"
-#include "host/registry_store.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
@@ -38,13 +37,10 @@ struct fight_record {
     std::array<float, 2> hit_points{};
 };
 
-class ai_fight : public test_support::courtyard_view_test {
+class ai_fight : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
-        courtyard_view_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        reference_.world = &world;
-        reference_.cast = &cast_;
+        courtyard_cast_test::SetUp();
         saved_reference_ = g_environment_reference;
         g_environment_reference = &reference_;
     }
@@ -53,7 +49,7 @@ protected:
         cast_.clear();
         g_environment_reference = saved_reference_;
         g_frame_counter = 0;
-        courtyard_view_test::TearDown();
+        courtyard_cast_test::TearDown();
     }
     fighter* load(const char* name, int32_t start) {
         cast_placement p;
@@ -94,9 +90,7 @@ protected:
         for (size_t i = 0; i < 2; ++i) r.hit_points[i] = f[i]->hit_points();
         return r;
     }
-    environment_reference reference_{0, nullptr};
     environment_reference* saved_reference_ = nullptr;
-    cast cast_;
 };
 
 // Three minutes of play at most.
@@ -141,14 +135,20 @@ TEST_F(ai_fight, seeded_fights_keep_both_fighters_on_the_floor_and_in_the_world)
 }
 
 // The seed steers the attack lottery and the maneuvers: the same seed plays
-// the same fight step for step, another seed another fight.
+// the same fight step for step, and the seeds do not all play one fight. A
+// fight between the sample fighters is often decided in its first exchange,
+// after two draws of two outcomes each (the orc's first maneuver and its
+// attack), so any two seeds play the same fight one time in four: 7 and
+// 2026 do; 31337 draws the other maneuver.
 TEST_F(ai_fight, the_same_seed_plays_the_same_fight_and_another_seed_another) {
     constexpr int32_t steps = 18 * 30;
     const fight_record a = fight(7u, steps);
     const fight_record again = fight(7u, steps);
-    const fight_record b = fight(2026u, steps);
     EXPECT_EQ(again.hashes, a.hashes);
-    EXPECT_NE(b.hashes, a.hashes);
+    int32_t others = 0;
+    for (const uint32_t seed : {2026u, 31337u})
+        if (fight(seed, steps).hashes != a.hashes) ++others;
+    EXPECT_GT(others, 0) << "every seed plays the fight of seed 7";
 }
 
 TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straight_at_its_goal) {
@@ -207,21 +207,35 @@ TEST_F(ai_fight, the_step_watch_leaps_onto_a_rim_but_not_onto_the_top_of_a_wall)
 
 TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     // One panel a second from the first second on: before its first step a
-    // fighter's limbs are not placed yet.
+    // fighter's limbs are not placed yet. A fight over sooner shows its end
+    // in the panels left.
     constexpr int32_t panel_width = 160, panel_height = 200, panels = 4, every = 18;
     std::vector<uint8_t> strip(static_cast<size_t>(panel_width * panels * panel_height));
-    fight(1001001u, every * panels, [&](int32_t step, fighter& hero, fighter& orc) {
-        if (step == 0 || step % every != 0) return;
-        const int32_t k = step / every - 1;
+    int32_t drawn = 0;
+    fighter* last_hero = nullptr;
+    fighter* last_orc = nullptr;
+    const auto draw_panel = [&](fighter& hero, fighter& orc) {
         const std::vector<uint8_t> panel =
             draw({-200.0f, 170.0f, 250.0f}, {224, 0, 8}, {&hero, &orc}, panel_width, panel_height);
         for (int32_t y = 0; y < panel_height; ++y)
             for (int32_t x = 0; x < panel_width; ++x)
-                strip[static_cast<size_t>(y * panel_width * panels + k * panel_width + x)] =
+                strip[static_cast<size_t>(y * panel_width * panels + drawn * panel_width + x)] =
                     panel[static_cast<size_t>(y * panel_width + x)];
+        ++drawn;
+    };
+    const fight_record r = fight(1001001u, every * panels, [&](int32_t step, fighter& hero, fighter& orc) {
+        last_hero = &hero;
+        last_orc = &orc;
+        if (step == 0 || step % every != 0) return;
+        draw_panel(hero, orc);
     });
+    ASSERT_NE(last_hero, nullptr);
+    if (drawn < panels) {
+        EXPECT_EQ(r.survivors, 1) << "a panel is missing only when the fight is over";
+    }
+    while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x9468a48d1d54b176ull));
+                                                   panel_height, palette, 0x6c7821170b57e79bull));
 }
 
 }  // namespace
