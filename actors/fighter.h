@@ -698,12 +698,32 @@ public:
     // Lava heats the body by 10 a step, and it cools by 0.5 off lava.
     float body_heat = 98.7f;
     // --- What the AI brain asks of the body ---
-    // TODO: the locomotion takes the leap request (a jump with the current
-    // drives) and the side-step request (a push along the local vector on the
-    // next grounded frame); the looping animations read the loop request.
+    // The leap request (a jump that keeps the current drives) and the
+    // side-step request (a push along the vector, in the fighter's own
+    // frame) wait for a frame on the ground; take_brain_requests, at the end
+    // of the move step, acts on them and clears them.
+    // TODO: the looping animations read the loop request.
     int32_t ai_leap_request = 0;
     vec3 ai_side_step_request{};
     int32_t ai_loop_request = 0;
+    void take_brain_requests();
+    // The projectile the fighter fights with at range, as the AI reads it: a
+    // count word (-1 for no end of shots, 0 for none), a shot ready in the
+    // hand, its type (1 and 2 are not thrown), whether it is physical (a
+    // magic bolt is not), and the ranges it is thrown from. The throw script
+    // plays the throw; the reload request (2) asks the hand for a new shot.
+    // TODO: filled when the fighter takes up a projectile, and the reload
+    // request answered, once fighters carry projectiles in hand.
+    struct projectile_record {
+        int32_t count = 0;
+        int32_t ready = 0;
+        int32_t type = 0;
+        int32_t physical = 1;
+        float min_range = 0.0f, preferred_range = 0.0f, tolerance = 0.0f;
+    } projectile_in_hand;
+    move_script* throw_script = nullptr;
+    int32_t reload_request = 0;
+    bool has_projectile_ready() const { return projectile_in_hand.ready != 0; }
     // --- The fight: hit reaction and body impulses (fighter_contact.cpp) ---
     // A blow kicks the pose servos' velocities, harder with the square of
     // the damage; the servos bring the pose back by themselves.

@@ -8,6 +8,7 @@
 #include "behaviour/brains/brain.h"
 #include "behaviour/brains/secondary_ai_brain.h"
 #include "behaviour/scripts/move_script.h"
+#include "world/moving_object.h"
 #include "world/polygonal_body.h"
 
 namespace {
@@ -267,7 +268,32 @@ int32_t fighter::start_script_with_arg(int32_t index, int32_t argument) {
     return result;
 }
 
+void fighter::take_brain_requests() {
+    // On the ground means on its legs, not in flight, not on a rope, and not
+    // held by a move script's own placement of the body.
+    if (leg_stance == 0 || airborne != 0 || on_rope != 0 || is_alive() == 0) return;
+    const vec3 push = ai_side_step_request;
+    if (push.x != 0.0f || push.y != 0.0f || push.z != 0.0f) {
+        ai_side_step_request = {};
+        vec3 world{};
+        orientation_.transform_vec(push, world);
+        world.y = 0.0f;
+        // A quick push off the feet: the speeds take it and the drives bring
+        // the body back to its walk.
+        velocity = velocity + world;
+        forward_velocity = vec3::dot(vec3{velocity.x, 0.0f, velocity.z}, facing_dir);
+        side_velocity = vec3::dot(vec3{velocity.x, 0.0f, velocity.z}, right_dir);
+    }
+    if (ai_leap_request != 0) {
+        ai_leap_request = 0;
+        // High enough to clear a step of its climb, carried on by the walk.
+        const float climb = std::max(thigh_length, 1.0f);
+        leap({0.0f, std::sqrt(2.0f * g_gravity * climb), 0.0f});
+    }
+}
+
 void fighter::post_move_step() {
+    take_brain_requests();
     if (secondary_brain != nullptr && brain_in_charge == secondary_brain && secondary_brain->get_objective() == 1) {
         secondary_brain_active = 0;
         brain_in_charge = brain;

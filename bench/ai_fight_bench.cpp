@@ -1,7 +1,7 @@
 // AI against AI in the courtyard of the sample level. BM_ai_fights plays 200
-// seeded fights of the hero against the orc, each to a death or the time
-// limit, and prints the mean length, the wins of each side, the hits per
-// fight and every fight that left a fighter in a wall or out of the world
+// seeded fights of the hero against the orc (even fights) and the orc chief
+// (odd ones), each to a death or the time limit, and prints the mean length,
+// the wins of each side, the hits per fight and every fight that left a fighter in a wall or out of the world
 // (those count as failures); beside them the strikes thrown, the mean
 // distance between the two when a strike starts, how far the sword tip
 // moves against the body during a strike, and the clashes. BM_ai_step times one play step of 8 AI
@@ -142,12 +142,12 @@ struct strike_watch {
     }
 };
 
-fight_result play_fight(loaded_level& l, uint32_t seed) {
+fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent) {
     g_blood_sprays.clear();
     l.fighters.clear();
     g_frame_counter = 0;
     seed_runtime_rand(seed);
-    fighter* side[2] = {load_fighter(l, "the_hero", 0, 0), load_fighter(l, "orc", 1, 1)};
+    fighter* side[2] = {load_fighter(l, "the_hero", 0, 0), load_fighter(l, opponent, 1, 1)};
     float hp[2] = {side[0]->hit_points(), side[1]->hit_points()};
     fight_result r;
     std::array<strike_watch, 2> watch{};
@@ -182,9 +182,13 @@ void BM_ai_fights(benchmark::State& state) {
         int64_t steps = 0, hits = 0, strikes = 0, clashes = 0;
         double strike_distance = 0.0, tip_travel = 0.0;
         int32_t wins[2] = {0, 0}, draws = 0, failures = 0;
+        // Per opponent (orc, chief): hero wins, opponent wins.
+        int32_t by_opponent[2][2] = {{0, 0}, {0, 0}};
         for (int32_t i = 0; i < fight_count; ++i) {
             const uint32_t seed = 1001001u + 7919u * static_cast<uint32_t>(i);
-            const fight_result r = play_fight(l, seed);
+            const int32_t chief = i % 2;
+            const fight_result r = play_fight(l, seed, chief != 0 ? "orc_chief" : "orc");
+            if (r.misplacement == 0 && r.winner >= 0) ++by_opponent[chief][r.winner];
             steps += r.steps;
             hits += r.hits;
             strikes += r.strikes;
@@ -201,11 +205,13 @@ void BM_ai_fights(benchmark::State& state) {
                 ++wins[r.winner];
             }
         }
-        std::printf("%d fights: mean length %.1f steps (%.1f s), hero wins %d, orc wins %d, time limit %d, "
+        std::printf("%d fights: mean length %.1f steps (%.1f s), hero wins %d, orcs win %d, time limit %d, "
                     "hits per fight %.2f, failures %d\n",
                     fight_count, static_cast<double>(steps) / fight_count,
                     static_cast<double>(steps) / fight_count / 18.0, wins[0], wins[1], draws,
                     static_cast<double>(hits) / fight_count, failures);
+        std::printf("against the orc: hero %d, orc %d; against the chief: hero %d, chief %d\n", by_opponent[0][0],
+                    by_opponent[0][1], by_opponent[1][0], by_opponent[1][1]);
         const double per_strike = strikes > 0 ? 1.0 / static_cast<double>(strikes) : 0.0;
         std::printf("strikes per fight %.1f, distance at a strike's start %.1f, sword tip travel in a strike %.1f, "
                     "clashes per fight %.2f\n",

@@ -76,9 +76,8 @@ void ai_brain::set_objective(const ai_objective& o) {
 }
 
 void ai_brain::capture_reference_point() {
-    // TODO: the throw script of a fighter holding a projectile comes with the
-    // projectiles in hand; its launch vector A then gives the direction.
-    release_direction = {};
+    const move_script* s = body != nullptr ? body->throw_script : nullptr;
+    release_direction = s != nullptr ? sweet_spot_offset(s->move_vector_a) : vec3{};
 }
 
 vec3 sweet_spot_offset(const vec3& angles) {
@@ -119,12 +118,9 @@ void ai_brain::update() {
         std::snprintf(text, sizeof text, "%s(%d) : NO FOCUS", f.attributes->name.data(), f.id);
         int32_t message = 0;
         g_message_queue.add(message, text, 2, "");
-    } else if (id == ai_objective_id::meander) {
-        set_objective_id(ai_objective_id::no_focus);
+    } else {
+        run_objective(id);
     }
-    // TODO: the other objectives' handlers (waiting, walking, touching,
-    // lugging, patrols, face-offs, sleep) come with the objective behaviours;
-    // until then such an actor stands still.
     f.set_arm_rest_pose();
 }
 

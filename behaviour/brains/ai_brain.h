@@ -77,6 +77,9 @@ public:
     void search_route(polygon* goal, polygon* from);
 
     // The combat states (ai_brain_combat.cpp).
+    // Whether to fight with the projectile in hand this frame, the weapon
+    // drawn or put away to match, and the aim and throw at range.
+    void projectile_think();
     void get_range();
     void wait_for_maneuver_script();
     void wait_for_it_state();
@@ -88,6 +91,32 @@ public:
     // Applies the current script's arm groups 1 and 64 and body group 2;
     // false when none applied (the script is over).
     bool apply_script_groups();
+
+    // The objectives other than COMBAT (ai_brain_objectives.cpp).
+    void run_objective(int32_t id);
+    void wait_still();
+    void wait_facing();
+    void go_to();
+    void go_directly_to();
+    void adjust_position();
+    void go_to_while_sheathing();
+    void patrol();
+    void go_touch();
+    void go_lug();
+    void environment_script();
+    void face_off();
+    void brandish();
+    void sleep();
+    // Turns toward the point and stretches that hand's arm to it; the state
+    // becomes WAIT_FOR_IT when the hand is within radius, or has no hand.
+    void reach_toward(const vec3& p, float radius, int32_t hand);
+    bool objective_arrived(const vec3& p) const;
+    // Combat state GO_TO_LOCATION and a braking walk along the path map.
+    void walk_to(const vec3& p);
+    // The weapon in its sheath with no sheath motion running.
+    bool sheathed() const;
+    // Starts putting a drawn weapon away; true when it started.
+    bool sheathe();
 
     // Choice (ai_brain_choice.cpp).
     void choose_attack();

@@ -52,10 +52,7 @@ void ai_brain::combat_think() {
     fighter& f = *body;
     // The collision step stamps the frame of the actor's last weapon contact.
     last_contact_tick = clash_stamp;
-    // TODO: projectile mode (the fighter's projectile record, the throw
-    // script, aiming and reloading) comes with the projectiles in hand.
-    projectile_mode = 0;
-    if (f.weapon_sheathed != 0.0f && !f.is_sheathing()) f.toggle_sheath();
+    projectile_think();
 
     bool fighting = focus != nullptr;
     if (!fighting) {
@@ -122,6 +119,48 @@ void ai_brain::combat_think() {
         if (f.environment != nullptr && f.environment->world != nullptr)
             f.environment->world->nearest_start_position(flee_target, f.position_);
     }
+}
+
+void ai_brain::projectile_think() {
+    fighter& f = *body;
+    const fighter::projectile_record& p = f.projectile_in_hand;
+    projectile_mode = (p.count != 0 || f.has_projectile_ready()) && hand_present(f, 0) ? 1 : 0;
+    const bool physical = p.physical != 0;
+    const bool drawn_still = f.weapon_sheathed == 0.0f && !f.is_sheathing();
+    if (projectile_mode != 0 && focus != nullptr) {
+        if (distance <= p.min_range) {
+            projectile_mode = 0;
+        } else if (drawn_still && physical) {
+            // Both hands for the throw: the blade goes away first.
+            f.toggle_sheath();
+        }
+    }
+    if (projectile_mode == 0) {
+        if (f.weapon_sheathed != 0.0f && !f.is_sheathing()) f.toggle_sheath();
+        return;
+    }
+    if (f.weapon_sheathed == 0.0f && !f.is_sheathing() && physical) return;
+    const bool thrown = p.type != 1 && p.type != 2;
+    if (!f.has_projectile_ready() && f.reload_request == 0) {
+        f.reload_request = 2;
+    } else if (std::fabs(distance - p.preferred_range) < p.tolerance &&
+               (f.current_script == nullptr || f.current_script->is_active() == 0) && thrown && f.throw_script != nullptr) {
+        f.throw_script->rewind();
+        f.current_script = f.throw_script;
+        state = combat_state::wait_for_projectile_script;
+    }
+    preferred_distance = p.preferred_range;
+    keep_range();
+    turn_toward_focus();
+    if (!thrown || f.throw_script == nullptr) return;
+    // Turn so that the throw's release direction, not the body's facing,
+    // points at the enemy.
+    release_heading = static_cast<float>(heading_of(release_direction.x, release_direction.y, release_direction.z));
+    vec3 r{};
+    f.orientation_.transform_vec(sweet_spot_offset(f.throw_script->move_vector_b), r);
+    const vec3 aim = offset - r;
+    turn_toward_angle(static_cast<int32_t>(
+        angle_signed(static_cast<float>(heading_of(aim.x, aim.y, aim.z)) - release_heading)));
 }
 
 void ai_brain::get_range() {

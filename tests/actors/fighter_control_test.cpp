@@ -210,4 +210,41 @@ TEST(fighter_control, a_queued_script_stays_queued_while_it_plays) {
     EXPECT_EQ(f.queued_script, -1);
 }
 
+// What an AI brain asks of the body waits for a frame on the ground; the
+// move step's end acts on it once and clears it.
+TEST(fighter_control, a_brain_s_side_step_and_leap_wait_for_the_ground_and_are_taken_once) {
+    control_fixture c;
+    fighter& f = c.f;
+    f.thigh_length = 30.0f;
+    // A quarter turn: the fighter's +x is the world's -z.
+    f.orientation_.set_y_rotation(-64);
+    f.orientation_.transform(1.0f, 0.0f, 0.0f, f.right_dir);
+    f.orientation_.transform(0.0f, 0.0f, 1.0f, f.facing_dir);
+    f.attributes->alive = 1;
+    f.ai_side_step_request = {96.0f, 0.0f, 0.0f};
+    f.airborne = 1;
+    f.take_brain_requests();
+    EXPECT_EQ(f.ai_side_step_request.x, 96.0f) << "in the air it waits";
+    EXPECT_EQ(f.velocity.x, 0.0f);
+
+    f.airborne = 0;
+    f.take_brain_requests();
+    EXPECT_EQ(f.ai_side_step_request.x, 0.0f) << "taken once";
+    vec3 along{};
+    f.orientation_.transform(1.0f, 0.0f, 0.0f, along);
+    EXPECT_NEAR(f.velocity.x, 96.0f * along.x, 1e-3f);
+    EXPECT_NEAR(f.velocity.z, 96.0f * along.z, 1e-3f);
+    EXPECT_NEAR(f.side_velocity, 96.0f, 1e-3f) << "a push along the fighter's own +x";
+    EXPECT_NEAR(f.forward_velocity, 0.0f, 1e-3f);
+
+    const vec3 walk = f.velocity;
+    f.ai_leap_request = 1;
+    f.take_brain_requests();
+    EXPECT_EQ(f.ai_leap_request, 0);
+    EXPECT_EQ(f.airborne, 1) << "the leap takes it off the ground";
+    EXPECT_GT(f.velocity.y, 0.0f);
+    EXPECT_NEAR(f.velocity.x, walk.x, 1e-3f) << "carried on by the walk";
+    EXPECT_NEAR(f.velocity.z, walk.z, 1e-3f);
+}
+
 }  // namespace

@@ -918,6 +918,17 @@ void write_palette_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+// --- Fighting stats: hit points, mass, AI code, armour of body and limbs ---
+// A clean cut at full swing takes some 60 to 120 hit points off before the
+// armour: the hit points let a fight last many exchanges, and the armour
+// shrugs off glancing touches. The hero and the sellsword step aside and
+// strike at their own reach (code 1100); the orc keeps its reach and circles
+// (1000); the chief presses in, its steps may end in front of its foe (2100).
+const stats_design hero_stats{"Sir Aldric", 700.0f, 80.0f, 1100, 26.0f, 14.0f};
+const stats_design orc_stats{"Grishnak the Orc", 820.0f, 110.0f, 1000, 22.0f, 16.0f};
+const stats_design chief_stats{"Urzog the Orc Chieftain", 1000.0f, 135.0f, 2100, 30.0f, 20.0f};
+const stats_design sellsword_stats{"Kestrel the Sellsword", 600.0f, 70.0f, 1100, 18.0f, 10.0f};
+
 void write_sample_fighters(const sample_paths& paths) {
     write_palette_file(paths.data / "misc" / "pal172.col");
     // What every fighter starts from; the loader's defaults and the
@@ -958,7 +969,7 @@ void write_sample_fighters(const sample_paths& paths) {
     hero.bracers = "boots";
     hero.pauldrons = "plate";
     hero.hair = "hair";
-    write_fighter(paths.data, hero, {"Sir Aldric", 140.0f, 80.0f, 1100, 6.0f, 2.0f},
+    write_fighter(paths.data, hero, hero_stats,
                   {{"QUICKNESS", "*", 1.2f}, {"SPEED", "*", 1.1f}, {"STANCE_DEFAULT_OFFSET_X", "=", 6.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
                   150.0, 650.0, 1100.0);
@@ -978,7 +989,7 @@ void write_sample_fighters(const sample_paths& paths) {
     orc.bracers = "hide";
     orc.pauldrons = "iron";
     orc.hair = "crown";
-    write_fighter(paths.data, orc, {"Grishnak the Orc", 180.0f, 110.0f, 1000, 4.0f, 3.0f},
+    write_fighter(paths.data, orc, orc_stats,
                   {{"SPEED", "*", 0.85f}, {"RIGHT_ARM_STRENGTH", "*", 1.4f}, {"STANCE_DEFAULT_OFFSET_X", "=", 8.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f}, {"BLOOD_COLOR_RED", "=", 10.0f}, {"BLOOD_COLOR_GREEN", "=", 40.0f},
                    {"CAN_SWIM", "=", 0.0f}},
@@ -993,7 +1004,7 @@ void write_sample_fighters(const sample_paths& paths) {
     chief.bulk = 1.45f;
     chief.height = 1.12f;
     chief.hunch = 2.0f;
-    write_fighter(paths.data, chief, {"Urzog the Orc Chieftain", 240.0f, 135.0f, 2100, 6.0f, 4.0f},
+    write_fighter(paths.data, chief, chief_stats,
                   {{"SPEED", "*", 0.75f}, {"QUICKNESS", "*", 0.85f}, {"RIGHT_ARM_STRENGTH", "*", 1.7f},
                    {"STANCE_DEFAULT_OFFSET_X", "=", 9.0f}, {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f},
                    {"BLOOD_COLOR_RED", "=", 10.0f}, {"BLOOD_COLOR_GREEN", "=", 40.0f}, {"CAN_SWIM", "=", 0.0f}},
@@ -1017,7 +1028,7 @@ void write_sample_fighters(const sample_paths& paths) {
     sellsword.bracers = "plate";
     sellsword.pauldrons = "belt";
     sellsword.hair = "hair";
-    write_fighter(paths.data, sellsword, {"Kestrel the Sellsword", 120.0f, 70.0f, 1100, 3.0f, 1.5f},
+    write_fighter(paths.data, sellsword, sellsword_stats,
                   {{"QUICKNESS", "*", 1.3f}, {"SPEED", "*", 1.15f}, {"STANCE_DEFAULT_OFFSET_X", "=", 5.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
                   170.0, 700.0, 1200.0);

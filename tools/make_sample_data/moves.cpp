@@ -187,12 +187,13 @@ move_design orc_thrust() {
             3, 11, {ahead, 0.15f, 105.0f}, {}};
 }
 
-// Maneuvers: the arm kept on guard while the feet carry the orc.
-move_design orc_sidestep() {
+// Maneuvers: the arm kept on guard while the feet carry the fighter; the
+// hero and the orcs step aside and give ground alike.
+move_design sidestep() {
     return {"sidestep.dmv", {{0, guard, 0, -90}, {10, guard}, {12, guard}}, 3, -1, {}, {3.1416f, 0.0f, 40.0f}};
 }
 
-move_design orc_back_off() {
+move_design back_off() {
     return {"back_off.dmv", {{0, {24, 10, 0.8f}, -80}, {12, guard}, {14, guard}}, 3, -1, {}, {-ahead, 0.0f, 50.0f}};
 }
 
@@ -212,8 +213,9 @@ void write_sample_moves(const sample_paths& paths) {
         for (const move_design& d : {arcade_overhead(), arcade_cut(), arcade_thrust(), cut_high_right("cut_high.dmv"),
                                      thrust("thrust.dmv"), salute()})
             save(folder / d.file, d, d.file.substr(0, d.file.find('.')));
+    for (const move_design& d : {sidestep(), back_off()}) save(hero / d.file, d, d.file.substr(0, d.file.find('.')));
     for (const std::filesystem::path& folder : {orc, paths.data / "orc_chief"})
-        for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), orc_sidestep(), orc_back_off(), orc_war_cry()})
+        for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), sidestep(), back_off(), orc_war_cry()})
             save(folder / d.file, d, d.file.substr(0, d.file.find('.')));
     // The header of a custom move names the character it was made for.
     const std::filesystem::path moves = paths.data / "moves";

@@ -303,6 +303,67 @@ TEST_F(attack_choice_test, a_blade_moving_10_a_frame_or_less_is_no_threat) {
     enemy->arm_controls[0].current_weapon = nullptr;
 }
 
+// With a projectile in hand the think fights at range: an empty hand asks
+// for a reload and at the preferred range the throw plays, once the blade
+// is away; too close, it fights with the blade.
+TEST_F(attack_choice_test, a_projectile_in_hand_is_thrown_from_its_range_and_the_blade_drawn_when_too_close) {
+    limb hand;
+    self->limb_table[limb_row::right_hand] = &hand;
+    self->arm_controls[0].mode = 0;
+    move_script throw_script;
+    throw_script.move_vector_a = {ahead, 0.0f, 1.0f};
+    self->throw_script = &throw_script;
+    fighter::projectile_record& p = self->projectile_in_hand;
+    p = {};
+    p.count = -1;
+    p.min_range = 80.0f;
+    p.preferred_range = 300.0f;
+    p.tolerance = 40.0f;
+    // Tall enough that the range keeping counts 300 as the range held.
+    self->full_height = 200.0f;
+    ai().capture_reference_point();
+    EXPECT_GT(ai().release_direction.z, 0.9f) << "the throw releases straight ahead";
+    struct row {
+        const char* what;
+        float distance;
+        float sheathed;
+        int32_t ready;
+        int32_t mode, reload, state;
+    };
+    const row rows[] = {
+        {"in range, blade out: it is put away first", 300.0f, 0.0f, 1, 1, 0, combat_state::wait_for_it},
+        {"in range, blade away, no shot: reload", 300.0f, 1.0f, 0, 1, 2, combat_state::wait_for_it},
+        {"in range, a shot ready: throw", 300.0f, 1.0f, 1, 1, 0, combat_state::wait_for_projectile_script},
+        {"out of the range band: no throw", 400.0f, 1.0f, 1, 1, 0, combat_state::wait_for_it},
+        {"closer than its least range: the blade", 60.0f, 1.0f, 1, 0, 0, combat_state::wait_for_it},
+    };
+    for (const row& r : rows) {
+        ai().state = combat_state::wait_for_it;
+        ai().distance = ai().distance_3d = r.distance;
+        enemy->position_ = {0.0f, 0.0f, r.distance};
+        ai().offset = {0.0f, 0.0f, r.distance};
+        self->weapon_sheathed = r.sheathed;
+        self->sheath_state = 0;
+        self->current_script = nullptr;
+        self->reload_request = 0;
+        p.ready = r.ready;
+        ai().projectile_think();
+        EXPECT_EQ(ai().projectile_mode, r.mode) << r.what;
+        EXPECT_EQ(self->reload_request, r.reload) << r.what;
+        EXPECT_EQ(ai().state, r.state) << r.what;
+        EXPECT_EQ(self->current_script == &throw_script, r.state == combat_state::wait_for_projectile_script) << r.what;
+    }
+    // Without a projectile the blade stays the weapon.
+    p = {};
+    self->weapon_sheathed = 0.0f;
+    self->sheath_state = 0;
+    ai().projectile_think();
+    EXPECT_EQ(ai().projectile_mode, 0);
+    self->current_script = nullptr;
+    self->throw_script = nullptr;
+    self->limb_table[limb_row::right_hand] = nullptr;
+}
+
 }  // namespace
 
 namespace {

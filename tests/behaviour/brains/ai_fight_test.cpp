@@ -34,7 +34,7 @@ struct fight_record {
     int32_t misplaced = 0;
     // Per fighter: attacks started and maneuvers started.
     std::array<int32_t, 2> attacks{}, maneuvers{};
-    std::array<float, 2> hit_points{};
+    std::array<float, 2> hit_points{}, start_hit_points{};
 };
 
 class ai_fight : public test_support::courtyard_cast_test {
@@ -69,6 +69,7 @@ protected:
         seed_runtime_rand(seed);
         std::array<fighter*, 2> f{load("the_hero", 0), load("orc", 1)};
         fight_record r;
+        for (size_t i = 0; i < 2; ++i) r.start_hit_points[i] = f[i]->hit_points();
         if (each_step) each_step(0, *f[0], *f[1]);
         while (r.steps < step_limit && living_fighters(cast_) == 2) {
             step_cast_fighters(cast_);
@@ -105,11 +106,14 @@ TEST_F(ai_fight, two_ai_fighters_close_attack_and_fight_to_a_death_the_same_ever
     EXPECT_EQ(first.survivors, 1) << "a death within the limit after " << first.steps << " steps; hit points "
                                   << first.hit_points[0] << " and " << first.hit_points[1];
     EXPECT_EQ(first.misplaced, 0);
-    // The winner struck its way there. (The hero's edge-on cuts now fell
-    // the orc in two blows, often before the orc has struck at all.)
+    // The winner struck its way there, through an exchange of blows: the
+    // loser struck too and its blows told, and neither fell to a blow or two.
     const size_t winner = first.hit_points[0] > 0.0f ? 0 : 1;
     EXPECT_GT(first.attacks[winner], 0);
     EXPECT_GT(first.attacks[1 - winner] + first.maneuvers[1 - winner], 0) << "the loser fought back or gave ground";
+    EXPECT_GT(first.attacks[1 - winner], 0) << "the loser struck";
+    EXPECT_LT(first.hit_points[winner], first.start_hit_points[winner]) << "the loser's blows told";
+    EXPECT_GE(first.attacks[0] + first.attacks[1], 6) << "many exchanges, not a blow or two";
     const fight_record second = fight(1001001u, fight_limit);
     EXPECT_EQ(second.steps, first.steps);
     EXPECT_EQ(second.hashes, first.hashes) << "the per-step state hash repeats";
