@@ -409,7 +409,7 @@ TEST_F(locomotion_test, driven_fighters_never_end_a_step_in_a_wall_or_below_a_fl
         for (int32_t s = 0; s < 2000; ++s) {
             // Before the drives: a leap puts a flying body back on its
             // free-flight offset at once.
-            const vec3 before = f->position_;
+            const vec3 before = locomotion_probe::body_point(*f);
             if (s % 20 == 0) {
                 f->forward_drive = (unit(random) * 2.0f - 0.5f) * f->run_speed();
                 f->side_drive = (unit(random) * 2.0f - 1.0f) * f->side_speed();
