@@ -56,19 +56,27 @@ void fighter::out_of_world_guard() {
     const bool sound = finite(position_) && finite(velocity) && finite(view_offset) && std::isfinite(height_rate) &&
                        std::isfinite(body_height);
     if (env != nullptr && sound) {
+        // The body is where its view point is: a flying or lying body is
+        // drawn and collided at its position plus the view offset, and its
+        // position alone may pass below a floor the body is well above.
+        vec3 body{}, start{};
+        get_view_position(body);
+        step_start_view_position(start);
         // A floor that was below the body at the start of the step and is
         // above it now was fallen through: the body goes back onto it.
         env->set_floor_hint(floor_candidates.data(), floor_candidate_count);
-        const float crossed =
-            env->floor_height(position_.x, std::max(step_start_position.y, position_.y), position_.z, 0, room());
-        if (crossed != no_floor && position_.y < crossed) {
-            const vec3 lift{0.0f, crossed - position_.y, 0.0f};
-            position_ = position_ + lift;
+        const float crossed = env->floor_height(body.x, std::max(start.y, body.y), body.z, 0, room());
+        if (crossed != no_floor && body.y < crossed) {
+            const float was = position_.y;
+            position_.y += crossed - body.y;
+            // The sum may round a hair short of the floor it is lifted onto.
+            while (get_view_position(body).y < crossed) position_.y = std::nextafter(position_.y, HUGE_VALF);
+            const vec3 lift{0.0f, position_.y - was, 0.0f};
             if (velocity.y < 0.0f) velocity.y = 0.0f;
             if (limb_tree != nullptr) limb_tree->translate_tree(lift);
         }
         env->set_floor_hint(floor_candidates.data(), floor_candidate_count);
-        floor = env->floor_height(position_.x, position_.y, position_.z, 0, room());
+        floor = env->floor_height(body.x, body.y, body.z, 0, room());
     }
     now.floor = floor;
     // Without a world to ask (a viewer) there is nothing to fall out of.
@@ -80,15 +88,20 @@ void fighter::out_of_world_guard() {
             const collision_record& r = collision_records[static_cast<size_t>(
                 (collision_record_index - back + collision_record_count) % collision_record_count)];
             if (r.has_floor == 0) continue;
-            const vec3 move = r.position - position_;
+            vec3 was{}, body{};
+            get_view_position(was);
             position_ = r.position;
             velocity = {};
             view_offset = r.view_offset;
             height_rate = 0.0f;
             if (!std::isfinite(body_height)) body_height = stand_height;
-            if (r.floor != no_floor && position_.y < r.floor + crouch_height) position_.y = r.floor + crouch_height;
+            get_view_position(body);
+            if (r.floor != no_floor && body.y < r.floor + crouch_height) {
+                position_.y += r.floor + crouch_height - body.y;
+                get_view_position(body);
+            }
             floor_height_ = r.floor;
-            if (limb_tree != nullptr && finite(move)) limb_tree->translate_tree(move);
+            if (limb_tree != nullptr && finite(body - was)) limb_tree->translate_tree(body - was);
             now = r;
             break;
         }
@@ -107,7 +120,16 @@ void fighter::update_weapons() {
     // TODO: the ledge grip's anchor once climbing exists.
     const bool script_places = current_script != nullptr && current_script->is_active() != 0 &&
                                (current_script->group_mask & channel_group::position) != 0;
-    if (!script_places) push_out_of_world();
+    if (!script_places) {
+        push_out_of_world();
+    } else {
+        // The landing's grace (every contact taken, the body lifted out from
+        // behind planes) is for the body where it came down. A script that
+        // places the body (the stand-up) carries it off that spot; kept, the
+        // grace would fall on the upright body, whose far wider capsule
+        // reaches the far faces of a wall beside it and is pushed through.
+        landing_result = 0;
+    }
     // TODO: the two-handed grip lines of the debug drawing.
     for (int32_t block = 0; block < 2; ++block) {
         arm_control& c = arm_controls[static_cast<size_t>(block)];

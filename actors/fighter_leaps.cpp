@@ -35,6 +35,13 @@ void fighter::leap(const vec3& v_in) {
     if (on_rope != 0 || held_object > 0) return;
     // TODO: the position lock's on flag once position locks exist.
     if (current_script == death_script && death_script != nullptr && death_script->is_active() != 0) return;
+    // A body knocked off its feet while it gets up flies again: the stand-up
+    // recorded at the last landing places the body each step and would hold
+    // it in the air (the flight never runs) until it ended, then let the
+    // stale launch carry the raised body off. The next landing records a
+    // new one.
+    if (current_script == recording_script && recording_script != nullptr && recording_script->is_active() != 0)
+        recording_script->stop();
     vec3 v = v_in;
     // A NaN or infinite launch would spread into the level through the
     // position; it counts as a plain fall.
@@ -49,18 +56,17 @@ void fighter::leap(const vec3& v_in) {
     controllable = 0;
     jump_crouched = crouch_held = flipping = on_rope = jump_blocked = 0;
     leg_stance = 1;
-    // A tree whose limbs were never placed about the body (a leap before
-    // the first step) has no centre that belongs to it: the body's own
-    // position stands in, else the flight would carry it off by the tree's
-    // distance.
-    vec3 c = locomotion::tree_centre(limb_tree.get(), position_);
-    if (!(vec3::length(c - position_) <= std::max(full_height, stand_height))) c = position_;
+    const vec3 c = locomotion::flight_centre(limb_tree.get(), position_, std::max(full_height, stand_height));
     center_of_mass = c + carried_displacement + takeoff_offset;
     view_offset = {};
     com_offset = center_of_mass - position_;
     if (v.y < 0.0f) v.y = 0.0f;
     velocity = velocity + v;
     bounce_count = 0;
+    // The velocity the last collision saw belongs to the ground left
+    // behind: a standing body's slight sink there would count the take-off
+    // as the first bounce (and play the impact sound as the body leaves).
+    pre_collision_velocity = {};
     landing_rotation = orientation_;
     launch_dir = velocity;
     if (vec3::length_xz(launch_dir) < 1.0f) {

@@ -29,6 +29,15 @@ inline vec3 tree_centre(const limb* tree, const vec3& fallback) {
     return mass > 0.0f && finite(c) ? c : fallback;
 }
 
+// The centre of mass a flight starts from. A tree whose limbs were never
+// placed about the body (a take-off before the first step) has no centre
+// that belongs to it: the body's own position stands in, else the flight
+// would carry the body off by the tree's distance.
+inline vec3 flight_centre(const limb* tree, const vec3& position, float reach) {
+    const vec3 c = tree_centre(tree, position);
+    return vec3::length(c - position) <= reach ? c : position;
+}
+
 // Water surfaces (river polygons) are found by the water query of their
 // own; among a fighter's floor and wall candidates they would let it stand
 // on the water and never wade or swim. Drops them in place, keeping the

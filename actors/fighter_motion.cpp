@@ -408,8 +408,8 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
                 velocity.x += hop.x;
                 velocity.z += hop.z;
                 jump_crouched = crouch_held = 0;
-                center_of_mass =
-                    locomotion::tree_centre(limb_tree.get(), position_) + carried_displacement + takeoff_offset;
+                center_of_mass = locomotion::flight_centre(limb_tree.get(), position_, std::max(full_height, stand_height)) +
+                                 carried_displacement + takeoff_offset;
                 view_offset = {};
                 com_offset = center_of_mass - P0;
                 turn_velocity = turn_velocity * attributes->value(ROT_RADIUS) /

@@ -382,6 +382,75 @@ TEST_F(locomotion_test, a_contact_one_unit_behind_its_plane_is_accepted_and_one_
     }
 }
 
+// Two faces meeting at an edge, each one's centre behind the other's plane
+// (a ridge, seen from above), push a body on their edge as one face would:
+// straight out along their averaged normal. Faces folded the other way (a
+// valley) keep their own normals, and the body touching both is pushed by
+// the first more than by the second.
+TEST_F(locomotion_test, a_concave_fold_gets_one_averaged_normal) {
+    fighter* f = load("orc");
+    stand(*f, 0.0f, 0.0f);
+    f->orientation_.set_identity();
+    f->airborne = 1;
+    f->view_offset = {};
+    f->velocity = {};
+    f->step_start_position = f->position_;
+    f->step_start_view_offset = {};
+    f->step_start_airborne = 1;
+    f->capsule_frozen = 0.0f;
+    f->landing_result = 0;
+    capsule c{};
+    f->compute_body_capsule(c);
+    const vec3 low = c.p0.y < c.p1.y ? c.p0 : c.p1;
+    // The fold's edge runs along z under the capsule's lower end, 2 units
+    // inside its radius.
+    const vec3 edge{low.x, low.y - c.radius + 2.0f, low.z};
+    struct fold {
+        const char* what;
+        float rise;  // height of the faces' outer edges over the fold's edge
+        bool averaged;
+    };
+    for (const fold& k : {fold{"a ridge", -100.0f, true}, fold{"a valley", 100.0f, false}}) {
+        polygon_owner owner;
+        owner.vertices.resize(6);
+        owner.normals.resize(2);
+        const vec3 corners[6] = {{edge.x - 100.0f, edge.y + k.rise, edge.z - 100.0f}, {edge.x - 100.0f, edge.y + k.rise, edge.z + 100.0f},
+                                 {edge.x, edge.y, edge.z + 100.0f},                    {edge.x, edge.y, edge.z - 100.0f},
+                                 {edge.x + 100.0f, edge.y + k.rise, edge.z + 100.0f}, {edge.x + 100.0f, edge.y + k.rise, edge.z - 100.0f}};
+        for (size_t i = 0; i < 6; ++i) owner.vertices[i].world = owner.vertices[i].model = corners[i];
+        // Each face winds so that its normal points to the side the body is on.
+        const size_t faces[2][4] = {{0, 1, 2, 3}, {3, 2, 4, 5}};
+        std::array<polygon, 2> pair{};
+        for (size_t n = 0; n < 2; ++n) {
+            polygon& p = pair[n];
+            p.set_vertex_count(4);
+            for (size_t i = 0; i < 4; ++i) p.set_vertex(static_cast<int32_t>(i), &owner.vertices[faces[n][i]], nullptr);
+            p.body = &owner;
+            p.normals = &owner.normals[n];
+            const vec3 a = corners[faces[n][1]] - corners[faces[n][0]], b = corners[faces[n][3]] - corners[faces[n][0]];
+            vec3 normal{};
+            vec3::cross(normal, a, b);
+            if (normal.y < 0.0f) normal = normal * -1.0f;
+            p.normals->world_normal = normal.normalize();
+            p.compute_world_centroid();
+            f->floor_candidates[n] = &p;
+        }
+        f->floor_candidate_count = 2;
+        f->contact_age = 5;
+        vec3 d{};
+        f->collide_with_world(d);
+        ASSERT_EQ(f->contact_age, 0) << k.what << ": both faces touch the body";
+        if (k.averaged) {
+            EXPECT_NEAR(d.x, 0.0f, 1e-3f) << k.what << ": pushed straight up";
+            EXPECT_NEAR(d.y, 2.0f, 1e-3f) << k.what;
+        } else {
+            EXPECT_GT(std::fabs(d.x), 0.1f) << k.what << ": each face pushes along its own normal";
+        }
+        EXPECT_NEAR(d.z, 0.0f, 1e-3f) << k.what;
+        f->floor_candidate_count = 0;
+    }
+}
+
 TEST_F(locomotion_test, a_fighter_outside_every_room_stays_finite_and_in_the_world) {
     fighter* f = load("orc");
     stand(*f, 100.0f, 100.0f);
@@ -409,7 +478,7 @@ TEST_F(locomotion_test, driven_fighters_never_end_a_step_in_a_wall_or_below_a_fl
         for (int32_t s = 0; s < 2000; ++s) {
             // Before the drives: a leap puts a flying body back on its
             // free-flight offset at once.
-            const vec3 before = f->position_;
+            const vec3 before = locomotion_probe::body_point(*f);
             if (s % 20 == 0) {
                 f->forward_drive = (unit(random) * 2.0f - 0.5f) * f->run_speed();
                 f->side_drive = (unit(random) * 2.0f - 1.0f) * f->side_speed();

@@ -26,13 +26,21 @@ inline float solid_floor(environment_reference& env, const vec3& at) {
     return env.floor_height(at.x, at.y, at.z, 0, nullptr);
 }
 
-// The step from `before` to the fighter's position ended finite, over a
-// floor and not below it, and crossed none of the fighter's wall
-// candidates. Stepping up over a rim passes the top edge of the face below
-// it: a crossing within a unit of a face's top is no passage through it.
+// Where the fighter's body is: its view point (the position while its legs
+// carry it; the position plus the view offset while it flies or lies).
+inline vec3 body_point(const fighter& f) {
+    vec3 v{};
+    return f.get_view_position(v);
+}
+
+// The step from `before` (the body point at the step's start) to the
+// fighter's body point ended finite, over a floor and not below it, and
+// crossed none of the fighter's wall candidates. Stepping up over a rim
+// passes the top edge of the face below it: a crossing within a unit of a
+// face's top is no passage through it.
 inline testing::AssertionResult step_stays_in_the_level(environment_reference& env, const fighter& f,
                                                         const vec3& before) {
-    const vec3 after = f.position_;
+    const vec3 after = body_point(f);
     if (!std::isfinite(after.x) || !std::isfinite(after.y) || !std::isfinite(after.z))
         return testing::AssertionFailure() << "not finite";
     const float floor = solid_floor(env, after);

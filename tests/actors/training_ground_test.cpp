@@ -14,6 +14,7 @@
 #include "actors/fighter_locomotion.h"
 #include "tests/actors/locomotion_probe.h"
 #include "base/math/intersection.h"
+#include "behaviour/scripts/move_script.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
@@ -66,12 +67,14 @@ protected:
         f.airborne = 0;
         f.leg_stance = 1;
     }
-    // One step of the actor update with the fixtures moved first, as the
-    // game step runs it.
+    // One step of the actor update with the fixtures moved first and the
+    // move script's frame advanced, as the game step runs it.
     void step(fighter& f, int32_t steps = 1) {
         for (int32_t s = 0; s < steps; ++s) {
             world.update_fixtures();
             world.refresh_fixtures();
+            f.pre_control();
+            if (f.current_script != nullptr) f.current_script->tick();
             f.update();
         }
     }
@@ -258,23 +261,56 @@ TEST_F(training_ground_test, a_fighter_standing_in_the_lava_pit_stands_on_lava_a
     EXPECT_EQ(f->ground_polygon->flags & body_flags::lava, 0u);
 }
 
+// A leap comes down in a few bounces, whatever the launch, and the fighter
+// gets up onto its legs where it landed.
+TEST_F(training_ground_test, a_leap_lands_within_a_few_bounces_and_the_fighter_gets_up) {
+    struct launch {
+        const char* what;
+        vec3 v;
+    };
+    const launch launches[] = {
+        {"a plain fall", {0.0f, 0.0f, 0.0f}},
+        {"straight up", {0.0f, 400.0f, 0.0f}},
+        {"a long low leap", {300.0f, 100.0f, 0.0f}},
+        {"a high leap", {150.0f, 450.0f, 0.0f}},
+        {"a leap backwards", {-200.0f, 300.0f, 0.0f}},
+    };
+    for (const launch& l : launches) {
+        fighter* f = load("orc", -100.0f, 100.0f);
+        step(*f, 3);
+        f->leap(l.v);
+        int32_t s = 0, first_impact = -1;
+        for (; s < 200 && f->airborne != 0; ++s) {
+            step(*f);
+            if (first_impact < 0 && f->bounce_count > 0) first_impact = s;
+        }
+        ASSERT_EQ(f->airborne, 0) << l.what << ": still in the air after " << s << " steps";
+        EXPECT_LE(s - first_impact, 15) << l.what << ": bounced from step " << first_impact << " to " << s;
+        step(*f, 40);
+        EXPECT_EQ(f->current_script->is_active(), 0) << l.what << ": still getting up";
+        EXPECT_EQ(f->leg_stance, 1) << l.what;
+        EXPECT_EQ(f->airborne, 0) << l.what;
+        EXPECT_NEAR(feet(*f), 0.0f, 2.0f) << l.what << ": stands on the yard";
+        const vec3 stood = f->position_;
+        step(*f, 20);
+        EXPECT_LT(vec3::length(f->position_ - stood), 5.0f) << l.what << ": stands still once up";
+        cast_.clear();
+    }
+}
+
 TEST_F(training_ground_test, driven_fighters_never_end_a_step_in_a_wall_or_below_a_floor) {
-    GTEST_SKIP() << "known fault: in free flight the position keeps to the ballistic path while the tumbling "
-                    "body is drawn up to 45 units off it; beside the ledge the out-of-world guard sets the "
-                    "position onto the ledge's top (centre at y 80) which the body is not over, the lifts count "
-                    "as bounces, and the landing folds the offset in through the ledge's side face (run 3, "
-                    "step 275)";
     std::mt19937 random(20261228u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float half = ground::yard_half - 60.0f;
-    for (int32_t run = 0; run < 40; ++run) {
+    for (int32_t run = 0; run < 100; ++run) {
         cast_.clear();
         const float x = (unit(random) * 2.0f - 1.0f) * half, z = (unit(random) * 2.0f - 1.0f) * half;
         fighter* f = load("orc", x, z);
-        for (int32_t s = 0; s < 1000; ++s) {
-            // Before the drives: a leap puts a flying body back on its
-            // free-flight offset at once.
-            const vec3 before = f->position_;
+        for (int32_t s = 0; s < 2000; ++s) {
+            // Where the body is before the drives: a leap folds a flying
+            // body's view offset into its position and leaves the body
+            // itself where it is.
+            const vec3 before = locomotion_probe::body_point(*f);
             if (s % 20 == 0) {
                 f->forward_drive = (unit(random) * 2.0f - 0.5f) * f->run_speed();
                 f->side_drive = (unit(random) * 2.0f - 1.0f) * f->side_speed();
