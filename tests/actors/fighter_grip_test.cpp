@@ -139,6 +139,16 @@ TEST_F(two_handed_grip, a_hilt_out_of_reach_stretches_the_arm_toward_it) {
         EXPECT_NEAR(vec3::length(got), reach, 0.05f) << handle;
         EXPECT_GT(vec3::dot(got, wanted) / (vec3::length(got) * vec3::length(wanted)), 0.99f) << handle;
     }
+    // Shoulders measured wider than both arms together leave no point
+    // ahead that both reach: the arms still stretch, in numbers.
+    hero->attributes->value(HANDLE_X) = 9.0f;
+    hero->shoulder_width = 3.0f * hero->arm_length;
+    settle(*hero, 10);
+    EXPECT_TRUE(finite_pose(*hero));
+    for (int32_t block = 0; block < 2; ++block)
+        EXPECT_LE(vec3::length(hand_at(*hero, block) - shoulder_at(*hero, block)),
+                  upper_of(*hero, block) + fore_of(*hero, block) + 0.1f)
+            << block;
 }
 
 TEST_F(two_handed_grip, the_grip_reposes_the_other_arm_whatever_its_own_mode) {
