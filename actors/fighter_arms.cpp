@@ -1,4 +1,6 @@
-// The arm joints written back to the arm limbs as their local orientations.
+// The arm joints written back to the arm limbs as their local orientations,
+// both arms bent onto a weapon held in two hands, and the automatic arm
+// poses and servo resets.
 #include <algorithm>
 #include <array>
 #include <cmath>
