@@ -268,10 +268,6 @@ void fighter::align_blade_edge(int32_t hand) {
     roll.update();
 }
 
-// TODO: both arms bent onto block 0's two-handed weapon and the torso
-// following them; until then the second hand keeps its own pose.
-void fighter::pose_two_handed_grip() {}
-
 void fighter::turn_head_to_look_point() {
     servo& turn = head_turn_servo();
     servo& tilt = head_tilt_servo();
@@ -405,8 +401,15 @@ void fighter::solve_arm(int32_t hand, float a, float b, float c, const vec3* rea
     if (!(length(w) > 1e-9)) w = dvec3{0.0, 0.0, rmin > 1e-3 ? rmin : 1e-3};
     dvec3::to_vec3(reach_vectors[hand == 0 ? 0u : 1u], w);
 
-    const double w_len = length(w);
-    const dvec3 wn = w * (1.0 / w_len);
+    const dvec3 wn = w * (1.0 / length(w));
+    // Past the arm's full length the elbow straightens and the arm points
+    // at the target; short of the folded arm it folds. Outside those the
+    // triangle has no real height and its absolute values would scale the
+    // rotations instead of turning them.
+    double w_len = length(w);
+    if (u_len + f2 > 0.0) w_len = std::clamp(w_len, std::fabs(u_len - f2), u_len + f2);
+    if (!(w_len > 1e-9)) w_len = 1e-9;
+    w = wn * w_len;
     dvec3 q = cross(cross(s, w), w);
     // A reach along the shoulder point has no plane of its own: the elbow
     // then bends down.

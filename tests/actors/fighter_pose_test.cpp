@@ -111,6 +111,17 @@ TEST(arm_solver, mirrored_blocks_give_mirrored_rotations) {
     }
 }
 
+// Columns of unit length, square to each other: a turn, not a stretch.
+bool orthonormal(const so3& r) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            float d = 0.0f;
+            for (int k = 0; k < 3; ++k) d += r.m[static_cast<size_t>(k * 3 + i)] * r.m[static_cast<size_t>(k * 3 + j)];
+            if (std::fabs(d - (i == j ? 1.0f : 0.0f)) > 1e-3f) return false;
+        }
+    return true;
+}
+
 TEST(arm_solver, unreachable_and_degenerate_reaches_stay_finite) {
     solver_fixture s;
     s.add_hands();
@@ -127,11 +138,14 @@ TEST(arm_solver, unreachable_and_degenerate_reaches_stay_finite) {
     for (const auto& k : cases) {
         const auto r = s.solve(0, 0.0f, 0.0f, 0.5f, &k.reach);
         EXPECT_TRUE(finite(r.upper) && finite(r.fore) && finite(r.wrist)) << k.reach;
+        EXPECT_TRUE(orthonormal(r.upper) && orthonormal(r.fore) && orthonormal(r.wrist)) << k.reach;
         if (!k.stretched) continue;
-        // The upper arm points at the target.
+        // The upper arm points at the target, and the forearm goes straight
+        // on from it.
         const vec3 e = s.elbow(r.upper, 0);
         const float n = std::sqrt(k.reach.x * k.reach.x + k.reach.y * k.reach.y + k.reach.z * k.reach.z);
-        EXPECT_GT((e.x * k.reach.x + e.y * k.reach.y + e.z * k.reach.z) / n, 0.9f * 30.0f) << k.reach;
+        EXPECT_GT((e.x * k.reach.x + e.y * k.reach.y + e.z * k.reach.z) / n, 0.999f * 30.0f) << k.reach;
+        EXPECT_NEAR(r.fore.m[0], 1.0f, 1e-3f) << k.reach;
     }
 }
 

@@ -46,10 +46,11 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     EXPECT_EQ(arena()->index, 0);
     EXPECT_EQ(hall()->index, 1);
     EXPECT_EQ(world.get_room("ARENA", 0), arena()) << "room names compare without regard to case";
-    EXPECT_EQ(world.fixture_count(), 8);
+    // With the hall's lever: its plinth and its handle.
+    EXPECT_EQ(world.fixture_count(), 10);
     EXPECT_EQ(world.scissor_set_count(), 2);
     EXPECT_EQ(world.trigger_set_count(), 1);
-    EXPECT_EQ(world.object_count, 12);
+    EXPECT_EQ(world.object_count, 14);
     EXPECT_EQ(sprite_list.count(), static_cast<int32_t>(level::sprites().size())) << "the sprite list makes no fixture";
     ASSERT_EQ(world.water_count(), 1);
     EXPECT_EQ(world.waters[0]->home_room, arena()) << "the pool's water lies in the courtyard";
@@ -91,7 +92,7 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
 
     // Rooms hold their models and the fixtures the script put there.
     EXPECT_EQ(arena()->fixtures.size(), 5u);
-    EXPECT_EQ(hall()->fixtures.size(), 3u);
+    EXPECT_EQ(hall()->fixtures.size(), 5u);
     EXPECT_EQ(arena()->translucent_fixtures.size(), 1u) << "the pool's water";
     EXPECT_GT(arena()->layer_count, 0);
 
@@ -137,7 +138,7 @@ TEST_F(level_test, fixture_records_index_the_level_s_own_tables) {
     const level_tables tables = world.save_tables();
     ASSERT_EQ(tables.rooms.size(), 2u);
     EXPECT_EQ(tables.room_index(hall()), 1);
-    ASSERT_EQ(tables.fixtures.size(), 8u);
+    ASSERT_EQ(tables.fixtures.size(), 10u);
     for (size_t i = 0; i < world.fixtures.size(); ++i) {
         fixture& f = *world.fixtures[i];
         EXPECT_EQ(tables.fixture_index(&f), static_cast<int32_t>(i));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/writers/level_builder.h"
+#include "tools/writers/sample_lever.h"
 
 namespace writers {
 
@@ -312,8 +313,8 @@ struct placed {
 
 // The objects of the level, in file order; positions in world units. The
 // sprite list comes after the rooms' models, so its sprites find their floor.
-const std::array<placed, 12>& objects() {
-    static const std::array<placed, 12> list{{
+const std::array<placed, 14>& objects() {
+    static const std::array<placed, 14> list{{
         {"arena.off", {0, 0, 0}, 0x8000, false},
         {"hall.off", {0, 0, 0}, 0x8000, false},
         {"gate_scis.off", {0, 0, 0}, 0x200, false},
@@ -326,6 +327,10 @@ const std::array<placed, 12>& objects() {
         {"door.off", {-180, 0, 690}, 0, false},
         {"lift.off", {180, 0, 960}, 0, false},
         {"banners.off", {0, 0, 0}, 0x0010, false},
+        // The hall's lever (sample_lever.h): its plinth, and the handle that
+        // "lever.vue" swings.
+        {sample_lever::base_model, sample_lever::base_position(), 0, false},
+        {sample_lever::handle_model, sample_lever::pivot_position(), 0, false},
     }};
     return list;
 }
@@ -333,13 +338,15 @@ const std::array<placed, 12>& objects() {
 }  // namespace
 
 std::map<std::string, typed_off> models() {
-    return {{"arena.off", arena()},       {"hall.off", hall()},
+    std::map<std::string, typed_off> out{{"arena.off", arena()},       {"hall.off", hall()},
             {"gate_scis.off", gate_scissors()}, {"hall_lights.off", hall_lights()},
             {"gate_trig.off", gate_triggers()}, {"crate.off", crate()},
             {"pillar_a.off", pillar()},   {"pillar_b.off", pillar()},
             {"pool.off", pool()},         {"door.off", door()},
             {"lift.off", lift()},         {"pool_water.off", pool_water()},
             {"banners.off", banners()}};
+    out.merge(sample_lever::models());
+    return out;
 }
 
 std::vector<std::string> texture_names() {
@@ -422,13 +429,15 @@ ter_file terrain_v2() {
 
 std::vector<std::pair<std::string, std::string>> fixture_rooms() {
     return {{"crate.off", "arena"}, {"pillar_a.off", "arena"}, {"pillar_b.off", "arena"},
-            {"pool.off", "arena"},  {"door.off", "hall"},       {"lift.off", "hall"}};
+            {"pool.off", "arena"},  {"door.off", "hall"},       {"lift.off", "hall"},
+            {sample_lever::base_model, "hall"}, {sample_lever::handle_model, "hall"}};
 }
 
 bool write(const std::filesystem::path& data_folder) {
     const std::filesystem::path dir = data_folder / folder;
     for (const auto& [name, file] : models())
         if (!file.save(dir / name)) return false;
+    if (!sample_lever::write_animation(dir)) return false;
     return terrain_v1().save(dir / terrain) && terrain_v2().save(dir / mirrored_terrain);
 }
 

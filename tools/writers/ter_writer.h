@@ -2,9 +2,9 @@
 // Writers of terrain files (.ter) in both versions, and the sample level:
 // a walled courtyard with battlements (room "arena") joined through a gate
 // portal to a torch-lit hall, with a sliding door, a lift with a crushing
-// face, a crate, pillars, a water pool with its water surface, steps, a
-// ramp, a sprite list of banners and torches, a sky and four start
-// positions. Its surfaces are textured from the level folder's texture set;
+// face, a floor lever swung by its .vue (sample_lever.h), a crate, pillars,
+// a water pool with its water surface, steps, a ramp, a sprite list of
+// banners and torches, a sky and four start positions. Its surfaces are textured from the level folder's texture set;
 // the pictures themselves (textures, sprites, palette) come from the sample
 // data generator. Shared by the generator and the tests, which check the
 // level against the numbers written here.
