@@ -20,6 +20,7 @@
 #include "frontend/unbuilt_pages.h"
 #include "game/game.h"
 #include "game/settings_table.h"
+#include "host/debug_output.h"
 #include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "render/font.h"
@@ -142,6 +143,9 @@ void send_melee_sync() {
 }
 
 void on_player_joined(int32_t slot) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Player %d joined the session\n", slot);
+    host::debug_output(line);
     if (current_page != &g_arena_page && current_page != &g_arena_choice_page) {
         say("New player has joined session.", 5);
         return;
