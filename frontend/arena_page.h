@@ -97,6 +97,8 @@ public:
     menu_panel* waiting_menu = nullptr;
     dialog* entry_dialog = nullptr;
     dialog* notice = nullptr;
+    // The session list's first entry takes the focus once it has slid in.
+    bool list_focus_pending = false;
     // The answer a notice posts once it has deleted itself.
     static constexpr const char* notice_answer = "Dude, Snacky Cakes!";
     void show_not_available();

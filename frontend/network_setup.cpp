@@ -100,8 +100,8 @@ void arena_page::open_connection_menu() {
 }
 
 void arena_page::choose_connection(const char* name) {
-    redraw();
     delete_window(connection_menu);
+    redraw();
     connection_index = static_cast<int32_t>(connection_names.size());
     for (size_t i = 0; i < connection_names.size(); ++i)
         if (connection_names[i] == name) {
@@ -192,7 +192,7 @@ void arena_page::open_session_list() {
     session_list_shown = 1;
     fill_session_list();
     open_list->start_slide(0);
-    if (!open_list->children.empty()) open_list->children[0]->set_focus(true);
+    list_focus_pending = true;
     list_refresh_time = menu_seconds();
     redraw();
 }
@@ -211,6 +211,13 @@ void arena_page::fill_session_list() {
 }
 
 void arena_page::search_step() {
+    // The rows show once the list has slid in: then the first takes the
+    // focus, so that the keyboard alone can choose.
+    if (list_focus_pending && open_list != nullptr && !open_list->children.empty() &&
+        !open_list->children[0]->is_inactive()) {
+        open_list->children[0]->set_focus(true);
+        list_focus_pending = false;
+    }
     try {
         if (waiting_for_sessions != 0) {
             session_names.clear();

@@ -14,9 +14,11 @@
 #include "base/data_file.h"
 #include "frontend/arena_page.h"
 #include "frontend/melee_setup.h"
+#include "frontend/tavmenus.h"
 #include "frontend/melee_loading_page.h"
 #include "host/clock.h"
 #include "host/net_memory.h"
+#include "platform/keyboard.h"
 #include "platform/net_session.h"
 #include "platform/net_transport.h"
 #include "platform/screen.h"
@@ -166,6 +168,39 @@ TEST_F(network_setup_test, joining_by_address_takes_the_given_slot) {
     EXPECT_EQ(melee_setup_object.character[1], own_character);
     EXPECT_STREQ(melee_setup_object.player_name(1), "Ann Lee");
     EXPECT_EQ(g_arena_page.menu_item("Multiplay")->title, "Arena");
+}
+
+// The keyboard alone: once the list has slid in its first entry is lit,
+// and Enter chooses it, also after the list was searched for again.
+TEST_F(network_setup_test, the_session_list_is_chosen_by_key) {
+    ASSERT_NO_FATAL_FAILURE(open_session_list(""));
+    ASSERT_TRUE(frames_until([] {
+        return focus_window != nullptr && focus_window == g_arena_page.open_list->children[0];
+    }));
+    // The list is searched for again and refilled every five seconds.
+    host::advance_virtual_clock(6000);
+    ASSERT_TRUE(frames_until([] { return g_arena_page.list_refresh_time >= menu_seconds() - 1; }));
+    ASSERT_TRUE(key_to_focused_window(13));
+    ASSERT_TRUE(frames_until([] { return g_arena_page.entry_dialog != nullptr; })) << "the name of the session asked";
+    EXPECT_EQ(g_arena_page.open_list, nullptr);
+}
+
+// The same through the keyboard's queue, as the program reads its keys.
+TEST_F(network_setup_test, the_address_and_the_session_list_take_typed_keys) {
+    auto tap = [](uint8_t scan) {
+        g_keyboard.handle_key(key_event{scan, 0});
+        g_keyboard.handle_key(key_event{scan, 1});
+    };
+    g_arena_page.handle_message(name_string("Multiplay", 3));
+    g_arena_page.handle_message(name_string("TCP/IP", connection_chosen_value));
+    ASSERT_TRUE(frames_until([] { return g_arena_page.entry_dialog != nullptr; }));
+    tap(28);
+    ASSERT_TRUE(frames_until([] { return g_arena_page.open_list != nullptr; })) << "the session list";
+    ASSERT_TRUE(frames_until([] {
+        return focus_window != nullptr && focus_window == g_arena_page.open_list->children[0];
+    }));
+    tap(28);
+    ASSERT_TRUE(frames_until([] { return g_arena_page.entry_dialog != nullptr; })) << "the name of the session asked";
 }
 
 // Giving up from each step of the set-up leaves the page offline and live.
