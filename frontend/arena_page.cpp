@@ -20,6 +20,7 @@
 #include "frontend/unbuilt_pages.h"
 #include "game/game.h"
 #include "game/settings_table.h"
+#include "host/debug_output.h"
 #include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "render/font.h"
@@ -142,6 +143,9 @@ void send_melee_sync() {
 }
 
 void on_player_joined(int32_t slot) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Player %d joined the session\n", slot);
+    host::debug_output(line);
     if (current_page != &g_arena_page && current_page != &g_arena_choice_page) {
         say("New player has joined session.", 5);
         return;
@@ -306,6 +310,15 @@ void arena_page::close() {
     open_list = nullptr;
     delete quit_dialog;
     quit_dialog = nullptr;
+    delete entry_dialog;
+    entry_dialog = nullptr;
+    delete notice;
+    notice = nullptr;
+    delete connection_menu;
+    connection_menu = nullptr;
+    delete waiting_menu;
+    waiting_menu = nullptr;
+    connection_names.clear();
     for (auto* list : {&heads, &glows, &hourglasses}) {
         for (picture*& p : *list) {
             delete p;
@@ -456,6 +469,10 @@ void arena_page::update() {
         refresh();
     }
     if (g_net_transport == nullptr) return;
+    if (waiting_for_sessions != 0 || session_list_shown != 0) {
+        search_step();
+        return;
+    }
     if (poll_network() != 0) refresh();
 }
 
@@ -611,10 +628,7 @@ void arena_page::act_on_leave(const char* text) {
         post_page_message(name_string("headring", 0));
     } else if (m.equals("Multiplay") != 0) {
         if (melee_setup_object.character[0] == 0) melee_setup_object.character[0] = 3;
-        // TODO: the connection menu of the network set-up; until it exists
-        // a page says so and leads back here.
-        g_connection_page.next = this;
-        go_to(&g_connection_page);
+        open_connection_menu();
     } else if (m.equals("game_type") != 0) {
         if (background != nullptr) {
             background->set_bitmap("mainmenu\\scroller.bmp");
@@ -659,11 +673,32 @@ void arena_page::close_list() {
 }
 
 void arena_page::handle_message(const name_string& message) {
-    const bool staged = message.equals("Back") != 0 || message.equals("Enter Arena") != 0 ||
-                        message.equals("headring_prep") != 0 || message.equals("Multiplay") != 0 ||
-                        message.equals("game_type") != 0;
+    // A value at or above 0x8000 says what a message is, whatever its text:
+    // a session or a chat line called "Back" is no menu choice.
+    if (message.value == cancel_message_value) {
+        if (message.equals(notice_answer) != 0) notice = nullptr;
+        cancel_setup();
+        return;
+    }
+    if (message.value != quit_answer_value && message.value != chat_value && handle_setup_message(message)) return;
+    const bool chat = message.value == chat_value;
+    const bool staged = !chat && (message.equals("Back") != 0 || message.equals("Enter Arena") != 0 ||
+                                  message.equals("headring_prep") != 0 || message.equals("Multiplay") != 0 ||
+                                  message.equals("game_type") != 0);
     if (staged) {
         staged_leave(message);
+    } else if (chat) {
+        if (session_open() && message.text[0] != '\0') {
+            std::array<uint8_t, 132> line{};
+            line[0] = 132;
+            line[1] = chat_kind;
+            std::snprintf(reinterpret_cast<char*>(line.data() + 4), line.size() - 4, "%s", message.c_str());
+            g_net_transport->send(line.data(), flag_set());
+        }
+        if (chat_line != nullptr) {
+            chat_line->set_visible(false);
+            chat_line->set_focus(0, 0);
+        }
     } else if (message.equals("terrain") != 0) {
         go_to(&g_arena_choice_page);
     } else if (message.equals("guy") != 0) {
@@ -693,20 +728,8 @@ void arena_page::handle_message(const name_string& message) {
         refresh();
         enable_page_windows(true);
         reset_menus();
-    } else if (message.equals("cancel") != 0 || message.value == cancel_message_value) {
-        // TODO: the rest of abandoning the network set-up (its menus,
-        // dialogs and lists) comes with the connection set-up.
-        waiting_for_sessions = 0;
-        session_list_shown = 0;
-        hosting_offered = 1;
-        reset_to_local_player();
-        saved_net_choices.apply();
-        end_network();
-        close_list();
-        redraw();
-        enable_page_windows(true);
-        reset_menus();
-        refresh();
+    } else if (message.equals("cancel") != 0) {
+        cancel_setup();
     } else if (message.equals("game_type_change") != 0) {
         close_list();
         redraw();
@@ -719,18 +742,6 @@ void arena_page::handle_message(const name_string& message) {
             if (session_open()) send_melee_sync();
         }
         refresh();
-    } else if (message.value == chat_value) {
-        if (session_open() && message.text[0] != '\0') {
-            std::array<uint8_t, 132> chat{};
-            chat[0] = 132;
-            chat[1] = chat_kind;
-            std::snprintf(reinterpret_cast<char*>(chat.data() + 4), chat.size() - 4, "%s", message.c_str());
-            g_net_transport->send(chat.data(), flag_set());
-        }
-        if (chat_line != nullptr) {
-            chat_line->set_visible(false);
-            chat_line->set_focus(0, 0);
-        }
     } else if (message.equals("host_quit") != 0) {
         if (text_button* m = menu_item("Multiplay")) m->set_title("Multiplay");
         end_network();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/page.h"
 
@@ -90,6 +91,31 @@ public:
     // The item of the left menu that posts this text, or null.
     text_button* menu_item(const char* target) const;
 
+    // The network set-up: the connection menu, the address dialog, the
+    // session list, hosting and joining (network_setup.cpp).
+    menu_panel* connection_menu = nullptr;
+    menu_panel* waiting_menu = nullptr;
+    dialog* entry_dialog = nullptr;
+    dialog* notice = nullptr;
+    // The session list's first entry takes the focus once it has slid in.
+    bool list_focus_pending = false;
+    // The answer a notice posts once it has deleted itself.
+    static constexpr const char* notice_answer = "Dude, Snacky Cakes!";
+    void show_not_available();
+    void open_connection_menu();
+    void choose_connection(const char* name);
+    void address_typed(const char* address);
+    void make_connection(const char* origin);
+    void open_session_list();
+    void fill_session_list();
+    // The update's search while waiting for sessions or showing their list.
+    void search_step();
+    void host_session(const char* name);
+    void join_session(const char* name);
+    void cancel_setup();
+    // True when the message was one of the network set-up's.
+    bool handle_setup_message(const name_string& message);
+
 private:
     void staged_leave(const name_string& message);
     void act_on_leave(const char* text);
@@ -108,6 +134,9 @@ extern int32_t session_list_shown;
 extern int32_t hosting_offered;
 extern int32_t rows_revealed;
 extern int32_t page_open_time;
+extern int32_t connection_index;
+extern std::vector<std::string> connection_names;
+extern std::vector<std::string> session_names;
 
 // Sends the slot's set-up to every other player when a transport exists.
 void send_player_setup(int32_t slot);

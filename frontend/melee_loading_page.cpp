@@ -354,6 +354,12 @@ void melee_loading_page::exchange_step() {
         return;
     }
     if ((flags & page::leaving) != 0 || g_net_transport == nullptr) return;
+    // A match needs someone to fight: when every other player has left
+    // during the start, the start is given up instead of playing alone.
+    if (g_net_transport->session().player_count() <= 1) {
+        fall_back(exchange_deserted_text, 15);
+        return;
+    }
     if (everyone_caught_up()) send_next_item();
 }
 
@@ -472,5 +478,6 @@ void melee_loading_page::fall_back(const char* text, int32_t seconds) {
     end_network();
     int32_t id = 0;
     g_message_queue.add(id, text, seconds, "");
+    debug_line((std::string("Back to the arena: ") + text + "\n").c_str());
     go_to(&g_arena_page);
 }

@@ -144,3 +144,4 @@ bool startup_records_compatible(const startup_record& own, const startup_record&
 inline constexpr uint32_t exchange_silence_limit_ms = 30000;
 inline constexpr const char* exchange_silent_text = "The other players stopped answering.";
 inline constexpr const char* exchange_left_text = "You left the start of the match.";
+inline constexpr const char* exchange_deserted_text = "The other players left the session.";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -519,13 +520,20 @@ private:
         flush();
     }
 
+    // The searches and requests wait on time_ms. A program on frame time (a
+    // key stream) moves that clock only between frames, so a wait inside a
+    // frame moves it on by the real time it took, as a sleep does there:
+    // else the wait would never end.
     void wait_readable(uint32_t ms) {
         pollfd fds[2]{};
         nfds_t n = 0;
         if (v4_.valid()) fds[n++] = {v4_.get(), POLLIN, 0};
         if (v6_.valid()) fds[n++] = {v6_.get(), POLLIN, 0};
-        if (n == 0) return;
-        (void)::poll(fds, n, static_cast<int>(ms));
+        const auto before = std::chrono::steady_clock::now();
+        if (n > 0) (void)::poll(fds, n, static_cast<int>(ms));
+        if (!virtual_clock_on()) return;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        advance_virtual_clock(n == 0 ? ms : std::max<uint32_t>(1, static_cast<uint32_t>(spent.count())));
     }
 
     // The request in hand goes out until its answer comes or the time is up.

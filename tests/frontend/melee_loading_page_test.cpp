@@ -92,6 +92,19 @@ TEST_F(session_start_test, a_peer_that_goes_silent_sends_the_player_back_to_the_
     EXPECT_STREQ(melee_setup_object.player_name(0), "Ann Lee");
 }
 
+// The only other player leaves in the middle of the start: the host is not
+// sent into a match alone but back to the arena page, told why.
+TEST_F(session_start_test, the_last_other_player_leaving_gives_up_the_start) {
+    peers_[1]->transport->destroy();
+    for (int32_t i = 0; i < 200 && g_melee_loading_page.target == nullptr; ++i) {
+        host::advance_virtual_clock(20);
+        g_melee_loading_page.update();
+    }
+    EXPECT_TRUE(fell_back_with(exchange_deserted_text));
+    EXPECT_EQ(game_object, nullptr);
+    EXPECT_STREQ(melee_setup_object.player_name(0), "Ann Lee");
+}
+
 TEST_F(session_start_test, escape_gives_up_the_start_at_once) {
     EXPECT_EQ(g_melee_loading_page.typed_char(27), 1);
     EXPECT_TRUE(fell_back_with(exchange_left_text));

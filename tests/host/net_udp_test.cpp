@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/net.h"
 #include "host/net_udp_engine.h"
 #include "host/net_wire.h"
@@ -632,6 +633,23 @@ TEST(net_udp_service, a_datagram_from_outside_the_session_is_dropped) {
         });
     }));
     EXPECT_EQ(got, std::vector<uint8_t>{'r'});
+}
+
+}  // namespace
+
+namespace {
+
+// A program on frame time (a key stream) moves its clock only between
+// frames: a search inside a frame still ends, the clock moved on by the
+// time it waited.
+TEST(net_udp_service, a_search_ends_on_a_clock_that_only_frames_move) {
+    host::use_virtual_clock(5000);
+    auto service = connected(quick_settings(0), "127.0.0.1:9");
+    std::vector<host::net_session_desc> sessions;
+    EXPECT_EQ(service->enum_sessions(app, sessions), net_result::ok);
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_GE(host::time_ms(), 5000u + quick_settings(0).search_ms);
+    host::use_real_clock();
 }
 
 }  // namespace
