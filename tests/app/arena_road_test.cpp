@@ -139,7 +139,7 @@ bool run_to_capture(program_folder& folder, const std::vector<key_record>& keys,
         settings.replace(at, none.size(), "\"RL_DLL_NAME\"=\"" + renderer + "\"");
     folder.write("config/talvane/registry.txt", settings + "\"Video Mode\"=\"High Resolution\"\n");
     folder.write("road.key", test_support::key_stream_bytes(1, keys));
-    folder.start("-window norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), environment);
+    folder.start("-window -norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), environment);
     const fs::path capture = folder.path() / "CAPTURE0.BMP";
     // A whole 640x480 picture of 8 bits: its palette and its rows.
     const bool shot_taken = wait_for([&] {

@@ -105,7 +105,7 @@ uint32_t uptime_ms() {
 TEST(logo_chain_run, shows_the_four_logos_for_their_seconds_then_the_menu_and_ends_through_the_shut_down) {
     program_folder folder("chain");
     const uint32_t before = uptime_ms();
-    folder.start("-window norand -debug -diagfiles -krecorded.key", "");
+    folder.start("-window -norand -debug -diagfiles -krecorded.key", "");
     const bool menu_shown = wait_for([&] {
         const std::vector<std::string> lines = folder.lines("bitmaps.txt");
         return std::find(lines.begin(), lines.end(), k_main_menu_picture) != lines.end();
@@ -144,7 +144,7 @@ TEST(logo_chain_run, the_capture_key_writes_the_logo_on_the_screen_as_a_bmp) {
     add_tap(keys, 70, k_escape);
     add_menu_quit(keys, 90);
     folder.write("capture.key", test_support::key_stream_bytes(1, keys));
-    const run_result r = folder.run("-window norand -debug -cap1 -!capture.key");
+    const run_result r = folder.run("-window -norand -debug -cap1 -!capture.key");
     expect_clean_end(r);
     ASSERT_TRUE(folder.exists("CAPTURE0.BMP"));
     EXPECT_FALSE(folder.exists("CAPTURE1.BMP"));  // a ring of one frame
@@ -185,7 +185,7 @@ TEST_P(logo_skip_run, keys_of_a_played_back_stream_skip_the_logos_and_the_run_en
     for (const auto& [tick, scan] : c.taps) add_tap(keys, tick, scan);
     add_menu_quit(keys, c.quit_tick);
     folder.write("skip.key", test_support::key_stream_bytes(1763, keys));
-    const run_result r = folder.run(std::string(c.options) + " norand -debug -diagfiles -!skip.key");
+    const run_result r = folder.run(std::string(c.options) + " -norand -debug -diagfiles -!skip.key");
     expect_clean_end(r);
     EXPECT_EQ(logos_opened(folder),
               std::vector<std::string>(k_logos.begin(), k_logos.begin() + static_cast<ptrdiff_t>(c.logos_shown)));
@@ -235,7 +235,7 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
 
     program_folder recording("record-keys");
     // The X libraries keep some memory to the end, which is not the program's.
-    recording.start("-window norand -debug -diagfiles -cap1 -krecorded.key",
+    recording.start("-window -norand -debug -diagfiles -cap1 -krecorded.key",
                     "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
     // Keys reach the program once it says that its keyboard is acquired (the
     // window has the focus). Each goes to the logo that has just opened and
@@ -284,7 +284,7 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
 
     program_folder playing("play-keys");
     playing.write("recorded.key", recording.read("recorded.key"));
-    const run_result second = playing.run("-window norand -debug -diagfiles -cap1 -!recorded.key");
+    const run_result second = playing.run("-window -norand -debug -diagfiles -cap1 -!recorded.key");
     expect_clean_end(second);
     EXPECT_EQ(playing.lines("bitmaps.txt"), pages);
     // The capture was taken in the same poll of both runs: the same logo was
