@@ -140,6 +140,7 @@ game::~game() {
     // The camera outlives the level: it must not keep one of its rooms.
     camera_object.current_room = nullptr;
     g_terrain_prefix.clear();
+    current_terrain_folder.clear();
     g_level_folder.fill('\0');
 }
 
@@ -229,6 +230,7 @@ void game::load_terrain(const char* terrain) {
     last_actor_name = name + "\\";
     g_terrain_prefix = name + "\\";
     set_level_folder(g_terrain_prefix);
+    current_terrain_folder = g_terrain_prefix;
 
     iff_image palette;
     palette.read((name + "\\palette.iff").c_str());
