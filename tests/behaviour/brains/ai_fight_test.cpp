@@ -239,7 +239,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     }
     while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x6c7821170b57e79bull));
+                                                   panel_height, palette, 0x8ee8a0e76f532681ull));
 }
 
 }  // namespace
