@@ -32,6 +32,7 @@
 #include "render/texture.h"
 #include "render/water.h"
 #include "world/actor_hits.h"
+#include "world/animation.h"
 #include "world/compass_model.h"
 #include "world/entity_names.h"
 #include "world/polygonal_body.h"
@@ -126,6 +127,8 @@ game::~game() {
         s = nullptr;
     }
     cast.clear();
+    // The scripts' animations drive the level's fixtures: they go with it.
+    the_animation_list().purge_unowned();
     // The loose objects outlive nobody: severed limbs went with their
     // actors, and the packs never owned their projectiles.
     free_weapon::delete_all();
@@ -222,6 +225,8 @@ void game::load_terrain(const char* terrain) {
     const std::string name = terrain != nullptr ? terrain : "";
     // The previous level's sprites go with it.
     delete_all_sprites();
+    // The scripts' animations of the last level drove its fixtures.
+    the_animation_list().purge_unowned();
     environment.clear();
     game_config_object.clear_cameras();
     // TODO: the level's aim fixtures and the diagnostic files ("TMAPS.TXT",
