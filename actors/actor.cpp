@@ -265,7 +265,7 @@ void actor::load_body(token_file& act_file, const char* path, const char* prefix
     }
 
     // Loaded once so that the renderer holds it for wounds.
-    const std::string gore = std::string(directory.data()) + "GORE.TXM";
+    const std::string gore = terrain_texture_path(directory.data(), "GORE.TXM");
     tmap* map = create_tmap(gore.c_str(), "misc\\pal172.col", {1.0f, 1.0f, 1.0f}, {}, 0, 1, 0);
     delete_tmap(map);
 }

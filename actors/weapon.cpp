@@ -10,10 +10,12 @@
 #include "actors/actor.h"
 #include "actors/fighter.h"
 #include "base/errors.h"
+#include "base/data_file.h"
 #include "base/math/servo.h"
 #include "base/token_file.h"
 #include "world/moving_object.h"
 #include "world/polygonal_body.h"
+#include "world/save_record.h"
 
 int32_t g_squared_damage = 0;
 weapon_list g_weapons;
@@ -231,4 +233,50 @@ void weapon::delete_all() {
         delete g_weapons.entries[static_cast<size_t>(g_weapons.count - 1)];
         g_weapons.entries[static_cast<size_t>(--g_weapons.count)] = nullptr;
     }
+}
+
+// --- The save record -----------------------------------------------------------
+
+namespace {
+
+constexpr size_t owner_at = weapon::record_name_size, pushes_at = owner_at + 4;
+
+std::string record_name(std::span<const uint8_t, weapon::record_size> in) {
+    const auto field = in.first(weapon::record_name_size);
+    const auto zero = std::find(field.begin(), field.end(), uint8_t{0});
+    return zero == field.end() ? std::string() : std::string(field.begin(), zero);
+}
+
+}  // namespace
+
+bool weapon::savable() const {
+    // The restore finds the owner by its entity id: an owner without one
+    // could not carry it again.
+    return owner_object != nullptr && owner_object->id >= 0 && file_name[0] != '\0' &&
+           std::strlen(file_name.data()) < record_name_size;
+}
+
+void weapon::save_record(std::span<uint8_t, record_size> out) const {
+    if (!savable()) throw file_error("Could not save game.  Disk may be full.");
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    std::memcpy(out.data(), file_name.data(), std::strlen(file_name.data()));
+    record_writer w(out);
+    w.i32(owner_at, owner_object->id);
+    w.i32(pushes_at, flags.test_bit(flag_pushes));
+}
+
+bool weapon::record_valid(std::span<const uint8_t, record_size> in) {
+    const std::string name = record_name(in);
+    const int32_t pushes = record_reader(in).i32(pushes_at);
+    if (name.empty() || (pushes != 0 && pushes != 1)) return false;
+    return data_file_exists(name.c_str()) != 0;
+}
+
+int32_t weapon::record_owner(std::span<const uint8_t, record_size> in) { return record_reader(in).i32(owner_at); }
+
+weapon* weapon::restore_record(std::span<const uint8_t, record_size> in, moving_object& owner, limb* model_limb) {
+    if (!record_valid(in)) throw file_error("Restore file corrupt.");
+    weapon* made = make_owned(owner, model_limb, record_name(in).c_str());
+    made->flags.set_bit(flag_pushes, record_reader(in).i32(pushes_at));
+    return made;
 }

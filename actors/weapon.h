@@ -5,7 +5,9 @@
 // into the world and keeps the triangle its blade swept since the step
 // before; a contact turns the blade's motion into thrust, chop and bash.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/flag_set.h"
 #include "base/math/vec3.h"
@@ -89,6 +91,23 @@ public:
     // Every listed weapon carried by the object goes (its object is going).
     static void delete_owned_by(const moving_object* owner);
     static void delete_all();
+    // The saved game's record of an owned weapon: the .WPN file it was read
+    // from (zero-ended in 32 bytes), the carrying object's entity id and the
+    // push flag.
+    static constexpr size_t record_size = 40;
+    static constexpr size_t record_name_size = 32;
+    // Only an owned weapon whose owner has an entity id and whose file name
+    // fits the record is saved.
+    bool savable() const;
+    void save_record(std::span<uint8_t, record_size> out) const;
+    // A record whose name is ended, names a file that is there, and whose
+    // flag is 0 or 1.
+    static bool record_valid(std::span<const uint8_t, record_size> in);
+    static int32_t record_owner(std::span<const uint8_t, record_size> in);
+    // The listed weapon the record describes, carried by owner (its body is
+    // model_limb); a record that is not valid throws file_error.
+    static weapon* restore_record(std::span<const uint8_t, record_size> in, moving_object& owner, limb* model_limb);
+
     // The object that carries an owned weapon, else null.
     moving_object* owner_object = nullptr;
     // The larger of the base point's distances to the two tips.
@@ -96,8 +115,7 @@ public:
 };
 
 // TODO: the collision step samples every listed weapon and strikes actors
-// with it (projectile blades against bodies), and the saved game keeps each
-// one's name, owner and push flag, with their owners.
+// with it (projectile blades against bodies).
 struct weapon_list {
     static constexpr int32_t capacity = 128;
     std::array<weapon*, capacity> entries{};

@@ -32,6 +32,7 @@
 #include "render/texture.h"
 #include "render/water.h"
 #include "world/actor_hits.h"
+#include "world/animation.h"
 #include "world/compass_model.h"
 #include "world/entity_names.h"
 #include "world/polygonal_body.h"
@@ -126,6 +127,8 @@ game::~game() {
         s = nullptr;
     }
     cast.clear();
+    // The scripts' animations drive the level's fixtures: they go with it.
+    the_animation_list().purge_unowned();
     // The loose objects outlive nobody: severed limbs went with their
     // actors, and the packs never owned their projectiles.
     free_weapon::delete_all();
@@ -140,6 +143,7 @@ game::~game() {
     // The camera outlives the level: it must not keep one of its rooms.
     camera_object.current_room = nullptr;
     g_terrain_prefix.clear();
+    current_terrain_folder.clear();
     g_level_folder.fill('\0');
 }
 
@@ -221,6 +225,8 @@ void game::load_terrain(const char* terrain) {
     const std::string name = terrain != nullptr ? terrain : "";
     // The previous level's sprites go with it.
     delete_all_sprites();
+    // The scripts' animations of the last level drove its fixtures.
+    the_animation_list().purge_unowned();
     environment.clear();
     game_config_object.clear_cameras();
     // TODO: the level's aim fixtures and the diagnostic files ("TMAPS.TXT",
@@ -229,6 +235,7 @@ void game::load_terrain(const char* terrain) {
     last_actor_name = name + "\\";
     g_terrain_prefix = name + "\\";
     set_level_folder(g_terrain_prefix);
+    current_terrain_folder = g_terrain_prefix;
 
     iff_image palette;
     palette.read((name + "\\palette.iff").c_str());

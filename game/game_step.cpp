@@ -27,6 +27,7 @@
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "ui/page.h"
+#include "world/animation.h"
 #include "world/collision_step.h"
 
 uint32_t g_pace_start_time = 0;
@@ -216,8 +217,10 @@ void game::step_world() {
     environment.update_fixtures();
     environment.refresh_fixtures();
     environment.update_waters();
-    // TODO: the fixtures' sounds and the .vue animations join here with their
-    // owners.
+    // TODO: the fixtures' sounds join here with their owner.
+    // The level's .vue animations (a lever a script pulls, a fighter's fall)
+    // move their fixtures and limbs before the actors take their own step.
+    the_animation_list().update_all();
     const int32_t last = g_hero_only != 0 ? 1 : cast::capacity;
     for (auto& f : cast.actors)
         if (f != nullptr) f->pre_control();

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "actors/attributes.h"
 #include "actors/cast.h"
 #include "actors/fighter.h"
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
+#include "actors/weapon.h"
 #include "base/config/game_config.h"
 #include "base/errors.h"
 #include "base/token_file.h"
@@ -31,6 +33,7 @@
 #include "render/render_library.h"
 #include "render/sprite.h"
 #include "render/texture.h"
+#include "world/entity.h"
 #include "world/fixture.h"
 #include "world/save_record.h"
 #include "world/trigger.h"
@@ -390,15 +393,25 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
         in.take(sprite_size - moving_object_size, save_corrupt);
     }
     const int32_t weapons_free = in.count(moving_object_size + free_weapon_size, 1024, restore_corrupt);
+    std::vector<int32_t> free_weapon_ids;
     for (int32_t i = 0; i < weapons_free; ++i) {
         const record_reader m(in.take(moving_object_size, save_corrupt));
         if (!room_ok(m.i32(160))) throw file_error(save_corrupt);
+        free_weapon_ids.push_back(m.i32(0));
         const auto own = in.take(free_weapon_size, weapon_corrupt);
         if (!free_weapon::own_record_valid(std::span<const uint8_t, free_weapon_size>(own.data(), free_weapon_size)))
             throw file_error(weapon_corrupt);
     }
-    const int32_t weapons = in.count(weapon_size, std::numeric_limits<int32_t>::max(), restore_corrupt);
-    in.take(weapon_size * static_cast<size_t>(weapons), restore_corrupt);
+    // An owned weapon is carried by one of the loose weapons just restored.
+    const int32_t weapons = in.count(weapon_size, weapon_list::capacity, restore_corrupt);
+    for (int32_t i = 0; i < weapons; ++i) {
+        const auto record = in.take(weapon_size, restore_corrupt);
+        const std::span<const uint8_t, weapon_size> r(record.data(), weapon_size);
+        const int32_t owner = weapon::record_owner(r);
+        if (!weapon::record_valid(r) || owner < 0 ||
+            std::find(free_weapon_ids.begin(), free_weapon_ids.end(), owner) == free_weapon_ids.end())
+            throw file_error(restore_corrupt);
+    }
     const int32_t locks = in.count(lock_size, lock_capacity, restore_corrupt);
     for (int32_t i = 0; i < locks; ++i)
         if (!event_known(record_reader(in.take(lock_size, restore_corrupt)).i32(8))) throw file_error(restore_corrupt);
@@ -414,6 +427,7 @@ size_t check_sections(std::span<const uint8_t> bytes, const level_shape& shape) 
 using namespace save_file;
 
 static_assert(lock_size == lock::record_size && lock_capacity == lock_list::capacity);
+static_assert(weapon_size == weapon::record_size);
 
 void game::save(const char* file_name, const char* description) {
     ++saves_asked;
@@ -528,9 +542,23 @@ void game::save(const char* file_name, const char* description) {
             if (sprite_list[i] != nullptr && sprite_list[i]->id >= 0) sprite_list[i]->save(file);
 
         free_weapon::save_all(file, tables.rooms);
-        // TODO: the weapons of the global weapon list, once that list exists;
-        // a save holds none yet.
-        out.word(0);
+        // The owned weapons of the loose weapons saved above; those of
+        // projectiles go with them, as projectiles are not kept.
+        const auto saved_weapon = [](const weapon* w) {
+            const auto* owner = dynamic_cast<const free_weapon*>(w->owner_object);
+            return w->savable() && owner != nullptr && owner->is_saved();
+        };
+        int32_t weapons = 0;
+        for (int32_t i = 0; i < g_weapons.count; ++i)
+            if (saved_weapon(g_weapons.entries[static_cast<size_t>(i)])) ++weapons;
+        out.word(weapons);
+        for (int32_t i = 0; i < g_weapons.count; ++i) {
+            const weapon* w = g_weapons.entries[static_cast<size_t>(i)];
+            if (!saved_weapon(w)) continue;
+            std::array<uint8_t, weapon_size> record{};
+            w->save_record(record);
+            out.bytes(record.data(), record.size());
+        }
         out.word(locks.count());
         for (int32_t i = 0; i < locks.count(); ++i) {
             std::array<uint8_t, lock_size> record{};
@@ -691,9 +719,20 @@ void game::restore(host::file_stream& file, int32_t same_level) {
     for (int32_t i = g_free_weapons.count - 1; i >= 0; --i)
         if (free_weapon* w = g_free_weapons.entries[static_cast<size_t>(i)]; w->is_saved()) delete w;
     free_weapon::restore_all(file, tables.rooms);
-    // Weapons: checked above, laid over nothing yet.
+    // The weapons of the loose weapons deleted above went with them; those
+    // of projectiles still flying stay listed. Each saved one is made again
+    // for its restored owner.
     read_exact(file, word.data(), word.size(), restore_corrupt);
-    file.skip(static_cast<int64_t>(weapon_size) * record_bytes::get_i32(word.data()));
+    const int32_t weapons = record_bytes::get_i32(word.data());
+    for (int32_t i = 0; i < weapons; ++i) {
+        std::array<uint8_t, weapon_size> record{};
+        read_exact(file, record.data(), record.size(), restore_corrupt);
+        // The owners were checked before the level changed; a list that the
+        // flying projectiles' weapons fill leaves the rest out.
+        auto* owner = dynamic_cast<free_weapon*>(find_entity(weapon::record_owner(record)));
+        if (owner != nullptr && g_weapons.count < weapon_list::capacity)
+            weapon::restore_record(record, *owner, owner->model_limb);
+    }
     read_exact(file, word.data(), word.size(), restore_corrupt);
     std::vector<lock> saved_locks(static_cast<size_t>(record_bytes::get_i32(word.data())));
     for (lock& l : saved_locks) {

@@ -71,11 +71,29 @@ uint32_t option_flags(const off_options& o) {
     return flags;
 }
 
-std::string texture_path(const char* folder, const char* name) {
-    return std::string(folder != nullptr ? folder : "") + current_terrain_folder + name;
+std::string texture_path(const char* folder, const char* name) { return terrain_texture_path(folder, name); }
+
+// A picture the texture loader can read by this name: the name itself, or
+// one of the forms it looks for beside it.
+bool picture_exists(const std::string& name) {
+    if (data_file_exists(name.c_str()) != 0) return true;
+    const size_t dot = name.find_last_of('.');
+    const size_t cut = name.find_last_of('\\');
+    const std::string base = dot == std::string::npos || (cut != std::string::npos && dot < cut) ? name : name.substr(0, dot);
+    for (const char* form : {".txm", ".bmp", ".ban", ".iff"})
+        if (data_file_exists((base + form).c_str()) != 0) return true;
+    return false;
 }
 
 }  // namespace
+
+std::string terrain_texture_path(const char* folder, const char* name) {
+    const std::string in_folder = folder != nullptr ? folder : "";
+    const std::string file = name != nullptr ? name : "";
+    const std::string for_terrain = in_folder + current_terrain_folder + file;
+    if (current_terrain_folder.empty() || picture_exists(for_terrain)) return for_terrain;
+    return in_folder + file;
+}
 
 // --- Light spheres ---------------------------------------------------------
 

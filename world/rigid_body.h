@@ -5,6 +5,7 @@
 // same model gets a copy (with a colour variant of its textures).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <iosfwd>
 #include <vector>
 
@@ -167,6 +168,11 @@ private:
 
 // The bodies built from files, in order of loading.
 extern static_array<rigid_body*> rigid_body_registry;
+// The path of a body's picture: the model folder, the current terrain's
+// folder and the name, the terrain's own picture; a folder that has none for
+// this terrain shares the picture beside its models.
+std::string terrain_texture_path(const char* folder, const char* name);
+
 void light_all_rigid_bodies();
 
 // Counts the size of the body being read (56 per vertex, 4 per texture, 216

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "actors/fighter.h"
+#include "actors/free_weapon.h"
+#include "actors/limb.h"
+#include "actors/projectile.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
@@ -19,13 +22,20 @@
 #include "game/net_messages.h"
 #include "game/score_table.h"
 #include "render/sprite.h"
+#include "render/texture.h"
 #include "render/water.h"
 #include "render/weather.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/memory_devices.h"
 #include "tests/support/net_peers.h"
+#include "tools/writers/sample_lever.h"
 #include "world/actor_hits.h"
+#include "world/animation.h"
+#include "world/fixture.h"
+#include "world/level_env.h"
+#include "world/room.h"
 #include "world/moving_object.h"
+#include "world/polygonal_body.h"
 #include "tests/support/endless_match.h"
 
 namespace {
@@ -197,6 +207,64 @@ std::vector<uint32_t> play_level1(int32_t steps) {
     return sums;
 }
 
+// The name of the picture a body's first texture came from.
+std::string first_picture(const rigid_body* body) {
+    if (body == nullptr) return "";
+    for (const tmap* t : body->tmaps)
+        if (t != nullptr && t->texture != nullptr) return t->texture->name.data();
+    return "";
+}
+
+// A game's bodies find their pictures on each terrain: the courtyard's quest
+// level and a bare arena. The terrain's folder is set while the level is
+// there and goes with the game; the fighters share the pictures beside their
+// models, the fireball its level's own, the stone those of the arena.
+TEST_F(scene_load, the_bodies_of_a_game_find_their_pictures_on_each_terrain) {
+    write_data("arena1/arena1.ter", "ter 2\n0\n");
+    write_data("arena1/arena1.evt", "");
+    write_data("scenes/arena1.evt", "");
+    write_data("scenes/arena1.scn", "scn 3\n0\narena1\nx\n0\n0\n");
+    struct row {
+        const char* scene;
+        const char* folder;
+    };
+    for (const row& r : {row{"scenes\\level1.scn", "courtyard\\"}, row{"scenes\\arena1.scn", "arena1\\"}}) {
+        SCOPED_TRACE(r.scene);
+        delete game_object;
+        game_object = new game;
+        EXPECT_EQ(current_terrain_folder, "");
+        game_object->load_level(r.scene, 0, nullptr);
+        EXPECT_EQ(current_terrain_folder, r.folder);
+        if (game_object->cast.count_actors() == 0) game_object->add_actor(hero_name.c_str(), game::hero_mode, nullptr);
+        auto* hero = dynamic_cast<fighter*>(game_object->cast.hero());
+        ASSERT_NE(hero, nullptr);
+        int32_t textured = 0;
+        for (const limb* l : hero->limb_table) {
+            if (l == nullptr || l->body == nullptr) continue;
+            const std::string picture = first_picture(l->body);
+            if (picture.empty()) continue;
+            ++textured;
+            EXPECT_EQ(picture.rfind(hero->directory.data(), 0), 0u) << picture;
+        }
+        EXPECT_GT(textured, 10);
+
+        projectile fireball("projectiles\\fireball.PRJ", -1);
+        ASSERT_NE(fireball.image, nullptr);
+        ASSERT_NE(fireball.image->map, nullptr);
+        EXPECT_EQ(std::string(fireball.image->map->texture->name.data()),
+                  std::string("projectiles\\") + r.folder + "fireball.bmp");
+        if (std::string(r.folder) == "arena1\\") {
+            projectile stone("projectiles\\rock.PRJ", -1);
+            ASSERT_NE(stone.body, nullptr);
+            EXPECT_EQ(first_picture(stone.body->model_limb->body), "models\\arena1\\stone.txm");
+        }
+    }
+    delete game_object;
+    game_object = nullptr;
+    EXPECT_EQ(current_terrain_folder, "");
+    game_object = new game;
+}
+
 TEST_F(scene_load, the_first_quest_level_plays_alike_twice) {
     test_support::memory_devices devices;
     test_support::set_up_endless_match();
@@ -206,6 +274,54 @@ TEST_F(scene_load, the_first_quest_level_plays_alike_twice) {
     EXPECT_EQ(game_object->cast.hero(), static_cast<actor*>(game_object->cast.actors[0].get()));
     EXPECT_NE(first.back(), 0u);
     EXPECT_EQ(play_level1(40), first);
+    game_config_object.real_time = 1;
+    melee_list.clear();
+    reset_network_game_state();
+    g_frame_counter = 0;
+    g_frames_sent = 0;
+}
+
+// A lever animation a script starts swings its handle in play: the game's
+// step runs the level's animations, one frame a step, until the pull ends.
+TEST_F(scene_load, the_hall_lever_swings_as_the_game_steps) {
+    test_support::memory_devices devices;
+    test_support::set_up_endless_match();
+    namespace lever = writers::sample_lever;
+    delete game_object;
+    game_object = new game;
+    game_object->load_level("scenes\\level1.scn", 0, nullptr);
+    game_object->start_play();
+    fixture* handle = game_object->environment.get_fixture(lever::handle_model, 1);
+    ASSERT_NE(handle, nullptr);
+    // The level's script puts its fixtures in their rooms, as the sample
+    // level's loader for the tests does; an animation moves only a fixture
+    // that is in a room.
+    if (handle->room() == nullptr) game_object->environment.find_or_add_room("hall")->add_fixture_public(handle);
+    ASSERT_NE(handle->room(), nullptr);
+    const so3 at_rest = handle->polygonal_body::orientation;
+    auto made = std::make_unique<animation>();
+    made->load("courtyard\\lever.vue", "lever_pull", 0);
+    animation* pull = the_animation_list().add(std::move(made), 0);
+    pull->play();
+    // The rod's lean about the axle, from its direction at rest.
+    const auto lean = [&] {
+        vec3 rod{};
+        handle->polygonal_body::orientation.transform(0.0f, std::cos(lever::rest_lean), std::sin(lever::rest_lean), rod);
+        return std::atan2(rod.z, rod.y);
+    };
+    stop_request stop;
+    char name[260]{};
+    const int32_t first = g_frame_counter;
+    for (int32_t calls = 0; pull->playing != 0 && calls < 10 * lever::frame_count; ++calls)
+        ASSERT_EQ(run_game_frame(game_object, stop, name), 0);
+    EXPECT_EQ(pull->playing, 0) << "the pull ran to its end in play";
+    EXPECT_EQ(g_frame_counter - first, lever::frame_count) << "one frame of the track a step";
+    EXPECT_NEAR(lean(), lever::pulled_lean, 0.02f);
+    vec3 before{}, after{};
+    at_rest.transform(0.0f, 1.0f, 0.0f, before);
+    handle->polygonal_body::orientation.transform(0.0f, 1.0f, 0.0f, after);
+    EXPECT_LT(vec3::dot(before, after), std::cos(1.0f)) << "the handle turned over";
+    the_animation_list().remove(pull);
     game_config_object.real_time = 1;
     melee_list.clear();
     reset_network_game_state();

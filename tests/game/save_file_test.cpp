@@ -18,6 +18,7 @@
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
+#include "actors/weapon.h"
 #include "base/errors.h"
 #include "behaviour/camera/camera.h"
 #include "game/record_bytes.h"
@@ -25,6 +26,7 @@
 #include "host/files.h"
 #include "render/sprite.h"
 #include "render/texture.h"
+#include "world/entity_names.h"
 #include "world/trigger.h"
 #include "tests/game/play_fixture.h"
 
@@ -534,4 +536,91 @@ TEST_F(save_file_test, a_cut_limb_lying_in_the_world_is_saved_and_comes_back_in_
     *at = '#';
     const std::span<const uint8_t> bad_rest(bad.data() + used, bad.size() - used);
     EXPECT_EQ(thrown_text([&] { save_file::check_sections(bad_rest, shape()); }), "Save game corrupt.");
+}
+
+namespace {
+
+// The owned weapons of the hand lying loose, by their files.
+std::vector<const weapon*> weapons_of(const free_weapon* owner) {
+    std::vector<const weapon*> out;
+    for (int32_t i = 0; i < g_weapons.count; ++i)
+        if (g_weapons.entries[static_cast<size_t>(i)]->owner_object == owner)
+            out.push_back(g_weapons.entries[static_cast<size_t>(i)]);
+    return out;
+}
+
+free_weapon* last_saved_free_weapon() {
+    for (int32_t i = g_free_weapons.count; i-- > 0;)
+        if (g_free_weapons.entries[static_cast<size_t>(i)]->is_saved()) return g_free_weapons.entries[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(save_file_test, the_weapons_a_loose_object_carries_come_back_with_it_and_their_records_are_checked) {
+    for (int32_t i = 0; i < 6; ++i) frame();
+    fighter* f = hero();
+    limb* hand = f->limb_table[static_cast<size_t>(find_limb_name("LEFT_HAND"))];
+    ASSERT_NE(hand, nullptr);
+    f->sever_limb(hand, 0.0f, 0.0f, 0.0f, nullptr, 0);
+    free_weapon* loose = last_saved_free_weapon();
+    ASSERT_NE(loose, nullptr);
+    // A weapon is found again by its owner's name, as a scripted drop has.
+    loose->set_id(intern_entity_name("armed_hand", 1).index);
+    ASSERT_GE(loose->id, 0);
+    const char* file = "projectiles\\rock.WPN";
+    weapon* pushing = weapon::make_owned(*loose, loose->model_limb, file);
+    weapon* still = weapon::make_owned(*loose, loose->model_limb, file);
+    still->flags.set_bit(weapon::flag_pushes, 0);
+    ASSERT_EQ(pushing->flags.test_bit(weapon::flag_pushes), 1);
+    const int32_t listed = g_weapons.count;
+
+    game_object->save("weapons.dbs", "an armed hand");
+    const std::vector<uint8_t> bytes = file_bytes(path_of("weapons.dbs"));
+    size_t used = 0;
+    (void)save_file::read_head(bytes, used);
+    const std::vector<uint8_t> rest(bytes.begin() + static_cast<ptrdiff_t>(used), bytes.end());
+    const save_file::level_shape level = shape();
+    EXPECT_EQ(save_file::check_sections(rest, level), rest.size());
+
+    restore(path_of("weapons.dbs"));
+    EXPECT_EQ(g_weapons.count, listed) << "the old hand's weapons went with it";
+    const free_weapon* back = last_saved_free_weapon();
+    ASSERT_NE(back, nullptr);
+    const std::vector<const weapon*> carried = weapons_of(back);
+    ASSERT_EQ(carried.size(), 2u);
+    for (size_t i = 0; i < carried.size(); ++i) {
+        EXPECT_STREQ(carried[i]->file_name.data(), file);
+        EXPECT_EQ(carried[i]->holder_limb, back->model_limb);
+        EXPECT_EQ(carried[i]->flags.test_bit(weapon::flag_loaded), 1) << "read again from its file";
+        EXPECT_EQ(carried[i]->flags.test_bit(weapon::flag_pushes), i == 0 ? 1 : 0);
+    }
+
+    // A record is refused by the check, before the level changes, when its
+    // owner is none of the loose objects saved, its flag is not 0 or 1, its
+    // file is not there or its name has no end; so is a count past the
+    // list's 128.
+    const std::string name(file);
+    const auto found = std::search(rest.begin(), rest.end(), name.begin(), name.end());
+    ASSERT_NE(found, rest.end());
+    const auto first = static_cast<size_t>(found - rest.begin());
+    ASSERT_EQ(record_bytes::get_i32(&rest[first - 4]), 2);
+    const int32_t owner = record_bytes::get_i32(&rest[first + 32]);
+    struct poke {
+        size_t at;
+        int32_t value;
+    };
+    const poke pokes[] = {
+        {first + 32, owner + 1000}, {first + 32, -1}, {first + 36, 2}, {first - 4, 129}, {first - 4, -1},
+        {first + 12, 0x5a5a5a5a},  // "rock.WPN" becomes another file
+    };
+    for (const poke& p : pokes) {
+        std::vector<uint8_t> broken = rest;
+        record_bytes::put_i32(&broken[p.at], p.value);
+        EXPECT_EQ(thrown_text([&] { (void)save_file::check_sections(broken, level); }), "Restore file corrupt.")
+            << "at " << p.at - first;
+    }
+    std::vector<uint8_t> unended = rest;
+    std::fill(unended.begin() + static_cast<ptrdiff_t>(first), unended.begin() + static_cast<ptrdiff_t>(first + 32), 'a');
+    EXPECT_EQ(thrown_text([&] { (void)save_file::check_sections(unended, level); }), "Restore file corrupt.");
 }
