@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "actors/blood_spray.h"
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
@@ -120,8 +121,17 @@ void courtyard_cast_test::SetUp() {
 }
 
 void courtyard_cast_test::TearDown() {
+    g_blood_sprays.clear();
     cast_.clear();
+    if (reference_in_use_) g_environment_reference = saved_reference_;
+    reference_in_use_ = false;
     courtyard_view_test::TearDown();
+}
+
+void courtyard_cast_test::use_as_the_game_reference() {
+    if (!reference_in_use_) saved_reference_ = g_environment_reference;
+    reference_in_use_ = true;
+    g_environment_reference = &reference_;
 }
 
 std::unique_ptr<fighter> load_sample_fighter(const char* name, int32_t number) {

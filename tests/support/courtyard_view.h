@@ -51,15 +51,22 @@ private:
 };
 
 // The view with a cast of sample fighters: the fighters find the world
-// through `reference_`, the registry lives in memory, and the cast is
-// emptied before the level goes.
+// through `reference_`, the registry lives in memory, and the cast and the
+// blood sprays are emptied before the level goes.
 class courtyard_cast_test : public courtyard_view_test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Makes `reference_` the game's own world reference until the test ends
+    // (for what looks the world up through it, as the fight does).
+    void use_as_the_game_reference();
 
     environment_reference reference_{0, nullptr};
     cast cast_;
+
+private:
+    bool reference_in_use_ = false;
+    environment_reference* saved_reference_ = nullptr;
 };
 
 // A fighter of the sample set built as the cast builds it, up to its stats.

@@ -24,21 +24,12 @@
 
 namespace {
 
-class clash_golden_strip : public test_support::courtyard_view_test {
+class clash_golden_strip : public test_support::courtyard_cast_test {
 protected:
     static constexpr int32_t settle = 18;
     void SetUp() override {
-        courtyard_view_test::SetUp();
-        reference_.world = &world;
-        reference_.cast = &cast_;
-        saved_reference_ = g_environment_reference;
-        g_environment_reference = &reference_;
-    }
-    void TearDown() override {
-        g_blood_sprays.clear();
-        cast_.clear();
-        g_environment_reference = saved_reference_;
-        courtyard_view_test::TearDown();
+        courtyard_cast_test::SetUp();
+        use_as_the_game_reference();
     }
     fighter* load(const char* name, int32_t start, const vec3& at, int32_t heading) {
         cast_placement p;
@@ -85,9 +76,6 @@ protected:
         }
         return first;
     }
-    environment_reference reference_{0, nullptr};
-    environment_reference* saved_reference_ = nullptr;
-    cast cast_;
     std::array<fighter*, 2> fighters_{};
 };
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include "tools/make_sample_data/procedural.h"
+#include "tools/writers/bmp_writer.h"
 
 namespace sample {
 
@@ -94,6 +98,15 @@ uint8_t ramp_matcher::nearest(const rgb& c) const {
         }
     }
     return best;
+}
+
+void write_picture(const std::filesystem::path& file, const ramp_picture& picture) {
+    writers::bmp_picture bmp;
+    bmp.width = picture.width();
+    bmp.height = picture.height();
+    bmp.pixels = picture.indices();
+    bmp.palette = game_palette6();
+    if (!writers::write_bmp_file(file, bmp)) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace sample

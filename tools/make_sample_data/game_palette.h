@@ -5,6 +5,7 @@
 // black, the colour textures leave out (it is transparent there).
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace sample {
@@ -39,6 +40,10 @@ struct rgb {
 std::array<uint8_t, 768> game_palette6();
 // 256 entries of 8-bit red, green, blue, as an IFF CMAP holds them.
 std::vector<uint8_t> game_palette8();
+class ramp_picture;
+// Writes the picture as an 8-bit BMP on the game's palette; throws when the
+// file cannot be written.
+void write_picture(const std::filesystem::path& file, const ramp_picture& picture);
 // The colour of a ramp at t (0 dark .. 1 bright), between its entries.
 rgb ramp_colour(ramp_id ramp, float t);
 // The palette entry of a ramp nearest to t, never entry 0.

@@ -94,15 +94,6 @@ ramp_picture make_torch() {
     });
 }
 
-void write_picture(const std::filesystem::path& file, const ramp_picture& picture) {
-    writers::bmp_picture bmp;
-    bmp.width = picture.width();
-    bmp.height = picture.height();
-    bmp.pixels = picture.indices();
-    bmp.palette = game_palette6();
-    if (!writers::write_bmp_file(file, bmp)) throw std::runtime_error("cannot write " + file.string());
-}
-
 // The shared look of both levels: the game's palette and its tables, from
 // the terrain folder every level reads them from.
 void copy_level_tables(const sample_paths& paths, const std::filesystem::path& folder) {

@@ -58,15 +58,6 @@ ramp_picture fireball_glow() {
     });
 }
 
-void write_picture(const std::filesystem::path& file, const ramp_picture& picture) {
-    writers::bmp_picture bmp;
-    bmp.width = picture.width();
-    bmp.height = picture.height();
-    bmp.pixels = picture.indices();
-    bmp.palette = game_palette6();
-    if (!writers::write_bmp_file(file, bmp)) throw std::runtime_error("cannot write " + file.string());
-}
-
 void write_text(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
     out << text;

@@ -41,13 +41,9 @@ class ai_fight : public test_support::courtyard_cast_test {
 protected:
     void SetUp() override {
         courtyard_cast_test::SetUp();
-        saved_reference_ = g_environment_reference;
-        g_environment_reference = &reference_;
+        use_as_the_game_reference();
     }
     void TearDown() override {
-        g_blood_sprays.clear();
-        cast_.clear();
-        g_environment_reference = saved_reference_;
         g_frame_counter = 0;
         courtyard_cast_test::TearDown();
     }
@@ -91,7 +87,6 @@ protected:
         for (size_t i = 0; i < 2; ++i) r.hit_points[i] = f[i]->hit_points();
         return r;
     }
-    environment_reference* saved_reference_ = nullptr;
 };
 
 // Three minutes of play at most.
