@@ -217,6 +217,7 @@ void arena_page::search_step() {
         !open_list->children[0]->is_inactive()) {
         open_list->children[0]->set_focus(true);
         list_focus_pending = false;
+        host::debug_output("The session list is lit\n");
     }
     try {
         if (waiting_for_sessions != 0) {

@@ -1,0 +1,337 @@
+// Two copies of the real program on this machine set up a network arena
+// match through the arena page's network set-up, one hosting and one joining
+// by the typed address 127.0.0.1:<port>, each in a folder of its own with
+// its own settings, headless. Each reads its keys from a named pipe: the test
+// writes the key stream as it goes, so a copy's keys can wait for what the
+// other copy has done (seen in its debugger output and picture list), and a
+// copy that has nothing to do yet is fed empty records that keep its frames
+// running. The screenshots are kept in "network_arena/" of the build folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::program_folder;
+using test_support::run_result;
+
+constexpr uint8_t k_escape = 1;
+constexpr uint8_t k_enter = 28;
+constexpr uint8_t k_down = 208;
+constexpr uint8_t k_shift = 42;
+constexpr uint8_t k_sysrq = 183;
+// The release of a key nobody holds: a record that changes nothing.
+constexpr uint8_t k_idle = 0x59;
+
+constexpr int k_wait_ms = 180000;
+
+const std::string k_arena = "mainmenu\\meleebak.bmp";
+const std::string k_loading = "mainmenu\\loadingm.bmp";
+
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The scan codes that type a text of lower-case letters, digits, blanks,
+// dots and colons.
+std::vector<std::pair<uint8_t, bool>> typing(const std::string& text) {
+    static const std::string top = "1234567890";
+    static const std::string q = "qwertyuiop", a = "asdfghjkl", z = "zxcvbnm";
+    std::vector<std::pair<uint8_t, bool>> keys;
+    for (char c : text) {
+        if (const size_t i = top.find(c); i != std::string::npos) keys.emplace_back(static_cast<uint8_t>(2 + i), false);
+        else if (const size_t j = q.find(c); j != std::string::npos) keys.emplace_back(static_cast<uint8_t>(16 + j), false);
+        else if (const size_t k = a.find(c); k != std::string::npos) keys.emplace_back(static_cast<uint8_t>(30 + k), false);
+        else if (const size_t l = z.find(c); l != std::string::npos) keys.emplace_back(static_cast<uint8_t>(44 + l), false);
+        else if (c == ' ') keys.emplace_back(57, false);
+        else if (c == '.') keys.emplace_back(52, false);
+        else if (c == ':') keys.emplace_back(39, true);
+    }
+    return keys;
+}
+
+// One copy of the program and the pipe its keys come through.
+class player_run {
+public:
+    explicit player_run(const std::string& label) : folder_(label) {
+        fs::create_directory_symlink(program_folder::data_folder(), folder_.path() / "data");
+        std::string settings = folder_.read("config/talvane/registry.txt");
+        // 640x480 play, and a session port the system picks: never a fixed one.
+        folder_.write("config/talvane/registry.txt",
+                      settings + "\"Video Mode\"=\"High Resolution\"\n\"net_port\"=\"0\"\n");
+        pipe_ = folder_.path() / "keys.pipe";
+        ::mkfifo(pipe_.c_str(), 0600);
+    }
+    ~player_run() {
+        if (fd_ >= 0) ::close(fd_);
+        run_result r;
+        if (!folder_.finished(r)) {
+            const int pid = std::atoi(folder_.read("pid.txt").c_str());
+            if (pid > 0) ::kill(pid, SIGKILL);
+            wait_for([&] { return folder_.finished(r); });
+        }
+    }
+
+    // Starts the program and opens the pipe's writing end once it reads.
+    bool start() {
+        folder_.start("-window -norand -diagfiles -debug -cap1 -!keys.pipe -o" + (folder_.path() / "data").string(),
+                      "ASAN_OPTIONS=detect_leaks=0");
+        const bool opened = wait_for([&] {
+            fd_ = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+            return fd_ >= 0;
+        });
+        if (!opened) return false;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        return put(test_support::key_stream_bytes(1, {}));
+    }
+
+    // A key pressed now and released at the next poll; the next key comes
+    // `wait` polls later.
+    bool key(uint8_t scan, int32_t wait) {
+        std::vector<test_support::key_record> records;
+        test_support::add_tap(records, tick_, scan);
+        tick_ += std::max(wait, 2);
+        return put_records(records);
+    }
+    bool type(const std::string& text) {
+        for (const auto& [scan, shifted] : typing(text)) {
+            if (shifted) {
+                if (!put_records({{tick_, k_shift, 0}})) return false;
+                ++tick_;
+            }
+            if (!key(scan, 4)) return false;
+            if (shifted) {
+                if (!put_records({{tick_, k_shift, 1}})) return false;
+                tick_ += 2;
+            }
+        }
+        return true;
+    }
+    // Keeps the frames running until the condition holds.
+    bool idle_until(const std::function<bool()>& done) {
+        const int64_t give_up = now_ms() + k_wait_ms;
+        while (!done()) {
+            if (now_ms() > give_up) return false;
+            if (!put_records({{tick_, k_idle, 1}})) return false;
+            tick_ += 2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Idle polls: the frames that a page's slides and fades take.
+    bool idle(int32_t polls) {
+        for (int32_t i = 0; i < polls; i += 2) {
+            if (!put_records({{tick_, k_idle, 1}})) return false;
+            tick_ += 2;
+        }
+        return true;
+    }
+    // A screenshot of what shows now, kept under the name.
+    bool screenshot(const std::string& name) {
+        std::error_code ec;
+        fs::remove(folder_.path() / "CAPTURE0.BMP", ec);
+        if (!key(k_sysrq, 10)) return false;
+        const fs::path capture = folder_.path() / "CAPTURE0.BMP";
+        if (!idle_until([&] { return fs::file_size(capture, ec) == 1078u + 640u * 480u; })) return false;
+        const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "network_arena";
+        fs::create_directories(kept);
+        fs::copy_file(capture, kept / (name + ".bmp"), fs::copy_options::overwrite_existing);
+        return true;
+    }
+    // No more keys: the stream ends.
+    void end_keys() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool says(const std::string& text) const { return folder_.read("stderr.txt").find(text) != std::string::npos; }
+    // How often a page background was opened anew (each listed again only
+    // after another).
+    int opened(const std::string& background) const {
+        std::string last;
+        int count = 0;
+        for (const std::string& line : folder_.lines("bitmaps.txt")) {
+            if (line != k_arena && line != k_loading && line != "mainmenu\\copyright.bmp" &&
+                line != "mainmenu\\questbak.bmp")
+                continue;
+            if (line != last && line == background) ++count;
+            last = line;
+        }
+        return count;
+    }
+    std::string err() const { return folder_.read("stderr.txt"); }
+    const program_folder& folder() const { return folder_; }
+
+    template <class condition>
+    static bool wait_for(condition done) {
+        const int64_t give_up = now_ms() + k_wait_ms;
+        while (!done()) {
+            if (now_ms() > give_up) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    bool put_records(const std::vector<test_support::key_record>& records) {
+        const std::string bytes = test_support::key_stream_bytes(0, records).substr(4);
+        return put(bytes);
+    }
+    bool put(const std::string& bytes) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    program_folder folder_;
+    fs::path pipe_;
+    int fd_ = -1;
+    int32_t tick_ = 10;
+};
+
+// From the logos to the arena page, a new player named on the way.
+bool to_arena_page(player_run& p, const std::string& name) {
+    return p.key(k_escape, 60) && p.key(k_down, 10) && p.key(k_down, 10) && p.key(k_down, 10) &&
+           p.key(k_enter, 120) && p.type(name) && p.key(k_enter, 180);
+}
+
+// From the arena page's menu to the address dialog: Multiplay, TCP/IP.
+bool to_address_dialog(player_run& p) {
+    return p.key(k_down, 10) && p.key(k_down, 10) && p.key(k_down, 10) && p.key(k_enter, 150) &&
+           p.key(k_down, 10) && p.key(k_enter, 60);
+}
+
+class network_arena : public testing::Test {
+protected:
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
+
+    // The host's session "Duel" with the joiner in it; the port it took.
+    void set_up_session(player_run& host, player_run& joiner, bool shots) {
+        ASSERT_TRUE(host.start()) << host.err();
+        ASSERT_TRUE(to_arena_page(host, "ann lee")) << host.err();
+        ASSERT_TRUE(to_address_dialog(host));
+        ASSERT_TRUE(!shots || host.screenshot("1_address_dialog"));
+        ASSERT_TRUE(host.key(k_enter, 120)) << "no address: this network is searched";
+        ASSERT_TRUE(host.idle_until([&] { return host.says("The session list is lit"); })) << host.err();
+        ASSERT_TRUE(!shots || host.screenshot("2_session_list_empty"));
+        ASSERT_TRUE(host.key(k_enter, 60)) << "Host new game";
+        ASSERT_TRUE(host.type("duel"));
+        ASSERT_TRUE(host.key(k_enter, 10));
+        ASSERT_TRUE(host.idle_until([&] { return host.says("Hosting Duel on port "); })) << host.err();
+        const std::string err = host.err();
+        const size_t at = err.find("Hosting Duel on port ") + std::string("Hosting Duel on port ").size();
+        const int port = std::atoi(err.c_str() + at);
+        ASSERT_GT(port, 0) << err;
+
+        ASSERT_TRUE(joiner.start()) << joiner.err();
+        ASSERT_TRUE(to_arena_page(joiner, "bo ray")) << joiner.err();
+        ASSERT_TRUE(to_address_dialog(joiner));
+        ASSERT_TRUE(joiner.type("127.0.0.1:" + std::to_string(port)));
+        ASSERT_TRUE(!shots || joiner.screenshot("3_address_typed"));
+        ASSERT_TRUE(joiner.key(k_enter, 120));
+        ASSERT_TRUE(joiner.idle_until([&] { return joiner.says("The session list is lit"); })) << joiner.err();
+        ASSERT_TRUE(!shots || joiner.screenshot("4_session_list"));
+        ASSERT_TRUE(joiner.key(k_enter, 10)) << "the session Duel";
+        ASSERT_TRUE(joiner.idle_until([&] { return joiner.says("Joined Duel as player 1"); })) << joiner.err();
+        ASSERT_TRUE(host.idle_until([&] { return host.says("Player 1 joined the session"); })) << host.err();
+        ASSERT_TRUE(joiner.idle(180));
+        ASSERT_TRUE(host.idle(180));
+        ASSERT_TRUE(!shots || host.screenshot("5_host_with_joiner"));
+        ASSERT_TRUE(!shots || joiner.screenshot("6_joiner_in_session"));
+    }
+};
+
+// Disabled: idle_until() writes an empty record every 10 ms of real time
+// whatever the program has read, so the key stream runs thousands of polls
+// ahead of a slow (sanitised) program; a key written after an event comes
+// only after all those queued polls, and the waits time out first. The
+// session list is lit and the program keeps running frames (its searches
+// go on every five seconds) but has not reached the Enter. To do: feed
+// records only as the program consumes them (a poll count it reports).
+TEST_F(network_arena, DISABLED_two_copies_set_up_a_match_fight_it_and_both_reach_the_statistics) {
+    player_run host("net_host");
+    player_run joiner("net_join");
+    ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, true));
+    // Both get ready: Enter Arena, the first item of the menu.
+    ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
+    ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
+    const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
+    ASSERT_TRUE(joiner.idle_until([&] {
+        host.idle(2);
+        return in_fight(joiner) && in_fight(host);
+    })) << host.err() << joiner.err();
+    ASSERT_TRUE(host.idle(120));
+    ASSERT_TRUE(joiner.idle(120));
+    ASSERT_TRUE(host.screenshot("7_host_fight"));
+    // The joiner leaves the fight by its in-game menu (Continue, Quit): its
+    // fight is over, and so is the host's, left with nobody to fight.
+    ASSERT_TRUE(joiner.key(k_escape, 120) && joiner.key(k_down, 10) && joiner.key(k_down, 10) &&
+                joiner.key(k_enter, 120));
+    const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
+    ASSERT_TRUE(joiner.idle_until([&] {
+        host.idle(2);
+        return at_statistics(joiner) && at_statistics(host);
+    })) << host.err() << joiner.err();
+    ASSERT_TRUE(host.idle(120));
+    ASSERT_TRUE(host.screenshot("8_host_statistics"));
+    ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
+    EXPECT_EQ(host.err().find("Exception"), std::string::npos) << host.err();
+    EXPECT_EQ(joiner.err().find("Exception"), std::string::npos) << joiner.err();
+}
+
+}  // namespace
+
+namespace {
+
+// The joiner gets ready and then vanishes (its process killed) while the
+// host is in the middle of the start: the host is back on the arena page,
+// told why, and its menu answers keys again.
+// Disabled for the same reason as the fight above (it shares the set-up).
+TEST_F(network_arena, DISABLED_a_joiner_that_vanishes_during_the_start_sends_the_host_back_with_a_message) {
+    player_run host("net_host_left");
+    player_run joiner("net_join_left");
+    ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, false));
+    // The joiner's ready is the last key it gets: it reads on, and waits.
+    ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
+    ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
+    ASSERT_TRUE(host.idle_until([&] { return host.opened(k_loading) >= 1; })) << host.err();
+    const int pid = std::atoi(joiner.folder().read("pid.txt").c_str());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(host.idle_until([&] { return host.says("Back to the arena: "); })) << host.err();
+    EXPECT_TRUE(host.says("Back to the arena: The other players stopped answering.") ||
+                host.says("Back to the arena: The other players left the session."))
+        << host.err();
+    ASSERT_TRUE(host.idle_until([&] { return host.opened(k_arena) >= 2; })) << host.err();
+    ASSERT_TRUE(host.idle(150));
+    ASSERT_TRUE(host.screenshot("10_host_after_the_joiner_left"));
+    // Not stuck: Escape asks whether to leave the arena.
+    ASSERT_TRUE(host.key(k_escape, 60));
+    ASSERT_TRUE(host.screenshot("11_host_quit_question"));
+    EXPECT_EQ(host.err().find("Exception"), std::string::npos) << host.err();
+}
+
+}  // namespace
