@@ -74,7 +74,8 @@ void missile_pack::release(int32_t i) {
     p->light_a = light_a;
     p->light_b = light_b;
     released[k] = 1;
-    // TODO: a bolt's flight sound starts here with the projectiles' sounds.
+    // A bolt is heard as it appears; the others when they are fired.
+    if (p->type == projectile_file::magic_bolt) p->start_flight_sound();
 }
 
 void missile_pack::fire(int32_t i) {

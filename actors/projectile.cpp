@@ -137,7 +137,8 @@ projectile_file read_projectile_file(const char* name) {
     return p;
 }
 
-projectile::projectile(const char* file_name, int32_t shots_given) : shots(shots_given) {
+projectile::projectile(const char* file_name, int32_t shots_given, const sample_ref& launch)
+    : shots(shots_given), launch_sound(launch) {
     if (g_projectiles.count >= list_capacity) throw std::runtime_error("Too many projectiles.");
     // The file is read before the projectile joins the list: a bad one
     // leaves no entry behind.
@@ -152,6 +153,7 @@ projectile::projectile(const char* file_name, int32_t shots_given) : shots(shots
     min_range = p.min_range;
     ideal_range = p.ideal_range;
     range_tolerance = p.range_tolerance;
+    if (!p.flight_sound.empty()) flight_sound = find_or_load_sample(p.flight_sound.c_str(), 0, 0);
     // The bodies are made last and kept only once all of them are: nothing
     // after them can fail.
     if (model_kind == 0) {
@@ -185,6 +187,8 @@ projectile::projectile(const char* file_name, int32_t shots_given) : shots(shots
 }
 
 projectile::~projectile() {
+    // The launch sound must not play on from a sample this lets go of.
+    stop_sound();
     // The bodies stay with their lists, parked; they must not point back.
     each_flown([&](moving_object& m, bool) {
         if (m.carrier == this) m.carrier = nullptr;
@@ -256,6 +260,7 @@ void projectile::activate(room* r) {
     rooms_fixed = 1;
     bolt_length = 0.0f;
     struck = 0;
+    blade_struck = 0;
     in_room = r;
     position = velocity = {};
     frozen = 1;
@@ -280,6 +285,7 @@ void projectile::activate(room* r) {
 }
 
 void projectile::deactivate() {
+    stop_sound();
     active = 0;
     in_room = nullptr;
     frozen = 1;
@@ -289,8 +295,15 @@ void projectile::deactivate() {
     });
 }
 
-void projectile::launch(const vec3& v) {
+void projectile::start_flight_sound() {
+    if (flight_sound_started != 0) return;
     flight_sound_started = 1;
+    vec3 at{};
+    positional_sound(flight_sound, sound_position{get_position(at), -1}, near_curve).play(32767, 0, 1.0f, 0);
+}
+
+void projectile::launch(const vec3& v) {
+    start_flight_sound();
     const float l = vec3::length(v);
     // The projectile's own speed is added along the throw.
     velocity = l > 0.1f ? v * ((speed + l) / l) : v;
@@ -302,6 +315,9 @@ void projectile::launch(const vec3& v) {
         m.two_words[0] = 0;
         m.carrier = this;
     });
+    vec3 at{};
+    carried_sound = positional_sound(launch_sound, sound_position{get_position(at), -1}, near_curve);
+    carried_sound.play(32767, 0, 1.0f, 0);
 }
 
 vec3& projectile::get_position(vec3& out) const {
@@ -403,6 +419,14 @@ void projectile::update_all() {
             p.trail->width *= 1.15f;
             p.trail->height *= 1.15f;
             p.trail_scale *= 1.15f;
+        }
+        // The launch sound goes where the projectile goes: heard from its
+        // new place, its volume and pan follow it.
+        p.get_position(p.carried_sound.position.point);
+        if (p.carried_sound.is_playing() != 0) {
+            int32_t heard = 0, pan = 0;
+            p.carried_sound.listen(heard, pan);
+            p.carried_sound.handle.adjust(heard, pan);
         }
         if (p.lifetime_frames < p.age || p.in_motion == 0) p.deactivate();
         if (p.type != projectile_file::thrown_object && p.last_move_result != 0) p.deactivate();

@@ -11,6 +11,8 @@
 #include "base/math/intersection.h"
 #include "base/math/so3.h"
 #include "base/math/vec3.h"
+#include "platform/positional_sound.h"
+#include "platform/sound_system.h"
 
 class actor;
 class free_weapon;
@@ -51,10 +53,9 @@ public:
     static constexpr int32_t ignored_capacity = 32;
 
     // Joins the list; a full list or a bad file throws and leaves no entry.
-    // TODO: the launch sound argument, the carried sound and the file's
-    // flight sound (start_flight_sound, stop_sound) come with the sounds of
-    // the projectiles in hand.
-    projectile(const char* file_name, int32_t shots);
+    // The launch sound (empty for none) plays at each launch and travels
+    // with the projectile.
+    projectile(const char* file_name, int32_t shots, const sample_ref& launch_sound = {});
     ~projectile();
     projectile(const projectile&) = delete;
     projectile& operator=(const projectile&) = delete;
@@ -88,6 +89,11 @@ public:
     // Turns the model's y axis along the direction.
     void orient_along(const vec3& direction);
     int32_t predict_segment(capsule& out) const;
+    // The file's sound, once an activation, where the projectile is; it is
+    // not kept (nothing stops it).
+    void start_flight_sound();
+    // Stops the launch sound that travels with the projectile.
+    void stop_sound() const { carried_sound.stop(); }
     void set_hit_flag(int32_t n) { hit_countdown = n; }
     int32_t is_physical() const { return type == projectile_file::magic_bolt ? 0 : 1; }
     // Past 32 actors an addition is refused.
@@ -101,10 +107,17 @@ public:
     float speed = 0.0f, min_range = 0.0f, ideal_range = 0.0f, range_tolerance = 0.0f;
     float strike_damage = 0.0f, mass = 0.0f;
     int32_t active = 0, age = 0, launched = 0, struck = 0, rooms_fixed = 0, hit_countdown = 0;
+    // 1 once the model's weapon dealt a blow in this flight: it deals one.
+    int32_t blade_struck = 0;
     int32_t shots = -1, reload_frames = 0, lifetime_frames = 0;
     float bolt_length = 0.0f;
     float trail_scale = 1.0f;
     int32_t flight_sound_started = 0;
+    sample_ref launch_sound;
+    // The launch sound as it plays, at the projectile's place.
+    positional_sound carried_sound;
+    // The file's sound, or empty for "none".
+    sample_ref flight_sound;
     // The light words a missile pack hands its released bodies.
     int32_t light_a = 0, light_b = 0;
     std::array<actor*, ignored_capacity> ignored{};

@@ -114,8 +114,8 @@ public:
     float reach = 0.0f;
 };
 
-// TODO: the collision step samples every listed weapon and strikes actors
-// with it (projectile blades against bodies).
+// The owned weapons; the collision step samples each once a step and
+// strikes the bodies near it with it.
 struct weapon_list {
     static constexpr int32_t capacity = 128;
     std::array<weapon*, capacity> entries{};

@@ -5,10 +5,13 @@
 // motion, state, pose, the step after placement) and its limbs to world
 // space, then the loose objects, the blood and the collision step with its
 // blade sweeps, hits, cuts, pushes and footing. The time is per step of all
-// n fighters, in µs; the figure to hold is 8 fighters under 2 ms.
+// n fighters, in µs; the figure to hold is 8 fighters under 2 ms. The
+// second run throws the sample set's stones across the melee as well, their
+// weapons sampled and swept against the bodies.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,12 +42,11 @@ bool sample_data_present() {
     return present;
 }
 
-void BM_fight_step(benchmark::State& state) {
+void fight(benchmark::State& state, int32_t n, int32_t stones) {
     if (!sample_data_present()) {
         state.SkipWithError("no sample data");
         return;
     }
-    const auto n = static_cast<int32_t>(state.range(0));
     bench_support::loaded_level l;
     cast fighters;
     l.reference.cast = &fighters;
@@ -70,9 +72,24 @@ void BM_fight_step(benchmark::State& state) {
         cast_order.push_back(f);
         actors.push_back(f);
     }
+    std::vector<std::unique_ptr<projectile>> thrown;
+    for (int32_t k = 0; k < stones; ++k) thrown.push_back(std::make_unique<projectile>("projectiles\\rock.PRJ", -1));
     int64_t steps = 0;
     int64_t contacts = 0;
+    int64_t blows = 0;
     for (auto _ : state) {
+        // Every 24 steps each stone is thrown again by one fighter of a pair
+        // at a fighter of the next pair.
+        if (steps % 24 == 0)
+            for (int32_t k = 0; k < stones; ++k) {
+                fighter& from = *cast_order[static_cast<size_t>((2 * k) % n)];
+                const fighter& at = *cast_order[static_cast<size_t>((2 * k + 3) % n)];
+                projectile& p = *thrown[static_cast<size_t>(k)];
+                blows += p.struck + p.blade_struck;
+                p.activate(from.room());
+                p.set_placement(from.position_ + vec3{0.0f, 60.0f, 0.0f}, so3{});
+                p.launch(at.position_ - from.position_);
+            }
         l.world.update_fixtures();
         l.world.refresh_fixtures();
         for (fighter* f : cast_order) {
@@ -97,11 +114,23 @@ void BM_fight_step(benchmark::State& state) {
     }
     // Blade contacts a step, to show the swings do meet.
     state.counters["contacts"] = benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
+    // The stones' flights that struck a body (segment or weapon), per throw.
+    if (stones > 0) {
+        for (const auto& p : thrown) blows += p->struck + p->blade_struck;
+        const int64_t throws = stones * ((steps + 23) / 24);
+        state.counters["stone_hits"] = static_cast<double>(blows) / static_cast<double>(throws > 0 ? throws : 1);
+    }
+    thrown.clear();
     fighters.clear();
     free_weapon::delete_all();
     g_blood_sprays.clear();
     delete_all_sprites();
 }
+void BM_fight_step(benchmark::State& state) { fight(state, static_cast<int32_t>(state.range(0)), 0); }
+void BM_fight_step_with_stones(benchmark::State& state) {
+    fight(state, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+}
 BENCHMARK(BM_fight_step)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fight_step_with_stones)->Args({8, 4})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

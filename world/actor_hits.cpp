@@ -222,17 +222,21 @@ void spray_gore(limb* struck, int32_t particles, actor& victim, int32_t by_weapo
 
 void apply_blade_hit(const blade_contact& record) {
     blade_contact_state& s = g_blade_contacts;
-    // TODO: list weapons (projectile blades) and tentacle victims come with
-    // the projectiles' weapons and the tentacles.
-    if (record.tentacle != 0 || record.striker_index < 0 || record.striker_index >= s.actor_count ||
-        record.target_index < 0 || record.target_index >= s.actor_count)
+    // TODO: tentacle victims come with the tentacles.
+    if (record.tentacle != 0 || record.striker_index < 0 || record.target_index < 0 ||
+        record.target_index >= s.actor_count)
         return;
-    actor* striker = s.actors[static_cast<size_t>(record.striker_index)];
+    // Past the actors the strikers are the weapons of the global list, with
+    // no actor behind them.
+    const int32_t list_index = record.striker_index - s.actor_count;
+    if (list_index >= g_weapons.count || list_index >= blade_contact_state::list_weapon_capacity) return;
+    actor* striker = list_index < 0 ? s.actors[static_cast<size_t>(record.striker_index)] : nullptr;
     actor* victim = s.actors[static_cast<size_t>(record.target_index)];
     fighter* fs = as_fighter(striker);
-    if (fs == nullptr || victim == nullptr) return;
+    if ((list_index < 0 && fs == nullptr) || victim == nullptr) return;
     limb* struck = record.target != nullptr ? record.target : victim->limb_tree.get();
-    weapon* w = fs->arm_controls[record.hand == 0 ? 0u : 1u].current_weapon;
+    weapon* w = fs != nullptr ? fs->arm_controls[record.hand == 0 ? 0u : 1u].current_weapon
+                              : g_weapons.entries[static_cast<size_t>(list_index)];
     if (struck == nullptr || w == nullptr) return;
     // A blow the limb takes nothing from still gets its row, with the
     // limb's and the body's hit points as they stand.
@@ -250,14 +254,13 @@ void apply_blade_hit(const blade_contact& record) {
     float damage = 0.0f;
     if (record.priority != 0) {
         damage = w->hit_damage(limb_motion.x, limb_motion.y, limb_motion.z, struck);
-        const float cap = fs->attributes->value(MAX_DAMAGE);
         // TODO: the striker's own damage factor joins with its attribute.
-        damage = std::min(damage, cap);
+        if (fs != nullptr) damage = std::min(damage, fs->attributes->value(MAX_DAMAGE));
     }
     float dealt = 0.0f;
     if (damage > 0.0f) {
         fighter* fv = as_fighter(victim);
-        if (fv != nullptr && victim->is_alive() != 0) fv->last_attacker_id = striker->number;
+        if (fv != nullptr && striker != nullptr && victim->is_alive() != 0) fv->last_attacker_id = striker->number;
         dealt = hit_actor(*victim, struck, static_cast<int32_t>(damage), 1, striker);
         victim->hit_reaction(record.point, relative, slot_of(struck), damage);
     }

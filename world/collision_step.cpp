@@ -111,6 +111,71 @@ void blades_against_bodies(int32_t count) {
         }
 }
 
+// The projectile whose model carries the list weapon, or null for a weapon
+// of a loose object.
+projectile* projectile_of(const weapon& w) {
+    for (int32_t k = 0; k < g_projectiles.count; ++k) {
+        projectile* p = g_projectiles.entries[static_cast<size_t>(k)];
+        if (p->blade == &w) return p;
+    }
+    return nullptr;
+}
+
+// A projectile's weapon strikes only in flight, as its flight segment does,
+// and once a flight: in the hand it would cut its own thrower, and a stone
+// slowed in a body would hit it again in every step it takes to pass.
+bool blade_in_flight(const projectile* p, const actor& target) {
+    if (p == nullptr) return true;
+    // A bolt strikes where its pack holds it, launched or not.
+    const bool flying = p->launched != 0 || p->type == projectile_file::magic_bolt;
+    return p->active != 0 && flying && p->age > 2 && p->blade_struck == 0 && p->ignores_actor(&target) == 0;
+}
+
+// The weapons of the global list (those of thrown objects and loose
+// objects) strike the bodies near them with striker index count + u.
+void list_blades_against_bodies(int32_t count) {
+    blade_contact_state& s = g_blade_contacts;
+    const int32_t weapons = std::min(g_weapons.count, blade_contact_state::list_weapon_capacity);
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* f = fighter_at(i);
+        if (f == nullptr || !physically_active(*f)) continue;
+        for (int32_t u = 0; u < weapons; ++u) {
+            weapon* w = g_weapons.entries[static_cast<size_t>(u)];
+            if (w == nullptr || w->get_owner_room() != f->room()) continue;
+            projectile* thrown = projectile_of(*w);
+            if (!blade_in_flight(thrown, *f)) continue;
+            vec3 owner{};
+            w->get_owner_position(owner);
+            // Near the body's position, or within its reach of the body's
+            // capsule: a stone at the chest is farther from the position
+            // (the pelvis) than its own short reach.
+            float apart = 0.0f;
+            vec3 between{};
+            if (!(vec3::length(owner - f->position_) < w->reach) &&
+                !capsule_closest_points({owner, owner, w->reach}, f->get_collision_data(), apart, between))
+                continue;
+            const int32_t striker = count + u;
+            s.query.blade_motion = w->tip_motion;
+            s.query.blade_mass = w->mass;
+            s.query.striker = striker;
+            s.query.target = i;
+            s.query.hand = 0;
+            s.query.target_actor = f;
+            s.query.striker_actor = nullptr;
+            if (blade_hits_body(w->sweep.face, w->edge_sweep.face, *f) == 0) continue;
+            for (limb* l : f->limb_table) {
+                if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
+                vec3 p{};
+                int32_t priority = 0;
+                s.cache.find(p, striker, i, 0, l->id, priority);
+                record_blade_contact(striker, 0, p, l, i, blade_contact::kind_body, 0, 0, priority);
+                l->hit_mark = 0.0f;
+                if (thrown != nullptr) thrown->blade_struck = 1;
+            }
+        }
+    }
+}
+
 void apply_cuts() {
     for (int32_t k = 0; k < g_sever_list.count; ++k) {
         const sever_request& r = g_sever_list.requests[static_cast<size_t>(k)];
@@ -212,7 +277,7 @@ void collision_step(actor* const* actors, int32_t count) {
     s.actor_count = count;
     s.actors = {};
     for (int32_t i = 0; i < count; ++i) s.actors[static_cast<size_t>(i)] = actors[i];
-    // TODO: the room neighbourhoods, tentacles, list weapons, breakables,
+    // TODO: the room neighbourhoods, tentacles, breakables,
     // fixture boxes, ropes and crushers join the step with their own parts.
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i); f != nullptr && f->weapon_contact_timer > 0) --f->weapon_contact_timer;
@@ -228,6 +293,9 @@ void collision_step(actor* const* actors, int32_t count) {
     }
     blades_against_blades(count);
     blades_against_bodies(count);
+    for (int32_t u = 0; u < g_weapons.count; ++u)
+        if (weapon* w = g_weapons.entries[static_cast<size_t>(u)]) w->update_blade();
+    list_blades_against_bodies(count);
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i))
             for (int32_t& d : f->hand_contact_delay)

@@ -218,7 +218,7 @@ std::string first_picture(const rigid_body* body) {
 // A game's bodies find their pictures on each terrain: the courtyard's quest
 // level and a bare arena. The terrain's folder is set while the level is
 // there and goes with the game; the fighters share the pictures beside their
-// models, the fireball its level's own, the stone those of the arena.
+// models, the fireball and the stone their level's own.
 TEST_F(scene_load, the_bodies_of_a_game_find_their_pictures_on_each_terrain) {
     write_data("arena1/arena1.ter", "ter 2\n0\n");
     write_data("arena1/arena1.evt", "");
@@ -253,11 +253,9 @@ TEST_F(scene_load, the_bodies_of_a_game_find_their_pictures_on_each_terrain) {
         ASSERT_NE(fireball.image->map, nullptr);
         EXPECT_EQ(std::string(fireball.image->map->texture->name.data()),
                   std::string("projectiles\\") + r.folder + "fireball.bmp");
-        if (std::string(r.folder) == "arena1\\") {
-            projectile stone("projectiles\\rock.PRJ", -1);
-            ASSERT_NE(stone.body, nullptr);
-            EXPECT_EQ(first_picture(stone.body->model_limb->body), "models\\arena1\\stone.txm");
-        }
+        projectile stone("projectiles\\rock.PRJ", -1);
+        ASSERT_NE(stone.body, nullptr);
+        EXPECT_EQ(first_picture(stone.body->model_limb->body), std::string("models\\") + r.folder + "stone.txm");
     }
     delete game_object;
     game_object = nullptr;

@@ -10,6 +10,7 @@
 
 #include "actors/arm_control.h"
 #include "actors/fighter.h"
+#include "actors/free_weapon.h"
 #include "actors/projectile.h"
 #include "base/global.h"
 #include "actors/weapon.h"
@@ -19,6 +20,7 @@
 #include "tests/actors/spark_picture.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
+#include "tools/writers/actor_writer.h"
 #include "tools/writers/off_writer.h"
 #include "world/actor_hits.h"
 #include "world/blade_contact.h"
@@ -214,6 +216,82 @@ TEST_F(collision_step_test, a_projectile_strikes_a_body_its_flight_meets) {
         if (p.type == projectile_file::thrown_object) {
             EXPECT_EQ(target.attributes->hit_points, after) << "a stone that struck strikes no more";
         }
+    }
+}
+
+// A stone that strikes with a weapon of its own and no damage of its flight:
+// passing through a body it deals its weapon's blow once, however many steps
+// it takes to pass; held (not launched) next to a body, or passing a body it
+// ignores, it strikes nothing.
+TEST_F(collision_step_test, a_thrown_stone_strikes_through_its_weapon_once) {
+    writers::typed_off model;
+    model.surfaces.emplace_back();
+    model.surfaces.back().name = "s";
+    model.types.push_back(writers::off_standard_type("solid"));
+    const int32_t a = model.add_world_vertex({-6, -4, -6}), b = model.add_world_vertex({6, -4, -6}),
+                  c = model.add_world_vertex({0, 8, -6}), d = model.add_world_vertex({0, 0, 8});
+    for (const auto& f : {std::array{a, b, c}, std::array{a, c, d}, std::array{b, d, c}, std::array{a, d, b}})
+        model.add_world_face("solid", "s", {f[0], f[1], f[2]});
+    ASSERT_TRUE(model.save(data_ / "stone.off"));
+    writers::wpn_file blade;
+    blade.name = "stone";
+    blade.type = 3;
+    blade.mass = 1.5f;
+    blade.weapon_tip = {0.0f, 0.0f, 8.0f};
+    blade.blade_tip = {0.0f, 8.0f, -6.0f};
+    blade.base_point = {0.0f, -4.0f, -6.0f};
+    blade.dist_to_blade_base = 0.0f;
+    blade.edged = 0;
+    blade.damage_factors = {0.3f, 0.0f, 0.9f};
+    ASSERT_TRUE(blade.save(data_ / "stone.WPN"));
+    // Its flight deals nothing: every hit point lost is the weapon's.
+    std::ofstream(data_ / "stone.PRJ") << "PRJ 1\n1 stone.off THROWN_OBJECT stone.WPN\n"
+                                          "240 0 1 10 1 10 20 5 none\n";
+    fighter& target = *fighters_[1];
+    fighters_[0]->position_ = {0.0f, 0.0f, -500.0f};
+    fighters_[0]->collision_capsule = {{0.0f, 0.0f, -500.0f}, {0.0f, 150.0f, -500.0f}, 30.0f};
+    const limb* torso = target.limb_table[limb_row::torso];
+    ASSERT_NE(torso, nullptr);
+    const vec3 chest = torso->body->position + vec3{0.0f, 30.0f, 0.0f};
+    target.collision_capsule = {chest - vec3{0.0f, 40.0f, 0.0f}, chest + vec3{0.0f, 40.0f, 0.0f}, 25.0f};
+    target.attributes->limb_armour = {};
+    target.attributes->armour_bonus = 0.0f;
+    const struct {
+        const char* name;
+        bool launched, ignored, hits;
+    } rows[] = {{"in flight", true, false, true}, {"in the hand", false, false, false},
+                {"past a body it ignores", true, true, false}};
+    for (const auto& r : rows) {
+        projectile stone("stone.PRJ", -1);
+        ASSERT_NE(stone.blade, nullptr);
+        if (r.ignored) stone.set_ignored(&target, 1);
+        stone.activate(nullptr);
+        stone.age = 3;
+        vec3 at = chest - vec3{0.0f, 0.0f, 90.0f};
+        stone.set_placement(at, so3{});
+        if (r.launched) stone.launch({0.0f, 0.0f, 300.0f});
+        target.attributes->hit_points = 100.0f;
+        int32_t blows = 0;
+        float lost = 0.0f;
+        // 15 a step, slowed as by the body it passes: from 90 before the
+        // chest to 90 past it, some steps inside it.
+        for (int32_t step = 0; step < 12; ++step) {
+            target.velocity = {};
+            const float before = target.attributes->hit_points;
+            collision_step(actors_.data(), 2);
+            if (target.attributes->hit_points < before) {
+                ++blows;
+                lost += before - target.attributes->hit_points;
+            }
+            at = at + vec3{0.0f, 0.0f, 15.0f};
+            stone.set_placement(at, so3{});
+        }
+        EXPECT_EQ(blows, r.hits ? 1 : 0) << r.name;
+        if (r.hits) {
+            EXPECT_GT(lost, 10.0f) << "a blow of the weapon's bash at 15 a step";
+            EXPECT_EQ(stone.blade_struck, 1);
+        }
+        free_weapon::delete_all();
     }
 }
 

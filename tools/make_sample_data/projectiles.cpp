@@ -13,6 +13,7 @@
 #include "tools/make_sample_data/game_palette.h"
 #include "tools/make_sample_data/generators.h"
 #include "tools/make_sample_data/procedural.h"
+#include "tools/make_sample_data/textures.h"
 #include "tools/writers/actor_writer.h"
 #include "tools/writers/bmp_writer.h"
 
@@ -58,6 +59,37 @@ ramp_picture fireball_glow() {
     });
 }
 
+// The throwing stone's face: a weathered fieldstone, grey-brown and mottled,
+// pitted, with a hairline crack or two and specks of lichen; no mortar joints,
+// for it is one stone and not a wall.
+ramp_picture fieldstone() {
+    constexpr int32_t n = texture_side;
+    ramp_picture p(n, n);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const float mottle = fbm(fx, fy, n, 4, 4, 621);
+            const float grain = value_noise(fx, fy, n, 32, 32, 622);
+            const cell_distance pits = cells(fx, fy, n, 6, 623);
+            const cell_distance veins = cells(fx, fy, n, 3, 624);
+            float v = 0.50f + 0.40f * (mottle - 0.5f) + 0.14f * (grain - 0.5f);
+            // Pits: small hollows lit from the upper left.
+            if (pits.id < 0.35f && pits.f1 < 2.5f) v -= 0.16f + 0.08f * (pits.dx + pits.dy) / 2.5f;
+            // A few hairline cracks: where two cells of a coarse grid meet,
+            // and only along some of them.
+            if (veins.f2 - veins.f1 < 0.7f && veins.id < 0.3f) v -= 0.15f;
+            // Patches of dried earth in the hollows.
+            ramp_id ramp = mottle > 0.68f ? earth : stone;
+            if (ramp == earth) v -= 0.12f;
+            if (hash01(x / 2, y / 2, 625) < 0.04f && mottle < 0.45f) {
+                ramp = moss;
+                v = 0.45f + 0.2f * grain;
+            }
+            p.at(x, y) = {ramp, std::clamp(v, 0.06f, 0.95f)};
+        }
+    return p;
+}
+
 void write_text(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
     out << text;
@@ -77,7 +109,7 @@ void write_sample_projectiles(const sample_paths& paths) {
     }
     // Count and pictures, type, the two sizes (width, height, unused), no
     // weapon, speed, damage, mass, lifetime and reload (s), the AI's three
-    // ranges, the flight sound.
+    // ranges, the flight sound (a roar; the stone's a tumbling whoosh).
     write_text(folder / "fireball.PRJ",
                "PRJ 1\n"
                "2 projectiles\\fireball.bmp projectiles\\fireglow.bmp\n"
@@ -88,7 +120,7 @@ void write_sample_projectiles(const sample_paths& paths) {
                "320.0 18.0 1.0\n"
                "4.0 2.0\n"
                "150.0 400.0 120.0\n"
-               "none\n");
+               "z_fireball.wav\n");
     write_text(folder / "rock.PRJ",
                "PRJ 1\n"
                "1 models\\rock.off\n"
@@ -97,7 +129,7 @@ void write_sample_projectiles(const sample_paths& paths) {
                "250.0 14.0 3.0\n"
                "3.0 1.5\n"
                "120.0 350.0 100.0\n"
-               "none\n");
+               "z_whoosh.wav\n");
     // The stone strikes with its whole body: from one corner of the rock
     // model to the opposite one, blunt and one-sided.
     writers::wpn_file stone;
@@ -115,6 +147,14 @@ void write_sample_projectiles(const sample_paths& paths) {
     stone.color_file = "misc\\pal172.col";
     stone.rigid_file = "rock.off";
     if (!stone.save(folder / "rock.WPN")) throw std::runtime_error("cannot write the stone's weapon");
+    // The rock model's texture ("stone"): in the courtyard's folder under the
+    // models, where it is looked for first in that level, and in the models'
+    // own folder for any level without one of its own.
+    const ramp_picture face = fieldstone();
+    for (const std::filesystem::path& models : {paths.data / "models" / "courtyard", paths.data / "models"}) {
+        std::filesystem::create_directories(models);
+        write_texture(models / "stone", face, {sample::stone, sample::earth, sample::moss});
+    }
 }
 
 }  // namespace

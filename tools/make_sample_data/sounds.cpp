@@ -371,6 +371,74 @@ void save_song(const std::filesystem::path& path, const song_score& score) {
     save(path, layout);
 }
 
+// --- Missiles in flight and their launches ---------------------------------
+// A thrown stone tumbling past: a dull whoosh that rises and falls as it
+// comes and goes, beating as its faces turn into the air.
+wave stone_whoosh(uint32_t seed) {
+    const double seconds = 0.75;
+    wave w = silence(seconds);
+    noise n(seed);
+    double low = 0.0, band = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double x = t / seconds;
+        // The colour climbs as it nears and sinks as it leaves.
+        const double cutoff = 350.0 + 1100.0 * std::sin(pi * std::min(1.0, x * 1.3));
+        const double a = 1.0 - std::exp(-2.0 * pi * cutoff / rate);
+        low += a * (n.next() - low);
+        band += 0.5 * a * (low - band);
+        const double tumble = 0.55 + 0.45 * std::fabs(std::sin(2.0 * pi * 7.5 * t + 1.2 * x));
+        w[i] = (low - band) * 3.0 * std::pow(std::sin(pi * x), 1.5) * tumble;
+    }
+    return w;
+}
+
+// A fireball rushing by: a roar of low noise that swells, a hiss over it and
+// the snaps and pops of burning.
+wave fire_roar(double seconds, uint32_t seed) {
+    wave roar = filtered_noise(seconds, 260.0, seed, [seconds](double t) {
+        const double x = t / seconds;
+        return 4.0 * std::sin(pi * x) * (0.75 + 0.25 * std::sin(2.0 * pi * 5.3 * t));
+    });
+    wave hiss = filtered_noise(seconds, 4200.0, seed + 1, [seconds](double t) {
+        return 0.35 * std::sin(pi * t / seconds);
+    });
+    wave pops = silence(seconds);
+    noise n(seed + 2);
+    for (std::size_t i = 0; i < pops.size(); ++i) {
+        // About forty pops a second, each a short bright burst.
+        if (n.next() > 1.0 - 2.0 * 40.0 / rate) {
+            const double level = 0.5 + 0.5 * std::fabs(n.next());
+            for (std::size_t k = 0; k < rate / 200 && i + k < pops.size(); ++k)
+                pops[i + k] += level * n.next() * std::exp(-static_cast<double>(k) / (rate / 2000.0));
+        }
+    }
+    return mix(mix(roar, hiss, 1.0), pops, 0.9);
+}
+
+// A spell let go: a rising shimmer of a few bright partials over a burst of
+// fire.
+wave casting(uint32_t seed) {
+    const double seconds = 0.6;
+    wave w = silence(seconds);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = 300.0 + 900.0 * t / seconds;
+        double v = 0.0;
+        for (int h = 1; h <= 4; ++h) v += std::sin(2.0 * pi * f * (1.0 + 0.51 * (h - 1)) * t) / h;
+        w[i] = 0.3 * v * envelope(t, 0.05, 0.18) * (0.7 + 0.3 * std::sin(2.0 * pi * 13.0 * t));
+    }
+    return mix(w, fire_roar(0.45, seed), 0.6);
+}
+
+void write_missile_sounds(const std::filesystem::path& sounds) {
+    save_mono(sounds / "z_whoosh.wav", stone_whoosh(700), 0.7);
+    save_mono(sounds / "z_fireball.wav", fire_roar(1.1, 710), 0.75);
+    // The launches: an arm's sharp swing, and the casting of a spell.
+    save_mono(sounds / "z_throw.wav", mix(swish(0.22, 2400.0, 720), thud(160.0, 110.0, 0.08, 721), 0.3), 0.6);
+    save_mono(sounds / "z_cast.wav", casting(730), 0.7);
+}
+
 void write_sample_sounds(const sample_paths& paths) {
     const std::filesystem::path sounds = paths.data / "sounds";
     const std::filesystem::path misc = paths.data / "misc";
@@ -388,6 +456,7 @@ void write_sample_sounds(const sample_paths& paths) {
     save_mono(sounds / "s_snikt.wav", scrape(0.45, 200));
     save_mono(sounds / "s_blades.wav", mix(scrape(0.3, 210), clang(1700.0, 0.6, 0.7, 211), 0.6));
     save_mono(sounds / "z_ropcut.wav", twang(180.0, 0.6, 220));
+    write_missile_sounds(sounds);
     // The menus' own: a wooden click for a choice made, the ring's swoosh as
     // the pointer comes onto a portrait, a ringing blade when a fighter joins
     // the arena, the hourglass's soft knock, and the horns of a tournament won.
