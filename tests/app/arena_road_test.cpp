@@ -300,6 +300,35 @@ INSTANTIATE_TEST_SUITE_P(
         arena_detour{"quit_question", {k_escape}, {"options\\dialog1.bmp"}}),
     [](const testing::TestParamInfo<arena_detour>& info) { return std::string(info.param.label); });
 
+// The tournament's ring by key: its light starts on the hero, so Enter
+// picks him and the road goes on to the difficulty (a stand-in page on the
+// list background for now).
+TEST(arena_road, the_tournament_ring_picks_the_hero_at_enter) {
+    std::vector<key_record> keys;
+    int32_t tick = 10;
+    auto key = [&](uint8_t scan, int32_t wait) {
+        add_tap(keys, tick, scan);
+        tick += wait;
+    };
+    key(k_escape, 60);
+    for (int i = 0; i < 4; ++i) key(k_down, 10);  // Tutorial, Quest, Arena, Tournament
+    key(k_enter, 120);
+    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
+    key(k_enter, 180);
+    key(k_enter, 150);
+    key(k_sysrq, 20);
+    program_folder folder("tourney_ring");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), (std::vector<std::string>{k_menu, k_users, k_arena, k_users}))
+        << "the ring's page, then the difficulty's";
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "tourney_after_ring.bmp", fs::copy_options::overwrite_existing);
+}
+
 // The road into the fight under a real X server, through SDL's X11 driver,
 // with the software renderer and with OpenGL chosen.
 class arena_road_x11 : public testing::TestWithParam<const char*> {};
