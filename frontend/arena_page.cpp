@@ -53,6 +53,9 @@ constexpr int32_t right_x = 418, right_y = 44, right_right = 626, right_bottom =
 constexpr int32_t row0_head_x = 152, row0_head_y = 246;
 constexpr int32_t right_head_x = 500, right_head_y = 52, row_step = 140;
 constexpr int32_t glow_margin = 6;
+// A name stands clear under its portrait's frame (112 high), above the glow
+// of the row beneath.
+constexpr int32_t label_below_head = 114;
 constexpr int32_t item_x = 140;
 
 template <size_t n>
@@ -257,8 +260,8 @@ void arena_page::open() {
         head->targets[window::target_click] = name_string("guy", r);
         heads[static_cast<size_t>(r)] = head;
         if (network_game_mode && (r == 0 || game_mode::type == 1 || game_mode::type >= 4)) set_selectable(head, false);
-        name_labels[static_cast<size_t>(r)] =
-            message_box::create("", this, x, y + 110, window::hidden | window::fit_title, colour_yellow, nullptr);
+        name_labels[static_cast<size_t>(r)] = message_box::create(
+            "", this, x, y + label_below_head, window::hidden | window::fit_title, colour_yellow, nullptr);
         hourglasses[static_cast<size_t>(r)] =
             new picture("mainmenu\\hourglas.bmp", this, x + 96, y + 36, window::hidden, nullptr);
     }
@@ -278,7 +281,8 @@ void arena_page::open() {
     session_name_label =
         message_box::create("Name session to host", this, 0, 200, window::hidden, colour_yellow, nullptr);
     session_name_label->move_to(310 - (session_name_label->x1 - session_name_label->x0), 200);
-    // A text box shows itself as it is made, whatever its flags say.
+    // A text box shows itself as it is made, whatever its flags say (the
+    // chat line below too).
     session_name_box->set_visible(false);
     session_name_label->set_visible(false);
     if (session_open()) {
@@ -291,6 +295,7 @@ void arena_page::open() {
     const int32_t lh = shared_menu_font != nullptr ? shared_menu_font->line_height() : 12;
     chat_line = new text_box("", this, 0, 0, width, lh + 2, nullptr, window::hidden, colour_white, nullptr, chat_value,
                              32);
+    chat_line->set_visible(false);
     refresh();
     hosting_offered = 1;
 }
@@ -634,7 +639,7 @@ void arena_page::act_on_leave(const char* text) {
             background->set_bitmap("mainmenu\\scroller.bmp");
             background->repaint();
         }
-        open_list = scroll_list::create(this, 105, 41, 581, 420, game_type_value, 1, "", 0, true, 563);
+        open_list = scroll_list::create(this, 105, 41, 581, 420, game_type_value, 0, "", 0, true, 563);
         for (int32_t i = 0; i < melee_list.count(); ++i)
             open_list->set_entries(melee_list[i].long_name.data(), name_string("game_type_change", i), 1);
         open_list->refresh();

@@ -106,6 +106,14 @@ void character_choice_page::open() {
     chooser = new character_chooser(this, "mainmenu\\", "mainmenu\\ring05.bmp", window::centred,
                                     "Choose\nyour\ncharacter:");
     chooser->set_visible(true);
+    // The keys choose on the ring too: the light starts on the character
+    // the set-up already holds for the player (the hero of a new one).
+    const int32_t held = melee_setup_object.character[0];
+    bitmap_button* lit = held > 0 && held < static_cast<int32_t>(chooser->buttons.size())
+                             ? chooser->buttons[static_cast<size_t>(held)]
+                             : nullptr;
+    if (lit == nullptr && chooser->buttons.size() > 1) lit = chooser->buttons[1];
+    if (lit != nullptr) lit->set_focus(true);
 }
 
 void character_choice_page::close() {

@@ -171,7 +171,7 @@ void users_page::open() {
         open_name_dialog(8);
         return;
     }
-    list = scroll_list::create(this, 105, 41, 581, 420, player_chosen_value, 1, "", scroll_list::target_is_text, true,
+    list = scroll_list::create(this, 105, 41, 581, 420, player_chosen_value, 0, "", scroll_list::target_is_text, true,
                                563);
     new picture("mainmenu\\scroller.bmp", this, 0, 0, window::temporary, nullptr);
     player_count = static_cast<int32_t>(names.size());

@@ -3,7 +3,7 @@
 #include "frontend/tavmenus.h"
 
 loading_page::loading_page(int32_t page_mode)
-    : unbuilt_page("Quest and tutorial levels", "mainmenu\\loading.bmp"), mode(page_mode) {}
+    : unbuilt_page("Quest and tutorial levels are", "mainmenu\\loading.bmp"), mode(page_mode) {}
 
 void loading_page::open() {
     subject = scene_name;

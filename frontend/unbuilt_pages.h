@@ -11,7 +11,7 @@
 
 class unbuilt_page : public page {
 public:
-    // `what` names the missing part: "The options".
+    // `what` names the missing part with its verb: "The options are".
     explicit unbuilt_page(const char* what, const char* background = "mainmenu\\questbak.bmp");
 
     void open() override;

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@ constexpr uint8_t k_enter = 28;
 constexpr uint8_t k_space = 57;
 constexpr uint8_t k_down = 208;
 constexpr uint8_t k_sysrq = 183;
+constexpr uint8_t k_tab = 15;
 
 // One stop of the road and the page backgrounds listed when it is reached
 // (every picture reader adds to the one list of the run).
@@ -115,6 +118,11 @@ std::vector<std::string> backgrounds_opened(const program_folder& folder) {
     return seen;
 }
 
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 template <class condition>
 bool wait_for(condition done) {
     for (int waited = 0; waited < 120000; waited += 20) {
@@ -176,6 +184,16 @@ TEST_P(arena_road_run, the_key_stream_reaches_the_page_and_its_screenshot_is_kep
     ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
+    if (std::string(at.label).rfind("arena_page", 0) == 0) {
+        // Above the menus the wall of the page's own background shows: no
+        // hidden window (the chat line) lies over it.
+        bmp_contents wall;
+        ASSERT_TRUE(test_support::read_bmp_contents(
+            read_file(program_folder::data_folder() / "mainmenu" / "meleebak.bmp"), wall));
+        ASSERT_EQ(wall.rows.size(), picture.rows.size());
+        for (size_t y = 0; y < 20; ++y)
+            EXPECT_EQ(picture.rows[y].substr(120, 230), wall.rows[y].substr(120, 230)) << "row " << y;
+    }
     if (at.golden != 0) {
         std::vector<uint8_t> pixels;
         for (const std::string& row : picture.rows) pixels.insert(pixels.end(), row.begin(), row.end());
@@ -201,7 +219,6 @@ INSTANTIATE_TEST_SUITE_P(stops, arena_road_run, testing::Range<size_t>(0, 6),
 // lights, the click of the choice) are all in the sample set, so the pick
 // ends nothing. Six Tabs take the focus from the menu to the player's own head.
 TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
-    constexpr uint8_t k_tab = 15;
     std::vector<key_record> keys;
     int32_t tick = 10;
     auto key = [&](uint8_t scan, int32_t wait) {
@@ -230,6 +247,86 @@ TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
     const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
     fs::create_directories(kept);
     fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "ring_pick.bmp", fs::copy_options::overwrite_existing);
+}
+
+// The arena page's own keys off the road: the terrain's thumbnail page (a
+// thumbnail for every terrain of the list, the second one chosen) and
+// Escape, which asks whether to quit the arena.
+struct arena_detour {
+    const char* label;
+    std::vector<uint8_t> keys;  // after the arena page is reached
+    std::vector<std::string> pictures;  // each opened on the way
+};
+
+void PrintTo(const arena_detour& d, std::ostream* out) { *out << d.label; }
+
+class arena_detour_run : public testing::TestWithParam<arena_detour> {};
+
+TEST_P(arena_detour_run, the_arena_page_answers_its_keys) {
+    std::vector<key_record> keys;
+    int32_t tick = 10;
+    auto key = [&](uint8_t scan, int32_t wait) {
+        add_tap(keys, tick, scan);
+        tick += wait;
+    };
+    key(k_escape, 60);
+    for (int i = 0; i < 3; ++i) key(k_down, 10);
+    key(k_enter, 120);
+    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
+    key(k_enter, 180);
+    for (uint8_t scan : GetParam().keys) key(scan, scan == k_enter || scan == k_escape ? 150 : 10);
+    key(k_sysrq, 20);
+    program_folder folder(std::string("detour_") + GetParam().label);
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
+    for (const std::string& p : GetParam().pictures)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), p), listed.end()) << p;
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / (std::string("detour_") + GetParam().label + ".bmp"),
+                  fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, arena_detour_run,
+    testing::Values(
+        // Down lights Enter Arena, then the terrain; on the thumbnail page
+        // Tab moves from the first thumbnail to the second.
+        arena_detour{"terrain", {k_down, k_down, k_enter, k_tab, k_enter},
+                     {"mainmenu\\arenath0.bmp", "mainmenu\\arenath1.bmp"}},
+        arena_detour{"quit_question", {k_escape}, {"options\\dialog1.bmp"}}),
+    [](const testing::TestParamInfo<arena_detour>& info) { return std::string(info.param.label); });
+
+// The tournament's ring by key: its light starts on the hero, so Enter
+// picks him and the road goes on to the difficulty (a stand-in page on the
+// list background for now).
+TEST(arena_road, the_tournament_ring_picks_the_hero_at_enter) {
+    std::vector<key_record> keys;
+    int32_t tick = 10;
+    auto key = [&](uint8_t scan, int32_t wait) {
+        add_tap(keys, tick, scan);
+        tick += wait;
+    };
+    key(k_escape, 60);
+    for (int i = 0; i < 4; ++i) key(k_down, 10);  // Tutorial, Quest, Arena, Tournament
+    key(k_enter, 120);
+    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
+    key(k_enter, 180);
+    key(k_enter, 150);
+    key(k_sysrq, 20);
+    program_folder folder("tourney_ring");
+    run_result r;
+    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    EXPECT_EQ(backgrounds_opened(folder), (std::vector<std::string>{k_menu, k_users, k_arena, k_users}))
+        << "the ring's page, then the difficulty's";
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+    fs::create_directories(kept);
+    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "tourney_after_ring.bmp", fs::copy_options::overwrite_existing);
 }
 
 // The road into the fight under a real X server, through SDL's X11 driver,

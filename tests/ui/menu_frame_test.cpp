@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr uint64_t k_golden_hash = 0xe3eddd5a9231e09aull;
-constexpr uint64_t k_entry_golden_hash = 0xf2bd67337bba7f0full;
+constexpr uint64_t k_golden_hash = 0x83a036320602a8e2ull;
+constexpr uint64_t k_entry_golden_hash = 0xc97cc6387ac4ccb3ull;
 
 // Text in the plain menu font of play, in a colour of its own.
 class plain_text : public window {

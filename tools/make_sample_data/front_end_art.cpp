@@ -358,7 +358,9 @@ void write_list_background(const fs::path& folder) {
         return x > 90.0f + rag && x < 596.0f - rag && y > 28.0f + rag && y < 440.0f - rag;
     }, [&](int32_t x, int32_t y) {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        return torch_lit(parchment(fx, fy, 43), pool_of_light(fx, fy, 340.0f, 220.0f, 360.0f, 0.55f));
+        // Plain light: warmed by the torch the parchment's tan falls among
+        // the palette's flesh tones and reads pink.
+        return lit(parchment(fx, fy, 43), pool_of_light(fx, fy, 340.0f, 220.0f, 360.0f, 0.55f));
     });
     save(c, folder / "questbak.bmp", false);
 }
@@ -727,13 +729,35 @@ void write_divider_pieces(const fs::path& options, saver save = save_menu_keyed)
     save(stud, options / "tripoint.bmp");
 }
 
-// The courtyard seen from its gate: a small painted scene in a frame.
-void write_terrain_thumbnail(const fs::path& path, uint32_t seed) {
+// A terrain's thumbnail: a small painted scene of the level in a frame.
+// The courtyard is seen from its gate; the training ground is a yard of
+// beaten earth with a practice post, a plank fence and a lava pit.
+void write_terrain_thumbnail(const fs::path& path, uint32_t seed, bool training) {
     constexpr int32_t w = 120, h = 64;
     canvas c(w, h);
     c.paint([&](int32_t x, int32_t y) {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         if (fy < 22.0f) return mix(hex(0x5080c0), hex(0xb0d0f0), fy / 22.0f);
+        if (training) {
+            if (fy < 36.0f) {
+                // The fence: upright planks on a rail.
+                rgb fence = wood_grain(fx * 3.0f, fy * 0.6f, seed, hex(0x6a4424));
+                if (std::fmod(fx, 9.0f) < 1.0f) fence = lit(fence, 0.45f);
+                if (fy < 24.0f + 2.0f * std::sin(fx * 0.9f)) fence = mix(hex(0x5080c0), hex(0xb0d0f0), fy / 22.0f);
+                return fence;
+            }
+            const float n = sample::fbm(fx * 2.0f, fy * 2.0f, 1024, 16, 4, seed + 2);
+            rgb ground = lit(hex(0x8a6a44), 0.6f + 0.35f * n + 0.25f * (fy - 36.0f) / 28.0f);
+            // The lava pit on the right glows through a crust.
+            const float dx = (fx - 92.0f) / 20.0f, dy = (fy - 50.0f) / 7.0f;
+            const float pit = dx * dx + dy * dy;
+            if (pit < 1.0f) {
+                const float crust = sample::fbm(fx * 3.0f, fy * 3.0f, 1024, 8, 3, seed + 4);
+                return mix(hex(0xffd040), hex(0x6a1000), clamp01(crust * 1.4f - 0.2f + 0.4f * pit));
+            }
+            if (pit < 1.6f) return mix(ground, hex(0xc04010), 0.6f * (1.6f - pit) / 0.6f);
+            return ground;
+        }
         if (fy < 44.0f) {
             rgb wall = stone_wall(fx * 2.0f, fy * 2.0f, 24.0f, 12.0f, seed, hex(0x908070));
             // The gate in the middle.
@@ -743,8 +767,40 @@ void write_terrain_thumbnail(const fs::path& path, uint32_t seed) {
         const float tile = std::fmod(fx + (static_cast<int32_t>(fy / 5.0f) % 2) * 6.0f, 12.0f) < 1.0f || std::fmod(fy, 5.0f) < 0.8f ? 0.6f : 1.0f;
         return lit(hex(0x8a8478), tile * (0.7f + 0.3f * (fy - 44.0f) / 20.0f));
     });
+    if (training) {
+        // The practice post with its cross-bar, wrapped in straw.
+        c.fill_shape([](float x, float y) { return std::fabs(x - 44.0f) < 3.0f && y > 18.0f && y < 54.0f; },
+                     [&](int32_t x, int32_t y) {
+                         return wood_grain(static_cast<float>(x) * 4.0f, static_cast<float>(y), seed + 6, hex(0x7a5028));
+                     });
+        c.fill_shape([](float x, float y) { return std::fabs(y - 27.0f) < 2.0f && std::fabs(x - 44.0f) < 12.0f; },
+                     [&](int32_t x, int32_t y) {
+                         return wood_grain(static_cast<float>(y) * 4.0f, static_cast<float>(x), seed + 7, hex(0x6a4420));
+                     });
+        c.fill_shape([](float x, float y) { return std::fabs(x - 44.0f) < 5.0f && y > 30.0f && y < 42.0f; },
+                     [](int32_t x, int32_t y) {
+                         const bool band = (x + y) % 4 == 0;
+                         return lit(hex(0xd8b860), band ? 0.7f : 1.0f);
+                     });
+        c.shade_shape([](float x, float y) {
+            const float dx = (x - 47.0f) / 9.0f, dy = (y - 55.0f) / 2.5f;
+            return dx * dx + dy * dy < 1.0f ? 0.6f : 1.0f;
+        }, 30, 50, 60, 60);
+    }
     bronze_frame(c, 0, 0, w, h, 3, k_bronze, false);
     save(c, path, false);
+}
+
+// One thumbnail for each terrain of the hand-written list, by its index.
+void write_terrain_thumbnails(const fs::path& text, const fs::path& menu) {
+    std::ifstream in(text / "misc" / "terrains.lst");
+    int32_t index = 0;
+    for (std::string line; std::getline(in, line); ++index) {
+        const std::string folder = line.substr(0, line.find(' '));
+        write_terrain_thumbnail(menu / ("arenath" + std::to_string(index) + ".bmp"), 101u + static_cast<uint32_t>(index),
+                                folder == "training");
+    }
+    if (index == 0) throw std::runtime_error("no terrains in misc/terrains.lst");
 }
 
 // The colour lookup of the palette, so the menu never builds it itself.
@@ -793,7 +849,7 @@ void write_front_end_art(const sample_paths& paths) {
         write_play_sword(folder, "swordbg", 1.2f);
         write_play_sword(folder, "swordsm", 0.6f);
     }
-    write_terrain_thumbnail(menu / "arenath0.bmp", 101);
+    write_terrain_thumbnails(paths.text, menu);
     const std::vector<character> cast = characters_of(paths.text);
     for (size_t i = 0; i < cast.size(); ++i) {
         const character& ch = cast[i];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -115,6 +116,25 @@ bmp_picture dialog_frame_picture(int32_t s) {
     fill(p, plate_x0, 10 * s, plate_x1, 30 * s, parchment(34));
     fill(p, plate_x0, 10 * s, plate_x1, 11 * s, parchment(54));
     fill(p, plate_x0, 29 * s, plate_x1, 30 * s, parchment(18));
+    // The plate's engraving: a diamond between two tapering strokes, cut in
+    // (dark) with a lit lower lip.
+    const int32_t mid_x = w / 2;
+    const int32_t mid_y = 20 * s;
+    for (int32_t dy = -7 * s; dy <= 7 * s; ++dy) {
+        const int32_t half = 7 * s - std::abs(dy);
+        fill(p, mid_x - half, mid_y + dy, mid_x + half + 1, mid_y + dy + 1, parchment(dy > 0 ? 14 : 20));
+        if (half > 2 * s) fill(p, mid_x - half + 2 * s, mid_y + dy, mid_x + half - 2 * s + 1, mid_y + dy + 1, bronze(40));
+    }
+    for (int32_t side = -1; side <= 1; side += 2) {
+        const int32_t from = mid_x + side * 10 * s;
+        const int32_t length = 46 * s;
+        for (int32_t k = 0; k < length; ++k) {
+            const int32_t x = from + side * k;
+            const int32_t thick = std::max(1, (s * 3 * (length - k)) / length);
+            fill(p, x, mid_y - thick / 2, x + 1, mid_y - thick / 2 + thick, parchment(16));
+            put(p, x, mid_y - thick / 2 + thick, parchment(50));
+        }
+    }
     for (int32_t x = 10 * s; x < w - 10 * s; x += 16 * s) {
         if (x > plate_x0 - 8 * s && x < plate_x1 + 8 * s) continue;
         fill(p, x, 19 * s, x + 2 * s, 21 * s, bronze(58));
