@@ -697,7 +697,9 @@ void arena_page::handle_message(const name_string& message) {
             std::array<uint8_t, 132> line{};
             line[0] = 132;
             line[1] = chat_kind;
-            std::snprintf(reinterpret_cast<char*>(line.data() + 4), line.size() - 4, "%s", message.c_str());
+            // A longer line is cut; the record keeps its closing zero.
+            const size_t length = std::min(std::strlen(message.c_str()), line.size() - 5);
+            std::memcpy(line.data() + 4, message.c_str(), length);
             g_net_transport->send(line.data(), flag_set());
         }
         if (chat_line != nullptr) {
