@@ -313,8 +313,11 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     ASSERT_TRUE(host.idle(120));
     ASSERT_TRUE(host.screenshot("8_host_statistics"));
     ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
-    EXPECT_EQ(host.err().find("Exception"), std::string::npos) << host.err();
-    EXPECT_EQ(joiner.err().find("Exception"), std::string::npos) << joiner.err();
+    // The fight's end, not a start that failed and went back to the arena.
+    for (const player_run* p : {&host, &joiner}) {
+        EXPECT_FALSE(p->says("Back to the arena: ")) << p->err();
+        EXPECT_EQ(p->err().find("Exception"), std::string::npos) << p->err();
+    }
 }
 
 }  // namespace
