@@ -13,6 +13,8 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/registry_key.h"
+#include "frontend/arena_page.h"
+#include "frontend/tourney_pages.h"
 #include "host/files.h"
 #include "platform/net_transport.h"
 #include "ui/menu_sound.h"
@@ -387,9 +389,11 @@ void melee_setup::player_ready(int32_t slot) {
     for (int32_t s = 0; s < melee_slot_count; ++s)
         if (session.is_local_or_active(s) != 0 && ready[static_cast<size_t>(s)] == 0) return;
     if (session.is_host() != 0) session.close_to_joiners();
-    // TODO: the battle statistics page's next and escape pages become the
-    // arena page, and the arena page goes to its next page (the melee loading
-    // page), once those pages exist.
+    // Every machine gets here on its own, as the others' ready flags arrive,
+    // and builds the fight; the fight's statistics lead back to the arena.
+    g_battle_stats_page.next = &g_arena_page;
+    g_battle_stats_page.escape_page = &g_arena_page;
+    if (get_current_page() == &g_arena_page) g_arena_page.go_to(g_arena_page.next);
 }
 
 void melee_setup::player_left(int32_t slot) {

@@ -21,6 +21,8 @@ int32_t menu_line_height() { return shared_menu_font != nullptr ? shared_menu_fo
 
 menu_panel::menu_panel() = default;
 
+menu_panel::~menu_panel() { delete_children(); }
+
 menu_panel::menu_panel(::page* owner, int32_t left, int32_t top_line, int32_t right, int32_t item_gap, int32_t bottom,
                        int32_t item_style, bool with_edge) {
     construct(owner, left, top_line, right, item_gap, bottom, item_style, with_edge);

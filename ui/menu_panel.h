@@ -17,6 +17,11 @@ public:
     // y1 = 0 makes a panel 6 pixels high; items make it grow.
     menu_panel(::page* owner, int32_t left, int32_t top, int32_t right, int32_t item_gap, int32_t bottom,
                int32_t item_style, bool with_edge);
+    // The items go with the panel: left behind, a closed menu's rows would
+    // still be drawn and still take the keyboard's focus.
+    ~menu_panel() override;
+    menu_panel(const menu_panel&) = delete;
+    menu_panel& operator=(const menu_panel&) = delete;
 
     bool idle() override;
     void draw() override;

@@ -1,12 +1,16 @@
 // Two copies of the real program on this machine set up a network arena
 // match through the arena page's network set-up, one hosting and one joining
 // by the typed address 127.0.0.1:<port>, each in a folder of its own with
-// its own settings, headless. Each reads its keys from a named pipe: the test
-// writes the key stream as it goes, so a copy's keys can wait for what the
-// other copy has done (seen in its debugger output and picture list), and a
-// copy that has nothing to do yet is fed empty records that keep its frames
-// running. The screenshots are kept in "network_arena/" of the build folder.
+// its own settings, headless. Each reads its keys from a named pipe that the
+// test writes as it goes, so a copy's keys can wait for what the other copy
+// has done (seen in its debugger output and picture list). A copy blocks on
+// its pipe when it has read every record, so the test feeds it keys only as
+// fast as it takes them: while the test waits, each copy whose pipe is empty
+// gets one empty record (two polls) more, and a key written after an event
+// lands a few polls after the poll the copy was at, however slow it runs.
+// The screenshots are kept in "network_arena/" of the build folder.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +72,15 @@ std::vector<std::pair<uint8_t, bool>> typing(const std::string& text) {
     return keys;
 }
 
+class player_run;
+// The copies running now: every wait feeds them all, for a copy that waits
+// for its keys sends and answers nothing on the network either.
+std::vector<player_run*> g_running;
+
+// Waits until the condition holds, feeding every running copy its empty
+// records as it takes them; false after k_wait_ms.
+bool wait_until(const std::function<bool()>& done);
+
 // One copy of the program and the pipe its keys come through.
 class player_run {
 public:
@@ -81,7 +94,7 @@ public:
         ::mkfifo(pipe_.c_str(), 0600);
     }
     ~player_run() {
-        if (fd_ >= 0) ::close(fd_);
+        end_keys();
         run_result r;
         if (!folder_.finished(r)) {
             const int pid = std::atoi(folder_.read("pid.txt").c_str());
@@ -89,6 +102,8 @@ public:
             wait_for([&] { return folder_.finished(r); });
         }
     }
+    player_run(const player_run&) = delete;
+    player_run& operator=(const player_run&) = delete;
 
     // Starts the program and opens the pipe's writing end once it reads.
     bool start() {
@@ -100,6 +115,7 @@ public:
         });
         if (!opened) return false;
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        g_running.push_back(this);
         return put(test_support::key_stream_bytes(1, {}));
     }
 
@@ -125,24 +141,19 @@ public:
         }
         return true;
     }
-    // Keeps the frames running until the condition holds.
-    bool idle_until(const std::function<bool()>& done) {
-        const int64_t give_up = now_ms() + k_wait_ms;
-        while (!done()) {
-            if (now_ms() > give_up) return false;
-            if (!put_records({{tick_, k_idle, 1}})) return false;
-            tick_ += 2;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
     // Idle polls: the frames that a page's slides and fades take.
     bool idle(int32_t polls) {
-        for (int32_t i = 0; i < polls; i += 2) {
-            if (!put_records({{tick_, k_idle, 1}})) return false;
-            tick_ += 2;
-        }
+        for (int32_t i = 0; i < polls; i += 2)
+            if (!idle_record()) return false;
         return true;
+    }
+    // One empty record more once the copy has taken all it was given: the
+    // pipe holds nothing it has not read.
+    bool feed() {
+        if (fd_ < 0) return true;
+        int unread = 0;
+        if (::ioctl(fd_, FIONREAD, &unread) != 0) return false;
+        return unread > 0 || idle_record();
     }
     // A screenshot of what shows now, kept under the name.
     bool screenshot(const std::string& name) {
@@ -150,14 +161,15 @@ public:
         fs::remove(folder_.path() / "CAPTURE0.BMP", ec);
         if (!key(k_sysrq, 10)) return false;
         const fs::path capture = folder_.path() / "CAPTURE0.BMP";
-        if (!idle_until([&] { return fs::file_size(capture, ec) == 1078u + 640u * 480u; })) return false;
+        if (!wait_until([&] { return fs::file_size(capture, ec) == 1078u + 640u * 480u; })) return false;
         const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "network_arena";
         fs::create_directories(kept);
         fs::copy_file(capture, kept / (name + ".bmp"), fs::copy_options::overwrite_existing);
         return true;
     }
-    // No more keys: the stream ends.
+    // No more keys: the stream ends, and the copy runs on by itself.
     void end_keys() {
+        g_running.erase(std::remove(g_running.begin(), g_running.end(), this), g_running.end());
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
@@ -185,17 +197,23 @@ public:
         const int64_t give_up = now_ms() + k_wait_ms;
         while (!done()) {
             if (now_ms() > give_up) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
     }
 
 private:
+    bool idle_record() {
+        if (!put_records({{tick_, k_idle, 1}})) return false;
+        tick_ += 2;
+        return true;
+    }
     bool put_records(const std::vector<test_support::key_record>& records) {
         const std::string bytes = test_support::key_stream_bytes(0, records).substr(4);
         return put(bytes);
     }
     bool put(const std::string& bytes) {
+        if (fd_ < 0) return false;
         size_t at = 0;
         while (at < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
@@ -211,6 +229,15 @@ private:
     int fd_ = -1;
     int32_t tick_ = 10;
 };
+
+bool wait_until(const std::function<bool()>& done) {
+    return player_run::wait_for([&] {
+        // A copy that ended (its pipe broken) is left alone: the condition
+        // tells whether that was expected.
+        for (player_run* p : g_running) (void)p->feed();
+        return done();
+    });
+}
 
 // From the logos to the arena page, a new player named on the way.
 bool to_arena_page(player_run& p, const std::string& name) {
@@ -235,12 +262,12 @@ protected:
         ASSERT_TRUE(to_address_dialog(host));
         ASSERT_TRUE(!shots || host.screenshot("1_address_dialog"));
         ASSERT_TRUE(host.key(k_enter, 120)) << "no address: this network is searched";
-        ASSERT_TRUE(host.idle_until([&] { return host.says("The session list is lit"); })) << host.err();
+        ASSERT_TRUE(wait_until([&] { return host.says("The session list is lit"); })) << host.err();
         ASSERT_TRUE(!shots || host.screenshot("2_session_list_empty"));
         ASSERT_TRUE(host.key(k_enter, 60)) << "Host new game";
         ASSERT_TRUE(host.type("duel"));
         ASSERT_TRUE(host.key(k_enter, 10));
-        ASSERT_TRUE(host.idle_until([&] { return host.says("Hosting Duel on port "); })) << host.err();
+        ASSERT_TRUE(wait_until([&] { return host.says("Hosting Duel on port "); })) << host.err();
         const std::string err = host.err();
         const size_t at = err.find("Hosting Duel on port ") + std::string("Hosting Duel on port ").size();
         const int port = std::atoi(err.c_str() + at);
@@ -252,11 +279,11 @@ protected:
         ASSERT_TRUE(joiner.type("127.0.0.1:" + std::to_string(port)));
         ASSERT_TRUE(!shots || joiner.screenshot("3_address_typed"));
         ASSERT_TRUE(joiner.key(k_enter, 120));
-        ASSERT_TRUE(joiner.idle_until([&] { return joiner.says("The session list is lit"); })) << joiner.err();
+        ASSERT_TRUE(wait_until([&] { return joiner.says("The session list is lit"); })) << joiner.err();
         ASSERT_TRUE(!shots || joiner.screenshot("4_session_list"));
         ASSERT_TRUE(joiner.key(k_enter, 10)) << "the session Duel";
-        ASSERT_TRUE(joiner.idle_until([&] { return joiner.says("Joined Duel as player 1"); })) << joiner.err();
-        ASSERT_TRUE(host.idle_until([&] { return host.says("Player 1 joined the session"); })) << host.err();
+        ASSERT_TRUE(wait_until([&] { return joiner.says("Joined Duel as player 1"); })) << joiner.err();
+        ASSERT_TRUE(wait_until([&] { return host.says("Player 1 joined the session"); })) << host.err();
         ASSERT_TRUE(joiner.idle(180));
         ASSERT_TRUE(host.idle(180));
         ASSERT_TRUE(!shots || host.screenshot("5_host_with_joiner"));
@@ -264,14 +291,7 @@ protected:
     }
 };
 
-// Disabled: idle_until() writes an empty record every 10 ms of real time
-// whatever the program has read, so the key stream runs thousands of polls
-// ahead of a slow (sanitised) program; a key written after an event comes
-// only after all those queued polls, and the waits time out first. The
-// session list is lit and the program keeps running frames (its searches
-// go on every five seconds) but has not reached the Enter. To do: feed
-// records only as the program consumes them (a poll count it reports).
-TEST_F(network_arena, DISABLED_two_copies_set_up_a_match_fight_it_and_both_reach_the_statistics) {
+TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_statistics) {
     player_run host("net_host");
     player_run joiner("net_join");
     ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, true));
@@ -279,10 +299,7 @@ TEST_F(network_arena, DISABLED_two_copies_set_up_a_match_fight_it_and_both_reach
     ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
     ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
     const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
-    ASSERT_TRUE(joiner.idle_until([&] {
-        host.idle(2);
-        return in_fight(joiner) && in_fight(host);
-    })) << host.err() << joiner.err();
+    ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
     ASSERT_TRUE(host.idle(120));
     ASSERT_TRUE(joiner.idle(120));
     ASSERT_TRUE(host.screenshot("7_host_fight"));
@@ -291,15 +308,16 @@ TEST_F(network_arena, DISABLED_two_copies_set_up_a_match_fight_it_and_both_reach
     ASSERT_TRUE(joiner.key(k_escape, 120) && joiner.key(k_down, 10) && joiner.key(k_down, 10) &&
                 joiner.key(k_enter, 120));
     const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
-    ASSERT_TRUE(joiner.idle_until([&] {
-        host.idle(2);
-        return at_statistics(joiner) && at_statistics(host);
-    })) << host.err() << joiner.err();
+    ASSERT_TRUE(wait_until([&] { return at_statistics(joiner) && at_statistics(host); }))
+        << host.err() << joiner.err();
     ASSERT_TRUE(host.idle(120));
     ASSERT_TRUE(host.screenshot("8_host_statistics"));
     ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
-    EXPECT_EQ(host.err().find("Exception"), std::string::npos) << host.err();
-    EXPECT_EQ(joiner.err().find("Exception"), std::string::npos) << joiner.err();
+    // The fight's end, not a start that failed and went back to the arena.
+    for (const player_run* p : {&host, &joiner}) {
+        EXPECT_FALSE(p->says("Back to the arena: ")) << p->err();
+        EXPECT_EQ(p->err().find("Exception"), std::string::npos) << p->err();
+    }
 }
 
 }  // namespace
@@ -309,23 +327,23 @@ namespace {
 // The joiner gets ready and then vanishes (its process killed) while the
 // host is in the middle of the start: the host is back on the arena page,
 // told why, and its menu answers keys again.
-// Disabled for the same reason as the fight above (it shares the set-up).
-TEST_F(network_arena, DISABLED_a_joiner_that_vanishes_during_the_start_sends_the_host_back_with_a_message) {
+TEST_F(network_arena, a_joiner_that_vanishes_during_the_start_sends_the_host_back_with_a_message) {
     player_run host("net_host_left");
     player_run joiner("net_join_left");
     ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, false));
     // The joiner's ready is the last key it gets: it reads on, and waits.
     ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
     ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
-    ASSERT_TRUE(host.idle_until([&] { return host.opened(k_loading) >= 1; })) << host.err();
+    ASSERT_TRUE(wait_until([&] { return host.opened(k_loading) >= 1; })) << host.err();
     const int pid = std::atoi(joiner.folder().read("pid.txt").c_str());
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    ASSERT_TRUE(host.idle_until([&] { return host.says("Back to the arena: "); })) << host.err();
+    joiner.end_keys();
+    ASSERT_TRUE(wait_until([&] { return host.says("Back to the arena: "); })) << host.err();
     EXPECT_TRUE(host.says("Back to the arena: The other players stopped answering.") ||
                 host.says("Back to the arena: The other players left the session."))
         << host.err();
-    ASSERT_TRUE(host.idle_until([&] { return host.opened(k_arena) >= 2; })) << host.err();
+    ASSERT_TRUE(wait_until([&] { return host.opened(k_arena) >= 2; })) << host.err();
     ASSERT_TRUE(host.idle(150));
     ASSERT_TRUE(host.screenshot("10_host_after_the_joiner_left"));
     // Not stuck: Escape asks whether to leave the arena.

@@ -16,6 +16,7 @@
 #include "frontend/melee_setup.h"
 #include "frontend/tavmenus.h"
 #include "frontend/melee_loading_page.h"
+#include "frontend/tourney_pages.h"
 #include "host/clock.h"
 #include "host/net_memory.h"
 #include "platform/keyboard.h"
@@ -67,12 +68,14 @@ protected:
         data_set_test::TearDown();
     }
 
-    // Runs page frames (with the peers' transports pumped) until done.
+    // Runs page frames (with the peers' transports pumped) until done, at
+    // most `limit` of them; a frame that leaves the page ends them, and
+    // left_for_ is the page it went to.
     template <class condition>
-    bool frames_until(condition done) {
-        for (int32_t i = 0; i < 600 && !done(); ++i) {
+    bool frames_until(condition done, int32_t limit = 600) {
+        for (int32_t i = 0; i < limit && !done() && left_for_ == nullptr; ++i) {
             page* next = nullptr;
-            g_arena_page.run_frame(next);
+            if (g_arena_page.run_frame(next) != 0) left_for_ = next;
             for (auto& peer : peers_) {
                 std::array<uint8_t, net_max_packet> packet{};
                 int32_t from = -1;
@@ -104,6 +107,7 @@ protected:
 
     host::memory_net_hub hub_;
     std::vector<std::unique_ptr<test_support::net_peer>> peers_;
+    page* left_for_ = nullptr;
     std::unique_ptr<test_support::sample_arena> arena_;
 };
 
@@ -168,7 +172,67 @@ TEST_F(network_setup_test, joining_by_address_takes_the_given_slot) {
     EXPECT_EQ(melee_setup_object.character[1], own_character);
     EXPECT_STREQ(melee_setup_object.player_name(1), "Ann Lee");
     EXPECT_EQ(g_arena_page.menu_item("Multiplay")->title, "Arena");
+    // The list's rows went with it: none is left to be drawn or to take the
+    // keyboard's focus from the menu.
+    for (const window* w : window_list) {
+        if (w->page == &g_arena_page) {
+            EXPECT_NE(w->title, "Host new game");
+        }
+    }
 }
+
+// In a session "Enter Arena" makes the player ready; once every player in
+// the session is, each machine goes on by itself to the loading page that
+// builds the fight, whichever got ready last (the parameter: the joiner was
+// ready first).
+class network_start_test : public network_setup_test, public testing::WithParamInterface<bool> {};
+
+TEST_P(network_start_test, when_every_player_is_ready_the_page_goes_to_the_melee_loading_page) {
+    const bool peer_first = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open_session_list(""));
+    g_arena_page.handle_message(name_string("Host new game", 0));
+    g_arena_page.handle_message(name_string("duel", host_session_value));
+    ASSERT_TRUE(g_net_transport->has_session());
+    peers_.push_back(test_support::make_net_peer(hub_));
+    peers_.back()->open(false, "Duel");
+    ASSERT_TRUE(frames_until([] { return g_net_transport->session().player_count() == 2; }));
+    g_battle_stats_page.next = nullptr;
+    g_battle_stats_page.escape_page = nullptr;
+    const auto peer_ready = [&] {
+        player_setup_message m;
+        m.slot = 1;
+        m.character = 3;
+        m.ready = 1;
+        std::snprintf(m.name.data(), m.name.size(), "%s", "Bo Ray");
+        peers_.back()->transport->send(m.to_bytes().data(), flag_set());
+        return frames_until([] { return melee_setup_object.ready[1] != 0; });
+    };
+    if (peer_first) {
+        ASSERT_TRUE(peer_ready());
+    }
+    EXPECT_EQ(left_for_, nullptr) << "not everybody is ready";
+    // As the menu's item posts it, handled inside a frame.
+    post_page_message(name_string("Enter Arena", 0));
+    ASSERT_TRUE(frames_until([] { return melee_setup_object.ready[0] != 0; }));
+    if (!peer_first) {
+        EXPECT_EQ(g_arena_page.menu_item("Enter Arena")->title, "Leave Arena");
+        frames_until([] { return false; }, 10);
+        EXPECT_EQ(left_for_, nullptr) << "the joiner is not ready yet";
+        ASSERT_TRUE(peer_ready());
+    }
+    EXPECT_EQ(left_for_, &g_melee_loading_page);
+    EXPECT_EQ(g_battle_stats_page.next, &g_arena_page);
+    EXPECT_EQ(g_battle_stats_page.escape_page, &g_arena_page);
+    // The page was left: as the fixture set it up, for its tear-down.
+    current_page = &g_arena_page;
+    g_arena_page.open();
+    g_arena_page.flags |= page::opened;
+}
+
+INSTANTIATE_TEST_SUITE_P(orders, network_start_test, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "joiner_first" : "host_first";
+                         });
 
 // The keyboard alone: once the list has slid in its first entry is lit,
 // and Enter chooses it, also after the list was searched for again.

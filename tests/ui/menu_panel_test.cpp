@@ -168,3 +168,31 @@ TEST_F(scroll_list_test, an_entry_posts_the_list_target_with_its_index_or_its_ow
 }
 
 }  // namespace
+
+namespace {
+
+// A closed menu or list takes its rows with it: none is left in the page's
+// windows, to be drawn or to hold the focus, once the panel is deleted.
+TEST_F(menu_panel_test, deleting_a_panel_or_a_list_deletes_its_rows) {
+    const auto on_page = [&] {
+        size_t count = 0;
+        for (window* w : window_list)
+            if (w->page == &page_) ++count;
+        return count;
+    };
+    const size_t before = on_page();
+    auto* menu = new menu_panel(&page_, 20, 120, 300, 4, 0, 0, true);
+    for (const char* item : {"TCP/IP", "Cancel"}) menu->add_item(item, name_string("", 0), 0);
+    menu->children[1]->set_focus(true);
+    auto* list = scroll_list::create(&page_, 105, 41, 581, 41 + 3 * test_line_height, 60, 1, "", 0, true, 563);
+    list->set_entries("Duel", name_string("Duel", 60), 1);
+    list->refresh();
+    EXPECT_GT(on_page(), before + 4);
+    delete menu;
+    EXPECT_EQ(focus_window, nullptr);
+    delete list;
+    // The list's scroll arrows and torn edges are its own members.
+    EXPECT_EQ(on_page(), before);
+}
+
+}  // namespace
