@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/data_fixture.h"
 #include "tools/writers/actor_writer.h"
 
 class fighter;
@@ -32,5 +33,15 @@ void write_short_move(const std::filesystem::path& path);
 // Builds the fighter from "<folder>\<folder>" as the cast does: the act file
 // past its four leading words, reset, body, stats.
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
+
+// The box fighter of the folder "box" written under the data root (packs
+// off) and built into `f_`, the registry of polygonal bodies emptied before
+// it and after it.
+class box_fighter_test : public data_set_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<fighter> f_;
+};
 
 }  // namespace test_support
