@@ -175,18 +175,26 @@ void write_short_move(const std::filesystem::path& path) {
     m.save(path);
 }
 
-void box_fighter_test::SetUp() {
+void body_data_test::SetUp() {
     data_set_test::SetUp();
     g_packs_on = 0;
     reset_polygonal_body_registry();
+}
+
+void body_data_test::TearDown() {
+    reset_polygonal_body_registry();
+    data_set_test::TearDown();
+}
+
+void box_fighter_test::SetUp() {
+    body_data_test::SetUp();
     write_box_fighter(data_, "box");
     f_ = load_box_fighter("box");
 }
 
 void box_fighter_test::TearDown() {
     f_.reset();
-    reset_polygonal_body_registry();
-    data_set_test::TearDown();
+    body_data_test::TearDown();
 }
 
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder) {

@@ -34,10 +34,17 @@ void write_short_move(const std::filesystem::path& path);
 // past its four leading words, reset, body, stats.
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
 
-// The box fighter of the folder "box" written under the data root (packs
-// off) and built into `f_`, the registry of polygonal bodies emptied before
-// it and after it.
-class box_fighter_test : public data_set_test {
+// A data root with packs off for the tests that build bodies from files;
+// the registry of polygonal bodies is emptied before the test and after it.
+class body_data_test : public data_set_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The box fighter of the folder "box" written under that data root and built
+// into `f_`.
+class box_fighter_test : public body_data_test {
 protected:
     void SetUp() override;
     void TearDown() override;
