@@ -94,6 +94,7 @@ game::game() {
     // Every player's devices start at rest: a key held as the last game
     // ended is not held in this one.
     reset_net_player_devices();
+    g_hero_target_remarked = 0;
     reference.world = &environment;
     reference.cast = &cast;
     g_environment_reference = &reference;

@@ -153,4 +153,12 @@ TEST_F(fight_after_fight, the_end_of_a_game_forgets_whose_blade_touched_whom) {
     EXPECT_EQ(s.actor_count, 0) << "no actor of the last fight is listed";
 }
 
+// The hero of the last fight had its enemy in reach as the fight ended: the
+// next fight's hero still greets its first enemy.
+TEST_F(fight_after_fight, a_new_game_s_hero_has_remarked_on_nobody) {
+    g_hero_target_remarked = 1;
+    test_support::build_arena_match(1, 0);
+    EXPECT_EQ(g_hero_target_remarked, 0);
+}
+
 }  // namespace
