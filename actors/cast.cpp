@@ -16,6 +16,7 @@
 #include "frontend/melee_setup.h"
 #include "render/actor_meter.h"
 #include "render/polygon.h"
+#include "world/blade_contact.h"
 #include "world/entity_names.h"
 #include "world/floor.h"
 #include "world/level_env.h"
@@ -311,4 +312,7 @@ void cast::clear() {
     for (auto& m : meters) m.reset();
     hero_override = nullptr;
     actor_count = 0;
+    // The marks of which actor's blade touched which, by cast index, and
+    // the last blade motion are the fighters' that went.
+    clear_blade_contacts();
 }

@@ -753,3 +753,8 @@ public:
     void restore_state(std::span<const uint8_t, actor_attributes::record_size> saved);
     void sever_dead_limb_tree(limb* l);
 };
+
+// --- Between fights (the game's construction resets them) ---
+// 1 once the hero remarked on the enemy it faces, until it faces none in
+// reach; a new game's hero has remarked on nobody.
+extern int32_t g_hero_target_remarked;

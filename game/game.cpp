@@ -8,11 +8,13 @@
 #include "actors/free_weapon.h"
 #include "actors/missile_pack.h"
 #include "actors/projectile.h"
+#include "actors/weapon.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/mono_screen.h"
 #include "base/token_file.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "behaviour/camera/camera.h"
 #include "events/event.h"
 #include "events/event_script.h"
@@ -25,6 +27,7 @@
 #include "platform/net_transport.h"
 #include "render/compass.h"
 #include "render/iff.h"
+#include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/shadow.h"
 #include "render/sky.h"
@@ -88,6 +91,10 @@ game::game() {
     // level has a data set; until then the camera keeps the values it has.
     if (data_file_exists("misc\\camera.att") != 0) camera_object.read_attributes("misc\\camera.att");
     camera_object.reset();
+    // Every player's devices start at rest: a key held as the last game
+    // ended is not held in this one.
+    reset_net_player_devices();
+    g_hero_target_remarked = 0;
     reference.world = &environment;
     reference.cast = &cast;
     g_environment_reference = &reference;
@@ -129,12 +136,7 @@ game::~game() {
     cast.clear();
     // The scripts' animations drive the level's fixtures: they go with it.
     the_animation_list().purge_unowned();
-    // The loose objects outlive nobody: severed limbs went with their
-    // actors, and the packs never owned their projectiles.
-    free_weapon::delete_all();
-    missile_pack::delete_all();
-    projectile::delete_all();
-    g_blood_sprays.clear();
+    clear_fight_leftovers();
     free_entity_names();
     // Only sprites: entities of other owners (fixtures, the camera's body)
     // are left to them.
@@ -281,6 +283,19 @@ actor* game::add_tentacle(const char* name, float x, float y, float z) {
 }
 
 void game_config_set_word(int32_t index) { game_config_object.add_camera(index); }
+
+void clear_fight_leftovers() {
+    // The loose objects outlive nobody: severed limbs went with their
+    // actors, and the packs never owned their projectiles. A weapon still
+    // listed after them belonged to nothing left.
+    free_weapon::delete_all();
+    missile_pack::delete_all();
+    projectile::delete_all();
+    weapon::delete_all();
+    g_blood_sprays.clear();
+    // The sprays of one fight scatter as those of any other.
+    reset_light_random();
+}
 
 int32_t frame_counter_is_zero() { return g_frame_counter == 0 ? 1 : 0; }
 

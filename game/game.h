@@ -209,6 +209,13 @@ uint32_t program_file_size();
 // 1 when a network transport exists and its session runs.
 int32_t network_running();
 
+// What a fight leaves outside the game object and its cast: the loose
+// objects (free weapons, missile packs, projectiles and the weapons they
+// carry), the blood sprays, and the generator that scatters their
+// particles. The game's end clears them, and so does anything that plays a
+// cast without a game, so that the next fight starts from nothing.
+void clear_fight_leftovers();
+
 // The level folder followed by "\" (empty outside a level), set by the level
 // loader; texture paths of the level's models start with it.
 extern std::string current_terrain_folder;

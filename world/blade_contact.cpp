@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "actors/actor.h"
 #include "actors/fighter.h"
@@ -14,6 +15,12 @@
 #include "world/polygonal_body.h"
 
 blade_contact_state g_blade_contacts{};
+
+void clear_blade_contacts() {
+    // Made again in place: the tables are too large for a temporary.
+    std::destroy_at(&g_blade_contacts);
+    std::construct_at(&g_blade_contacts);
+}
 
 void contact_cache::add(int32_t striker, int32_t target, int32_t hand, int32_t slot, const vec3& point,
                         int32_t priority) {

@@ -111,6 +111,10 @@ struct blade_contact_state {
 
 // The step's working tables: static, one step at a time.
 extern blade_contact_state g_blade_contacts;
+// The tables as new: no contact marks, and no blade motion for the AI's
+// trace to reuse. The marks and the motion belong to the fighters of the
+// cast, so they go when it is emptied.
+void clear_blade_contacts();
 
 // 1 when at least one limb of the target was hit; fills the hit list.
 int32_t query_limb_contacts(polygon& points, polygon* edge_points, actor& target);

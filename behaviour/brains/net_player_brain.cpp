@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "actors/actor.h"
 #include "game/game.h"
@@ -21,9 +22,26 @@ void net_player_devices::count_presses() {
     joystick.update_counts();
 }
 
-net_player_devices& net_player_devices_of(int32_t index) {
+namespace {
+
+std::array<net_player_devices, net_player_count>& device_table() {
     static std::array<net_player_devices, net_player_count> table;
-    return table[index >= 0 && index < net_player_count ? static_cast<size_t>(index) : 0u];
+    return table;
+}
+
+}  // namespace
+
+net_player_devices& net_player_devices_of(int32_t index) {
+    return device_table()[index >= 0 && index < net_player_count ? static_cast<size_t>(index) : 0u];
+}
+
+void reset_net_player_devices() {
+    // Made again in place: a brain that holds them keeps its pointers, and
+    // each device leaves the device list and joins it again.
+    for (net_player_devices& d : device_table()) {
+        std::destroy_at(&d);
+        std::construct_at(&d);
+    }
 }
 
 namespace {

@@ -29,6 +29,10 @@ inline constexpr int32_t net_player_count = 4;
 // TODO: the game object owns them once the play loop has its per-player
 // devices; until then they live here for the life of the program.
 net_player_devices& net_player_devices_of(int32_t index);
+// Every player's devices as new: no key held, no key queued, the axes at
+// rest. A new game starts with them so: a key a player held as the last
+// fight ended is none of the next fight's.
+void reset_net_player_devices();
 
 class net_player_brain : public player_brain {
 public:

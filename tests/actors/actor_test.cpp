@@ -23,17 +23,8 @@ using test_support::box_fighter_stats;
 using test_support::load_box_fighter;
 using test_support::write_box_fighter;
 
-class actor_body_test : public test_support::data_set_test {
+class actor_body_test : public test_support::body_data_test {
 protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-    }
-    void TearDown() override {
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
-    }
     // The body written with a change, loaded; the error text when it throws.
     std::string load_error(const writers::act_file& body) {
         write_box_fighter(data_, "box", body, box_fighter_stats(), writers::att_file{});

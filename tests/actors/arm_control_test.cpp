@@ -13,14 +13,10 @@
 
 namespace {
 
-class arm_control_test : public test_support::data_set_test {
+class arm_control_test : public test_support::box_fighter_test {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-        test_support::write_box_fighter(data_, "box");
-        f_ = test_support::load_box_fighter("box");
+        box_fighter_test::SetUp();
         f_->load(0, 0);
         f_->pose_limbs();
         f_->update_limb_transforms();
@@ -31,12 +27,6 @@ protected:
                 l->previous_orientation = l->body->orientation;
             }
     }
-    void TearDown() override {
-        f_.reset();
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
-    }
-    std::unique_ptr<fighter> f_;
 };
 
 TEST_F(arm_control_test, a_joint_past_its_hard_stop_stops_and_passes_the_limb_s_motion_on) {

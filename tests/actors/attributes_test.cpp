@@ -31,17 +31,8 @@ TEST(attribute_table, keywords_are_found_without_regard_to_case) {
     }
 }
 
-class attribute_file_test : public test_support::data_set_test {
+class attribute_file_test : public test_support::body_data_test {
 protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-    }
-    void TearDown() override {
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
-    }
     // The attribute file's lines after the header.
     void write_att(const std::string& body) { write_data("t.ATT", "ATT 1\n" + body); }
 };

@@ -14,25 +14,16 @@
 
 namespace {
 
-class fighter_contact_test : public test_support::data_set_test {
+class fighter_contact_test : public test_support::box_fighter_test {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-        test_support::write_box_fighter(data_, "box");
-        f_ = test_support::load_box_fighter("box");
+        box_fighter_test::SetUp();
         f_->load(0, 0);
         ASSERT_GT(f_->full_height, 0.0f);
         f_->attributes->max_hit_points = 100.0f;
         f_->pose_limbs();
         f_->update_limb_transforms();
         still();
-    }
-    void TearDown() override {
-        f_.reset();
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
     }
     void still() {
         for (servo* s : {&f_->head_turn_servo(), &f_->head_tilt_servo(), &f_->hunch_servo(), &f_->side_sway_servo(),
@@ -49,7 +40,6 @@ protected:
         l->body->orientation.transform_vec({0.0f, 0.0f, 10.0f}, z);
         f_->hit_reaction(l->body->position + z, x * 500.0f, row, damage);
     }
-    std::unique_ptr<fighter> f_;
 };
 
 constexpr float turn_scale = 2.0382166f;

@@ -16,26 +16,16 @@ constexpr int32_t right_foot = 3;
 constexpr int32_t left_foot = 6;
 constexpr int32_t head = 15;
 
-class fighter_damage_test : public test_support::data_set_test {
+class fighter_damage_test : public test_support::box_fighter_test {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-        test_support::write_box_fighter(data_, "box");
-        f_ = test_support::load_box_fighter("box");
+        box_fighter_test::SetUp();
         f_->number = 1;
         // An attribute no file sets reads 7777, which would make it immortal.
         f_->attributes->value(IMMORTAL) = 0.0f;
         for (int32_t slot = 0; slot < 16; ++slot) f_->attributes->limb_hit_points[static_cast<size_t>(slot)] = 50.0f;
         ASSERT_EQ(f_->is_alive(), 1);
     }
-    void TearDown() override {
-        f_.reset();
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
-    }
-    std::unique_ptr<fighter> f_;
 };
 
 // The state update: a body with its legs and head dies at exactly 0 hit

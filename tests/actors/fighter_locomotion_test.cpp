@@ -15,6 +15,7 @@
 #include "base/math/intersection.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
+#include "tests/support/random_drives.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
 #include "world/floor.h"
@@ -475,20 +476,9 @@ TEST_F(locomotion_test, driven_fighters_never_end_a_step_in_a_wall_or_below_a_fl
         stand(*f, (unit(random) * 2.0f - 1.0f) * half, (unit(random) * 2.0f - 1.0f) * half);
         f->attributes->hit_points = 1000.0f;
         f->attributes->alive = 1;
-        for (int32_t s = 0; s < 2000; ++s) {
-            // Before the drives: a leap puts a flying body back on its
-            // free-flight offset at once.
-            const vec3 before = locomotion_probe::body_point(*f);
-            if (s % 20 == 0) {
-                f->forward_drive = (unit(random) * 2.0f - 0.5f) * f->run_speed();
-                f->side_drive = (unit(random) * 2.0f - 1.0f) * f->side_speed();
-                f->turn_drive = (unit(random) * 2.0f - 1.0f) * f->turn_rate();
-                if (unit(random) < 0.1f) f->leap({unit(random) * 300.0f, unit(random) * 400.0f, 0.0f});
-            }
-            step(*f);
-            ASSERT_TRUE(locomotion_probe::step_stays_in_the_level(reference_, *f, before))
-                << "run " << run << " step " << s;
-        }
+        ASSERT_TRUE(test_support::drive_at_random(*f, random, 2000, [&] { step(*f); }, [&](const vec3& before) {
+            return locomotion_probe::step_stays_in_the_level(reference_, *f, before);
+        })) << "run " << run;
     }
 }
 

@@ -54,18 +54,7 @@ TEST(fighter, a_reset_stands_the_fighter_up_and_writes_the_world_constants_again
     EXPECT_EQ(f.position_, (vec3{1, 2, 3}));
 }
 
-class fighter_stats_test : public test_support::data_set_test {
-protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-    }
-    void TearDown() override {
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
-    }
-};
+class fighter_stats_test : public test_support::body_data_test {};
 
 TEST_F(fighter_stats_test, triples_go_to_the_present_limbs_in_slot_order) {
     writers::sta_file stats = test_support::box_fighter_stats();

@@ -19,6 +19,7 @@
 #include "tests/support/courtyard_view.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/level_fixture.h"
+#include "tests/support/random_drives.h"
 #include "tools/writers/training_ground.h"
 #include "world/actor_hits.h"
 #include "world/fixture.h"
@@ -306,21 +307,9 @@ TEST_F(training_ground_test, driven_fighters_never_end_a_step_in_a_wall_or_below
         cast_.clear();
         const float x = (unit(random) * 2.0f - 1.0f) * half, z = (unit(random) * 2.0f - 1.0f) * half;
         fighter* f = load("orc", x, z);
-        for (int32_t s = 0; s < 2000; ++s) {
-            // Where the body is before the drives: a leap folds a flying
-            // body's view offset into its position and leaves the body
-            // itself where it is.
-            const vec3 before = locomotion_probe::body_point(*f);
-            if (s % 20 == 0) {
-                f->forward_drive = (unit(random) * 2.0f - 0.5f) * f->run_speed();
-                f->side_drive = (unit(random) * 2.0f - 1.0f) * f->side_speed();
-                f->turn_drive = (unit(random) * 2.0f - 1.0f) * f->turn_rate();
-                if (unit(random) < 0.1f) f->leap({unit(random) * 300.0f, unit(random) * 400.0f, 0.0f});
-            }
-            step(*f);
-            ASSERT_TRUE(locomotion_probe::step_stays_in_the_level(reference_, *f, before))
-                << "run " << run << " step " << s;
-        }
+        ASSERT_TRUE(test_support::drive_at_random(*f, random, 2000, [&] { step(*f); }, [&](const vec3& before) {
+            return locomotion_probe::step_stays_in_the_level(reference_, *f, before);
+        })) << "run " << run;
     }
 }
 

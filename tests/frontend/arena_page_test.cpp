@@ -11,6 +11,7 @@
 #include "host/clock.h"
 #include "platform/screen.h"
 #include "tests/frontend/menu_page_setup.h"
+#include "tests/support/page_session.h"
 #include "tests/support/data_fixture.h"
 #include "frontend/character_ring.h"
 #include "ui/controls.h"
@@ -30,20 +31,10 @@ protected:
         arena_ = std::make_unique<test_support::sample_arena>();
         game_mode::type = 0;
         melee_setup_object = melee_setup("Ann Lee");
-        g_page_messages = page_message_ring{};
-        current_page = &g_arena_page;
-        g_arena_page.open();
-        g_arena_page.flags |= page::opened;
-        g_arena_page.target = nullptr;
+        test_support::open_page_by_hand(g_arena_page);
     }
     void TearDown() override {
-        g_arena_page.close();
-        delete_page_windows(&g_arena_page);
-        set_shared_menu_font(nullptr);
-        g_arena_page.flags = 0;
-        g_arena_page.target = nullptr;
-        current_page = nullptr;
-        g_page_messages = page_message_ring{};
+        test_support::close_page_by_hand(g_arena_page);
         arena_.reset();
         g_screen.close();
         host::use_real_clock();

@@ -24,6 +24,7 @@
 #include "platform/net_transport.h"
 #include "platform/screen.h"
 #include "tests/frontend/menu_page_setup.h"
+#include "tests/support/page_session.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/net_peers.h"
 #include "ui/controls.h"
@@ -44,21 +45,11 @@ protected:
         game_mode::type = 0;
         melee_setup_object = melee_setup("Ann Lee");
         saved_net_choices.clear();
-        g_page_messages = page_message_ring{};
-        current_page = &g_arena_page;
-        g_arena_page.open();
-        g_arena_page.flags |= page::opened;
-        g_arena_page.target = nullptr;
+        test_support::open_page_by_hand(g_arena_page);
     }
     void TearDown() override {
         end_network();
-        g_arena_page.close();
-        delete_page_windows(&g_arena_page);
-        set_shared_menu_font(nullptr);
-        g_arena_page.flags = 0;
-        g_arena_page.target = nullptr;
-        current_page = nullptr;
-        g_page_messages = page_message_ring{};
+        test_support::close_page_by_hand(g_arena_page);
         peers_.clear();
         release_direct_play();
         host::set_net_service_factory({});

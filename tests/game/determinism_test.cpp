@@ -14,20 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "actors/fighter.h"
-#include "base/config/game_config.h"
 #include "base/global.h"
-#include "frontend/melee_setup.h"
 #include "game/game.h"
-#include "game/settings_table.h"
-#include "host/registry_store.h"
-#include "tests/support/data_fixture.h"
-#include "tests/support/endless_match.h"
+#include "tests/support/sample_play.h"
 #include "tests/support/play_state.h"
 
 // Clang names its sanitizers by feature.
@@ -69,25 +63,7 @@ std::vector<uint64_t> read_digests(const std::filesystem::path& path) {
     return out;
 }
 
-class determinism : public test_support::data_set_test {
-protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        test_support::use_built_sample_data();
-        test_support::set_up_endless_match();
-        setting_value::from_index(setting_rows::control, 0).apply();
-    }
-    void TearDown() override {
-        delete game_object;
-        game_object = nullptr;
-        game_config_object.real_time = 1;
-        melee_list.clear();
-        test_support::reset_play_counters();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        data_set_test::TearDown();
-    }
-};
+class determinism : public test_support::sample_play_test {};
 
 TEST_F(determinism, the_seeded_fight_steps_as_the_fixture_of_a_plain_build_has_it) {
     const std::vector<uint64_t> digests = test_support::record_key_stream(

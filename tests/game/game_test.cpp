@@ -28,6 +28,7 @@
 #include "tests/support/data_fixture.h"
 #include "tests/support/memory_devices.h"
 #include "tests/support/net_peers.h"
+#include "tests/support/play_state.h"
 #include "tools/writers/sample_lever.h"
 #include "world/actor_hits.h"
 #include "world/animation.h"
@@ -137,11 +138,7 @@ class scene_load : public test_support::data_set_test {
 protected:
     void SetUp() override {
         data_set_test::SetUp();
-        g_packs_on = 0;
-        const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
-        g_source_data_root.fill('\0');
-        std::strncpy(g_source_data_root.data(), built.c_str(), g_source_data_root.size() - 1);
-        set_source_data_root();
+        test_support::use_built_sample_data();
         write_data("scenes/empty.evt", "");
         game_object = new game;
     }

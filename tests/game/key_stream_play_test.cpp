@@ -6,40 +6,19 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include "actors/fighter.h"
-#include "base/config/game_config.h"
-#include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/settings_table.h"
-#include "host/registry_store.h"
 #include "platform/key_stream.h"
-#include "tests/support/data_fixture.h"
+#include "tests/support/sample_play.h"
 #include "tests/support/play_state.h"
-#include "tests/support/endless_match.h"
 
 namespace {
 
-class key_stream_play : public test_support::data_set_test, public ::testing::WithParamInterface<int32_t> {
+class key_stream_play : public test_support::sample_play_test, public ::testing::WithParamInterface<int32_t> {
 protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        test_support::use_built_sample_data();
-        test_support::set_up_endless_match();
-    }
-    void TearDown() override {
-        delete game_object;
-        game_object = nullptr;
-        game_config_object.real_time = 1;
-        melee_list.clear();
-        test_support::reset_play_counters();
-        host::set_registry_store(std::make_unique<host::memory_registry_store>());
-        data_set_test::TearDown();
-    }
-
     static vec3 hero_position() {
         vec3 at{};
         if (game_object->cast.hero() != nullptr) game_object->cast.hero()->get_position(at);

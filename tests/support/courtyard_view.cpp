@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "actors/blood_spray.h"
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/token_file.h"
 #include "behaviour/camera/camera.h"
+#include "game/game.h"
 #include "host/registry_store.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
@@ -121,8 +121,9 @@ void courtyard_cast_test::SetUp() {
 }
 
 void courtyard_cast_test::TearDown() {
-    g_blood_sprays.clear();
+    // As the game's end: the cast, then what its fights left in the world.
     cast_.clear();
+    clear_fight_leftovers();
     if (reference_in_use_) g_environment_reference = saved_reference_;
     reference_in_use_ = false;
     courtyard_view_test::TearDown();

@@ -51,8 +51,9 @@ private:
 };
 
 // The view with a cast of sample fighters: the fighters find the world
-// through `reference_`, the registry lives in memory, and the cast and the
-// blood sprays are emptied before the level goes.
+// through `reference_`, the registry lives in memory, and the cast and what
+// its fights left (blood sprays, loose objects) go before the level, as at
+// the game's end.
 class courtyard_cast_test : public courtyard_view_test {
 protected:
     void SetUp() override;

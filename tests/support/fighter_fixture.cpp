@@ -3,11 +3,13 @@
 #include <map>
 
 #include "actors/fighter.h"
+#include "base/data_file.h"
 #include "base/token_file.h"
 #include "tests/support/data_fixture.h"
 #include "tools/writers/move_writer.h"
 #include "tools/writers/off_writer.h"
 #include "tools/writers/txm_writer.h"
+#include "world/polygonal_body.h"
 
 namespace test_support {
 
@@ -171,6 +173,28 @@ void write_short_move(const std::filesystem::path& path) {
     m.code = writers::move_code().channel(15, 1).end_frame().end_script().bytes;
     std::filesystem::create_directories(path.parent_path());
     m.save(path);
+}
+
+void body_data_test::SetUp() {
+    data_set_test::SetUp();
+    g_packs_on = 0;
+    reset_polygonal_body_registry();
+}
+
+void body_data_test::TearDown() {
+    reset_polygonal_body_registry();
+    data_set_test::TearDown();
+}
+
+void box_fighter_test::SetUp() {
+    body_data_test::SetUp();
+    write_box_fighter(data_, "box");
+    f_ = load_box_fighter("box");
+}
+
+void box_fighter_test::TearDown() {
+    f_.reset();
+    body_data_test::TearDown();
 }
 
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder) {

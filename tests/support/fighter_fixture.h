@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/data_fixture.h"
 #include "tools/writers/actor_writer.h"
 
 class fighter;
@@ -32,5 +33,22 @@ void write_short_move(const std::filesystem::path& path);
 // Builds the fighter from "<folder>\<folder>" as the cast does: the act file
 // past its four leading words, reset, body, stats.
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
+
+// A data root with packs off for the tests that build bodies from files;
+// the registry of polygonal bodies is emptied before the test and after it.
+class body_data_test : public data_set_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The box fighter of the folder "box" written under that data root and built
+// into `f_`.
+class box_fighter_test : public body_data_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<fighter> f_;
+};
 
 }  // namespace test_support

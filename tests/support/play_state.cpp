@@ -116,10 +116,8 @@ void start_scene(const char* scene) {
     game_object->start_play();
 }
 
-namespace {
-
-// Steps play; before step i the strokes of step i reach the memory input.
-std::vector<uint64_t> play_steps(memory_devices& devices, const std::vector<key_stroke>& strokes, int32_t steps) {
+std::vector<uint64_t> play_steps(memory_devices& devices, const std::vector<key_stroke>& strokes, int32_t steps,
+                                 const std::function<void(game&)>& after_each) {
     std::vector<uint64_t> digests;
     stop_request stop;
     char name[260]{};
@@ -128,9 +126,12 @@ std::vector<uint64_t> play_steps(memory_devices& devices, const std::vector<key_
             if (k.step == i) devices.input().push_key(k.scan, k.down);
         if (run_game_frame(game_object, stop, name) != 0) break;
         digests.push_back(fighters_state_digest(*game_object));
+        if (after_each) after_each(*game_object);
     }
     return digests;
 }
+
+namespace {
 
 // The stream is open (for writing or reading) for the length of one play.
 std::vector<uint64_t> play_with_stream(const std::filesystem::path& stream, bool playback, const char* scene,

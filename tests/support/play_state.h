@@ -11,6 +11,8 @@ class game;
 
 namespace test_support {
 
+class memory_devices;
+
 // Points the data layer at the sample set of the build tree (no packs).
 void use_built_sample_data();
 
@@ -50,6 +52,13 @@ void build_arena_match(int32_t players, int32_t local);
 std::vector<uint64_t> play_arena_match(const std::vector<key_stroke>& strokes, int32_t steps, int32_t players,
                                        int32_t local, uint32_t seed,
                                        const std::function<void(game&)>& arrange = {});
+
+// Steps the started game_object for `steps` unpaced steps; before step i
+// the strokes of step i reach the memory input. The digest after each step;
+// `after_each`, when given, sees the game after it. Play that stops early
+// gives fewer.
+std::vector<uint64_t> play_steps(memory_devices& devices, const std::vector<key_stroke>& strokes, int32_t steps,
+                                 const std::function<void(game&)>& after_each = {});
 
 // Loads "scene" into a new game_object and starts play (offline).
 void start_scene(const char* scene);

@@ -21,14 +21,10 @@ namespace {
 constexpr int32_t torso = 7;
 constexpr int32_t left_forearm = 12;
 
-class actor_hits_test : public test_support::data_set_test {
+class actor_hits_test : public test_support::box_fighter_test {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-        test_support::write_box_fighter(data_, "box");
-        f_ = test_support::load_box_fighter("box");
+        box_fighter_test::SetUp();
         f_->number = 1;
         f_->team = 0;
         f_->attributes->hit_points = 500.0f;
@@ -47,12 +43,9 @@ protected:
         game_config_object = saved_config_;
         g_fight_rules = {};
         g_sever_list.count = 0;
-        f_.reset();
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
+        box_fighter_test::TearDown();
     }
     limb* at(int32_t slot) { return f_->limb_table[static_cast<size_t>(slot)]; }
-    std::unique_ptr<fighter> f_;
     game_config saved_config_{};
 };
 

@@ -234,14 +234,10 @@ TEST(swept_blades, fast_crossing_swings_find_every_contact_of_the_sweep) {
 
 // --- The limb query on a body ----------------------------------------------
 
-class limb_query_test : public test_support::data_set_test {
+class limb_query_test : public test_support::box_fighter_test {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        reset_polygonal_body_registry();
-        test_support::write_box_fighter(data_, "box");
-        f_ = test_support::load_box_fighter("box");
+        box_fighter_test::SetUp();
         f_->load(0, 0);
         f_->pose_limbs();
         f_->update_limb_transforms();
@@ -255,11 +251,6 @@ protected:
         q.target_actor = f_.get();
         g_blade_contacts.cache.clear();
     }
-    void TearDown() override {
-        f_.reset();
-        reset_polygonal_body_registry();
-        data_set_test::TearDown();
-    }
     // A swing across the limb's centre in the plane z = centre: the tip was
     // well to one side before the step and is well to the other after it.
     blade swing_through(int32_t slot, float reach) {
@@ -267,7 +258,6 @@ protected:
         const vec3 c = b.world_centre;
         return blade(c + vec3{0, -reach, 0}, c + vec3{reach, reach, 0}, c + vec3{-reach, reach, 0});
     }
-    std::unique_ptr<fighter> f_;
 };
 
 TEST_F(limb_query_test, a_fast_blade_through_the_torso_between_two_steps_hits_it) {
