@@ -1,9 +1,11 @@
 // The sample hero's jumps on the courtyard's flagstones and in its pool: a
-// jump out of a crouch or out of the rebound of a landing goes no higher
-// than a jump from the stance, and a landing alone keeps the feet down.
+// jump out of a crouch, out of the rebound of a landing or with a leap goes
+// no higher than a jump from the stance, and a landing alone keeps the feet
+// down.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "actors/cast.h"
 #include "actors/fighter.h"
@@ -141,6 +143,29 @@ TEST_F(fighter_jump, a_jump_out_of_a_crouch_goes_no_higher_than_one_from_the_sta
         EXPECT_TRUE(r.left_the_floor) << crouch_steps;
         EXPECT_TRUE(no_higher_than(plain_jump, r)) << "after " << crouch_steps << " steps of crouching";
     }
+}
+
+// The brain asks for a leap with its jump: taken in the step the legs start
+// to lift the body, it leaves at the faster of the two speeds, not at their
+// sum.
+TEST_F(fighter_jump, a_leap_asked_while_the_legs_jump_goes_no_higher_than_the_jump) {
+    fighter& plain = hero_at(open_x, open_z);
+    const jump_record plain_jump = jump(plain);
+    fighter& f = hero_at(open_x, open_z);
+    bool leapt = false;
+    float fastest = 0.0f, peak = 0.0f;
+    f.ai_leap_request = 1;
+    for (int32_t i = 0; i < follow_limit; ++i) {
+        if (f.airborne == 0 && f.leg_stance != 0) f.jump_crouch_or_stand();
+        step(f);
+        leapt = leapt || f.airborne != 0;
+        fastest = std::max(fastest, f.velocity.y);
+        peak = std::max(peak, f.position_.y - floor_);
+    }
+    ASSERT_TRUE(leapt);
+    const float leap_speed = std::sqrt(2.0f * g_gravity * f.thigh_length);
+    EXPECT_LE(fastest, std::max(plain_jump.takeoff_speed, leap_speed) + 0.01f);
+    EXPECT_LE(peak, plain_jump.peak + plain_jump.takeoff_speed / g_rate_per_second);
 }
 
 struct rebound_case {
