@@ -287,8 +287,12 @@ void fighter::take_brain_requests() {
     if (ai_leap_request != 0) {
         ai_leap_request = 0;
         // High enough to clear a step of its climb, carried on by the walk.
+        // A body its legs already lift (the jump the brain asked with the
+        // leap) leaves at the faster of the two speeds, not at their sum:
+        // added up they throw it over the courtyard's walls.
         const float climb = std::max(thigh_length, 1.0f);
-        leap({0.0f, std::sqrt(2.0f * g_gravity * climb), 0.0f});
+        const float rising = std::max(velocity.y, 0.0f);
+        leap({0.0f, std::max(std::sqrt(2.0f * g_gravity * climb) - rising, 0.0f), 0.0f});
     }
 }
 

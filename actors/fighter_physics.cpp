@@ -68,18 +68,53 @@ void fighter::update_turn_speed() {
     turn_velocity = approach(turn_velocity, drive, a);
 }
 
+namespace {
+
+// One step of the leg spring: the new rate of the body height from the old
+// rate v and the distance d to the height target.
+float leg_spring_rate(const fighter& f, float v, float d, bool crouching) {
+    const float R = g_rate_per_second;
+    float c = v > 0.0f ? f.servo_constants[1] : f.servo_constants[2];
+    const float K = f.servo_constants[0] / divisor(f.attributes->value(MASS)) * f.attributes->value(JUMP_STRENGTH);
+    float E = (v * v + K * d * d) * 0.5f;
+    if (crouching) E = E * E * E * E;
+    if (f.attributes->value(STANCE_BOUNCE) > E) c = 0.0f;
+    return K / (R * R) * d + (1.0f - c / R) * v;
+}
+
+// Steps a spring of plain data leaves the floor in; one that never gets
+// there within them lifts the body no faster than it did by then.
+constexpr int32_t plain_jump_steps = 64;
+
+// The rate with which a jump from the stance at a standstill leaves the
+// floor: the same spring, from rest at the stance height toward the jump
+// height, until the body passes it. Heights that leave no jump to measure
+// (a stance at or over the jump height, a spring that never lifts) bound
+// nothing.
+float plain_jump_rate(const fighter& f) {
+    const float target = f.jump_height;
+    float b = f.stand_height - f.attributes->value(STANCE_CROUCH);
+    float v = 0.0f, fastest = 0.0f;
+    for (int32_t i = 0; i < plain_jump_steps && std::isfinite(v); ++i) {
+        v = leg_spring_rate(f, v, target - b, target == f.crouch_height);
+        fastest = std::max(fastest, v);
+        b += v;
+        if (b > target) return v > 0.0f ? v : HUGE_VALF;
+    }
+    return fastest > 0.0f && std::isfinite(fastest) ? fastest : HUGE_VALF;
+}
+
+}  // namespace
+
 void fighter::update_leg_spring() {
     if (leg_stance == 0 && on_rope == 0) return;
     if (on_rope != 0 && stance_height() < height_target) height_target = stand_height;
-    const float R = g_rate_per_second;
-    const float v = height_rate;
-    float c = v > 0.0f ? servo_constants[1] : servo_constants[2];
-    const float d = height_target - body_height;
-    const float K = servo_constants[0] / divisor(attributes->value(MASS)) * attributes->value(JUMP_STRENGTH);
-    float E = (v * v + K * d * d) * 0.5f;
-    if (height_target == crouch_height) E = E * E * E * E;
-    if (attributes->value(STANCE_BOUNCE) > E) c = 0.0f;
-    height_rate = K / (R * R) * d + (1.0f - c / R) * v;
+    height_rate = leg_spring_rate(*this, height_rate, height_target - body_height, height_target == crouch_height);
+    // The legs lift the body no faster than a jump from the stance does.
+    // The spring alone would: wound up by a crouch, by a hard landing that
+    // raised the body to its crouch at once, or by a push up while rising,
+    // it would throw the body off its feet hundreds of units high.
+    if (height_rate > 0.0f) height_rate = std::min(height_rate, plain_jump_rate(*this));
 }
 
 void fighter::speeds_from_velocity() {

@@ -2,7 +2,8 @@
 // seeded fights of the hero against the orc (even fights) and the orc chief
 // (odd ones), each to a death or the time limit, and prints the mean length,
 // the wins of each side, the hits per fight and every fight that left a fighter in a wall or out of the world
-// (those count as failures); beside them the strikes thrown, the mean
+// (those count as failures); beside them the highest a body rose over its
+// floor, the strikes thrown, the mean
 // distance between the two when a strike starts, how far the sword tip
 // moves against the body during a strike, and the clashes. BM_ai_step times one play step of 8 AI
 // fighters fighting in two teams, in µs.
@@ -96,6 +97,8 @@ struct fight_result {
     // Summed over the strikes.
     double strike_distance = 0.0;
     double tip_travel = 0.0;
+    // The highest either body's position rose over the floor under it.
+    float highest = 0.0f;
 };
 
 // The sword tip of the first arm block, in the fighter's own frame.
@@ -159,6 +162,8 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent) {
             if (now < hp[i]) ++r.hits;
             hp[i] = now;
             if (const auto* b = dynamic_cast<const ai_brain*>(side[i]->brain)) watch[static_cast<size_t>(i)].step(*side[i], *b, r);
+            if (side[i]->floor_height() != no_floor)
+                r.highest = std::max(r.highest, side[i]->position_.y - side[i]->floor_height());
             const int32_t m = fighter_misplacement(*side[i]);
             if (m != 0 && r.misplacement == 0) {
                 r.misplacement = m;
@@ -181,6 +186,8 @@ void BM_ai_fights(benchmark::State& state) {
     for (auto _ : state) {
         int64_t steps = 0, hits = 0, strikes = 0, clashes = 0;
         double strike_distance = 0.0, tip_travel = 0.0;
+        float highest = 0.0f;
+        int32_t highest_fight = -1;
         int32_t wins[2] = {0, 0}, draws = 0, failures = 0;
         // Per opponent (orc, chief): hero wins, opponent wins.
         int32_t by_opponent[2][2] = {{0, 0}, {0, 0}};
@@ -195,6 +202,10 @@ void BM_ai_fights(benchmark::State& state) {
             clashes += r.clashes;
             strike_distance += r.strike_distance;
             tip_travel += r.tip_travel;
+            if (r.highest > highest) {
+                highest = r.highest;
+                highest_fight = i;
+            }
             if (r.misplacement != 0) {
                 ++failures;
                 std::printf("fight %d (seed %u): side %d %s after %d steps\n", i, seed, r.misplaced_side,
@@ -217,6 +228,7 @@ void BM_ai_fights(benchmark::State& state) {
                     "clashes per fight %.2f\n",
                     static_cast<double>(strikes) / fight_count, strike_distance * per_strike, tip_travel * per_strike,
                     static_cast<double>(clashes) / fight_count);
+        std::printf("highest a body rose over its floor %.1f (fight %d)\n", static_cast<double>(highest), highest_fight);
         state.counters["failures"] = failures;
         state.counters["hero_wins"] = wins[0];
         state.counters["orc_wins"] = wins[1];

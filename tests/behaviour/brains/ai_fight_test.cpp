@@ -4,6 +4,7 @@
 // the world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <cmath>
@@ -63,7 +64,7 @@ protected:
         cast_.clear();
         g_frame_counter = 0;
         seed_runtime_rand(seed);
-        std::array<fighter*, 2> f{load("the_hero", 0), load("orc", 1)};
+        std::array<fighter*, 2> f{load("the_hero", 0), load(opponent_, 1)};
         fight_record r;
         for (size_t i = 0; i < 2; ++i) r.start_hit_points[i] = f[i]->hit_points();
         if (each_step) each_step(0, *f[0], *f[1]);
@@ -87,6 +88,8 @@ protected:
         for (size_t i = 0; i < 2; ++i) r.hit_points[i] = f[i]->hit_points();
         return r;
     }
+    // The hero's opponent.
+    const char* opponent_ = "orc";
 };
 
 // Three minutes of play at most.
@@ -235,6 +238,34 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
                                                    panel_height, palette, 0x8ee8a0e76f532681ull));
+}
+
+struct seeded_fight {
+    uint32_t seed;
+    const char* opponent;
+};
+
+// Fights that once threw the hero hundreds of units over the courtyard: a
+// jump asked while its legs rebounded from a landing in the pool or on its
+// rim, a jump out of a crouch, a push up while the legs rose, and a leap
+// asked with a jump (the two speeds added up). Every one of them happened
+// within the first 40 seconds.
+TEST_F(ai_fight, no_jump_or_leap_throws_a_fighter_over_the_courtyard_walls) {
+    const seeded_fight cases[] = {{1412789u, "orc"},       {2442259u, "orc"},       {1056434u, "orc_chief"},
+                                  {1436546u, "orc_chief"}, {1547412u, "orc_chief"}, {1008920u, "orc_chief"}};
+    for (const seeded_fight& c : cases) {
+        opponent_ = c.opponent;
+        // How far the highest body rose over its standing height above the
+        // floor under it: no body rises its own height.
+        float over = -1e9f;
+        const fight_record r = fight(c.seed, 18 * 40, [&](int32_t, fighter& a, fighter& b) {
+            for (const fighter* f : {&a, &b})
+                if (f->floor_height_ != no_floor)
+                    over = std::max(over, f->position_.y - f->floor_height_ - f->stand_height - f->full_height);
+        });
+        EXPECT_EQ(r.misplaced, 0) << c.seed;
+        EXPECT_LT(over, 0.0f) << c.seed;
+    }
 }
 
 }  // namespace
