@@ -6,11 +6,49 @@
 
 #include "actors/fighter.h"
 #include "actors/fighter_locomotion.h"
+#include "base/math/intersection.h"
 #include "behaviour/scripts/control_record.h"
 #include "behaviour/scripts/move_script.h"
+#include "render/polygon.h"
 #include "world/floor.h"
 
 using locomotion::finite;
+
+namespace {
+
+// How near a wall the guard below leaves a body that would have entered it.
+constexpr float wall_margin = 1.0f;
+
+// Where the body may end a step that runs from `from` to `to`: short of the
+// first wall among the candidates that the step enters from its front. The
+// capsule alone cannot keep a body out of every wall: pressed between two
+// faces closer together than the capsule is wide (beside a thin slab, or
+// getting up against a wall), it is pushed out of one face deep into the
+// other, and the next push or stride carries it through. A face whose top
+// the step passes over (a step's rim) is no wall in the way, and a body
+// leaving a wall from behind is let go.
+vec3 end_short_of_walls(const vec3& from, const vec3& to, polygon* const* candidates, int32_t count) {
+    float keep = 1.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        const polygon* p = candidates[i];
+        if (p == nullptr || p->normals == nullptr || p->vertex_count < 3 || polygon_is_walkable(*p) != 0) continue;
+        const vec3& n = p->normals->world_normal;
+        const vec3& v0 = p->vertices[0]->world;
+        const float da = vec3::dot(from - v0, n), db = vec3::dot(to - v0, n);
+        if (!(da >= 0.0f && db < 0.0f)) continue;
+        float top = -1e30f;
+        for (int32_t v = 0; v < p->vertex_count; ++v) top = std::max(top, p->vertices[static_cast<size_t>(v)]->world.y);
+        if (std::min(from.y, to.y) > top - wall_margin) continue;
+        const polygon_view wall(*p);
+        int32_t crossed = 0;
+        vec3 at{};
+        if (!segment_polygon_point(from, to, wall.shape(), crossed, at)) continue;
+        keep = std::min(keep, std::clamp((da - std::min(da, wall_margin)) / (da - db), 0.0f, 1.0f));
+    }
+    return from + (to - from) * keep;
+}
+
+}  // namespace
 
 void fighter::place_free_body() {
     const bool free_flight = airborne != 0 && attributes->landed == 0;
@@ -29,16 +67,26 @@ void fighter::push_out_of_world() {
     vec3 P{};
     if (is_hidden() == 0) P = collide_with_world(D);
     if (climb_cooldown == 4) D = {};
+    const bool standing = leg_stance != 0 && on_rope == 0 && airborne == 0;
+    if (standing) D.y = 0.0f;
+    if (finite(D)) {
+        // The step as a whole, its stride and this push, enters no wall.
+        vec3 body{}, start{};
+        get_view_position(body);
+        step_start_view_position(start);
+        const vec3 end = end_short_of_walls(start, body + D, floor_candidates.data(), floor_candidate_count);
+        D = end - body;
+        // The legs lift a standing body to its height over the floor; under
+        // a ceiling lower than that it stays below (crouched).
+        if (standing) body_height += D.y;
+    }
     // TODO: the position lock (it keeps x and z, and y without its height
     // flag) once position locks exist.
-    position_.x += D.x;
-    position_.z += D.z;
-    if (leg_stance != 0 && on_rope == 0 && airborne == 0) {
+    position_ = position_ + D;
+    if (standing) {
         if (P.y < 0.0f) height_rate += P.y / (R * R);
-        D.y = 0.0f;
-    } else {
-        position_.y += D.y;
-        if (airborne != 0) velocity.y += P.y * 0.3f;
+    } else if (airborne != 0) {
+        velocity.y += P.y * 0.3f;
     }
     if (limb_tree != nullptr) limb_tree->translate_tree(D);
     body_push = P;

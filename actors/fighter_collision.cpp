@@ -1,5 +1,6 @@
 // The body capsule and the world collision: the capsule is pushed out of the
 // level's polygons near the body, in up to three passes.
+#include <algorithm>
 #include <cmath>
 
 #include "actors/fighter.h"
@@ -120,6 +121,14 @@ vec3 fighter::collide_with_world(vec3& displacement) {
     const bool fast = crouch_height * R * 0.5f < motion;
 
     vec3 accumulated{}, total_change{};
+    // The push is held to the deepest overlap seen or this frame's own
+    // stride, whichever is longer: a body pressed between two faces closer
+    // together than it is wide would otherwise be thrown from one to the
+    // other and past it, by the overlap and the approach together. The
+    // landing's grace lifts a body out from behind planes, further than
+    // any overlap, and is not held.
+    const float stride = vec3::length(position_ - step_start_position);
+    float deepest = 0.0f;
     int32_t pass = 0;
     for (;;) {
         capsule& c = collision_capsule;
@@ -159,6 +168,7 @@ vec3 fighter::collide_with_world(vec3& displacement) {
             if (!((vec3::dot(o - p, n) > 0.0f && vec3::dot(q - p, n) >= -1.0f) || landing_result != 0)) continue;
             const float depth = r - vec3::length(q - p);
             maxdepth = std::max(maxdepth, depth);
+            deepest = std::max(deepest, depth);
             if (ledge_grip != 0) {
                 // TODO: the grip point of the hands once climbing exists;
                 // the position stands in for it.
@@ -298,6 +308,9 @@ vec3 fighter::collide_with_world(vec3& displacement) {
         if (count == 0 || corr == vec3{} || pass >= pass_limit) break;
     }
     position_ = position_ - accumulated;
+    const float reach = std::max(deepest, stride);
+    const float pushed = vec3::length(accumulated);
+    if (pushed > reach && landing_result == 0) accumulated = accumulated * (reach / pushed);
     keep_capsule_ends();
     record.passes = pass - 1;
     record.velocity_change = total_change;

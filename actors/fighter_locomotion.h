@@ -32,9 +32,12 @@ inline vec3 tree_centre(const limb* tree, const vec3& fallback) {
 // The centre of mass a flight starts from. A tree whose limbs were never
 // placed about the body (a take-off before the first step) has no centre
 // that belongs to it: the body's own position stands in, else the flight
-// would carry the body off by the tree's distance.
-inline vec3 flight_centre(const limb* tree, const vec3& position, float reach) {
-    const vec3 c = tree_centre(tree, position);
+// would carry the body off by the tree's distance. With `moved`, the move
+// of a teleport in this step that the limbs have not followed yet, the
+// answer is the tree's centre moved by it, or the position (which has made
+// the move already).
+inline vec3 flight_centre(const limb* tree, const vec3& position, float reach, const vec3& moved = {}) {
+    const vec3 c = tree_centre(tree, position - moved) + moved;
     return vec3::length(c - position) <= reach ? c : position;
 }
 

@@ -273,8 +273,16 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
     }
     if (on_rope == 0) {
         floor_height_ = measure_floor();
+        // Ground steeper than 45 degrees holds nobody: the body slides down
+        // it. The guard keeps walkers from coasting onto such ground, but a
+        // body already on it would see the slope itself ahead and behind as
+        // a ledge, and the guard's pushes would walk it up the slope.
+        vec3 slope{};
+        floor_slope(slope);
+        const float steepness = vec3::length(slope);
+        const bool steep = steepness > 1.0f;
 
-        if (climb_state == 0 && (ground_speed >= 1.0f || ledge_hold != 0)) {
+        if (climb_state == 0 && !steep && (ground_speed >= 1.0f || ledge_hold != 0)) {
             vec3 probe = velocity;
             if (ground_speed < 1.0f)
                 probe = ledge_probe_dir;
@@ -408,20 +416,17 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
                 velocity.x += hop.x;
                 velocity.z += hop.z;
                 jump_crouched = crouch_held = 0;
-                center_of_mass = locomotion::flight_centre(limb_tree.get(), position_, std::max(full_height, stand_height)) +
-                                 carried_displacement + takeoff_offset;
+                center_of_mass = locomotion::flight_centre(limb_tree.get(), position_, std::max(full_height, stand_height),
+                                                           takeoff_offset) +
+                                 carried_displacement;
                 view_offset = {};
                 com_offset = center_of_mass - P0;
                 turn_velocity = turn_velocity * attributes->value(ROT_RADIUS) /
                                 divisor(ground_speed + attributes->value(ROT_RADIUS));
-            } else {
-                vec3 v{};
-                floor_slope(v);
-                const float L = vec3::length(v);
-                if (L > 1.0f) {
-                    const float s = L / std::sqrt(L * L + 1.0f);
-                    add_velocity((v / L) * (std::sqrt(1.0f - s * s) * s * G / R));
-                }
+            } else if (steep) {
+                const float L = steepness;
+                const float s = L / std::sqrt(L * L + 1.0f);
+                add_velocity((slope / L) * (std::sqrt(1.0f - s * s) * s * G / R));
             }
         }
     }

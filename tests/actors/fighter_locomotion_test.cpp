@@ -13,6 +13,7 @@
 #include "actors/fighter_locomotion.h"
 #include "tests/actors/locomotion_probe.h"
 #include "base/math/intersection.h"
+#include "behaviour/scripts/move_script.h"
 #include "render/polygon.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/random_drives.h"
@@ -263,11 +264,13 @@ protected:
         f.airborne = 0;
         f.leg_stance = 1;
     }
-    // One step of the actor update with the fixtures moved first, as the
-    // game step runs it.
+    // One step of the actor update with the fixtures moved first and the
+    // move script's frame advanced, as the game step runs it.
     void step(fighter& f) {
         world.update_fixtures();
         world.refresh_fixtures();
+        f.pre_control();
+        if (f.current_script != nullptr) f.current_script->tick();
         f.update();
     }
     float solid_floor(const vec3& at) { return locomotion_probe::solid_floor(reference_, at); }
@@ -449,6 +452,37 @@ TEST_F(locomotion_test, a_concave_fold_gets_one_averaged_normal) {
         }
         EXPECT_NEAR(d.z, 0.0f, 1e-3f) << k.what;
         f->floor_candidate_count = 0;
+    }
+}
+
+// However the capsule's push-out ends, a step that would carry the body
+// into a wall leaves it in front of the wall's face: here a stride that
+// took a standing or a flying body through the courtyard's wall in one step
+// (from 50 in front of its face to 60 beyond the wall's back), with nothing
+// left for the capsule to push against.
+TEST_F(locomotion_test, a_step_through_a_wall_ends_in_front_of_its_face) {
+    namespace level = writers::sample_level;
+    for (const bool flying : {false, true}) {
+        fighter* f = load("orc");
+        stand(*f, level::court_half - 50.0f, 0.0f);
+        for (int32_t s = 0; s < 3; ++s) step(*f);
+        f->view_offset = {};
+        f->step_start_view_offset = {};
+        f->airborne = f->step_start_airborne = flying ? 1 : 0;
+        f->leg_stance = f->step_start_leg_stance = flying ? 0 : 1;
+        f->velocity = {};
+        f->capsule_frozen = 0.0f;
+        f->landing_result = 0;
+        const vec3 start = f->position_;
+        f->step_start_position = start;
+        f->floor_candidate_count = reference_.collect_polygons(f->floor_candidates.data(), fighter::floor_candidate_capacity,
+                                                               start.x, start.y, start.z, 300.0f, nullptr, 0x800, 0);
+        f->position_.x = level::court_half + level::wall_thickness + 60.0f;
+        f->push_out_of_world();
+        EXPECT_LT(f->position_.x, level::court_half) << (flying ? "flying" : "standing");
+        EXPECT_GT(f->position_.x, level::court_half - 2.0f) << (flying ? "flying" : "standing") << ": beside the wall";
+        EXPECT_NEAR(f->position_.y, start.y, 0.01f) << (flying ? "flying" : "standing");
+        cast_.clear();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "actors/attributes.h"
 #include "actors/cast.h"
@@ -174,15 +175,33 @@ TEST_F(training_ground_test, the_ledge_guard_holds_a_coasting_walker_at_the_terr
     }
 }
 
+// Near the top of the 60-degree slope a fighter left standing slides down
+// it, never a step up: with the motion alone (its feet stay where they were,
+// the slide and the speeds' braking meet at one step's slide a step) and in
+// the whole step, where the slope's face also pushes the body off it.
 TEST_F(training_ground_test, a_fighter_standing_on_the_steep_slope_slides_downhill) {
-    GTEST_SKIP() << "fault: on the 60-degree slope the speed model brakes the slide's velocity back past zero, and "
-                    "the body walks uphill at a steady 46 units a second onto the shelf";
-    fighter* f = load("orc", -500.0f, ground::slope_top_z + 30.0f);
-    const vec3 start = f->position_;
-    move(*f, 20);
-    ASSERT_TRUE(finite(f->position_));
-    EXPECT_GT(f->position_.z, start.z + 50.0f) << "downhill is +z";
-    EXPECT_LT(f->position_.y, start.y - 50.0f);
+    struct stepping {
+        const char* what;
+        bool whole_step;
+        float at_least;  // down the slope after 60 steps (+z)
+    };
+    for (const stepping& c : {stepping{"the motion alone", false, 40.0f}, stepping{"the whole step", true, 100.0f}}) {
+        fighter* f = load("orc", -500.0f, ground::slope_top_z + 30.0f);
+        const vec3 start = f->position_;
+        for (int32_t s = 0; s < 60; ++s) {
+            const vec3 before = f->position_;
+            if (c.whole_step)
+                step(*f);
+            else
+                move(*f);
+            ASSERT_TRUE(finite(f->position_)) << c.what << " step " << s;
+            EXPECT_GE(f->position_.z, before.z - 0.5f) << c.what << " step " << s << ": a step uphill";
+            EXPECT_EQ(f->ledge_hold, 0) << c.what << " step " << s << ": the slope held as a ledge";
+        }
+        EXPECT_GT(f->position_.z, start.z + c.at_least) << c.what << ": downhill is +z";
+        EXPECT_LT(f->position_.y, start.y - 60.0f) << c.what;
+        cast_.clear();
+    }
 }
 
 TEST_F(training_ground_test, in_the_deep_pool_a_swimmer_floats_and_a_non_swimmer_drowns) {
@@ -216,6 +235,48 @@ TEST_F(training_ground_test, in_the_deep_pool_a_swimmer_floats_and_a_non_swimmer
             EXPECT_GT(drowning_steps, 10) << c.name;
         else
             EXPECT_EQ(f->attributes->hit_points, 1000.0f) << c.name;
+        cast_.clear();
+    }
+}
+
+// Snapped to the floor over the deep pool (the reset-elevation key), a
+// fighter stands on the water's surface: the floor below it from high up.
+// Its legs find no floor within reach there (the pool's bottom is far
+// below), so it drops in and swims, body and position together, whether
+// the snap came before its first step or after it had stood in the yard.
+TEST_F(training_ground_test, a_fighter_snapped_onto_the_deep_pool_drops_in_and_swims) {
+    struct snap {
+        const char* name;
+        bool stood_first;
+    };
+    for (const snap& c : {snap{"the_hero", false}, snap{"orc", false}, snap{"the_hero", true}, snap{"orc", true}}) {
+        const std::string what = std::string(c.name) + (c.stood_first ? " after standing in the yard" : " at once");
+        fighter* f = load(c.name, c.stood_first ? -200.0f : -500.0f, 400.0f);
+        if (c.stood_first) {
+            step(*f, 10);
+            f->position_ = {-500.0f, 1000.0f, 400.0f};
+            f->snap_to_floor();
+        }
+        ASSERT_NEAR(f->position_.y - f->stand_height, ground::water_level, 0.5f) << what << ": on the surface";
+        float lowest = f->position_.y;
+        bool swam = false;
+        for (int32_t s = 0; s < 60; ++s) {
+            const vec3 before = locomotion_probe::body_point(*f);
+            step(*f);
+            const vec3 body = locomotion_probe::body_point(*f);
+            ASSERT_TRUE(locomotion_probe::step_stays_in_the_level(reference_, *f, before)) << what << " step " << s;
+            ASSERT_LT(vec3::length(body - f->position_), f->full_height) << what << " step " << s << ": body left behind";
+            EXPECT_GT(body.y, ground::pool_bottom) << what << " step " << s;
+            EXPECT_LT(body.x, ground::pool_x1) << what << " step " << s << ": out of the pool";
+            lowest = std::min(lowest, f->position_.y);
+            swam = swam || f->swimming != 0;
+        }
+        EXPECT_TRUE(swam) << what;
+        EXPECT_EQ(f->in_water, 1) << what;
+        EXPECT_LT(lowest, ground::water_level) << what << ": went under the surface";
+        EXPECT_LT(f->position_.y, ground::water_level) << what << ": in the water at the end, not on it";
+        EXPECT_GT(f->position_.y, ground::water_level - f->attributes->value(SWIM_DEPTH) - f->full_height) << what
+            << ": buoyed up, not sunk to the bottom";
         cast_.clear();
     }
 }
