@@ -56,8 +56,10 @@ void fighter::leap(const vec3& v_in) {
     controllable = 0;
     jump_crouched = crouch_held = flipping = on_rope = jump_blocked = 0;
     leg_stance = 1;
-    const vec3 c = locomotion::flight_centre(limb_tree.get(), position_, std::max(full_height, stand_height));
-    center_of_mass = c + carried_displacement + takeoff_offset;
+    // A teleport this step that the limbs have not followed yet counts once.
+    const vec3 c =
+        locomotion::flight_centre(limb_tree.get(), position_, std::max(full_height, stand_height), takeoff_offset);
+    center_of_mass = c + carried_displacement;
     view_offset = {};
     com_offset = center_of_mass - position_;
     if (v.y < 0.0f) v.y = 0.0f;
