@@ -600,8 +600,6 @@ public:
     static constexpr int32_t idle_animation_capacity = 6;
     void load_death_animations();
     bool play_death_animation(int32_t kind);
-    // The get-ups' lead-out ends on the standing pose (their own block).
-    void land_getup_on_the_standing_pose(class animation& a);
     // Past six idle animations the call is refused (returns false).
     bool add_idle_animation(const char* name, float rate);
     void remove_idle_animations();
