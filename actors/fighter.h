@@ -634,9 +634,6 @@ public:
     int32_t idle_count = 0;
     // Set by the loop_script event.
     int32_t looping = 0;
-    // How far the legs at rest hold the waist below the position (0 or
-    // less) with the body at its standing height.
-    float standing_waist_drop() const;
     std::array<vec3, 2> reach_vectors{};
     // The pose step: legs from the speeds, the upper body with them, the
     // arms from their control servos, then the joints and the sway servos.
