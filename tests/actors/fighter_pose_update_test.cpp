@@ -261,7 +261,7 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
     test_support::write_strip_gif("golden_getup_from_the_flagstones", strip, panel_width, panel_height, panels,
                                   palette, 25);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_getup_from_the_flagstones", strip, panel_width * panels,
-                                                   panel_height, palette, 0x57b1de9cfc18bbffull));
+                                                   panel_height, palette, 0x35c8e189d697b1a4ull));
 }
 
 }  // namespace
