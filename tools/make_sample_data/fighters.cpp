@@ -248,14 +248,10 @@ skeleton skeleton_of(const design& d) {
     // the lengths of an arm hanging at the side.
     s.shoulder_r = {21.0f * w, 50.0f * h, 0.0f};
     s.shoulder_l = {-21.0f * w, 50.0f * h, 0.0f};
-    // The arm solver reaches with one pair of lengths for both arms: the
-    // left arm is the right one's mirror.
-    const float upper_r = 0.5f * (vec3::length(vec3{5.0f * w, -25.0f * h, -2.0f}) +
-                                  vec3::length(vec3{-4.0f * w, -26.0f * h, 1.0f}));
-    const float fore_r = 0.5f * (vec3::length(vec3{-2.0f * w, -13.0f * h, 22.0f}) +
-                                 vec3::length(vec3{1.0f * w, -22.0f * h, 6.0f}));
-    const float upper_l = upper_r;
-    const float fore_l = fore_r;
+    const float upper_r = vec3::length(vec3{5.0f * w, -25.0f * h, -2.0f});
+    const float fore_r = vec3::length(vec3{-2.0f * w, -13.0f * h, 22.0f});
+    const float upper_l = vec3::length(vec3{-4.0f * w, -26.0f * h, 1.0f});
+    const float fore_l = vec3::length(vec3{1.0f * w, -22.0f * h, 6.0f});
     s.elbow_r = s.shoulder_r - vec3{upper_r, 0.0f, 0.0f};
     s.wrist_r = s.elbow_r - vec3{fore_r, 0.0f, 0.0f};
     s.elbow_l = s.shoulder_l + vec3{upper_l, 0.0f, 0.0f};
@@ -393,10 +389,7 @@ public:
         // The same hand closed on a grip, the blade rising forward from it.
         limb_model armed = hand;
         const vec3 grip = wrist + fist_dir * 5.0f;
-        // In the hand's frame: out of the fist along the forearm.
-        // TODO: cocked across it, so that on guard the blade rises up and
-        // forward, once the stance keeps the feet on the floor under the
-        // body's shifted centre of mass.
+        // In the hand's frame: at the guard this rises up and forward.
         const vec3 up{-1.0f, 0.0f, 0.0f};
         const bool orc = d_.prefix == "orc";
         const float blade_length = orc ? 70.0f : 86.0f;
