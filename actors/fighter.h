@@ -600,8 +600,6 @@ public:
     static constexpr int32_t idle_animation_capacity = 6;
     void load_death_animations();
     bool play_death_animation(int32_t kind);
-    // The get-ups' lead-out ends on the standing pose (their own block).
-    void land_getup_on_the_standing_pose(class animation& a);
     // Past six idle animations the call is refused (returns false).
     bool add_idle_animation(const char* name, float rate);
     void remove_idle_animations();
@@ -636,9 +634,6 @@ public:
     int32_t idle_count = 0;
     // Set by the loop_script event.
     int32_t looping = 0;
-    // How far the legs at rest hold the waist below the position (0 or
-    // less) with the body at its standing height.
-    float standing_waist_drop() const;
     std::array<vec3, 2> reach_vectors{};
     // The pose step: legs from the speeds, the upper body with them, the
     // arms from their control servos, then the joints and the sway servos.

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "actors/fighter.h"
-#include "actors/limb.h"
 #include "base/data_file.h"
 #include "base/global.h"
 #include "behaviour/brains/brain.h"
@@ -38,25 +37,7 @@ bool fighter::play_death_animation(int32_t kind) {
     animation* a = death_animations[static_cast<size_t>(kind)];
     if (a == nullptr) return false;
     a->play();
-    if (kind <= 1) land_getup_on_the_standing_pose(*a);
     return true;
-}
-
-void fighter::land_getup_on_the_standing_pose(animation& a) {
-    // The lead-out takes each limb to the height the pose after it holds
-    // it: the position at the stance height, the waist a leg's drop below
-    // it, the limbs above on their joints. (The standing height itself
-    // would lift the waist over the stance by the drop and the crouch, and
-    // the legs would let it fall back as they take over.)
-    const float waist = floor_height() + stance_height() + standing_waist_drop();
-    for (auto& o : a.objects) {
-        if (o->driven_limb == nullptr || o->keys.size() < 2) continue;
-        float above = 0.0f;
-        for (const limb* l = o->driven_limb; l != nullptr && l->parent != nullptr; l = l->parent) above += l->offset.y;
-        animation_key& out = *o->keys.back();
-        out.channels[1][0] = waist + above - a.origin.y;
-        compute_track_cubics(*o);
-    }
 }
 
 bool fighter::add_idle_animation(const char* name, float rate) {

@@ -246,6 +246,12 @@ void fighter::reset_servos() {
     pose_reset = 1;
     // TODO: the hunch, head-turn and head-tilt servos stop too.
     for (servo* s : {&root_turn_joint.servo, &torso_bend_joint.servo}) stop_at_target(*s);
+    // The legs take the body over where the animation left it: the stance
+    // sway starts again from under the hips.
+    for (servo* s : {&gait_servo_a, &gait_servo_b}) {
+        s->target = 0.0f;
+        stop_at_target(*s);
+    }
     crouch_held = jump_crouched = 0;
     jump_blocked = 0;
     forward_velocity = side_velocity = 0.0f;

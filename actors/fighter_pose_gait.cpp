@@ -152,13 +152,6 @@ void fighter::pose_upper_body(float c) {
     set_limb_orientation(limb_row::left_thigh, upright);
 }
 
-float fighter::standing_waist_drop() const {
-    // Feet together under the hip with the body at its standing height (as
-    // a servo reset leaves it): the ankle hangs its full drop.
-    const float leg_top = gait_leg_height;
-    return leg_top < ankle_drop ? 0.0f : -(leg_top - ankle_drop);
-}
-
 void fighter::pose_legs() {
     play_step_sound();
     const actor_attributes& at = *attributes;

@@ -397,7 +397,23 @@ void animation::add_lead_keys() {
     if (frame_count > INT32_MAX - lead_frames) frame_count = INT32_MAX - lead_frames;
     frame_count += lead_frames;
     const so3 back = transposed(turn);
+    // A get-up played on its fighter ends with the body at its standing
+    // height over the floor: the root limb is lifted there and every limb
+    // above it by as much, so each stays on its joint.
     const bool getup = ends_with_no_case(file_name.data(), "getup_f.vue") || ends_with_no_case(file_name.data(), "getup_b.vue");
+    fighter* stander = getup && actor_relative != 0 ? dynamic_cast<fighter*>(actors[0]) : nullptr;
+    float lift = 0.0f;
+    bool lift_found = false;
+    if (stander != nullptr) {
+        const float standing = stander->floor_height() + stander->stand_height - origin.y;
+        for (const auto& o : objects)
+            if (o->driven_limb != nullptr && o->driven_limb->parent == nullptr && o->keys.size() >= 3) {
+                lift = standing - key_position(*o->keys[o->keys.size() - 2]).y;
+                lift_found = true;
+                break;
+            }
+        if (!lift_found) lift = standing;
+    }
     for (auto& o : objects) {
         const size_t n = o->keys.size();
         if (n < 2) continue;
@@ -416,17 +432,20 @@ void animation::add_lead_keys() {
                 if (attached_body != nullptr) p = p - (attached_body->polygonal_body::position - attached_start_position);
                 set_key_position(in, p - origin - carry_offset);
             }
+            const animation_key& last = *o->keys[n - 2];
             animation_key out{};
             out.kind = o->kind;
             out.used = 1;
-            out.frame = static_cast<int32_t>(n) + lead_frames - 1;
+            // The lead-out is reached on the last frame before the end (the
+            // keys of recorded motion fall on every frame, so this is the
+            // recorded key count plus the lead frames, less one); a track
+            // keyed sparsely still ends after its last key.
+            out.frame = last.frame <= INT32_MAX - lead_out_frames ? last.frame + lead_out_frames : INT32_MAX;
             out.orientation = l.stored_orientation;
-            const animation_key& last = *o->keys[n - 2];
             vec3 p = key_position(last);
-            if (getup && actor_relative != 0 && actors[0] != nullptr) {
+            if (stander != nullptr) {
                 // TODO: limbs flagged as special keep the recorded height.
-                if (auto* f = dynamic_cast<fighter*>(actors[0]); f != nullptr)
-                    p.y = f->floor_height() + f->stand_height - origin.y;
+                p.y = lift_found ? p.y + lift : lift;
             }
             set_key_position(out, p);
             o->lead_in = in;

@@ -102,6 +102,40 @@ TEST_F(fighter_animations_test, playing_again_does_not_grow_and_the_end_releases
     EXPECT_EQ(f->pose_reset, 1);
 }
 
+TEST_F(fighter_animations_test, a_get_up_ends_at_the_standing_height_and_a_death_where_it_was_recorded) {
+    f->load_death_animations();
+    const struct {
+        int32_t kind;
+        bool stands;
+    } cases[] = {{0, true}, {2, false}};
+    for (const auto& k : cases) {
+        animation& a = *f->death_animations[static_cast<size_t>(k.kind)];
+        ASSERT_TRUE(f->play_death_animation(k.kind));
+        // Eight recorded frames, delayed by the four of the lead-in; the
+        // lead-out three frames after the last.
+        for (const auto& o : a.objects) {
+            ASSERT_GE(o->keys.size(), 3u);
+            EXPECT_EQ(o->keys.back()->frame, 7 + 4 + 3) << o->name.data();
+            for (size_t i = 1; i < o->keys.size(); ++i) EXPECT_LT(o->keys[i - 1]->frame, o->keys[i]->frame) << i;
+        }
+        const float standing = f->floor_height() + f->stand_height;
+        const float lying = a.origin.y + 40.0f;
+        while (a.playing != 0 && a.current_frame < a.frame_count - 1 - 3 * a.hold_end) a.update();
+        ASSERT_EQ(a.playing, 1) << k.kind;
+        const float waist = f->limb_table[limb_row::waist]->body->position.y;
+        const float head = f->limb_table[limb_row::head]->body->position.y;
+        if (k.stands) {
+            // The lead-out is reached before the end; the head keeps its
+            // height over the waist.
+            EXPECT_NEAR(waist, standing, 0.01f);
+            EXPECT_NEAR(head - waist, 60.0f, 0.01f);
+        } else {
+            EXPECT_NEAR(waist, lying, 0.5f);
+        }
+        while (a.playing != 0) a.update();
+    }
+}
+
 TEST_F(fighter_animations_test, a_second_animation_on_the_fighter_stops_the_first) {
     f->load_death_animations();
     ASSERT_TRUE(f->play_death_animation(0));

@@ -203,26 +203,46 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
                     panel[static_cast<size_t>(y * panel_width + x)];
     }
     ASSERT_EQ(hero->external_animation, 1);
-    // The lead-out and the hand-over to the legs: the waist rises onto the
-    // standing pose without climbing over it first.
-    float highest_waist = -1e9f;
+    // The lead-out and the hand-over to the legs: the waist rises to the
+    // standing height and no further, and the legs take it from there into
+    // the guard without a jolt.
+    std::vector<float> waist{world_of(*hero, limb_row::waist).y};
     for (; step < steps; ++step) {
         the_animation_list().update_all();
         hero->update();
         hero->update_limb_transforms();
-        highest_waist = std::max(highest_waist, world_of(*hero, limb_row::waist).y);
+        waist.push_back(world_of(*hero, limb_row::waist).y);
     }
     EXPECT_EQ(getup.playing, 0);
     EXPECT_EQ(hero->external_animation, 0);
-    // The head went down near the floor and came back up to standing height.
+    const size_t handed_over = waist.size();
+    for (int32_t i = 0; i < 20; ++i) {
+        settle(*hero, 1);
+        waist.push_back(world_of(*hero, limb_row::waist).y);
+    }
+    const float standing = hero->floor_height_ + hero->stand_height;
+    for (size_t i = 0; i < waist.size(); ++i) {
+        EXPECT_LT(waist[i], standing + 2.0f) << i;
+        if (i > 0) {
+            EXPECT_LT(std::fabs(waist[i] - waist[i - 1]), 5.5f) << i << (i >= handed_over ? " after" : " before");
+        }
+        // Once the legs hold it, the waist sinks into the guard and sways
+        // there; it never drops under it to climb back.
+        if (i >= handed_over) {
+            EXPECT_GT(waist[i], waist.back() - 0.05f * hero->stand_height) << i;
+        }
+    }
+    // The lead-out reached the standing height before the legs took over.
+    EXPECT_NEAR(waist[handed_over - 2], standing, 1.0f);
+    // The head went down near the floor and came back up to standing height,
+    // and the body settled on its legs below the standing height.
     EXPECT_LT(lowest, hero->floor_height_ + 0.5f * hero->stand_height);
-    settle(*hero, 4);
-    EXPECT_GT(world_of(*hero, limb_row::head).y, hero->floor_height_ + hero->stand_height);
-    EXPECT_LT(highest_waist, world_of(*hero, limb_row::waist).y + 0.05f * hero->stand_height);
+    EXPECT_GT(world_of(*hero, limb_row::head).y, standing);
+    EXPECT_LT(waist.back(), standing - 2.0f);
     test_support::write_strip_gif("golden_getup_from_the_flagstones", strip, panel_width, panel_height, panels,
                                   palette, 25);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_getup_from_the_flagstones", strip, panel_width * panels,
-                                                   panel_height, palette, 0x94ce2a25c3ad8767ull));
+                                                   panel_height, palette, 0xbb28c466239d752bull));
 }
 
 }  // namespace

@@ -782,22 +782,25 @@ void write_body_animation(const std::filesystem::path& path, const std::string& 
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void write_fighter_animations(const std::filesystem::path& folder, const std::string& prefix, const vec3& torso) {
+void write_fighter_animations(const std::filesystem::path& folder, const std::string& prefix, const vec3& torso,
+                              float tall) {
     constexpr float quarter = 1.5707964f;
+    // The get-ups end nearly upright, the legs a little bent: the lead-out
+    // to the standing height then has a few units left to rise.
     // Face down: push up on the arms, a knee under the body, stand.
     write_body_animation(folder / "getup_f.vue", prefix, torso,
                          {{0, quarter, 0.0f, 12.0f, 0.0f},
                           {6, 0.9f * quarter, 0.05f, 22.0f, -0.3f},
-                          {14, 0.45f * quarter, -0.05f, 40.0f, 0.5f},
-                          {22, 0.1f * quarter, 0.0f, 62.0f, 0.2f},
-                          {28, 0.0f, 0.0f, 70.0f, 0.0f}});
+                          {14, 0.45f * quarter, -0.05f, 42.0f * tall, 0.5f},
+                          {22, 0.1f * quarter, 0.0f, 72.0f * tall, 0.2f},
+                          {28, 0.0f, 0.0f, 90.0f * tall, 0.0f}});
     // Face up: sit up, roll onto a knee, stand.
     write_body_animation(folder / "getup_b.vue", prefix, torso,
                          {{0, -quarter, 0.0f, 10.0f, 0.0f},
                           {8, -0.5f * quarter, 0.0f, 18.0f, 0.6f},
-                          {16, 0.2f * quarter, 0.1f, 36.0f, 0.4f},
-                          {24, 0.05f * quarter, 0.0f, 60.0f, 0.1f},
-                          {30, 0.0f, 0.0f, 70.0f, 0.0f}});
+                          {16, 0.2f * quarter, 0.1f, 38.0f * tall, 0.4f},
+                          {24, 0.05f * quarter, 0.0f, 70.0f * tall, 0.1f},
+                          {30, 0.0f, 0.0f, 90.0f * tall, 0.0f}});
     // Crushed: knocked flat in a few frames.
     write_body_animation(folder / "crshdeth.vue", prefix, torso,
                          {{0, 0.0f, 0.0f, 70.0f, 0.0f},
@@ -904,7 +907,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     }
     write_gore(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
-    write_fighter_animations(folder, d.prefix, skeleton_of(d).torso);
+    write_fighter_animations(folder, d.prefix, skeleton_of(d).torso, d.height);
 }
 
 // The game's palette as a palette file: 256 entries of 6-bit red, green, blue.
