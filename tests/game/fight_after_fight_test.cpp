@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_F(fight_after_fight, a_seeded_fight_plays_the_same_again_and_after_other_fights) {
-    const fight the_fight{"the hero against the orc", nullptr, 1, 4242u, 3 * test_support::key_script_steps, false};
+    const fight the_fight{"the hero against the orc", nullptr, 1, 7u, 3 * test_support::key_script_steps, false};
     const fight_trace first = play(the_fight);
     ASSERT_EQ(first.fighters.size(), static_cast<size_t>(the_fight.steps));
     EXPECT_NE(first.fighters.front(), first.fighters.back()) << "the fighters moved";
