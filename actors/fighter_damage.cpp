@@ -57,7 +57,8 @@ void fighter::perish() {
 
 void fighter::kill() {
     perish();
-    // TODO: a dead body starts its fall with the flight code's zero leap.
+    // The body falls; the flight code plays the death script as it lands.
+    if (is_alive() == 0) leap(vec3{});
 }
 
 void fighter::fire_death() {
@@ -78,12 +79,21 @@ int32_t fighter::check_legs_and_falls() {
         ++count;
     }
     previous_feet_count = feet_count;
-    // TODO: every change of footing, a broken neck and a dead body not yet in
-    // flight start a fall (the flight code's zero leap).
-    if (feet_count != count && count == 0) perish();
+    // Every change of footing starts a fall; with no foot left it is the
+    // last one.
+    if (feet_count != count) {
+        if (count == 0) perish();
+        leap(vec3{});
+    }
     feet_count = count;
     if (is_alive() != 0 && position_.y < bottom_of_world) kill();
-    if (limb_chain_broken(head) != 0 && is_alive() != 0) perish();
+    if (limb_chain_broken(head) != 0 && is_alive() != 0) {
+        perish();
+        if (is_alive() == 0) leap(vec3{});
+    }
+    // A dead body stays in flight until it lies down and its death script
+    // has it.
+    if (is_alive() == 0 && airborne == 0 && current_script != death_script) leap(vec3{});
     return count;
 }
 

@@ -54,8 +54,11 @@ TEST_F(fighter_damage_test, one_lost_leg_leaves_the_fighter_alive_and_two_kill_i
     };
     const row rows[] = {{-1, 2, 1, 0}, {left_foot, 1, 1, 0}, {right_foot, 0, 0, -1}};
     for (const row& r : rows) {
+        f_->airborne = 0;
         if (r.lost >= 0) f_->set_limb_hp(r.lost, 0.0f);
         EXPECT_EQ(f_->check_legs_and_falls(), r.feet) << r.lost;
+        // Each change of footing starts a fall.
+        EXPECT_EQ(f_->is_airborne(), r.lost >= 0 ? 1 : 0) << r.lost;
         EXPECT_EQ(f_->feet_count, r.feet);
         EXPECT_EQ(f_->is_alive(), r.alive) << r.lost;
         EXPECT_EQ(f_->last_foot_side, r.side) << r.lost;
@@ -80,8 +83,11 @@ TEST_F(fighter_damage_test, a_lost_head_or_a_fall_out_of_the_world_kills_even_on
         f_->attributes->alive = 1;
         f_->set_limb_hp(head, r.lose_head != 0 ? 0.0f : 50.0f);
         f_->position_.y = r.y;
+        f_->airborne = 0;
         EXPECT_EQ(f_->check_legs_and_falls(), 2) << r.what;
         EXPECT_EQ(f_->is_alive(), r.alive) << r.what;
+        // The dead fall, even on both feet.
+        EXPECT_EQ(f_->is_airborne(), r.alive == 0 ? 1 : 0) << r.what;
     }
 }
 
