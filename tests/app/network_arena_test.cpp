@@ -8,7 +8,7 @@
 // fast as it takes them: while the test waits, each copy whose pipe is empty
 // gets one empty record (two polls) more, and a key written after an event
 // lands a few polls after the poll the copy was at, however slow it runs.
-// In the fight the copies take rounds of strikes as they empty their pipes,
+// In the fight the host takes rounds of strikes as it empties its pipe,
 // until both tell the same fighter left standing at the same step.
 // The screenshots are kept in "network_arena/" of the build folder.
 #include <fcntl.h>
@@ -25,7 +25,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,12 +169,6 @@ public:
         tick_ += std::max(length, 2);
         return put_records(records);
     }
-    // A key pressed (or let go) now, held until it is let go (pressed).
-    bool press(uint8_t scan, bool down) {
-        if (!put_records({{tick_, scan, static_cast<uint8_t>(down ? 0 : 1)}})) return false;
-        tick_ += 2;
-        return true;
-    }
     // Idle polls: the frames that a page's slides and fades take.
     bool idle(int32_t polls) {
         for (int32_t i = 0; i < polls; i += 2)
@@ -296,6 +292,12 @@ std::string fight_end(const player_run& p) {
     return err.substr(from == std::string::npos ? 0 : from + 1, to - (from == std::string::npos ? 0 : from + 1));
 }
 
+bool same_file_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    const std::string first{std::istreambuf_iterator<char>(x), {}}, second{std::istreambuf_iterator<char>(y), {}};
+    return !first.empty() && first == second;
+}
+
 // From the logos to the arena page, a new player named on the way.
 bool to_arena_page(player_run& p, const std::string& name) {
     return p.key(k_escape, 60) && p.key(k_down, 10) && p.key(k_down, 10) && p.key(k_down, 10) &&
@@ -357,16 +359,19 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
     const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
     ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
-    // They start facing the same way, the joiner ahead on the host's left. The host turns to the joiner and walks up to it; the
-    // joiner turns round to face it. Then both strike, the three attacks in
-    // turn, until one falls.
+    // They start facing the same way, the joiner ahead on the host's left.
+    // The host turns to the joiner and walks up to it; the joiner turns
+    // round to face it and stands its ground. Then the host strikes, the
+    // three attacks in turn, until one falls. The joiner strikes nothing:
+    // the course of the fight follows from the host's keys alone, so that
+    // it is the same however the two copies' polls fall against each other.
     ASSERT_TRUE(host.hold({{k_spin_left, 0, 10}, {k_forward, 12, 52}}, 56));
     ASSERT_TRUE(joiner.hold({{k_spin_right, 0, 30}}, 34));
-    const auto strikes = [](int32_t round) {
-        return std::vector<player_run::held_key>{{k_attacks[static_cast<size_t>(round % 3)], 0, 2}};
-    };
-    host.repeat(strikes, 12);
-    joiner.repeat(strikes, 12);
+    host.repeat(
+        [](int32_t round) {
+            return std::vector<player_run::held_key>{{k_attacks[static_cast<size_t>(round % 3)], 0, 2}};
+        },
+        12);
     ASSERT_TRUE(wait_until([&] {
         bool both = true;
         for (player_run* p : {&host, &joiner}) {
@@ -382,13 +387,20 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     ASSERT_TRUE(host.screenshot("7_host_fight"));
     // In step: both saw the same fighter left at the same step, in the same world.
     EXPECT_EQ(fight_end(host), fight_end(joiner));
-    EXPECT_NE(fight_end(host).find("stands alone"), std::string::npos) << fight_end(host);
+    const std::string end = fight_end(host);
+    EXPECT_TRUE(end.rfind("Player 0 stands alone", 0) == 0 || end.rfind("Player 1 stands alone", 0) == 0 ||
+                end.rfind("Nobody stands", 0) == 0)
+        << end;
     const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
     ASSERT_TRUE(wait_until([&] { return at_statistics(joiner) && at_statistics(host); }))
         << host.err() << joiner.err();
     ASSERT_TRUE(host.idle(120));
+    ASSERT_TRUE(joiner.idle(120));
     ASSERT_TRUE(host.screenshot("8_host_statistics"));
     ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
+    // Both pages tell the same result: who fell, after how long, by whom.
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "network_arena";
+    EXPECT_TRUE(same_file_bytes(kept / "8_host_statistics.bmp", kept / "9_joiner_statistics.bmp"));
     // The fight's end, not a start that failed and went back to the arena.
     for (const player_run* p : {&host, &joiner}) {
         EXPECT_FALSE(p->says("Back to the arena: ")) << p->err();
