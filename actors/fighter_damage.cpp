@@ -4,8 +4,10 @@
 #include "actors/fighter.h"
 #include "actors/limb_names.h"
 #include "base/global.h"
+#include "base/config/run_flags.h"
 #include "base/mono_screen.h"
 #include "behaviour/scripts/move_script.h"
+#include "frontend/melee_setup.h"
 #include "platform/positional_sound.h"
 
 namespace {
@@ -39,10 +41,16 @@ int32_t fighter::cry_out(int32_t, int32_t damage, int32_t cut) {
 
 void fighter::perish() {
     if (is_alive() == 0 || attributes->value(IMMORTAL) != 0.0f) return;
-    // TODO: the melee's kill count and time of death, the score sheet's
-    // count of enemies killed, the timed melee's death countdown and the
-    // hero's remark on the kill come with the melee and the game.
-    if (last_attacker_id <= no_attacker && number < 4) last_attacker_id = no_attacker;
+    // TODO: the score sheet's count of enemies killed, the timed melee's
+    // death countdown and the hero's remark on the kill come with the game.
+    if (last_attacker_id <= no_attacker && number >= 0 && number < 4) {
+        // The melee's tally: the killer (no_attacker for none) and the
+        // whole seconds the fallen one lasted, at least one.
+        melee_setup_object.count_kill(last_attacker_id, number);
+        melee_setup_object.stats.survival_seconds[static_cast<size_t>(number)] =
+            std::max(1, g_frame_counter / g_frames_per_second);
+        last_attacker_id = no_attacker;
+    }
     if (submersion == 0.0f && voice_muted == 0) {
         death_cry.stop();
         // TODO: the hero in its own folder says its death line instead.

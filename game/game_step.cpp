@@ -1,6 +1,7 @@
 #include "game/game_step.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "game/ingame_keys.h"
 #include "game/net_messages.h"
 #include "host/clock.h"
+#include "host/debug_output.h"
 #include "platform/keyboard.h"
 #include "platform/net_transport.h"
 #include "platform/positional_sound.h"
@@ -139,6 +141,15 @@ void sole_survivor(game& g) {
     if (teams != 1 || g.cast.actor_count <= 1) return;
     const bool respawn = melee_setup_object.time_limit() != 0;
     if (g_last_team_count > 1) {
+        // The step and the world's sum tell network peers that they ended alike.
+        char line[80];
+        if (!someone)
+            std::snprintf(line, sizeof line, "Nobody stands at step %d (state %08X).\n", g_frame_counter,
+                          state_checksum(g));
+        else
+            std::snprintf(line, sizeof line, "Player %d stands alone at step %d (state %08X).\n", last->number,
+                          g_frame_counter, state_checksum(g));
+        host::debug_output(line);
         if (!someone) {
             if (!respawn) launch_named("delayed_quit", nullptr);
         } else {

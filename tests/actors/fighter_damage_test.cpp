@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "actors/fighter.h"
+#include "base/config/run_flags.h"
 #include "base/global.h"
+#include "frontend/melee_setup.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "world/polygonal_body.h"
@@ -100,11 +102,16 @@ TEST_F(fighter_damage_test, perish_twice_works_once_and_never_on_the_immortal) {
         for (int32_t i = 0; i < calls; ++i) f_->perish();
         return safe_random(0);
     };
+    melee_setup_object.reset_stats();
+    g_frame_counter = 5 * 18 + 7;
     const int32_t once = stream_after(1);
     EXPECT_EQ(f_->is_alive(), 0);
     EXPECT_EQ(f_->last_attacker_id, 40) << "the kill is counted";
+    EXPECT_EQ(melee_setup_object.stats.kills[1][2], 1) << "fighter 2 killed fighter 1";
+    EXPECT_EQ(melee_setup_object.stats.survival_seconds[1], 5);
     EXPECT_EQ(stream_after(2), once) << "the second call draws no second death cry";
     EXPECT_EQ(f_->is_alive(), 0);
+    EXPECT_EQ(melee_setup_object.stats.kills[1][2], 2) << "each death once: two deaths";
 
     f_->attributes->value(IMMORTAL) = 1.0f;
     const int32_t untouched = stream_after(0);
@@ -113,6 +120,9 @@ TEST_F(fighter_damage_test, perish_twice_works_once_and_never_on_the_immortal) {
     f_->fire_death();
     EXPECT_EQ(f_->is_alive(), 1);
     EXPECT_EQ(f_->last_attacker_id, 2);
+    EXPECT_EQ(melee_setup_object.stats.kills[1][2], 2) << "the immortal is never counted";
+    melee_setup_object.reset_stats();
+    g_frame_counter = 0;
     const int32_t after_immortal = safe_random(0);
     seed_safe_random(1763, 0);
     safe_random(0);

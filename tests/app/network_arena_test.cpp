@@ -8,6 +8,8 @@
 // fast as it takes them: while the test waits, each copy whose pipe is empty
 // gets one empty record (two polls) more, and a key written after an event
 // lands a few polls after the poll the copy was at, however slow it runs.
+// In the fight the host takes rounds of strikes as it empties its pipe,
+// until both tell the same fighter left standing at the same step.
 // The screenshots are kept in "network_arena/" of the build folder.
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -17,12 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +46,12 @@ constexpr uint8_t k_enter = 28;
 constexpr uint8_t k_down = 208;
 constexpr uint8_t k_shift = 42;
 constexpr uint8_t k_sysrq = 183;
+// The fighting keys of the keyboard set: W, A, D, and the numeric pad's 4,
+// 5 and 6 for the three attacks.
+constexpr uint8_t k_forward = 17;
+constexpr uint8_t k_spin_left = 30;
+constexpr uint8_t k_spin_right = 32;
+constexpr std::array<uint8_t, 3> k_attacks{75, 76, 77};
 // The release of a key nobody holds: a record that changes nothing.
 constexpr uint8_t k_idle = 0x59;
 
@@ -141,6 +152,23 @@ public:
         }
         return true;
     }
+    // Keys held together: each (scan, first poll, poll of its release)
+    // counted from now; the next key comes `length` polls later.
+    struct held_key {
+        uint8_t scan;
+        int32_t from, to;
+    };
+    bool hold(const std::vector<held_key>& keys, int32_t length) {
+        std::vector<test_support::key_record> records;
+        for (const held_key& k : keys) {
+            records.push_back({tick_ + k.from, k.scan, 0});
+            records.push_back({tick_ + k.to, k.scan, 1});
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [](const auto& a, const auto& b) { return a.tick < b.tick; });
+        tick_ += std::max(length, 2);
+        return put_records(records);
+    }
     // Idle polls: the frames that a page's slides and fades take.
     bool idle(int32_t polls) {
         for (int32_t i = 0; i < polls; i += 2)
@@ -153,8 +181,19 @@ public:
         if (fd_ < 0) return true;
         int unread = 0;
         if (::ioctl(fd_, FIONREAD, &unread) != 0) return false;
-        return unread > 0 || idle_record();
+        if (unread > 0) return true;
+        if (!refill_) return idle_record();
+        const std::vector<held_key> round = refill_(rounds_++);
+        return hold(round, refill_length_);
     }
+    // From now on the copy's empty pipe gets the keys of the next round of
+    // `length` polls instead of an empty record: round n is refill(n).
+    void repeat(std::function<std::vector<held_key>(int32_t)> refill, int32_t length) {
+        refill_ = std::move(refill);
+        refill_length_ = length;
+        rounds_ = 0;
+    }
+    void stop_repeating() { refill_ = nullptr; }
     // A screenshot of what shows now, kept under the name.
     bool screenshot(const std::string& name) {
         std::error_code ec;
@@ -225,6 +264,9 @@ private:
     }
 
     program_folder folder_;
+    std::function<std::vector<held_key>(int32_t)> refill_;
+    int32_t refill_length_ = 2;
+    int32_t rounds_ = 0;
     fs::path pipe_;
     int fd_ = -1;
     int32_t tick_ = 10;
@@ -237,6 +279,23 @@ bool wait_until(const std::function<bool()>& done) {
         for (player_run* p : g_running) (void)p->feed();
         return done();
     });
+}
+
+// The line a copy writes when its fight is decided, empty before.
+std::string fight_end(const player_run& p) {
+    const std::string err = p.err();
+    const size_t at = err.find(" stands ");
+    if (at == std::string::npos) return {};
+    const size_t from = err.rfind('\n', at);
+    const size_t to = err.find('\n', at);
+    if (to == std::string::npos) return {};
+    return err.substr(from == std::string::npos ? 0 : from + 1, to - (from == std::string::npos ? 0 : from + 1));
+}
+
+bool same_file_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    const std::string first{std::istreambuf_iterator<char>(x), {}}, second{std::istreambuf_iterator<char>(y), {}};
+    return !first.empty() && first == second;
 }
 
 // From the logos to the arena page, a new player named on the way.
@@ -300,19 +359,48 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
     const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
     ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
-    ASSERT_TRUE(host.idle(120));
-    ASSERT_TRUE(joiner.idle(120));
+    // They start facing the same way, the joiner ahead on the host's left.
+    // The host turns to the joiner and walks up to it; the joiner turns
+    // round to face it and stands its ground. Then the host strikes, the
+    // three attacks in turn, until one falls. The joiner strikes nothing:
+    // the course of the fight follows from the host's keys alone, so that
+    // it is the same however the two copies' polls fall against each other.
+    ASSERT_TRUE(host.hold({{k_spin_left, 0, 10}, {k_forward, 12, 52}}, 56));
+    ASSERT_TRUE(joiner.hold({{k_spin_right, 0, 30}}, 34));
+    host.repeat(
+        [](int32_t round) {
+            return std::vector<player_run::held_key>{{k_attacks[static_cast<size_t>(round % 3)], 0, 2}};
+        },
+        12);
+    ASSERT_TRUE(wait_until([&] {
+        bool both = true;
+        for (player_run* p : {&host, &joiner}) {
+            if (fight_end(*p).empty())
+                both = false;
+            else
+                p->stop_repeating();
+        }
+        return both;
+    })) << "nobody fell\n"
+        << host.err() << joiner.err();
+    // The fallen fighter, in the seconds before the statistics.
     ASSERT_TRUE(host.screenshot("7_host_fight"));
-    // The joiner leaves the fight by its in-game menu (Continue, Quit): its
-    // fight is over, and so is the host's, left with nobody to fight.
-    ASSERT_TRUE(joiner.key(k_escape, 120) && joiner.key(k_down, 10) && joiner.key(k_down, 10) &&
-                joiner.key(k_enter, 120));
+    // In step: both saw the same fighter left at the same step, in the same world.
+    EXPECT_EQ(fight_end(host), fight_end(joiner));
+    const std::string end = fight_end(host);
+    EXPECT_TRUE(end.rfind("Player 0 stands alone", 0) == 0 || end.rfind("Player 1 stands alone", 0) == 0 ||
+                end.rfind("Nobody stands", 0) == 0)
+        << end;
     const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
     ASSERT_TRUE(wait_until([&] { return at_statistics(joiner) && at_statistics(host); }))
         << host.err() << joiner.err();
     ASSERT_TRUE(host.idle(120));
+    ASSERT_TRUE(joiner.idle(120));
     ASSERT_TRUE(host.screenshot("8_host_statistics"));
     ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
+    // Both pages tell the same result: who fell, after how long, by whom.
+    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "network_arena";
+    EXPECT_TRUE(same_file_bytes(kept / "8_host_statistics.bmp", kept / "9_joiner_statistics.bmp"));
     // The fight's end, not a start that failed and went back to the arena.
     for (const player_run* p : {&host, &joiner}) {
         EXPECT_FALSE(p->says("Back to the arena: ")) << p->err();
