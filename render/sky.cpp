@@ -110,11 +110,17 @@ void sky::draw(const camera_view& camera, uint8_t* target) const {
     if (columns <= 0 || rows <= 0) return;
 
     const int32_t column = sky_column_offset(camera.rotation) % panorama_width;
-    int32_t source_row = cy + sky_row_offset(camera.rotation, camera.projection_factor, focal_length(), cy);
+    // The window is 200 panorama rows over the view's 2 x cy rows, so its
+    // start (cy + the pitch's offset, 0 to 2 x cy in view rows) is scaled by
+    // the same 100 / cy: the panorama's middle row, its horizon, then stays on
+    // the view's horizon on every screen size (on a view of 200 rows the
+    // scale is 1), and the window never runs past the panorama's last row.
+    const int32_t window = cy + sky_row_offset(camera.rotation, camera.projection_factor, focal_length(), cy);
+    int32_t source_row = static_cast<int32_t>(static_cast<int64_t>(window) * (panorama_height / 4) / cy);
     const int32_t step = 25600 / cy;
     int32_t accumulator = 0;
     for (int32_t y = 0; y < rows; ++y) {
-        // A tall view runs past the panorama's last row: that row is repeated.
+        // Kept inside the panorama for any camera.
         const int32_t shown = std::clamp(source_row, 0, panorama_height - 1);
         const uint8_t* from = pixels.get() + static_cast<ptrdiff_t>(panorama_width) * shown;
         uint8_t* to = target + static_cast<ptrdiff_t>(pitch) * y;

@@ -120,26 +120,56 @@ TEST_F(sky_test, a_turned_view_wraps_around_the_panorama) {
     }
 }
 
-TEST_F(sky_test, a_640_by_480_view_steps_rows_slowly_and_stops_at_the_last_row) {
+TEST_F(sky_test, a_640_by_480_view_steps_rows_slowly_and_stays_inside_the_panorama) {
     render_frame frame(640, 480);
     install_numbered_panorama();
-    // Looking down as far as the window goes: it starts at row 480, past the
-    // panorama, and every row shows the last one.
+    // Looking down as far as the window goes: it starts at the panorama's
+    // middle row and its last view row still shows a row of the panorama.
     render_camera->rotation = with_elements({1, 0, 0, 0, 1, -4, 0, 0, 1});
     frame_buffer_object.draw_background();
-    for (int32_t y = 0; y < 480; ++y) ASSERT_EQ(frame.pixel(0, y) + 256 * frame.pixel(1, y), 399) << y;
+    EXPECT_EQ(frame.pixel(0, 0) + 256 * frame.pixel(1, 0), 200);
+    EXPECT_EQ(frame.pixel(0, 479) + 256 * frame.pixel(1, 479), 398);
 
-    // Level: from row 240, one row more on about five rows of twelve.
+    // Level: from row 100, one row more on about five rows of twelve.
     render_camera->rotation = heading_towards(1, 0);
     frame_buffer_object.draw_background();
-    int32_t accumulator = 0, expected = 240;
+    int32_t accumulator = 0, expected = 100;
     for (int32_t y = 0; y < 480; ++y) {
-        ASSERT_EQ(frame.pixel(0, y) + 256 * frame.pixel(1, y), std::min(expected, 399)) << y;
+        ASSERT_EQ(frame.pixel(0, y) + 256 * frame.pixel(1, y), expected) << y;
         const int32_t before = accumulator / 256;
         accumulator += 25600 / 240;
         if (accumulator / 256 > before) ++expected;
     }
-    EXPECT_EQ(frame.pixel(0, 11) + 256 * frame.pixel(1, 11), 244);
+    EXPECT_EQ(frame.pixel(0, 11) + 256 * frame.pixel(1, 11), 104);
+}
+
+// Wherever the pitch puts the horizon in the view (cy - offset rows down), the
+// panorama's middle row, the horizon of its picture, shows there: on every
+// view height, not only on the 200-row view where a row is a row.
+TEST_F(sky_test, the_panorama_horizon_stays_on_the_view_horizon) {
+    struct view_case {
+        int32_t width, height;
+    };
+    const view_case views[] = {{320, 200}, {640, 400}, {640, 480}};
+    const float pitches[] = {-0.45f, -0.2f, 0.0f, 0.2f, 0.45f};
+    for (const view_case& v : views) {
+        render_frame frame(v.width, v.height);
+        install_numbered_panorama();
+        const int32_t cy = v.height / 2;
+        // The play camera's factor: 400 on a view 640 wide.
+        render_camera->projection_factor = -0.625f * static_cast<float>(v.width);
+        for (const float m5 : pitches) {
+            render_camera->rotation = with_elements({1, 0, 0, 0, 1, m5, 0, 0, 1});
+            const int32_t offset = sky_row_offset(render_camera->rotation, render_camera->projection_factor,
+                                                  focal_length(), cy);
+            const int32_t horizon = cy - offset;
+            ASSERT_GE(horizon, 0);
+            ASSERT_LT(horizon, v.height);
+            frame_buffer_object.draw_background();
+            const int32_t shown = frame.pixel(0, horizon) + 256 * frame.pixel(1, horizon);
+            EXPECT_NEAR(shown, 200, 2) << v.width << "x" << v.height << " m5 " << m5 << " offset " << offset;
+        }
+    }
 }
 
 TEST_F(sky_test, without_a_panorama_the_view_window_takes_the_colour) {

@@ -545,7 +545,7 @@ ramp_picture blade_texture(ramp_id ramp, float tone, uint32_t seed) {
 // orc's with a heavy brow, red eyes and tusks.
 ramp_picture face_texture(bool orc) {
     const ramp_id skin_ramp = orc ? moss : skin;
-    const ramp_id hair_ramp = orc ? slate : mahogany;
+    const ramp_id hair_ramp = orc ? slate : leather;
     return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
         const float cx = static_cast<float>(x) - 31.5f;
         float v = (orc ? 0.5f : 0.6f) + 0.08f * (fbm(fx, fy, T, 4, 3, orc ? 61u : 41u) - 0.5f);
@@ -889,7 +889,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     // Textures.
     const ramp_id skin_ramp = orc ? moss : skin;
     write_picture(folder, "skin", skin_texture(skin_ramp, orc ? 0.5f : 0.6f, orc ? 3u : 2u), {skin_ramp});
-    write_picture(folder, "face", face_texture(orc), {skin_ramp, mahogany, slate, grey, fire, blood, water});
+    write_picture(folder, "face", face_texture(orc), {skin_ramp, mahogany, leather, slate, grey, fire, blood, water});
     write_picture(folder, "grip", leather_texture(leather, 0.35f, 7u), {leather});
     write_picture(folder, "gold", plate_texture(orc ? slate : gold, 0.6f, 0.0f, 8u), {orc ? slate : gold});
     write_picture(folder, "blade", blade_texture(orc ? slate : steel, orc ? 0.45f : 0.6f, 9u), {orc ? slate : steel});
@@ -903,7 +903,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
         write_picture(folder, "plate", plate_texture(steel, 0.6f, 0.0f, 22u), {steel});
         write_picture(folder, "boots", leather_texture(leather, 0.45f, 23u), {leather});
         write_picture(folder, "belt", leather_texture(mahogany, 0.4f, 24u), {mahogany});
-        write_picture(folder, "hair", hair_texture(mahogany, 0.45f, 25u), {mahogany});
+        write_picture(folder, "hair", hair_texture(leather, 0.3f, 25u), {leather});
     }
     write_gore(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);

@@ -567,11 +567,28 @@ void write_stats_overlay(const fs::path& folder) {
     save(c, folder / "keys.bmp");
 }
 
+// The ladder's bar under the current round's opponents: their faces stand on
+// its left (one, two or three of them, 85 pixels apart), so its name is cut
+// into a bronze plate at the right end, which no face covers.
+void engrave_head_bar(canvas& c) {
+    const float x0 = 236.0f, x1 = 284.0f, y0 = 9.0f, y1 = 41.0f;
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, x0, y0, x1, y1, 4); },
+                 [&](int32_t, int32_t y) { return metal(k_bronze, (static_cast<float>(y) - y0) / (y1 - y0), 0.5f); });
+    c.bevel(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1), static_cast<int32_t>(y1), 1, 0.5f);
+    const lettering name = letter(serif_bold, 12, "FOES");
+    const int32_t tx = static_cast<int32_t>((x0 + x1) / 2.0f) - name.width / 2;
+    const int32_t ty = static_cast<int32_t>((y0 + y1) / 2.0f) - name.height / 2;
+    // Cut into the metal: a lit lower lip, then the dark groove.
+    draw_lettering(c, name, tx + 1, ty + 1, [](float, float) { return hex(0xe8c890); }, k_black, 0, 0);
+    draw_lettering(c, name, tx, ty, [](float, float) { return hex(0x2a1808); }, k_black, 0, 0);
+}
+
 void write_head_bar(const fs::path& folder) {
     canvas c(290, 50);
     c.fill_shape([](float x, float y) { return in_rounded_rect(x, y, 0, 0, 290, 50, 8); },
                  [](int32_t, int32_t y) { return lit(hex(0x3a2a1a), 0.9f + 0.3f * static_cast<float>(y) / 50.0f); });
     bronze_frame(c, 0, 0, 290, 50, 4, k_bronze, true);
+    engrave_head_bar(c);
     save(c, folder / "head_bar.bmp");
 }
 

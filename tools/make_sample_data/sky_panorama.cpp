@@ -19,8 +19,11 @@ namespace {
 
 constexpr int32_t k_width = 640;
 constexpr int32_t k_height = 200;
-// The panorama's own horizon: the view of a level camera centres on it.
-constexpr float k_horizon = 118.0f;
+// The panorama's own horizon, its middle row: the sky keeps that row on the
+// view's horizon at any pitch. The play camera looks down on the fighters, so
+// only the band of some twenty rows above it shows over the walls: the range,
+// the low clouds and the sky between them are kept within that band.
+constexpr float k_horizon = 100.0f;
 
 sample::ramp_picture paint_sky() {
     using namespace sample;
@@ -32,21 +35,21 @@ sample::ramp_picture paint_sky() {
             texel& t = p.at(x, y);
             // Ridges: noise that wraps around the turn, peaks sharpened.
             const float ridge = fbm(fx, 0.0f, k_width, 6, 4, 31);
-            const float mountain = k_horizon - 8.0f - 95.0f * std::max(0.0f, ridge - 0.3f);
-            const float hill = k_horizon + 4.0f - 16.0f * fbm(fx, 40.0f, k_width, 10, 3, 47);
+            const float mountain = k_horizon - 4.0f - 45.0f * std::max(0.0f, ridge - 0.3f);
+            const float hill = k_horizon + 2.0f - 8.0f * fbm(fx, 40.0f, k_width, 10, 3, 47);
             if (fy >= hill) {
                 const float shade = 0.25f + 0.35f * fbm(fx, fy, k_width, 40, 3, 53) - 0.004f * (fy - hill);
                 t = {grass, std::clamp(shade, 0.05f, 1.0f)};
             } else if (fy >= mountain) {
                 // Lit from the left: the slope's sign picks the side.
                 const float slope = ridge - fbm(fx + 2.0f, 0.0f, k_width, 6, 4, 31);
-                const float snow = fy < mountain + 6.0f && mountain < k_horizon - 30.0f ? 0.35f : 0.0f;
+                const float snow = fy < mountain + 6.0f && mountain < k_horizon - 16.0f ? 0.35f : 0.0f;
                 const float shade = 0.45f + 6.0f * slope + snow + 0.1f * value_noise(fx, fy, k_width, 64, 64, 59);
                 t = {slate, std::clamp(shade, 0.1f, 1.0f)};
             } else {
                 const float height = fy / k_horizon;
                 const float cloud = fbm(fx, fy * 2.5f, k_width, 8, 4, 71);
-                const float band = std::clamp(1.0f - std::fabs(fy - 55.0f) / 45.0f, 0.0f, 1.0f);
+                const float band = std::clamp(1.0f - std::fabs(fy - 70.0f) / 40.0f, 0.0f, 1.0f);
                 if (cloud * band > 0.42f) {
                     t = {grey, std::clamp(0.55f + 0.9f * (cloud * band - 0.42f) - 0.2f * height, 0.3f, 1.0f)};
                 } else {

@@ -138,7 +138,7 @@ protected:
 TEST_F(camera_golden_frame, the_fighting_camera_follows_the_hero_through_the_gate) {
     walk(0.48f);
     EXPECT_EQ(plom_camera::follow, static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index))->state);
-    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0xd3904640b3c5a2f6ull));
+    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0xb6ed605e68043fdaull));
 }
 
 TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
@@ -147,7 +147,7 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xab8d7d7113648aa0ull));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0x60c0e33dfed5a191ull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {
