@@ -9,6 +9,7 @@
 #include "frontend/arena_page.h"
 #include "frontend/melee_setup.h"
 #include "platform/screen.h"
+#include "tests/frontend/arena_page_fixture.h"
 #include "tests/frontend/menu_page_setup.h"
 #include "tests/support/data_fixture.h"
 #include "ui/controls.h"
@@ -19,34 +20,8 @@
 
 namespace {
 
-class arena_page_layout_test : public test_support::data_set_test {
+class arena_page_layout_test : public test_support::offline_arena_page_test {
 protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        test_support::start_menu_display(20000);
-        arena_ = std::make_unique<test_support::sample_arena>();
-        game_mode::type = 0;
-        melee_setup_object = melee_setup("Ann Lee");
-        g_page_messages = page_message_ring{};
-        current_page = &g_arena_page;
-        g_arena_page.open();
-        g_arena_page.flags |= page::opened;
-    }
-    void TearDown() override {
-        g_arena_page.close();
-        delete_page_windows(&g_arena_page);
-        set_shared_menu_font(nullptr);
-        g_arena_page.flags = 0;
-        g_arena_page.target = nullptr;
-        current_page = nullptr;
-        g_page_messages = page_message_ring{};
-        arena_.reset();
-        g_screen.close();
-        host::use_real_clock();
-        data_set_test::TearDown();
-    }
-
     // The page's messages posted so far, taken off the ring.
     static std::vector<name_string> posted() {
         std::vector<name_string> out;
@@ -57,8 +32,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<test_support::sample_arena> arena_;
 };
 
 TEST_F(arena_page_layout_test, the_chat_line_stays_hidden_and_escape_asks_to_quit) {

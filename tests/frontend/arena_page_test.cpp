@@ -10,6 +10,7 @@
 #include "frontend/melee_setup.h"
 #include "host/clock.h"
 #include "platform/screen.h"
+#include "tests/frontend/arena_page_fixture.h"
 #include "tests/frontend/menu_page_setup.h"
 #include "tests/support/page_session.h"
 #include "tests/support/data_fixture.h"
@@ -22,31 +23,12 @@
 namespace {
 
 // The arena page opened offline over the generated sample set.
-class arena_page_test : public test_support::data_set_test {
+class arena_page_test : public test_support::offline_arena_page_test {
 protected:
-    void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        test_support::start_menu_display(20000);
-        arena_ = std::make_unique<test_support::sample_arena>();
-        game_mode::type = 0;
-        melee_setup_object = melee_setup("Ann Lee");
-        test_support::open_page_by_hand(g_arena_page);
-    }
-    void TearDown() override {
-        test_support::close_page_by_hand(g_arena_page);
-        arena_.reset();
-        g_screen.close();
-        host::use_real_clock();
-        data_set_test::TearDown();
-    }
-
     static bool enter_selectable() {
         const text_button* enter = g_arena_page.menu_item("Enter Arena");
         return enter != nullptr && (enter->flags & window::selectable) != 0;
     }
-
-    std::unique_ptr<test_support::sample_arena> arena_;
 };
 
 TEST_F(arena_page_test, offline_enter_arena_needs_two_fighters) {
