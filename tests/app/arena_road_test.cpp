@@ -71,15 +71,29 @@ const std::vector<stop> k_stops = {
     {"arena_page_again", {k_menu, k_users, k_arena, k_loading, k_arena}, true},
 };
 
-// The road's keys, with the capture key at stop `shot` (0 to 5).
-std::vector<key_record> road_keys(size_t shot) {
+// Key taps written one after another, each followed by its wait in ticks.
+struct tap_writer {
     std::vector<key_record> keys;
     int32_t tick = 10;
-    size_t reached = 0;
-    auto key = [&](uint8_t scan, int32_t wait) {
+    void operator()(uint8_t scan, int32_t wait) {
         add_tap(keys, tick, scan);
         tick += wait;
-    };
+    }
+    // Past the logos, down `downs` items of the main menu and in, naming a
+    // new user "Ann Lee" on the way (3 downs: Arena; 4: Tournament).
+    void to_the_menu_item_as_a_new_user(int downs) {
+        (*this)(k_escape, 60);
+        for (int i = 0; i < downs; ++i) (*this)(k_down, 10);
+        (*this)(k_enter, 120);
+        for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) (*this)(scan, 4);
+        (*this)(k_enter, 180);
+    }
+};
+
+// The road's keys, with the capture key at stop `shot` (0 to 5).
+std::vector<key_record> road_keys(size_t shot) {
+    tap_writer key;
+    size_t reached = 0;
     auto arrive = [&] {
         if (reached++ == shot) key(k_sysrq, 20);
     };
@@ -104,7 +118,7 @@ std::vector<key_record> road_keys(size_t shot) {
     arrive();
     key(k_space, 180);
     arrive();
-    return keys;
+    return key.keys;
 }
 
 // The page backgrounds among the pictures a run opened, in order, each
@@ -219,17 +233,8 @@ INSTANTIATE_TEST_SUITE_P(stops, arena_road_run, testing::Range<size_t>(0, 6),
 // lights, the click of the choice) are all in the sample set, so the pick
 // ends nothing. Six Tabs take the focus from the menu to the player's own head.
 TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
-    std::vector<key_record> keys;
-    int32_t tick = 10;
-    auto key = [&](uint8_t scan, int32_t wait) {
-        add_tap(keys, tick, scan);
-        tick += wait;
-    };
-    key(k_escape, 60);
-    for (int i = 0; i < 3; ++i) key(k_down, 10);
-    key(k_enter, 120);
-    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
-    key(k_enter, 180);
+    tap_writer key;
+    key.to_the_menu_item_as_a_new_user(3);
     for (int i = 0; i < 6; ++i) key(k_tab, 10);
     key(k_enter, 120);  // the ring, the first character lit
     key(k_down, 10);
@@ -237,7 +242,7 @@ TEST(arena_road, a_fighter_is_picked_on_the_ring_by_key) {
     key(k_sysrq, 20);
     program_folder folder("ring");
     run_result r;
-    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    ASSERT_TRUE(run_to_capture(folder, key.keys, r)) << folder.read("stderr.txt");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
     EXPECT_EQ(backgrounds_opened(folder), (std::vector<std::string>{k_menu, k_users, k_arena}));
@@ -263,22 +268,13 @@ void PrintTo(const arena_detour& d, std::ostream* out) { *out << d.label; }
 class arena_detour_run : public testing::TestWithParam<arena_detour> {};
 
 TEST_P(arena_detour_run, the_arena_page_answers_its_keys) {
-    std::vector<key_record> keys;
-    int32_t tick = 10;
-    auto key = [&](uint8_t scan, int32_t wait) {
-        add_tap(keys, tick, scan);
-        tick += wait;
-    };
-    key(k_escape, 60);
-    for (int i = 0; i < 3; ++i) key(k_down, 10);
-    key(k_enter, 120);
-    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
-    key(k_enter, 180);
+    tap_writer key;
+    key.to_the_menu_item_as_a_new_user(3);
     for (uint8_t scan : GetParam().keys) key(scan, scan == k_enter || scan == k_escape ? 150 : 10);
     key(k_sysrq, 20);
     program_folder folder(std::string("detour_") + GetParam().label);
     run_result r;
-    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    ASSERT_TRUE(run_to_capture(folder, key.keys, r)) << folder.read("stderr.txt");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
     const std::vector<std::string> listed = folder.lines("bitmaps.txt");
@@ -304,22 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
 // picks him and the road goes on to the difficulty (a stand-in page on the
 // list background for now).
 TEST(arena_road, the_tournament_ring_picks_the_hero_at_enter) {
-    std::vector<key_record> keys;
-    int32_t tick = 10;
-    auto key = [&](uint8_t scan, int32_t wait) {
-        add_tap(keys, tick, scan);
-        tick += wait;
-    };
-    key(k_escape, 60);
-    for (int i = 0; i < 4; ++i) key(k_down, 10);  // Tutorial, Quest, Arena, Tournament
-    key(k_enter, 120);
-    for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) key(scan, 4);
-    key(k_enter, 180);
+    tap_writer key;
+    key.to_the_menu_item_as_a_new_user(4);  // Tutorial, Quest, Arena, Tournament
     key(k_enter, 150);
     key(k_sysrq, 20);
     program_folder folder("tourney_ring");
     run_result r;
-    ASSERT_TRUE(run_to_capture(folder, keys, r)) << folder.read("stderr.txt");
+    ASSERT_TRUE(run_to_capture(folder, key.keys, r)) << folder.read("stderr.txt");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
     EXPECT_EQ(backgrounds_opened(folder), (std::vector<std::string>{k_menu, k_users, k_arena, k_users}))
