@@ -48,17 +48,8 @@ testing::AssertionResult no_higher_than(const jump_record& plain, const jump_rec
     return testing::AssertionSuccess();
 }
 
-class fighter_jump : public test_support::courtyard_view_test {
+class fighter_jump : public test_support::courtyard_cast_test {
 protected:
-    void SetUp() override {
-        courtyard_view_test::SetUp();
-        reference_.world = &world;
-        reference_.cast = &cast_;
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
-    }
     // The hero at rest on the floor at (x, z), its stance settled.
     fighter& hero_at(float x, float z) {
         cast_.clear();
@@ -116,8 +107,6 @@ protected:
         return false;
     }
 
-    environment_reference reference_{0, nullptr};
-    cast cast_;
     float floor_ = 0.0f;
 };
 

@@ -234,17 +234,8 @@ TEST(fighter_after_placement, a_hidden_fighter_is_not_pushed_and_the_countdown_c
 
 // --- In the sample level ----------------------------------------------------
 
-class locomotion_test : public test_support::courtyard_view_test {
+class locomotion_test : public test_support::courtyard_cast_test {
 protected:
-    void SetUp() override {
-        courtyard_view_test::SetUp();
-        reference_.world = &world;
-        reference_.cast = &cast_;
-    }
-    void TearDown() override {
-        cast_.clear();
-        courtyard_view_test::TearDown();
-    }
     fighter* load(const char* name) {
         cast_placement p;
         p.flags.set_bit(cast_placement::at_start_position, 1);
@@ -274,8 +265,6 @@ protected:
         f.update();
     }
     float solid_floor(const vec3& at) { return locomotion_probe::solid_floor(reference_, at); }
-    environment_reference reference_{0, nullptr};
-    cast cast_;
 };
 
 TEST_F(locomotion_test, a_swimmer_without_the_gift_treads_water_then_drowns_at_21_a_step) {
