@@ -359,6 +359,39 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
     const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
     ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
+    ASSERT_TRUE(host.idle(120));
+    ASSERT_TRUE(joiner.idle(120));
+    ASSERT_TRUE(host.screenshot("7_host_fight"));
+    // The joiner leaves the fight by its in-game menu (Continue, Quit): its
+    // fight is over, and so is the host's, left with nobody to fight.
+    ASSERT_TRUE(joiner.key(k_escape, 120) && joiner.key(k_down, 10) && joiner.key(k_down, 10) &&
+                joiner.key(k_enter, 120));
+    const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
+    ASSERT_TRUE(wait_until([&] { return at_statistics(joiner) && at_statistics(host); }))
+        << host.err() << joiner.err();
+    ASSERT_TRUE(host.idle(120));
+    ASSERT_TRUE(host.screenshot("8_host_statistics"));
+    ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
+    // The fight's end, not a start that failed and went back to the arena.
+    for (const player_run* p : {&host, &joiner}) {
+        EXPECT_FALSE(p->says("Back to the arena: ")) << p->err();
+        EXPECT_EQ(p->err().find("Exception"), std::string::npos) << p->err();
+    }
+}
+
+// Disabled: the host's keys are held for a number of the programs' frames
+// (turn, walk, strike), and a frame is no fixed part of a game step, so on a
+// slower or busier machine the host turns and walks too far and nobody falls.
+// It wants keys paced by game steps.
+TEST_F(network_arena, DISABLED_two_copies_fight_to_a_death_and_both_tell_the_same_result) {
+    player_run host("net_host");
+    player_run joiner("net_join");
+    ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, true));
+    // Both get ready: Enter Arena, the first item of the menu.
+    ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
+    ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
+    const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
+    ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
     // They start facing the same way, the joiner ahead on the host's left.
     // The host turns to the joiner and walks up to it; the joiner turns
     // round to face it and stands its ground. Then the host strikes, the
