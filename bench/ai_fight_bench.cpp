@@ -9,7 +9,7 @@
 // side against each opponent, the blows it landed and the hit points they
 // took, its strikes, and the steps it spent down (fallen or getting up),
 // pressed against the world (pushed back by a wall), or standing idle (no
-// script, no stride, no turn, its foe out of reach), and the deaths with hit points
+// script, no stride, no turn, its foe out of reach) or in water, and the deaths with hit points
 // left. AI_FIGHT_TRACE=<fight> prints that fight step by step. BM_ai_step
 // times one play step of 8 AI fighters fighting in two teams, in µs.
 #include <benchmark/benchmark.h>
@@ -119,6 +119,9 @@ struct side_figures {
     int32_t down_steps = 0;
     int32_t pressed_steps = 0;
     int32_t idle_steps = 0;
+    int32_t water_steps = 0;
+    // Fights in which it went into water.
+    int32_t wet_fights = 0;
     // Died with hit points above 0 (a fall, a lost head or legs).
     int32_t deaths_with_hp = 0;
     // Of those, the ones that lost both legs.
@@ -131,6 +134,8 @@ struct side_figures {
         down_steps += o.down_steps;
         pressed_steps += o.pressed_steps;
         idle_steps += o.idle_steps;
+        water_steps += o.water_steps;
+        wet_fights += o.wet_fights;
         deaths_with_hp += o.deaths_with_hp;
         deaths_legless += o.deaths_legless;
     }
@@ -159,6 +164,8 @@ struct fight_result {
     // Per side (0 the hero, 1 the opponent).
     std::array<side_figures, 2> side{};
     float hp_left[2] = {0.0f, 0.0f};
+    // Where each side began.
+    vec3 start[2]{};
     // The fighters' state as the fight ended: equal in two fights that went
     // the same way.
     uint32_t end_state = 0;
@@ -236,13 +243,15 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent, bo
     seed_runtime_rand(seed);
     fighter* side[2] = {load_fighter(l, "the_hero", 0, 0), load_fighter(l, opponent, 1, 1)};
     uint64_t spread = seed;
-    for (fighter* f : side) {
+    fight_result r;
+    for (int32_t i = 0; i < 2; ++i) {
+        fighter* f = side[i];
         const float dx = start_spread * spread_draw(spread), dz = start_spread * spread_draw(spread);
         f->teleport(f->position_.x + dx, f->position_.y, f->position_.z + dz);
         f->snap_to_floor();
+        r.start[i] = f->position_;
     }
     float hp[2] = {side[0]->hit_points(), side[1]->hit_points()};
-    fight_result r;
     std::array<strike_watch, 2> watch{};
     vec3 last[2] = {side[0]->position_, side[1]->position_};
     float last_heading[2] = {side[0]->travel_heading, side[1]->travel_heading};
@@ -269,6 +278,10 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent, bo
             last[i] = side[i]->position_;
             const bool turned = std::fabs(side[i]->travel_heading - last_heading[i]) > 0.05f;
             last_heading[i] = side[i]->travel_heading;
+            if (side[i]->submersion > 0.0f) {
+                if (own.water_steps == 0) own.wet_fights = 1;
+                ++own.water_steps;
+            }
             if (is_down(*side[i])) {
                 ++own.down_steps;
             } else {
@@ -325,8 +338,11 @@ void BM_ai_fights(benchmark::State& state) {
             for (size_t k = 0; k < 2; ++k) figures[static_cast<size_t>(chief)][k].add(r.side[k]);
             endings.insert(r.end_state);
             if (std::getenv("AI_FIGHT_LIST") != nullptr)
-                std::printf("fight %3d %-5s winner %2d steps %4d hits %3d hp %6.1f %6.1f\n", i, chief != 0 ? "chief" : "orc",
-                            r.winner, r.steps, r.hits, static_cast<double>(r.hp_left[0]), static_cast<double>(r.hp_left[1]));
+                std::printf("fight %3d %-5s winner %2d steps %4d hits %3d hp %6.1f %6.1f from %6.1f %6.1f and %6.1f %6.1f wet %d %d\n",
+                            i, chief != 0 ? "chief" : "orc", r.winner, r.steps, r.hits, static_cast<double>(r.hp_left[0]),
+                            static_cast<double>(r.hp_left[1]), static_cast<double>(r.start[0].x),
+                            static_cast<double>(r.start[0].z), static_cast<double>(r.start[1].x),
+                            static_cast<double>(r.start[1].z), r.side[0].wet_fights, r.side[1].wet_fights);
             if (i == trace)
                 std::printf("fight %d (seed %u) against the %s: %s after %d steps\n", i, seed, chief != 0 ? "chief" : "orc",
                             r.winner < 0 ? "no winner" : r.winner == 0 ? "the hero won" : "the opponent won", r.steps);
@@ -374,10 +390,10 @@ void BM_ai_fights(benchmark::State& state) {
             for (size_t k = 0; k < 2; ++k) {
                 const side_figures& f = figures[o][k];
                 std::printf("%-5s %-5s: blows %5.2f (%5.1f hp each), strikes %5.1f, steps down %5.1f, pressed %5.1f, "
-                            "idle %5.1f, deaths with hit points left %d (%d legless)\n",
+                            "idle %5.1f, in water %5.1f (in %d fights), deaths with hit points left %d (%d legless)\n",
                             o == 0 ? "orc" : "chief", k == 0 ? "hero" : o == 0 ? "orc" : "chief", f.blows * per_fight,
                             f.blows > 0 ? f.damage / f.blows : 0.0, f.strikes * per_fight, f.down_steps * per_fight,
-                            f.pressed_steps * per_fight, f.idle_steps * per_fight, f.deaths_with_hp,
+                            f.pressed_steps * per_fight, f.idle_steps * per_fight, f.water_steps * per_fight, f.wet_fights, f.deaths_with_hp,
                             f.deaths_legless);
             }
         state.counters["failures"] = failures;
