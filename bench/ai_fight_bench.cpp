@@ -1,17 +1,21 @@
 // AI against AI in the courtyard of the sample level. BM_ai_fights plays 200
 // seeded fights of the hero against the orc (even fights) and the orc chief
-// (odd ones), each to a death or the time limit, and prints the mean length,
-// the wins of each side, the hits per fight and every fight that left a fighter in a wall or out of the world
-// (those count as failures); beside them the highest a body rose over its
-// floor, the strikes thrown, the mean
-// distance between the two when a strike starts, how far the sword tip
-// moves against the body during a strike, and the clashes; then, for each
-// side against each opponent, the blows it landed and the hit points they
-// took, its strikes, and the steps it spent down (fallen or getting up),
-// pressed against the world (pushed back by a wall), or standing idle (no
-// script, no stride, no turn, its foe out of reach) or in water, and the deaths with hit points
-// left. AI_FIGHT_TRACE=<fight> prints that fight step by step. BM_ai_step
-// times one play step of 8 AI fighters fighting in two teams, in µs.
+// (odd ones), each to a death or the time limit, each from its own seeded
+// spread about the level's start positions, and prints the mean length, the
+// wins of each side (also of the fights that kept out of the pool), how many
+// fights differ, and every fight that left a fighter in a wall, sunk into the
+// floor or out of the world (those count as failures); beside them the
+// highest a body rose over its floor, the strikes thrown, the mean distance
+// between the two when a strike starts, how far the sword tip moves against
+// the body during a strike, and the clashes; then, for each side against
+// each opponent, the blows it landed and the hit points they took, its
+// strikes, and the steps it spent down (fallen, in flight or getting up),
+// pressed against the world (pushed back by a wall), standing idle (no
+// script, no stride, no turn, its foe out of reach) or in water, and its
+// deaths with hit points left. AI_FIGHT_TRACE=<fight> prints that fight step
+// by step, AI_FIGHT_LIST every fight's end, and AI_FIGHT_FIXED_START plays
+// every fight from the level's own start positions. BM_ai_step times one
+// play step of 8 AI fighters fighting in two teams, in µs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -219,19 +223,31 @@ struct strike_watch {
 // Down: fallen, lying or getting up (the legs do not hold the body).
 bool is_down(const fighter& f) { return f.leg_stance == 0 && f.on_rope == 0; }
 
+const char* state_name(const ai_brain* b) {
+    if (b == nullptr || b->state < 0 || b->state >= combat_state::count) return "-";
+    return ai_combat_state_names[static_cast<size_t>(b->state)];
+}
+
+// One line a step: for each side its hit points, place, heading, combat
+// state, script frame, whether down or in flight, the world's push, its own
+// floor and the highest floor under it, how deep in water, and its
+// misplacement.
 void trace_step(int32_t step, fighter* const side[2], const float distance) {
     std::printf("%4d d %6.1f", step, static_cast<double>(distance));
     for (int32_t i = 0; i < 2; ++i) {
-        const fighter& f = *side[i];
-        const auto* b = dynamic_cast<const ai_brain*>(f.brain);
+        fighter& f = *side[i];
+        const vec3& p = f.position_;
         const move_script* s = f.current_script;
-        std::printf(" | %s hp %6.1f at %7.1f %7.1f %7.1f h %5.1f %-24s %s%3d%s%s push %4.1f", i == 0 ? "H" : "O",
-                    static_cast<double>(f.attributes->hit_points), static_cast<double>(f.position_.x),
-                    static_cast<double>(f.position_.y), static_cast<double>(f.position_.z),
-                    static_cast<double>(f.travel_heading),
-                    b != nullptr && b->state >= 0 && b->state < combat_state::count ? ai_combat_state_names[static_cast<size_t>(b->state)] : "-",
-                    s != nullptr && s->is_active() != 0 ? "s" : "-", s != nullptr ? s->frame : 0, is_down(f) ? " DOWN" : "",
-                    f.airborne != 0 ? " AIR" : "", static_cast<double>(vec3::length(f.body_push)));
+        environment_reference* env = f.environment;
+        const float under = env != nullptr ? env->floor_height(p.x, p.y + f.full_height, p.z, 0, nullptr) : no_floor;
+        std::printf(" | %s hp %6.1f at %7.1f %7.1f %7.1f h %5.1f %-24s %s%3d%s%s push %4.1f floor %6.1f under %6.1f"
+                    " wet %4.2f m %d",
+                    i == 0 ? "H" : "O", static_cast<double>(f.attributes->hit_points), static_cast<double>(p.x),
+                    static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(f.travel_heading),
+                    state_name(dynamic_cast<const ai_brain*>(f.brain)), s != nullptr && s->is_active() != 0 ? "s" : "-",
+                    s != nullptr ? s->frame : 0, is_down(f) ? " DOWN" : "", f.airborne != 0 ? " AIR" : "",
+                    static_cast<double>(vec3::length(f.body_push)), static_cast<double>(f.floor_height()),
+                    static_cast<double>(under), static_cast<double>(f.submersion), fighter_misplacement(f));
     }
     std::printf("\n");
 }
@@ -243,10 +259,11 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent, bo
     seed_runtime_rand(seed);
     fighter* side[2] = {load_fighter(l, "the_hero", 0, 0), load_fighter(l, opponent, 1, 1)};
     uint64_t spread = seed;
+    const float reach = std::getenv("AI_FIGHT_FIXED_START") != nullptr ? 0.0f : start_spread;
     fight_result r;
     for (int32_t i = 0; i < 2; ++i) {
         fighter* f = side[i];
-        const float dx = start_spread * spread_draw(spread), dz = start_spread * spread_draw(spread);
+        const float dx = reach * spread_draw(spread), dz = reach * spread_draw(spread);
         f->teleport(f->position_.x + dx, f->position_.y, f->position_.z + dz);
         f->snap_to_floor();
         r.start[i] = f->position_;
@@ -286,8 +303,8 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent, bo
                 ++own.down_steps;
             } else {
                 if (vec3::length(side[i]->body_push) > 0.5f) ++own.pressed_steps;
-                if (!scripted && !turned && vec3::length(stride) < 0.25f && b != nullptr && distance > b->preferred_distance + 30.0f)
-                    ++own.idle_steps;
+                const bool out_of_reach = b != nullptr && distance > b->preferred_distance + 30.0f;
+                if (!scripted && !turned && vec3::length(stride) < 0.25f && out_of_reach) ++own.idle_steps;
             }
             if (side[i]->floor_height() != no_floor)
                 r.highest = std::max(r.highest, side[i]->position_.y - side[i]->floor_height());
@@ -326,6 +343,8 @@ void BM_ai_fights(benchmark::State& state) {
         int32_t wins[2] = {0, 0}, draws = 0, failures = 0;
         // Per opponent (orc, chief): hero wins, opponent wins.
         int32_t by_opponent[2][2] = {{0, 0}, {0, 0}};
+        // The same, of the fights in which neither side went into water.
+        int32_t dry_by_opponent[2][2] = {{0, 0}, {0, 0}};
         // Per opponent (orc, chief), per side (hero, opponent).
         std::array<std::array<side_figures, 2>, 2> figures{};
         const int32_t trace = traced_fight();
@@ -334,17 +353,23 @@ void BM_ai_fights(benchmark::State& state) {
             const uint32_t seed = 1001001u + 7919u * static_cast<uint32_t>(i);
             const int32_t chief = i % 2;
             const fight_result r = play_fight(l, seed, chief != 0 ? "orc_chief" : "orc", i == trace);
-            if (r.misplacement == 0 && r.winner >= 0) ++by_opponent[chief][r.winner];
+            if (r.misplacement == 0 && r.winner >= 0) {
+                ++by_opponent[chief][r.winner];
+                if (r.side[0].wet_fights + r.side[1].wet_fights == 0) ++dry_by_opponent[chief][r.winner];
+            }
             for (size_t k = 0; k < 2; ++k) figures[static_cast<size_t>(chief)][k].add(r.side[k]);
             endings.insert(r.end_state);
             if (std::getenv("AI_FIGHT_LIST") != nullptr)
-                std::printf("fight %3d %-5s winner %2d steps %4d hits %3d hp %6.1f %6.1f from %6.1f %6.1f and %6.1f %6.1f wet %d %d\n",
-                            i, chief != 0 ? "chief" : "orc", r.winner, r.steps, r.hits, static_cast<double>(r.hp_left[0]),
-                            static_cast<double>(r.hp_left[1]), static_cast<double>(r.start[0].x),
-                            static_cast<double>(r.start[0].z), static_cast<double>(r.start[1].x),
+                std::printf("fight %3d %-5s winner %2d steps %4d hits %3d hp %6.1f %6.1f from %6.1f %6.1f and "
+                            "%6.1f %6.1f wet %d %d\n",
+                            i, chief != 0 ? "chief" : "orc", r.winner, r.steps, r.hits,
+                            static_cast<double>(r.hp_left[0]), static_cast<double>(r.hp_left[1]),
+                            static_cast<double>(r.start[0].x), static_cast<double>(r.start[0].z),
+                            static_cast<double>(r.start[1].x),
                             static_cast<double>(r.start[1].z), r.side[0].wet_fights, r.side[1].wet_fights);
             if (i == trace)
-                std::printf("fight %d (seed %u) against the %s: %s after %d steps\n", i, seed, chief != 0 ? "chief" : "orc",
+                std::printf("fight %d (seed %u) against the %s: %s after %d steps\n", i, seed,
+                            chief != 0 ? "chief" : "orc",
                             r.winner < 0 ? "no winner" : r.winner == 0 ? "the hero won" : "the opponent won", r.steps);
             steps += r.steps;
             hits += r.hits;
@@ -359,7 +384,9 @@ void BM_ai_fights(benchmark::State& state) {
             if (r.misplacement != 0) {
                 ++failures;
                 std::printf("fight %d (seed %u): side %d %s after %d steps\n", i, seed, r.misplaced_side,
-                            r.misplacement == 1 ? "out of the world" : "stuck in a wall", r.steps);
+                            r.misplacement == 1   ? "out of the world"
+                            : r.misplacement == 2 ? "stuck in a wall"
+                                                  : "sunk into the floor", r.steps);
             } else if (r.winner < 0) {
                 ++draws;
             } else {
@@ -373,6 +400,9 @@ void BM_ai_fights(benchmark::State& state) {
                     static_cast<double>(hits) / fight_count, failures);
         std::printf("against the orc: hero %d, orc %d; against the chief: hero %d, chief %d\n", by_opponent[0][0],
                     by_opponent[0][1], by_opponent[1][0], by_opponent[1][1]);
+        std::printf("of the fights that kept out of the water: against the orc: hero %d, orc %d; against the chief: "
+                    "hero %d, chief %d\n",
+                    dry_by_opponent[0][0], dry_by_opponent[0][1], dry_by_opponent[1][0], dry_by_opponent[1][1]);
         // Two standard errors of a side's wins out of its 100 fights, at
         // the worst (even) odds: a shift smaller than this is chance.
         const double half = fight_count / 2.0;
@@ -393,8 +423,8 @@ void BM_ai_fights(benchmark::State& state) {
                             "idle %5.1f, in water %5.1f (in %d fights), deaths with hit points left %d (%d legless)\n",
                             o == 0 ? "orc" : "chief", k == 0 ? "hero" : o == 0 ? "orc" : "chief", f.blows * per_fight,
                             f.blows > 0 ? f.damage / f.blows : 0.0, f.strikes * per_fight, f.down_steps * per_fight,
-                            f.pressed_steps * per_fight, f.idle_steps * per_fight, f.water_steps * per_fight, f.wet_fights, f.deaths_with_hp,
-                            f.deaths_legless);
+                            f.pressed_steps * per_fight, f.idle_steps * per_fight, f.water_steps * per_fight,
+                            f.wet_fights, f.deaths_with_hp, f.deaths_legless);
             }
         state.counters["failures"] = failures;
         state.counters["hero_wins"] = wins[0];
