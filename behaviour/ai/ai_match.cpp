@@ -68,6 +68,14 @@ uint32_t fighters_state_hash(const cast& fighters) {
     return h;
 }
 
+namespace {
+
+// How far a body's centre may dip under its floor before it counts as sunk:
+// a body lying on uneven ground, or landing hard, dips a little.
+constexpr float sunk_margin = 10.0f;
+
+}  // namespace
+
 int32_t fighter_misplacement(fighter& f) {
     const vec3& p = f.position_;
     if (f.room() == nullptr || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || p.y < -5000.0f)
@@ -76,6 +84,11 @@ int32_t fighter_misplacement(fighter& f) {
     const float floor = f.environment->floor_height(p.x, p.y + f.full_height, p.z, 0, nullptr);
     if (floor == no_floor) return 2;
     if (f.airborne == 0 && std::fabs(p.y - floor) > f.full_height + f.stand_height) return 2;
+    // The body's centre under its own floor (the ground it stands, lies or
+    // flies over; a pool's bed, not its surface): half the body is in the
+    // ground.
+    const float own = f.floor_height();
+    if (own != no_floor && p.y < own - sunk_margin) return 3;
     return 0;
 }
 

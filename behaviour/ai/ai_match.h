@@ -21,7 +21,9 @@ uint32_t fighters_state_hash(const cast& fighters);
 // Why a fighter is misplaced: 0 none; 1 out of the world (no room, a
 // position that is not finite, or fallen below -5000); 2 stuck in a wall
 // (no floor of the level below its centre, as inside a wall's solid, or
-// hanging more than a body's height off the floor below it).
+// hanging more than a body's height off the floor below it); 3 sunk into
+// the floor (its centre more than 10 units under its own floor, in flight
+// too).
 int32_t fighter_misplacement(fighter& f);
 
 // The surviving fighters: alive and present.

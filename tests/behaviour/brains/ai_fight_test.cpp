@@ -177,6 +177,34 @@ TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straig
     EXPECT_FLOAT_EQ(std::fabs(orc->turn_drive), 20.0f * orc->turn_rate() * 0.05f);
 }
 
+// A body whose centre has gone under its own floor is half in the ground,
+// in flight as much as standing: a body thrown out of the pool's water
+// sideways flew on under the courtyard's floor, and no other test saw it.
+TEST_F(ai_fight, a_body_whose_centre_sinks_under_its_floor_is_misplaced) {
+    struct placement {
+        const char* what;
+        float over_floor;
+        int32_t airborne;
+        int32_t expected;
+    };
+    const placement cases[] = {
+        {"low over the floor", 5.0f, 0, 0},
+        {"dipping on landing", -9.0f, 1, 0},
+        {"sunk, standing", -30.0f, 0, 3},
+        {"sunk, in flight", -30.0f, 1, 3},
+        {"in flight under the floor", -150.0f, 1, 3},
+    };
+    fighter* orc = load("orc", 1);
+    ASSERT_EQ(fighter_misplacement(*orc), 0) << "standing at the start";
+    const float floor = orc->floor_height();
+    ASSERT_NE(floor, no_floor);
+    for (const placement& c : cases) {
+        orc->position_.y = floor + c.over_floor;
+        orc->airborne = c.airborne;
+        EXPECT_EQ(fighter_misplacement(*orc), c.expected) << c.what;
+    }
+}
+
 // The step watch looks a second ahead from well above the body. Running at
 // the courtyard's north wall it finds the walk on top of the wall (270 up)
 // beyond it: that is no step to leap onto. The basin's rim, 60 up from the
