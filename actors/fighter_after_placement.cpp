@@ -19,15 +19,16 @@ namespace {
 // How near a wall the guard below leaves a body that would have entered it.
 constexpr float wall_margin = 1.0f;
 
-// Where the body may end a step that runs from `from` to `to`: short of the
-// first wall among the candidates that the step enters from its front. The
-// capsule alone cannot keep a body out of every wall: pressed between two
-// faces closer together than the capsule is wide (beside a thin slab, or
-// getting up against a wall), it is pushed out of one face deep into the
-// other, and the next push or stride carries it through. A face whose top
+// The share of a step from `from` to `to` that the body may take: it ends
+// short of the first wall among the candidates that the step enters from
+// its front. The capsule alone cannot keep a body out of every wall:
+// pressed between two faces closer together than the capsule is wide
+// (beside a thin slab, or getting up against a wall), it is pushed out of
+// one face deep into the other, and the next push or stride carries it
+// through. A face whose top
 // the step passes over (a step's rim) is no wall in the way, and a body
 // leaving a wall from behind is let go.
-vec3 end_short_of_walls(const vec3& from, const vec3& to, polygon* const* candidates, int32_t count) {
+float share_short_of_walls(const vec3& from, const vec3& to, polygon* const* candidates, int32_t count) {
     float keep = 1.0f;
     for (int32_t i = 0; i < count; ++i) {
         const polygon* p = candidates[i];
@@ -45,7 +46,40 @@ vec3 end_short_of_walls(const vec3& from, const vec3& to, polygon* const* candid
         if (!segment_polygon_point(from, to, wall.shape(), crossed, at)) continue;
         keep = std::min(keep, std::clamp((da - std::min(da, wall_margin)) / (da - db), 0.0f, 1.0f));
     }
-    return from + (to - from) * keep;
+    return keep;
+}
+
+vec3 end_short_of_walls(const vec3& from, const vec3& to, polygon* const* candidates, int32_t count) {
+    return from + (to - from) * share_short_of_walls(from, to, candidates, count);
+}
+
+// Floor collections skip the camera-only polygons.
+constexpr uint32_t floor_skip_mask = 0x800;
+
+// A script that places the body (the stand-up) moves it without the world's
+// push-out, and it places it where it likes: the stand-up lifts the body by
+// its stance whatever hangs over it. The move from where the body was is
+// kept short of the walls it would enter all the same, as every other
+// step's is: a fighter getting up under a low slab rises no further than
+// the slab's underside. The step's motion was not integrated, so the
+// candidates are gathered afresh along the move.
+void keep_scripted_move_short_of_walls(fighter& f, const vec3& from) {
+    vec3 body{};
+    f.get_view_position(body);
+    if (!finite(from) || !finite(body)) return;
+    if (environment_reference* env = f.world_reference(); env != nullptr) {
+        const float reach = vec3::length(body - from) + 4.0f * f.body_radius;
+        f.floor_candidate_count = env->collect_polygons(f.floor_candidates.data(), fighter::floor_candidate_capacity,
+                                                        from.x, from.y, from.z, reach, f.room(), floor_skip_mask, 0);
+        f.floor_candidate_count = locomotion::drop_water_surfaces(f.floor_candidates.data(), f.floor_candidate_count);
+    }
+    const float keep = share_short_of_walls(from, body, f.floor_candidates.data(), f.floor_candidate_count);
+    if (keep >= 1.0f) return;
+    const vec3 D = from + (body - from) * keep - body;
+    f.position_ = f.position_ + D;
+    // The script holds a standing body's legs at the height it placed it.
+    if (f.leg_stance != 0 && f.on_rope == 0 && f.airborne == 0) f.body_height += D.y;
+    if (f.limb_tree != nullptr) f.limb_tree->translate_tree(D);
 }
 
 }  // namespace
@@ -164,13 +198,25 @@ void fighter::out_of_world_guard() {
 }
 
 void fighter::update_weapons() {
-    place_free_body();
-    // TODO: the ledge grip's anchor once climbing exists.
     const bool script_places = current_script != nullptr && current_script->is_active() != 0 &&
                                (current_script->group_mask & channel_group::position) != 0;
+    // Where the body point was at the start of the step: where the motion
+    // integration left it, or (when the script held the body from the
+    // start, and the integration did not run) the position the update began
+    // at, with the view offset it has.
+    vec3 placed_from{};
+    if (script_places) {
+        if (step_start_position == previous_position)
+            step_start_view_position(placed_from);
+        else
+            placed_from = get_view_position(placed_from) - position_ + previous_position;
+    }
+    place_free_body();
+    // TODO: the ledge grip's anchor once climbing exists.
     if (!script_places) {
         push_out_of_world();
     } else {
+        keep_scripted_move_short_of_walls(*this, placed_from);
         // The landing's grace (every contact taken, the body lifted out from
         // behind planes) is for the body where it came down. A script that
         // places the body (the stand-up) carries it off that spot; kept, the

@@ -475,6 +475,54 @@ TEST_F(locomotion_test, a_step_through_a_wall_ends_in_front_of_its_face) {
     }
 }
 
+// A fighter getting up from the floor under a slab lower than it stands:
+// the hall's lift platform, its underside 90 over the floor. The stand-up
+// script places the body, and no push-out runs while it does; the body
+// still rises no further than the slab's underside. Beside the lift the same
+// stand-up lifts the body to its stance.
+TEST_F(locomotion_test, a_fighter_getting_up_under_a_low_slab_rises_no_further_than_its_underside) {
+    namespace level = writers::sample_level;
+    const float underside = level::lift_top - 10.0f;
+    const struct {
+        const char* what;
+        float x, z;
+        bool under;
+    } cases[] = {
+        {"under the lift", 0.5f * (level::lift_x0 + level::lift_x1), 0.5f * (level::lift_z0 + level::lift_z1), true},
+        {"beside the lift", 0.5f * (level::lift_x0 + level::lift_x1), level::lift_z0 - 100.0f, false},
+    };
+    for (const auto& c : cases) {
+        fighter* f = load("orc");
+        for (int32_t s = 0; s < 3; ++s) step(*f);
+        // Lying on the hall's floor, face down, as a landing leaves a body.
+        f->teleport(c.x, 12.0f, c.z);
+        f->floor_height_ = 0.0f;
+        f->body_height = f->height_target = 12.0f;
+        f->velocity = {};
+        f->forward_drive = f->side_drive = f->turn_drive = 0.0f;
+        f->airborne = 0;
+        f->leg_stance = 1;
+        const vec3 up{1.0f, 0.0f, 0.0f}, facing{0.0f, -1.0f, 0.0f};
+        vec3 side{};
+        vec3::cross(side, up, facing);
+        f->orientation_.set_columns(side, up, facing);
+        f->record_stand_up_script();
+        float highest = 0.0f;
+        for (int32_t s = 0; s < 30; ++s) {
+            vec3 before{};
+            f->get_view_position(before);
+            step(*f);
+            ASSERT_TRUE(locomotion_probe::step_stays_in_the_level(reference_, *f, before)) << c.what << ", step " << s;
+            highest = std::max(highest, locomotion_probe::body_point(*f).y);
+        }
+        if (c.under)
+            EXPECT_LT(highest, underside) << c.what;
+        else
+            EXPECT_GT(highest, f->stand_height - f->attributes->value(STANCE_CROUCH)) << c.what;
+        cast_.clear();
+    }
+}
+
 TEST_F(locomotion_test, a_fighter_outside_every_room_stays_finite_and_in_the_world) {
     fighter* f = load("orc");
     stand(*f, 100.0f, 100.0f);

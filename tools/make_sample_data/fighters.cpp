@@ -248,10 +248,12 @@ skeleton skeleton_of(const design& d) {
     // the lengths of an arm hanging at the side.
     s.shoulder_r = {21.0f * w, 50.0f * h, 0.0f};
     s.shoulder_l = {-21.0f * w, 50.0f * h, 0.0f};
+    // The arm solver reaches with one pair of lengths for both arms: the
+    // left arm is the right one's mirror.
     const float upper_r = vec3::length(vec3{5.0f * w, -25.0f * h, -2.0f});
     const float fore_r = vec3::length(vec3{-2.0f * w, -13.0f * h, 22.0f});
-    const float upper_l = vec3::length(vec3{-4.0f * w, -26.0f * h, 1.0f});
-    const float fore_l = vec3::length(vec3{1.0f * w, -22.0f * h, 6.0f});
+    const float upper_l = upper_r;
+    const float fore_l = fore_r;
     s.elbow_r = s.shoulder_r - vec3{upper_r, 0.0f, 0.0f};
     s.wrist_r = s.elbow_r - vec3{fore_r, 0.0f, 0.0f};
     s.elbow_l = s.shoulder_l + vec3{upper_l, 0.0f, 0.0f};
