@@ -8,3 +8,5 @@ void register_event_classes();
 void register_flow_events();
 // camera_set_intelligence, load_scene.
 void register_scene_events();
+// associate_projectile_to_actor.
+void register_item_events();
