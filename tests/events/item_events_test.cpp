@@ -1,7 +1,8 @@
 // A projectile given to a fighter by its level's script, with the sound of
 // its launch: the sound is heard when a move's release frame throws it, the
 // throw follows the hand and is straightened toward the target, and a
-// statement naming nobody ends its thread and builds nothing.
+// statement naming nobody ends its thread and builds nothing. A pack of
+// missiles given by a script is armed from around a limb at its target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "actors/fighter.h"
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
+#include "actors/limb_names.h"
+#include "actors/missile_pack.h"
 #include "actors/projectile.h"
 #include "behaviour/scripts/move_script.h"
 #include "events/event.h"
@@ -50,6 +53,7 @@ protected:
     void TearDown() override {
         delete game_object;
         game_object = nullptr;
+        missile_pack::delete_all();
         projectile::delete_all();
         free_weapon::delete_all();
         thrower_.reset();
@@ -176,6 +180,30 @@ TEST_F(item_events_test, a_statement_naming_nobody_ends_its_thread_and_builds_no
     run(R"(associate_projectile_to_actor($nobody, "rock.PRJ", 2, "throw.wav");)");
     EXPECT_EQ(g_projectiles.count, 0);
     EXPECT_EQ(thrower_->own_projectile(), nullptr);
+}
+
+TEST_F(item_events_test, a_script_s_missile_pack_is_armed_from_around_the_limb_it_names) {
+    run(R"(actor_add_missile_pack($thrower, "rock.PRJ", 3.9, 0, 0.5, 0.01, 2.0, 2.0);)");
+    ASSERT_TRUE(g_missile_packs.holds(thrower_->missile_pack));
+    const missile_pack& pack = *thrower_->missile_pack;
+    EXPECT_EQ(pack.count, 3);
+    EXPECT_EQ(pack.fire_delay, 1);
+    EXPECT_EQ(pack.stretch_rate, 2);
+    for (int32_t i = 0; i < pack.count; ++i) {
+        EXPECT_EQ(pack.countdown[static_cast<size_t>(i)], missile_pack::unarmed) << i;
+        EXPECT_EQ(pack.missiles[static_cast<size_t>(i)]->ignores_actor(thrower_.get()), 1) << "not its own thrower";
+    }
+    run("actor_launch_missile_pack($thrower, <0, 0, 500>, 15);");
+    const vec3 head = thrower_->limb_table[limb_row::head]->body->position;
+    for (int32_t i = 0; i < pack.count; ++i) {
+        const auto k = static_cast<size_t>(i);
+        EXPECT_LT(pack.countdown[k], missile_pack::unarmed) << i;
+        for (const float d : {pack.origin[k].x - head.x, pack.origin[k].y - head.y, pack.origin[k].z - head.z}) {
+            EXPECT_GE(d, -5.0f) << i;
+            EXPECT_LT(d, 5.0f) << i;
+        }
+        EXPECT_EQ(pack.target[k].resolve(), (vec3{0.0f, 0.0f, 500.0f})) << i;
+    }
 }
 
 }  // namespace
