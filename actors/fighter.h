@@ -757,7 +757,7 @@ public:
     // magic flies straight at the target, or ahead without one. A ready
     // projectile is launched with it; with none ready it is zero.
     // TODO: step_projectile and hold_projectile ready the projectile in the
-    // hand and hold it there; until then a script or a test readies it.
+    // hand and hold it there; until then nothing in play readies it.
     vec3 aim_projectile();
     class projectile* projectile = nullptr;
     // The target's position, taken once a throw.

@@ -59,5 +59,7 @@ vec3 fighter::aim_projectile() {
     if (!projectile_ready()) return {};
     p->launch(v);
     last_launch = {v.x, v.y, v.z, at.x, at.y, at.z};
+    // The next throw takes its target anew.
+    target_cached = 0;
     return v;
 }
