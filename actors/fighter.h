@@ -28,6 +28,7 @@
 class brain;
 class polygon;
 class move_script;
+class projectile;
 class scissor;
 class script_position;
 struct fighter_scripts;
@@ -741,6 +742,29 @@ public:
     // row from TORSO to HEAD for each missile) at the target.
     void launch_missile_pack(const script_position& target, int32_t row);
     class missile_pack* missile_pack = nullptr;
+    // --- The fight: a projectile of its own (fighter_projectile.cpp) ---
+    // A script gives it (the projectile list owns it).
+    // TODO: the AI brain's reference point from the limbs, and the AI's
+    // projectile_in_hand record filled from it, once the hand readies it
+    // (until then an AI would wait for a shot that never comes).
+    void set_projectile(::projectile* p);
+    // The fighter's projectile while the projectile list still holds it.
+    ::projectile* own_projectile();
+    // In the hand: activated and not yet launched.
+    bool projectile_ready();
+    // The launch velocity (per second): a thrown object goes with the weapon
+    // hand's motion, straightened toward the target by THROWING_ACCURACY;
+    // magic flies straight at the target, or ahead without one. A ready
+    // projectile is launched with it; with none ready it is zero.
+    // TODO: step_projectile and hold_projectile ready the projectile in the
+    // hand and hold it there; until then nothing in play readies it.
+    vec3 aim_projectile();
+    class projectile* projectile = nullptr;
+    // The target's position, taken once a throw.
+    int32_t target_cached = 0;
+    vec3 target_point{};
+    // The last launch velocity and the projectile's place at it.
+    std::array<float, 6> last_launch{};
     // --- A saved attribute record taken back (fighter_restore.cpp) ---
     // The record's values, pouch and gore marks replace the live ones; the
     // blood colour stays this run's and the bindings are made again. Limbs

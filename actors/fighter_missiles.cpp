@@ -9,27 +9,16 @@
 #include "base/global.h"
 #include "world/polygonal_body.h"
 
-namespace {
-
-// The game's deletion frees every pack: a fighter's pointer may be stale.
-bool listed(const missile_pack* pack) {
-    for (int32_t i = 0; i < g_missile_packs.count; ++i)
-        if (g_missile_packs.entries[static_cast<size_t>(i)] == pack) return true;
-    return false;
-}
-
-}  // namespace
-
 void fighter::add_missile_pack(const char* file, int32_t count, int32_t keep_relative, float spread, float delay,
                                float rate, float lifetime_factor) {
     auto* pack = new ::missile_pack(file, count, keep_relative, spread, delay, rate, lifetime_factor);
-    if (listed(missile_pack)) delete missile_pack;
+    if (g_missile_packs.holds(missile_pack)) delete missile_pack;
     missile_pack = pack;
     pack->set_ignored(this, 1);
 }
 
 void fighter::launch_missile_pack(const script_position& target, int32_t row) {
-    if (!listed(missile_pack)) {
+    if (!g_missile_packs.holds(missile_pack)) {
         missile_pack = nullptr;
         return;
     }

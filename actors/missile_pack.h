@@ -57,5 +57,12 @@ public:
 struct missile_pack_list {
     std::array<missile_pack*, missile_pack::list_capacity> entries{};
     int32_t count = 0;
+    // Whether the list still holds it: the game's deletion frees them all,
+    // so a fighter's pointer may be stale.
+    bool holds(const missile_pack* pack) const {
+        for (int32_t i = 0; i < count; ++i)
+            if (entries[static_cast<size_t>(i)] == pack) return true;
+        return false;
+    }
 };
 extern missile_pack_list g_missile_packs;

@@ -153,5 +153,12 @@ private:
 struct projectile_list {
     std::array<projectile*, projectile::list_capacity> entries{};
     int32_t count = 0;
+    // Whether the list still holds it: the game's deletion frees them all,
+    // so a holder's pointer may be stale.
+    bool holds(const projectile* p) const {
+        for (int32_t i = 0; i < count; ++i)
+            if (entries[static_cast<size_t>(i)] == p) return true;
+        return false;
+    }
 };
 extern projectile_list g_projectiles;

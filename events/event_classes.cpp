@@ -3,4 +3,5 @@
 void register_event_classes() {
     register_flow_events();
     register_scene_events();
+    register_item_events();
 }

@@ -16,6 +16,7 @@
 #include "base/config/game_mode.h"
 #include "base/data_file.h"
 #include "base/token_file.h"
+#include "frontend/melee_setup.h"
 #include "render/polygon.h"
 #include "world/blade_contact.h"
 #include "world/polygonal_body.h"
@@ -25,8 +26,17 @@ fight_rules g_fight_rules{};
 sever_list g_sever_list{};
 token_file* g_hits_log = nullptr;
 
-void sever_list::add(const sever_request& r) {
-    if (count < capacity) requests[static_cast<size_t>(count++)] = r;
+bool sever_list::add(const sever_request& r) {
+    if (count >= capacity) return false;
+    requests[static_cast<size_t>(count++)] = r;
+    return true;
+}
+
+bool sever_list::covers(const limb* l) const {
+    for (int32_t k = 0; k < count; ++k)
+        for (const limb* up = l; up != nullptr; up = up->parent)
+            if (requests[static_cast<size_t>(k)].cut == up) return true;
+    return false;
 }
 
 namespace {
@@ -175,16 +185,21 @@ float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, 
         victim.play_sever_sound();
         const vec3 velocity = g_blade_contacts.query.blade_motion * (g_rate_per_second / 3.0f);
         sever_request r{&victim, struck, velocity, nullptr, victim.blood_color(), by_weapon};
-        // TODO: the victim's and the attacker's spoken lines (9, 12, 13) and
-        // the melee's counts of severed limbs come with speech and the melee.
+        // TODO: the victim's and the attacker's spoken lines (9, 12, 13)
+        // come with speech.
+        // Two blows on one limb in a step, or on a limb whose parent is
+        // already going, take off nothing more: such a cut is not counted.
+        const bool counts = attacker != nullptr && !g_sever_list.covers(struck);
         if (victim.bleeds() > 0 && victim.room() != nullptr && blood_allowed(victim, by_weapon) &&
             struck->body != nullptr)
             r.spray = g_blood_sprays.spawn(victim.room(), struck->body->position, {0.0f, 200.0f, 0.0f}, 60,
                                            victim.blood_color(), 0xffff, victim.floor_height(),
                                            g_frames_per_second * 10, blood_spray::fading);
-        g_sever_list.add(r);
+        if (g_sever_list.add(r) && counts) {
+            melee_setup_object.count_severed_a(attacker->number);
+            if (slot == neck || slot == head) melee_setup_object.count_severed_b(attacker->number);
+        }
     }
-    (void)attacker;
     if (hurt != 0 && by_weapon == 1 && f != nullptr) f->cry_out(slot, d, cut);
     if (pending_row.open) {
         pending_row.limb = limb_name(slot);

@@ -37,8 +37,11 @@ struct sever_request {
 
 struct sever_list {
     static constexpr int32_t capacity = 20;
-    // Cuts past the capacity are dropped.
-    void add(const sever_request& r);
+    // Cuts past the capacity are dropped: false then.
+    bool add(const sever_request& r);
+    // Whether a cut already asked for takes the limb off: the limb itself or
+    // one of its parents.
+    bool covers(const limb* l) const;
     std::array<sever_request, capacity> requests{};
     int32_t count = 0;
 };

@@ -358,13 +358,13 @@ int32_t move_script::apply_arm_block(int32_t block, int32_t group) {
 int32_t move_script::apply_arm_group_1() {
     if (apply_arm_block(0, channel_group::arm_0) == 0) return 0;
     const control_record& r = frame_record();
-    // TODO: the sheath toggle (fighter::toggle_sheath), the projectile draw
-    // state (2 = drawing) and fighter::aim_projectile come with the sheaths
-    // and the projectiles in hand; until then the actions are read and kept
-    // in the record only.
+    // TODO: the sheath toggle (fighter::toggle_sheath) comes with the
+    // sheaths; until then it is read and kept in the record only.
     (void)r.sheath_toggle_flag;
-    (void)r.draw_projectile_flag;
-    (void)r.release_projectile_flag;
+    // The draw asks the hand for a shot (2: drawing); the release throws it
+    // as the hand moves, the frame's own vector unused.
+    if (r.draw_projectile_flag != 0) actor->reload_request = 2;
+    if (r.release_projectile_flag != 0) actor->aim_projectile();
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "tests/frontend/menu_page_setup.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/page_session.h"
 #include "tools/writers/ban_writer.h"
 #include "ui/menu_panel.h"
 #include "ui/window.h"
@@ -41,22 +42,11 @@ protected:
         g_melee_name_lists = {&characters_, nullptr};
         game_mode::type = 0;
         game_config_object.fast_attract = 0;
-        g_page_messages = page_message_ring{};
-        g_main_menu_page.open();
-        g_main_menu_page.flags |= page::opened;
-        current_page = &g_main_menu_page;
-        g_main_menu_page.target = nullptr;
-        g_main_menu_page.flags &= ~page::leaving;
+        test_support::open_page_by_hand(g_main_menu_page);
     }
     void TearDown() override {
-        g_main_menu_page.close();
-        delete_page_windows(&g_main_menu_page);
-        set_shared_menu_font(nullptr);
-        g_main_menu_page.flags = 0;
-        g_main_menu_page.target = nullptr;
-        current_page = nullptr;
+        test_support::close_page_by_hand(g_main_menu_page);
         g_melee_name_lists = {};
-        g_page_messages = page_message_ring{};
         typed_code_buffer.fill('\0');
         g_screen.close();
         host::use_real_clock();

@@ -29,6 +29,7 @@
 #include "render/palette.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/memory_devices.h"
+#include "tests/support/play_state.h"
 #include "ui/page.h"
 #include "ui/text_box.h"
 #include "ui/window.h"
@@ -53,11 +54,7 @@ class game_page_test : public test_support::data_set_test {
 protected:
     void SetUp() override {
         data_set_test::SetUp();
-        g_packs_on = 0;
-        const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
-        g_source_data_root.fill('\0');
-        std::strncpy(g_source_data_root.data(), built.c_str(), g_source_data_root.size() - 1);
-        set_source_data_root();
+        test_support::use_built_sample_data();
         host::use_virtual_clock(10000);
         host::use_memory_video();
         // The start-up's colour matching, which the palette's gamma needs.

@@ -8,6 +8,7 @@
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "game/game.h"
+#include "tests/support/play_state.h"
 #include "world/room.h"
 
 namespace test_support {
@@ -121,9 +122,7 @@ fighter& camera_level_test::add(std::unique_ptr<fighter> f) {
 }
 
 fighter& camera_level_test::load(const char* folder, int32_t brain_kind) {
-    const std::string sample_set = std::string(TALVANE_BINARY_DIR) + "/data/";
-    std::strncpy(g_source_data_root.data(), sample_set.c_str(), g_source_data_root.size() - 1);
-    set_source_data_root();
+    use_built_data_as_second_root();
     return *cast_.load(folder, brain_kind, &reference(), cast_placement{});
 }
 

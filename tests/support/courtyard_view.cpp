@@ -13,6 +13,7 @@
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
+#include "tests/support/play_state.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
 #include "world/water_surface.h"
@@ -39,9 +40,7 @@ void courtyard_view_test::SetUp() {
     sample_level_test::SetUp();
     reset_polygonal_body_registry();
     // The fighters come from the sample set as the second root.
-    const std::string sample_set = std::string(TALVANE_BINARY_DIR) + "/data/";
-    std::strncpy(g_source_data_root.data(), sample_set.c_str(), g_source_data_root.size() - 1);
-    set_source_data_root();
+    use_built_data_as_second_root();
     // The game's palette and its shade tables.
     data_file_ref palette_file;
     palette_file.open("misc\\pal172.col", 0);

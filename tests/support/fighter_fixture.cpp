@@ -211,4 +211,20 @@ std::unique_ptr<fighter> load_box_fighter(const std::string& folder) {
     return f;
 }
 
+std::unique_ptr<fighter> stand_box_fighter(const std::string& folder, int32_t number, const vec3& at) {
+    std::unique_ptr<fighter> f = load_box_fighter(folder);
+    f->load(0, 0);
+    f->number = number;
+    f->team = number;
+    f->position_ = at;
+    f->pose_limbs();
+    f->update_limb_transforms();
+    for (limb* l : f->limb_table)
+        if (l != nullptr && l->body != nullptr) l->previous_position = l->body->position;
+    f->strike_reach = 150.0f;
+    f->attributes->value(IMMORTAL) = 0.0f;
+    f->arm_controls[0].mode = 0;
+    return f;
+}
+
 }  // namespace test_support

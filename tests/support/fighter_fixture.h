@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/math/vec3.h"
 #include "tests/support/data_fixture.h"
 #include "tools/writers/actor_writer.h"
 
@@ -33,6 +34,10 @@ void write_short_move(const std::filesystem::path& path);
 // Builds the fighter from "<folder>\<folder>" as the cast does: the act file
 // past its four leading words, reset, body, stats.
 std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
+// That fighter loaded whole as a fight's member: in slot `number` and on
+// team `number`, standing at `at` with its limbs posed and their last
+// positions taken, mortal, its sword arm free and with a long reach.
+std::unique_ptr<fighter> stand_box_fighter(const std::string& folder, int32_t number, const vec3& at);
 
 // A data root with packs off for the tests that build bodies from files;
 // the registry of polygonal bodies is emptied before the test and after it.

@@ -8,6 +8,7 @@
 #include "base/data_file.h"
 #include "render/sprite.h"
 #include "render/water.h"
+#include "tests/support/play_state.h"
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
 #include "world/floor.h"
@@ -26,11 +27,7 @@ void load_level(envir& world, const std::filesystem::path& data_root, const leve
     write_impact_sound_list(data_root);
     // The level's pictures (textures, sprites, palette) are the generated
     // set's: the second root is the built data folder.
-    const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
-    ASSERT_LT(built.size(), g_source_data_root.size());
-    g_source_data_root.fill('\0');
-    std::copy(built.begin(), built.end(), g_source_data_root.begin());
-    set_source_data_root();
+    use_built_data_as_second_root();
     const std::string folder = level.folder + "\\";
     const std::string file = folder + level.terrain;
     // The world asks the level through the reference, as in play.

@@ -20,6 +20,10 @@ namespace test_support {
 
 void use_built_sample_data() {
     g_packs_on = 0;
+    use_built_data_as_second_root();
+}
+
+void use_built_data_as_second_root() {
     const std::string built = std::string(TALVANE_BINARY_DIR) + "/data/";
     g_source_data_root.fill('\0');
     std::strncpy(g_source_data_root.data(), built.c_str(), g_source_data_root.size() - 1);

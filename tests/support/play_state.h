@@ -15,6 +15,8 @@ class memory_devices;
 
 // Points the data layer at the sample set of the build tree (no packs).
 void use_built_sample_data();
+// Makes the build tree's sample set the second root, the first left as it is.
+void use_built_data_as_second_root();
 
 // FNV-1a over every cast fighter's slot, position, velocity, the local
 // orientation of each limb of its table and its target's slot: equal

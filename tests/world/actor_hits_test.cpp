@@ -1,14 +1,16 @@
 // Damage reaching an actor: armour, the cap and the difficulty; gore only on
-// a limb that still has hit points; limbs kept or cut by the gore level;
-// lava heating a body until it burns.
+// a limb that still has hit points; limbs kept or cut by the gore level and
+// counted for the one who cut them; lava heating a body until it burns.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "actors/blood_spray.h"
 #include "actors/fighter.h"
 #include "base/config/game_config.h"
+#include "frontend/melee_setup.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "world/actor_hits.h"
@@ -130,6 +132,52 @@ TEST_F(actor_hits_test, the_gore_level_decides_whether_a_limb_comes_off) {
             EXPECT_EQ(g_sever_list.requests[0].cut, at(r.slot)) << r.what;
         }
     }
+}
+
+// The blows of one step on severable limbs: every limb that comes off is
+// counted once for the striker, heads and necks also as heads; a limb struck
+// twice, or one going with its parent, is not counted again.
+TEST_F(actor_hits_test, every_limb_cut_counts_once_for_its_striker_and_heads_apart) {
+    constexpr int32_t left_hand = 13, neck = 14, head = 15;
+    std::unique_ptr<fighter> striker = test_support::load_box_fighter("box");
+    striker->number = 3;
+    struct row {
+        const char* what;
+        std::vector<int32_t> struck;
+        int32_t limbs, heads;
+    };
+    const row rows[] = {
+        {"a hand", {left_hand}, 1, 0},
+        {"a head", {head}, 1, 1},
+        {"a neck is a head", {neck}, 1, 1},
+        {"one hand struck twice", {left_hand, left_hand}, 1, 0},
+        {"a forearm and its hand", {left_forearm, left_hand}, 1, 0},
+        {"a neck and the head on it", {neck, head}, 1, 1},
+        {"a head, then its neck", {head, neck}, 2, 2},
+        {"a hand and a head", {left_hand, head}, 2, 1},
+    };
+    for (const row& r : rows) {
+        g_sever_list.count = 0;
+        melee_setup_object.reset_stats();
+        for (const int32_t slot : {left_forearm, left_hand, neck, head}) {
+            f_->attributes->limb_hit_points[static_cast<size_t>(slot)] = 10.0f;
+            at(slot)->severable = 1;
+        }
+        for (const int32_t slot : r.struck) hit_actor(*f_, at(slot), 60, 1, striker.get());
+        EXPECT_EQ(melee_setup_object.stats.severed_limb_count[3], r.limbs) << r.what;
+        EXPECT_EQ(melee_setup_object.stats.severed_head_count[3], r.heads) << r.what;
+        EXPECT_EQ(melee_setup_object.stats.severed_limb_count[1], 0) << r.what << ": nothing for the victim";
+    }
+    // A cut with no striker, and one the full list drops, count for no one.
+    for (const bool full : {false, true}) {
+        melee_setup_object.reset_stats();
+        f_->attributes->limb_hit_points[head] = 10.0f;
+        g_sever_list.count = full ? sever_list::capacity : 0;
+        hit_actor(*f_, at(head), 60, 1, full ? striker.get() : nullptr);
+        EXPECT_EQ(melee_setup_object.stats.severed_limb_count[3], 0) << full;
+        EXPECT_EQ(melee_setup_object.stats.severed_head_count[3], 0) << full;
+    }
+    melee_setup_object.reset_stats();
 }
 
 TEST_F(actor_hits_test, the_hero_keeps_its_limbs_against_blades_and_nothing_at_all_in_god_mode) {

@@ -48,18 +48,7 @@ protected:
         test_support::write_box_fighter(data_, "box");
         for (int32_t i = 0; i < 2; ++i) {
             auto& f = fighters_[static_cast<size_t>(i)];
-            f = test_support::load_box_fighter("box");
-            f->load(0, 0);
-            f->number = i;
-            f->team = i;
-            f->position_ = {0.0f, 0.0f, 80.0f * static_cast<float>(i)};
-            f->pose_limbs();
-            f->update_limb_transforms();
-            for (limb* l : f->limb_table)
-                if (l != nullptr && l->body != nullptr) l->previous_position = l->body->position;
-            f->strike_reach = 150.0f;
-            f->attributes->value(IMMORTAL) = 0.0f;
-            f->arm_controls[0].mode = 0;
+            f = test_support::stand_box_fighter("box", i, {0.0f, 0.0f, 80.0f * static_cast<float>(i)});
             actors_[static_cast<size_t>(i)] = f.get();
         }
         g_fight_rules = {};
