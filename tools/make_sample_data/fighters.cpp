@@ -976,12 +976,9 @@ void write_sample_fighters(const sample_paths& paths) {
     hero.bracers = "boots";
     hero.pauldrons = "plate";
     hero.hair = "hair";
-    // The stance point of the knights sits over their heels: the raised
-    // blade carries their weight back, and a stance point further forward
-    // sways them into the sway's stop, which walks them off where they stand.
     write_fighter(paths.data, hero, hero_stats,
                   {{"QUICKNESS", "*", 1.2f}, {"SPEED", "*", 1.1f}, {"STANCE_DEFAULT_OFFSET_X", "=", 6.0f},
-                   {"STANCE_DEFAULT_OFFSET_Z", "=", 0.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
+                   {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
                   150.0, 650.0, 1100.0);
 
     design orc;
@@ -1040,7 +1037,7 @@ void write_sample_fighters(const sample_paths& paths) {
     sellsword.hair = "hair";
     write_fighter(paths.data, sellsword, sellsword_stats,
                   {{"QUICKNESS", "*", 1.3f}, {"SPEED", "*", 1.15f}, {"STANCE_DEFAULT_OFFSET_X", "=", 5.0f},
-                   {"STANCE_DEFAULT_OFFSET_Z", "=", -2.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
+                   {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
                   170.0, 700.0, 1200.0);
 }
 
