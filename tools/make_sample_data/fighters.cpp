@@ -34,8 +34,6 @@ using namespace sample;
 
 constexpr float k_pi = 3.14159265f;
 constexpr int32_t T = texture_side;
-// How far the sword hand tips the blade up from the line of the forearm.
-constexpr float wrist_tilt_degrees = 35.0f;
 
 vec3 normalised(const vec3& v) {
     const float l = vec3::length(v);
@@ -391,10 +389,8 @@ public:
         // The same hand closed on a grip, the blade rising forward from it.
         limb_model armed = hand;
         const vec3 grip = wrist + fist_dir * 5.0f;
-        // In the hand's frame the blade runs on from the forearm, tipped up
-        // at the wrist so that the guard holds it raised.
-        const float tilt = wrist_tilt_degrees * k_pi / 180.0f;
-        const vec3 up{-std::cos(tilt), std::sin(tilt), 0.0f};
+        // In the hand's frame: at the guard this rises up and forward.
+        const vec3 up{-1.0f, 0.0f, 0.0f};
         const bool orc = d_.prefix == "orc";
         const float blade_length = orc ? 70.0f : 86.0f;
         const float blade_width = orc ? 5.5f : 2.8f;
