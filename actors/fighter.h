@@ -646,6 +646,10 @@ public:
     // The point (x, 0, z) turned about y by half the heading lead, or back.
     void rotate_by_heading_lead(float& x, float& z) const;
     void rotate_back_by_heading_lead(float& x, float& z) const;
+    // How far (0 to 1) a foot posed level may turn toward its rest on the
+    // shin while its toe keeps most of `clearance`, the ankle's height over
+    // a sole's depth above the floor.
+    float foot_hang_limit(const so3& level, float clearance) const;
     void update_servos();
     void pose_servo_arm(int32_t hand);
     void pose_grip_arm();

@@ -52,6 +52,21 @@ float ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 }  // namespace
 
+float fighter::foot_hang_limit(const so3& level, float clearance) const {
+    // The angle between the level foot and the foot at rest on its shin.
+    const float cos_turn = std::clamp((level.m[0] + level.m[4] + level.m[8] - 1.0f) * 0.5f, -1.0f, 1.0f);
+    const float turn = std::acos(cos_turn);
+    if (turn < 1.0e-4f || foot_diagonal <= 0.0f) return 1.0f;
+    // Turned by a, the toe's corner of the sole (the foot's longest reach
+    // from the ankle) drops to sole x cos a + toe x sin a below the ankle;
+    // the ankle stands a sole's depth plus the clearance over the floor.
+    // The toe may take a quarter of the clearance: a foot just leaving the
+    // floor stays nearly level, one well up hangs.
+    const float reach = std::clamp((sole_depth + 0.25f * clearance) / foot_diagonal, -1.0f, 1.0f);
+    const float room = std::asin(reach) - std::atan2(sole_depth, toe_length);
+    return std::clamp(room / turn, 0.0f, 1.0f);
+}
+
 void fighter::queue_step_sound(const sample_ref& sample, double x, double y, double z) {
     step_sample = sample;
     step_position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
@@ -398,12 +413,18 @@ void fighter::pose_legs() {
         y -= i == lead ? lift1 : lift0;
         const float flat = g > 1.0f && half_span > 0.0f ? (half_span - std::fabs(z0)) / half_span : 0.0f;
         const float floor_y = foot_floor_heights[static_cast<size_t>(i)];
+        // The ankle's height over the floor less a sole's depth, measured
+        // from the hip, when there is a floor under the foot.
+        bool over_floor = false;
+        float hip_over_floor = 0.0f;
         if (on_rope == 0 && airborne == 0 && !script_holds_feet && floor_y > no_floor) {
             // The floor only shortens a leg: the ankle stays a sole's depth
             // above the floor under the foot, measured from the hip.
             const limb* thigh = limb_table[static_cast<size_t>(thigh_row)];
             const float hip_y = position_.y + drop + (thigh != nullptr ? thigh->offset.y : hip_joint_y);
-            y = std::min(y, hip_y - sole_depth - floor_y);
+            hip_over_floor = hip_y - sole_depth - floor_y;
+            y = std::min(y, hip_over_floor);
+            over_floor = true;
         }
         if (std::hypot(y, reach) < tuck_leg_height)
             y = std::sqrt(std::fabs(tuck_leg_height * tuck_leg_height - reach * reach));
@@ -431,7 +452,16 @@ void fighter::pose_legs() {
         const so3 level = times(times(slope, rot_x_cs(std::sqrt(std::fabs(foot_diagonal * foot_diagonal - ft * ft)), -ft)),
                                 rot_x_cs(toe_length, sole_depth));
         so3 foot = times(transposed(times(thigh_turn, shin_turn)), level);
-        if (gait_swing_sign != -1 && g >= 1.0f) foot = so3_interpolate(foot, so3{}, flat);
+        if (gait_swing_sign != -1 && g >= 1.0f) {
+            // The swinging foot hangs from the shin as it leaves the floor,
+            // but only as far as its lift clears the floor: under a large
+            // sway the shin leans well off the upright and a foot hung from
+            // it while barely lifted would dig its toe or heel in.
+            float t = flat;
+            if (over_floor && t > 0.0f)
+                t = std::min(t, foot_hang_limit(foot, std::max(hip_over_floor - y, 0.0f)));
+            foot = so3_interpolate(foot, so3{}, t);
+        }
         set_limb_orientation(thigh_row + 2, foot);
 
         gait_swing_sign = -gait_swing_sign;

@@ -5,6 +5,7 @@
 // and a turn (also written as an animated GIF beside the test's output).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -77,6 +78,32 @@ TEST_F(fighter_gait, walking_and_running_the_feet_alternate_and_stay_on_the_flag
         EXPECT_GT(left_higher, 5) << drive;
         EXPECT_GE(switches, 3) << drive << ": the legs take turns";
         EXPECT_GT(f->stride_length, 0.0f);
+    }
+}
+
+TEST_F(fighter_gait, a_large_sway_keeps_both_soles_on_the_floor) {
+    // Stance points well off the feet sway the body to its stops; the
+    // sway's pull then steps the body, and the leg that swings barely
+    // leaves the floor with its shin leaning far off the upright.
+    const struct {
+        float x, z;
+    } offsets[] = {{6.0f, 14.0f}, {6.0f, -6.0f}, {20.0f, 4.0f}, {-14.0f, -8.0f}, {-10.0f, 16.0f}};
+    for (const auto& o : offsets) {
+        fighter* f = hero();
+        f->stance_default_offset = {o.x, f->stance_default_offset.y, o.z};
+        const float floor = f->floor_height_;
+        float sway = 0.0f, lowest = 1e9f;
+        for (int32_t step = 0; step < 60; ++step) {
+            f->update();
+            f->update_limb_transforms();
+            sway = std::max(sway, std::hypot(f->gait_servo_a.position, f->gait_servo_b.position));
+            const float r = sole_height(*f, limb_row::right_foot), l = sole_height(*f, limb_row::left_foot);
+            lowest = std::min(lowest, std::min(r, l));
+            EXPECT_LT(std::min(r, l), floor + 1.5f) << o.x << "," << o.z << " step " << step << ": a foot stands";
+        }
+        EXPECT_GT(sway, 6.0f) << o.x << "," << o.z;
+        EXPECT_GT(lowest, floor - 1.5f) << o.x << "," << o.z << ": no sole sinks into the floor";
+        cast_.clear();
     }
 }
 
