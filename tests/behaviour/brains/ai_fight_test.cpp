@@ -140,15 +140,15 @@ TEST_F(ai_fight, seeded_fights_keep_both_fighters_on_the_floor_and_in_the_world)
 // the same fight step for step, and the seeds do not all play one fight. A
 // fight between the sample fighters is often decided in its first exchange,
 // after two draws of two outcomes each (the orc's first maneuver and its
-// attack), so any two seeds play the same fight one time in four: 7 and
-// 2026 do; 31337 draws the other maneuver.
+// attack), so any two seeds play the same fight one time in four: several
+// seeds are tried, and one of them must play another fight.
 TEST_F(ai_fight, the_same_seed_plays_the_same_fight_and_another_seed_another) {
     constexpr int32_t steps = 18 * 30;
     const fight_record a = fight(7u, steps);
     const fight_record again = fight(7u, steps);
     EXPECT_EQ(again.hashes, a.hashes);
     int32_t others = 0;
-    for (const uint32_t seed : {2026u, 31337u})
+    for (const uint32_t seed : {2026u, 31337u, 4242u, 99u, 123457u})
         if (fight(seed, steps).hashes != a.hashes) ++others;
     EXPECT_GT(others, 0) << "every seed plays the fight of seed 7";
 }
