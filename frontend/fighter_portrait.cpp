@@ -29,6 +29,8 @@ constexpr int32_t frame_margin = 7;
 constexpr int32_t frame_foot = 24;
 // The fighter turned a little from the viewer, in 256ths of a turn.
 constexpr int32_t portrait_heading = 204;
+// Pose steps for the joints to reach the guard from the loaded pose.
+constexpr int32_t guard_steps = 24;
 
 struct drawn_fighter {
     int32_t width = 0;
@@ -54,10 +56,22 @@ std::unique_ptr<fighter> load_fighter(const std::string& file) {
     auto f = std::make_unique<fighter>(0.0f, 0.0f, 0.0f, nullptr, 0, -1);
     f->reset_state();
     f->load_body(act, path.c_str(), "", 0);
+    f->load_weapon_models();
     f->read_stats((path + ".sta").c_str());
+    f->load(0, 0);
     act.close();
-    f->rebuild_limb_table(1);
+    f->mirror_arm_pose(1);
     return f;
+}
+
+// The fighter in its guard, as it stands before a fight: its servos at
+// their centres, the pose run until the joints have settled there.
+void take_guard(fighter& f) {
+    // Standing on a floor at 0: the legs reach down to it.
+    f.floor_height_ = 0.0f;
+    f.position_.y = f.stand_height;
+    f.reset_servos();
+    for (int32_t step = 0; step < guard_steps; ++step) f.update_pose();
 }
 
 // Everything the drawing borrows, put back when it ends however it ends.
@@ -119,15 +133,14 @@ private:
 
 // The fighter in a w x h frame: the whole body, as large as fits.
 std::shared_ptr<const drawn_fighter> draw_fighter(int32_t character, int32_t w, int32_t h) {
-    const char* file = melee_list_text(g_melee_name_lists.character_files, character);
-    if (character <= 0 || file[0] == '\0') return nullptr;
     std::array<uint8_t, 768> game_palette{};
     {
         data_file_ref palette_file;
         palette_file.open("misc\\pal172.col", 0);
         if (palette_file.read(game_palette.data(), game_palette.size()) != game_palette.size()) return nullptr;
     }
-    std::unique_ptr<fighter> body = load_fighter(file);
+    std::unique_ptr<fighter> body = portrait_fighter(character);
+    if (body == nullptr) return nullptr;
     borrowed_renderer r(w, h);
     palette_manager_object.base.entries = game_palette;
     palette_manager_object.build_shade_tables();
@@ -226,3 +239,11 @@ void draw_fighter_portrait(int32_t character, std::array<bitmap_imp, 4>& picture
 }
 
 void forget_fighter_portraits() { cache().clear(); }
+
+std::unique_ptr<fighter> portrait_fighter(int32_t character) {
+    const char* file = melee_list_text(g_melee_name_lists.character_files, character);
+    if (character <= 0 || file[0] == '\0') return nullptr;
+    std::unique_ptr<fighter> f = load_fighter(file);
+    take_guard(*f);
+    return f;
+}

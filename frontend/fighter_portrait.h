@@ -5,8 +5,11 @@
 // fighter is drawn once per size and kept for the run.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "render/bitmap.h"
+
+class fighter;
 
 // Draws character c's fighter inside the picture (a margin of the frame kept
 // clear); nothing for "None", an index outside the lists, or a fighter that
@@ -16,3 +19,8 @@ void draw_fighter_portrait(int32_t character, bitmap_imp& picture);
 void draw_fighter_portrait(int32_t character, std::array<bitmap_imp, 4>& pictures);
 // Forgets the drawn fighters (tests that change the data set).
 void forget_fighter_portraits();
+// Character c's fighter as its portrait shows it: loaded from its files,
+// standing on a floor at height 0 in its guard, sword in hand (not the
+// outstretched arms of its loaded limbs); null for "None" or an index
+// outside the lists. The loader's errors pass through.
+std::unique_ptr<fighter> portrait_fighter(int32_t character);

@@ -188,7 +188,7 @@ void arena_page::open_session_list() {
         background->repaint();
     }
     delete_window(open_list);
-    open_list = scroll_list::create(this, 105, 41, 581, 420, session_chosen_value, 1, "", 0, true, 563);
+    open_list = scroll_list::create(this, 105, 41, 581, 420, session_chosen_value, 0, "", 0, true, 563);
     session_list_shown = 1;
     fill_session_list();
     open_list->start_slide(0);

@@ -447,6 +447,11 @@ void plom_camera::place(environment_reference& env, camera& cam, frame& fr) {
         least_distances = {0.0f, 0.0f, 0.0f};
     }
     if (fr.view == view_kind::combat) {
+        // A camera that comes into the fight from outside the room's volume
+        // (a follow view that was on its way through a doorway) would move
+        // through the walls beside it: it is taken back inside first.
+        if (volume_ != nullptr && waypoint == nullptr && pending_room == nullptr && volume_->contains_point(next) == 0)
+            volume_->inside_include(next);
         if (volume_ != nullptr) volume_->inside_any(next);
         for (int32_t i = 0; i < blocker_count_; ++i) blockers_[static_cast<size_t>(i)]->contains(next);
     }

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "actors/fighter.h"
+#include "actors/limb.h"
+#include "actors/limb_names.h"
 #include "render/bitmap.h"
+#include "world/polygonal_body.h"
 #include "render/palette_manager.h"
 #include "tests/frontend/menu_page_setup.h"
 #include "tests/support/data_fixture.h"
@@ -60,6 +66,35 @@ TEST_F(fighter_portrait_test, the_fighter_stands_in_the_backdrop_and_leaves_the_
         }
     EXPECT_GT(drawn, 400) << "a whole fighter, not a few pixels";
     EXPECT_GE(lowest, h - 34) << "the feet near the foot of the backdrop";
+}
+
+// Each character of the ring in its guard: both hands low and near the body,
+// the sword hand before it, not stretched out sideways at shoulder height
+// as the loaded limbs hold them.
+TEST_F(fighter_portrait_test, the_fighters_stand_in_their_guard_with_the_arms_lowered) {
+    const test_support::sample_arena arena;
+    for (const int32_t character : {1, 3}) {  // the orc, the hero
+        SCOPED_TRACE(character);
+        std::unique_ptr<fighter> f = portrait_fighter(character);
+        ASSERT_NE(f, nullptr);
+        f->pose_limbs();
+        f->update_limb_transforms();
+        const limb* head = f->limb_table[limb_row::head];
+        ASSERT_TRUE(head != nullptr && head->body != nullptr);
+        const float reach = f->upper_arm_length + f->forearm_length;
+        ASSERT_GT(reach, 0.0f);
+        for (const arm_control& arm : f->arm_controls) {
+            const limb* hand = f->limb_table[static_cast<size_t>(arm.limb_rows[3])];
+            const limb* shoulder = f->limb_table[static_cast<size_t>(arm.limb_rows[1])];
+            ASSERT_TRUE(hand != nullptr && hand->body != nullptr && shoulder != nullptr && shoulder->body != nullptr);
+            const vec3 from_shoulder = hand->body->position - shoulder->body->position;
+            EXPECT_LT(from_shoulder.y, -0.3f * reach) << "the hand hangs below the shoulder";
+            const vec3 from_axis = hand->body->position - f->position_;
+            EXPECT_LT(std::sqrt(from_axis.x * from_axis.x + from_axis.z * from_axis.z), 0.9f * reach)
+                << "the hand is near the body, not at arm's length";
+        }
+        EXPECT_LT(head->body->position.y, f->position_.y + 2.0f * f->stand_height) << "standing, not floating";
+    }
 }
 
 }  // namespace

@@ -225,6 +225,18 @@ INSTANTIATE_TEST_SUITE_P(orders, network_start_test, testing::Bool(),
                              return info.param ? "joiner_first" : "host_first";
                          });
 
+// The sessions read as the page's other lists do: each row from the left of
+// the panel, as wide as the panel less the scroll buttons.
+TEST_F(network_setup_test, the_sessions_are_listed_from_the_left_of_their_panel) {
+    ASSERT_NO_FATAL_FAILURE(open_session_list(""));
+    const scroll_list* list = g_arena_page.open_list;
+    ASSERT_FALSE(list->children.empty());
+    for (const window* row : list->children) {
+        EXPECT_EQ(row->x0, list->x0 + 16) << row->title;
+        EXPECT_EQ(row->x1, list->x1 - 32) << row->title;
+    }
+}
+
 // The keyboard alone: once the list has slid in its first entry is lit,
 // and Enter chooses it, also after the list was searched for again.
 TEST_F(network_setup_test, the_session_list_is_chosen_by_key) {

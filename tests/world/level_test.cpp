@@ -182,7 +182,9 @@ TEST_F(level_test, the_gate_makes_two_opposite_scissors_and_the_volumes_reach_th
 
     ASSERT_NE(arena()->camera_volumes, nullptr);
     EXPECT_EQ(arena()->camera_volumes->contains_point({0, 150, 0}), 1);
-    EXPECT_EQ(arena()->camera_volumes->contains_point({0, 150, 560}), 0) << "semi-axes 500, 250, 500";
+    EXPECT_EQ(arena()->camera_volumes->contains_point({0, 150, 560}), 1) << "the court, up to its walls";
+    EXPECT_EQ(arena()->camera_volumes->contains_point({0, 200, 580}), 0) << "semi-axes 570, 399, 570";
+    EXPECT_EQ(arena()->camera_volumes->contains_point({0, 620, 0}), 0);
     EXPECT_EQ(hall()->camera_volumes, nullptr);
     ASSERT_NE(hall()->light_spheres, nullptr) << "the light volume file makes light spheres";
     // A sphere for each torch and each chandelier.

@@ -275,7 +275,10 @@ typed_off gate_scissors() {
     const std::array<int32_t, 4> v{m.vertex(-g, 0, gate_z), m.vertex(-g, gate_height, gate_z),
                                    m.vertex(g, gate_height, gate_z), m.vertex(g, 0, gate_z)};
     m.file.faces.back().indices = {v[3], v[2], v[1], v[0]};
-    m.file.volumes.push_back({"arena_view", {1.0f, 0.5f, 1.0f}, {}, {{{0.0f, 150.0f, 0.0f}, 500.0f}}});
+    // The fighting camera's room: all of the court inside the walls, tall
+    // enough that a fight beside a wall still leaves the camera a band of
+    // heights between the flagstones and the battlements behind the hero.
+    m.file.volumes.push_back({"arena_view", {1.0f, 0.7f, 1.0f}, {}, {{{0.0f, 200.0f, 0.0f}, 570.0f}}});
     return m.file;
 }
 

@@ -147,7 +147,7 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0x60c0e33dfed5a191ull));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0x7ef9748170e89f28ull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {

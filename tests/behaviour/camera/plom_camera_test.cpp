@@ -10,6 +10,7 @@
 #include "actors/fighter.h"
 #include "base/registry_key.h"
 #include "behaviour/camera/camera.h"
+#include "behaviour/camera/camera_geometry.h"
 #include "behaviour/camera/camera_subjects.h"
 #include "behaviour/camera/plom_camera.h"
 #include "game/game.h"
@@ -192,6 +193,40 @@ TEST_F(plom_camera_test, the_main_enemy_is_held_until_a_rival_is_nearer_by_the_s
         test_support::place_subject(rival, {30.0f, 97.0f, -300.0f + dz}, 128.0f, {}, arena());
         run(3);
         EXPECT_EQ(plom_->main_enemy, c.rival_wins ? &rival : &main) << c.rival_distance;
+    }
+}
+
+// A fight is seen from behind the hero, over its shoulder, with the foe
+// ahead, at the combat view's own elevation: in the middle of the court
+// and beside its walls, where the room's camera volume must still leave
+// the camera room behind the hero.
+TEST_F(plom_camera_test, a_fight_is_seen_from_behind_the_hero_with_the_foe_ahead) {
+    const struct {
+        const char* where;
+        vec3 hero, enemy;
+    } cases[] = {
+        {"the middle", {0.0f, 97.0f, -60.0f}, {0.0f, 97.0f, 60.0f}},
+        {"the south wall", {0.0f, 97.0f, -level::court_half + 200.0f}, {0.0f, 97.0f, -level::court_half + 320.0f}},
+        {"the west wall", {-level::court_half + 200.0f, 97.0f, 200.0f}, {-level::court_half + 320.0f, 97.0f, 200.0f}},
+    };
+    fighter& enemy = subject(cases[0].enemy, 128.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const vec3 u = camera_geometry::normalised(c.enemy - c.hero);
+        const float heading = std::atan2(u.x, u.z) * 128.0f / 3.14159265f;
+        test_support::place_subject(*hero_, c.hero, heading < 0.0f ? heading + 256.0f : heading, {}, arena());
+        test_support::place_subject(enemy, c.enemy, heading + 128.0f, {}, arena());
+        start();
+        run(150);
+        ASSERT_EQ(plom_->state, plom_camera::combat);
+        const vec3 eye = camera_object.position;
+        const vec3 back{eye.x - c.hero.x, 0.0f, eye.z - c.hero.z};
+        EXPECT_GT(-vec3::dot(camera_geometry::normalised(back), u), 0.5f) << "within 60 degrees of the hero's back: " << eye;
+        const vec3 from_focus = eye - plom_->look_point;
+        EXPECT_LT(from_focus.y, 0.5f * vec3::length_xz(from_focus)) << "not looking steeply down: " << eye;
+        EXPECT_GT(from_focus.y, 0.0f) << eye;
+        EXPECT_LT(std::fabs(eye.x), level::court_half) << "inside the walls";
+        EXPECT_LT(std::fabs(eye.z), level::court_half) << "inside the walls";
     }
 }
 
