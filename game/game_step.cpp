@@ -10,6 +10,7 @@
 #include "actors/free_weapon.h"
 #include "actors/missile_pack.h"
 #include "actors/projectile.h"
+#include "base/data_file.h"
 #include "base/config/game_config.h"
 #include "behaviour/brains/brain.h"
 #include "behaviour/brains/net_player_brain.h"
@@ -22,6 +23,8 @@
 #include "game/net_messages.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
+#include "host/files.h"
+#include "platform/key_stream.h"
 #include "platform/keyboard.h"
 #include "platform/net_transport.h"
 #include "platform/positional_sound.h"
@@ -185,6 +188,24 @@ void end_tests(game& g) {
     }
 }
 
+// With the diagnostic files on, "STEP.TXT" tells the step just taken, the
+// keyboard polls so far and the frame inputs sent. It is written anew each
+// step and put in place by a rename, so a reader never sees half of it: a
+// program that feeds this one a key stream as it goes can place a key at a
+// given step (in play each poll makes the next input).
+void note_step() {
+    if (g_diag_files == 0) return;
+    char line[48];
+    std::snprintf(line, sizeof line, "step %d poll %d sent %d\n", g_frame_counter, g_key_stream_state.stream_tick,
+                  g_frames_sent);
+    {
+        host::file_stream file;
+        if (!file.open("STEP.TMP", "wt")) return;
+        file.puts(line);
+    }
+    host::rename_file("STEP.TMP", "STEP.TXT");
+}
+
 void drain_keyboards() {
     // A key stream can hold more than fits one batch; a bounded number of
     // rounds keeps a stuck device from holding play.
@@ -326,6 +347,7 @@ int32_t run_game_frame(game* g, stop_request& out, char* name) {
         end_tests(*g);
         ++g_frame_counter;
         g_state_checksums[static_cast<size_t>(g_frame_counter & 0xFF)] = state_checksum(*g);
+        note_step();
         g_redraw_due = 1;
         ++g_steps_since_redraw;
         if (g_single_step != 0) g_paused = 1;

@@ -8,8 +8,10 @@
 // fast as it takes them: while the test waits, each copy whose pipe is empty
 // gets one empty record (two polls) more, and a key written after an event
 // lands a few polls after the poll the copy was at, however slow it runs.
-// In the fight the host takes rounds of strikes as it empties its pipe,
-// until both tell the same fighter left standing at the same step.
+// In the fight the keys are placed by frame input (the copy's step note
+// tells which poll makes which input), and each copy takes its rounds of
+// strikes as it empties its pipe, until both tell the same fighter left
+// standing at the same step.
 // The screenshots are kept in "network_arena/" of the build folder.
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +85,16 @@ std::vector<std::pair<uint8_t, bool>> typing(const std::string& text) {
     }
     return keys;
 }
+
+// What a copy's "STEP.TXT" tells (written with the diagnostic files on): its
+// last game step, its keyboard polls so far and the frame inputs it has
+// sent. In play each poll makes the next input, and step n applies input
+// n - 1 of every player: from one note the poll of any later input is
+// known, so a key can be pressed and let go at given steps of the fight,
+// the same in every run however slowly the copies go.
+struct step_note {
+    int32_t step = 0, poll = 0, sent = 0;
+};
 
 class player_run;
 // The copies running now: every wait feeds them all, for a copy that waits
@@ -168,6 +181,32 @@ public:
                          [](const auto& a, const auto& b) { return a.tick < b.tick; });
         tick_ += std::max(length, 2);
         return put_records(records);
+    }
+    // Keys held in the fight, by frame input: each (scan, the input that
+    // presses it, the input that lets it go); the copy's own keys go on
+    // from input `until`. False when an input named has already been made.
+    bool hold_in_fight(const std::vector<held_key>& keys, int32_t until) {
+        const step_note note = steps();
+        if (note.step < 1) return false;
+        const int32_t offset = note.poll - note.sent;
+        std::vector<test_support::key_record> records;
+        for (const held_key& k : keys) {
+            records.push_back({offset + k.from, k.scan, 0});
+            records.push_back({offset + k.to, k.scan, 1});
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [](const auto& a, const auto& b) { return a.tick < b.tick; });
+        if (records.empty() || records.front().tick < tick_ || offset + until <= records.back().tick) return false;
+        tick_ = offset + until;
+        return put_records(records);
+    }
+    // The copy's last step note; step 0 before its first step.
+    step_note steps() const {
+        step_note note;
+        if (std::sscanf(folder_.read("STEP.TXT").c_str(), "step %d poll %d sent %d", &note.step, &note.poll,
+                        &note.sent) != 3)
+            return {};
+        return note;
     }
     // Idle polls: the frames that a page's slides and fades take.
     bool idle(int32_t polls) {
@@ -348,17 +387,22 @@ protected:
         ASSERT_TRUE(!shots || host.screenshot("5_host_with_joiner"));
         ASSERT_TRUE(!shots || joiner.screenshot("6_joiner_in_session"));
     }
+
+    // The session set up, both get ready (Enter Arena, the first item of
+    // the menu) and go into the fight, until both have taken a step of it.
+    void start_the_fight(player_run& host, player_run& joiner) {
+        ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, true));
+        ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
+        ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
+        const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby") && p.steps().step > 0; };
+        ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
+    }
 };
 
 TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_statistics) {
     player_run host("net_host");
     player_run joiner("net_join");
-    ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, true));
-    // Both get ready: Enter Arena, the first item of the menu.
-    ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
-    ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
-    const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
-    ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
+    ASSERT_NO_FATAL_FAILURE(start_the_fight(host, joiner));
     ASSERT_TRUE(host.idle(120));
     ASSERT_TRUE(joiner.idle(120));
     ASSERT_TRUE(host.screenshot("7_host_fight"));
@@ -379,32 +423,24 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     }
 }
 
-// Disabled: the host's keys are held for a number of the programs' frames
-// (turn, walk, strike), and a frame is no fixed part of a game step, so on a
-// slower or busier machine the host turns and walks too far and nobody falls.
-// It wants keys paced by game steps.
-TEST_F(network_arena, DISABLED_two_copies_fight_to_a_death_and_both_tell_the_same_result) {
+TEST_F(network_arena, two_copies_fight_to_a_death_and_both_tell_the_same_result) {
     player_run host("net_host");
     player_run joiner("net_join");
-    ASSERT_NO_FATAL_FAILURE(set_up_session(host, joiner, true));
-    // Both get ready: Enter Arena, the first item of the menu.
-    ASSERT_TRUE(joiner.key(k_down, 10) && joiner.key(k_enter, 10));
-    ASSERT_TRUE(host.key(k_down, 10) && host.key(k_enter, 10));
-    const auto in_fight = [](const player_run& p) { return p.says("Yeah Baby"); };
-    ASSERT_TRUE(wait_until([&] { return in_fight(joiner) && in_fight(host); })) << host.err() << joiner.err();
+    ASSERT_NO_FATAL_FAILURE(start_the_fight(host, joiner));
     // They start facing the same way, the joiner ahead on the host's left.
-    // The host turns to the joiner and walks up to it; the joiner turns
-    // round to face it and stands its ground. Then the host strikes, the
-    // three attacks in turn, until one falls. The joiner strikes nothing:
-    // the course of the fight follows from the host's keys alone, so that
-    // it is the same however the two copies' polls fall against each other.
-    ASSERT_TRUE(host.hold({{k_spin_left, 0, 10}, {k_forward, 12, 52}}, 56));
-    ASSERT_TRUE(joiner.hold({{k_spin_right, 0, 30}}, 34));
-    host.repeat(
-        [](int32_t round) {
-            return std::vector<player_run::held_key>{{k_attacks[static_cast<size_t>(round % 3)], 0, 2}};
-        },
-        12);
+    // The keys go by frame input, so each run plays the same fight. The
+    // host turns toward the joiner and walks up to it; the joiner turns
+    // round to face it. Then both strike in rounds, the three attacks in
+    // turn, each round turning them a little further the same way: however
+    // far the first turns went, sooner or later each faces the other.
+    ASSERT_TRUE(host.hold_in_fight({{k_spin_left, 60, 70}, {k_forward, 72, 112}}, 116)) << "too late";
+    ASSERT_TRUE(joiner.hold_in_fight({{k_spin_right, 60, 90}}, 94)) << "too late";
+    const auto rounds = [](int32_t round) {
+        return std::vector<player_run::held_key>{{k_attacks[static_cast<size_t>(round % 3)], 0, 2},
+                                                 {k_spin_right, 4, 6}};
+    };
+    host.repeat(rounds, 12);
+    joiner.repeat(rounds, 12);
     ASSERT_TRUE(wait_until([&] {
         bool both = true;
         for (player_run* p : {&host, &joiner}) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/config/game_config.h"
+#include "base/data_file.h"
 #include "behaviour/brains/net_player_brain.h"
 #include "events/event.h"
 #include "events/event_script.h"
@@ -18,6 +21,7 @@
 #include "host/debug_output.h"
 #include "platform/keyboard.h"
 #include "render/sprite.h"
+#include "tests/support/data_fixture.h"
 #include "tests/support/memory_devices.h"
 #include "tests/support/net_peers.h"
 #include "world/moving_object.h"
@@ -174,6 +178,44 @@ TEST_F(game_step, a_kill_target_met_launches_delayed_quit_once) {
     game_object->request_stop({1, 0}, "");
     call();
     EXPECT_EQ(melee_setup_object.decided, 0) << "stopping play clears it for the next game";
+}
+
+// With the diagnostic files on, each step leaves a note in the current
+// folder: the step, the keyboard polls and the inputs sent so far. A program
+// feeding this one keys places them by it, so in play every poll must make
+// exactly one input.
+TEST_F(game_step, with_the_diagnostic_files_each_step_notes_its_step_polls_and_inputs) {
+    test_support::temp_folder folder;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    game_config_object.real_time = 0;
+    game_object->start_play();
+    struct note {
+        int step = -1, poll = -1, sent = -1;
+    };
+    const auto read_note = [&] {
+        note n;
+        const std::string text = test_support::read_file(folder.path() / "STEP.TXT");
+        if (std::sscanf(text.c_str(), "step %d poll %d sent %d\n", &n.step, &n.poll, &n.sent) != 3) return note{};
+        return n;
+    };
+    call();
+    const bool noted_while_off = std::filesystem::exists(folder.path() / "STEP.TXT");
+    g_diag_files = 1;
+    std::vector<note> notes;
+    for (int i = 0; i < 4; ++i) {
+        call();
+        notes.push_back(read_note());
+    }
+    g_diag_files = 0;
+    std::filesystem::current_path(old);
+    EXPECT_FALSE(noted_while_off) << "only with the diagnostic files";
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i].step, static_cast<int>(i) + 2);
+        EXPECT_EQ(notes[i].sent, static_cast<int>(i) + 2);
+        EXPECT_EQ(notes[i].poll - notes[i].sent, notes[0].poll - notes[0].sent) << "one poll an input, step " << i + 2;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "STEP.TMP")) << "the note is put in place whole";
 }
 
 // This machine hosts a session of three.
