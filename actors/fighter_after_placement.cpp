@@ -45,7 +45,7 @@ vec3 end_short_of_walls(const vec3& from, const vec3& to, polygon* const* candid
         if (!segment_polygon_point(from, to, wall.shape(), crossed, at)) continue;
         keep = std::min(keep, std::clamp((da - std::min(da, wall_margin)) / (da - db), 0.0f, 1.0f));
     }
-    return from + (to - from) * keep;
+    return keep < 1.0f ? from + (to - from) * keep : to;
 }
 
 }  // namespace
@@ -74,8 +74,11 @@ void fighter::push_out_of_world() {
         vec3 body{}, start{};
         get_view_position(body);
         step_start_view_position(start);
-        const vec3 end = end_short_of_walls(start, body + D, floor_candidates.data(), floor_candidate_count);
-        D = end - body;
+        const vec3 wanted = body + D;
+        const vec3 end = end_short_of_walls(start, wanted, floor_candidates.data(), floor_candidate_count);
+        // A step that enters no wall keeps the push exactly: end - body
+        // would round it afresh every step.
+        if (!(end == wanted)) D = end - body;
         // The legs lift a standing body to its height over the floor; under
         // a ceiling lower than that it stays below (crouched).
         if (standing) body_height += D.y;
