@@ -50,7 +50,8 @@ float share_short_of_walls(const vec3& from, const vec3& to, polygon* const* can
 }
 
 vec3 end_short_of_walls(const vec3& from, const vec3& to, polygon* const* candidates, int32_t count) {
-    return from + (to - from) * share_short_of_walls(from, to, candidates, count);
+    const float keep = share_short_of_walls(from, to, candidates, count);
+    return keep < 1.0f ? from + (to - from) * keep : to;
 }
 
 // Floor collections skip the camera-only polygons.
@@ -108,8 +109,11 @@ void fighter::push_out_of_world() {
         vec3 body{}, start{};
         get_view_position(body);
         step_start_view_position(start);
-        const vec3 end = end_short_of_walls(start, body + D, floor_candidates.data(), floor_candidate_count);
-        D = end - body;
+        const vec3 wanted = body + D;
+        const vec3 end = end_short_of_walls(start, wanted, floor_candidates.data(), floor_candidate_count);
+        // A step that enters no wall keeps the push exactly: end - body
+        // would round it afresh every step.
+        if (!(end == wanted)) D = end - body;
         // The legs lift a standing body to its height over the floor; under
         // a ceiling lower than that it stays below (crouched).
         if (standing) body_height += D.y;

@@ -85,7 +85,10 @@ void fighter::leap(const vec3& v_in) {
 
 void fighter::start_landing_prediction() {
     flight_frames = 0;
-    takeoff_rotation = landing_rotation;
+    // From where the body is turned now: a bounce that comes before the
+    // landing foreseen finds the body short of the landing orientation, and
+    // setting off from that one turned it there in a single step.
+    takeoff_rotation = orientation_;
     predict_landing(landing_slope, predicted_frames);
     landing_orientation(landing_slope, moving_forwards, landing_rotation);
 }

@@ -5,7 +5,8 @@
 // wins of each side (also of the fights that kept out of the pool), how many
 // fights differ, and every fight that left a fighter in a wall, sunk into the
 // floor or out of the world (those count as failures); beside them the
-// highest a body rose over its floor, the strikes thrown, the mean distance
+// highest a body rose over its floor, the most a flying body's drawn point
+// moved in one step beyond its flight's travel, the strikes thrown, the mean distance
 // between the two when a strike starts, how far the sword tip moves against
 // the body during a strike, and the clashes; then, for each side against
 // each opponent, the blows it landed and the hit points they took, its
@@ -165,6 +166,12 @@ struct fight_result {
     double tip_travel = 0.0;
     // The highest either body's position rose over the floor under it.
     float highest = 0.0f;
+    // The most a flying body's drawn point (position plus view offset) moved
+    // in one step beyond the travel of its velocity: the limbs turning about
+    // the centre of mass move it a little, a snap of the body's turn far.
+    float flight_jump = 0.0f;
+    // The steps in which it moved more than 10 so.
+    int32_t flight_jumps = 0;
     // Per side (0 the hero, 1 the opponent).
     std::array<side_figures, 2> side{};
     float hp_left[2] = {0.0f, 0.0f};
@@ -271,6 +278,9 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent, bo
     float hp[2] = {side[0]->hit_points(), side[1]->hit_points()};
     std::array<strike_watch, 2> watch{};
     vec3 last[2] = {side[0]->position_, side[1]->position_};
+    vec3 last_drawn[2]{}, last_velocity[2] = {side[0]->velocity, side[1]->velocity};
+    int32_t last_airborne[2] = {side[0]->airborne, side[1]->airborne};
+    for (int32_t i = 0; i < 2; ++i) side[i]->get_view_position(last_drawn[i]);
     float last_heading[2] = {side[0]->travel_heading, side[1]->travel_heading};
     while (r.steps < time_limit_steps && living_fighters(l.fighters) == 2) {
         step_cast_fighters(l.fighters);
@@ -293,6 +303,17 @@ fight_result play_fight(loaded_level& l, uint32_t seed, const char* opponent, bo
             vec3 stride = side[i]->position_ - last[i];
             stride.y = 0.0f;
             last[i] = side[i]->position_;
+            vec3 drawn{};
+            side[i]->get_view_position(drawn);
+            if (last_airborne[i] != 0 && side[i]->airborne != 0) {
+                const float jump =
+                    vec3::length(drawn - last_drawn[i]) - vec3::length(last_velocity[i]) / g_rate_per_second;
+                r.flight_jump = std::max(r.flight_jump, jump);
+                if (jump > 10.0f) ++r.flight_jumps;
+            }
+            last_drawn[i] = drawn;
+            last_velocity[i] = side[i]->velocity;
+            last_airborne[i] = side[i]->airborne;
             const bool turned = std::fabs(side[i]->travel_heading - last_heading[i]) > 0.05f;
             last_heading[i] = side[i]->travel_heading;
             if (side[i]->submersion > 0.0f) {
@@ -340,6 +361,9 @@ void BM_ai_fights(benchmark::State& state) {
         double strike_distance = 0.0, tip_travel = 0.0;
         float highest = 0.0f;
         int32_t highest_fight = -1;
+        float flight_jump = 0.0f;
+        int32_t flight_jump_fight = -1;
+        int32_t flight_jumps = 0;
         int32_t wins[2] = {0, 0}, draws = 0, failures = 0;
         // Per opponent (orc, chief): hero wins, opponent wins.
         int32_t by_opponent[2][2] = {{0, 0}, {0, 0}};
@@ -381,6 +405,11 @@ void BM_ai_fights(benchmark::State& state) {
                 highest = r.highest;
                 highest_fight = i;
             }
+            flight_jumps += r.flight_jumps;
+            if (r.flight_jump > flight_jump) {
+                flight_jump = r.flight_jump;
+                flight_jump_fight = i;
+            }
             if (r.misplacement != 0) {
                 ++failures;
                 std::printf("fight %d (seed %u): side %d %s after %d steps\n", i, seed, r.misplaced_side,
@@ -414,6 +443,9 @@ void BM_ai_fights(benchmark::State& state) {
                     static_cast<double>(strikes) / fight_count, strike_distance * per_strike, tip_travel * per_strike,
                     static_cast<double>(clashes) / fight_count);
         std::printf("highest a body rose over its floor %.1f (fight %d)\n", static_cast<double>(highest), highest_fight);
+        std::printf("most a flying body's drawn point moved in a step beyond its flight's travel %.1f (fight %d), "
+                    "steps it moved more than 10 so %d\n",
+                    static_cast<double>(flight_jump), flight_jump_fight, flight_jumps);
         // 100 fights against each opponent: the figures are per fight.
         constexpr double per_fight = 2.0 / fight_count;
         for (size_t o = 0; o < 2; ++o)

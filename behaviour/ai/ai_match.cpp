@@ -86,9 +86,14 @@ int32_t fighter_misplacement(fighter& f) {
     if (f.airborne == 0 && std::fabs(p.y - floor) > f.full_height + f.stand_height) return 2;
     // The body's centre under its own floor (the ground it stands, lies or
     // flies over; a pool's bed, not its surface): half the body is in the
-    // ground.
+    // ground. A flying or lying body is where its view point is: its
+    // position stays on the flight's path while the limbs turn about the
+    // centre of mass, and may pass 20 and more under a floor the body
+    // lies on.
     const float own = f.floor_height();
-    if (own != no_floor && p.y < own - sunk_margin) return 3;
+    vec3 body{};
+    f.get_view_position(body);
+    if (own != no_floor && body.y < own - sunk_margin) return 3;
     return 0;
 }
 

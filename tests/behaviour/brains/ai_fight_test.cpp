@@ -178,21 +178,28 @@ TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straig
 }
 
 // A body whose centre has gone under its own floor is half in the ground,
-// in flight as much as standing: a body thrown out of the pool's water
-// sideways flew on under the courtyard's floor, and no other test saw it.
+// in flight as much as standing.
 TEST_F(ai_fight, a_body_whose_centre_sinks_under_its_floor_is_misplaced) {
+    // A flying body is drawn and collided at its position plus its view
+    // offset: the limbs turn about the centre of mass while the position
+    // keeps to the flight's path, and comes down 20 and more under the
+    // floor that the body itself lands on.
     struct placement {
         const char* what;
         float over_floor;
         int32_t airborne;
+        float view_offset;
         int32_t expected;
     };
     const placement cases[] = {
-        {"low over the floor", 5.0f, 0, 0},
-        {"dipping on landing", -9.0f, 1, 0},
-        {"sunk, standing", -30.0f, 0, 3},
-        {"sunk, in flight", -30.0f, 1, 3},
-        {"in flight under the floor", -150.0f, 1, 3},
+        {"low over the floor", 5.0f, 0, 0.0f, 0},
+        {"dipping on landing", -9.0f, 1, 0.0f, 0},
+        {"sunk, standing", -30.0f, 0, 0.0f, 3},
+        {"sunk, in flight", -30.0f, 1, 0.0f, 3},
+        {"in flight under the floor", -150.0f, 1, 0.0f, 3},
+        {"in flight, the body over the floor its path is under", -25.0f, 1, 37.0f, 0},
+        {"in flight, the body under the floor its path is over", 15.0f, 1, -40.0f, 3},
+        {"standing, the view offset not counted", -30.0f, 0, 40.0f, 3},
     };
     fighter* orc = load("orc", 1);
     ASSERT_EQ(fighter_misplacement(*orc), 0) << "standing at the start";
@@ -201,6 +208,7 @@ TEST_F(ai_fight, a_body_whose_centre_sinks_under_its_floor_is_misplaced) {
     for (const placement& c : cases) {
         orc->position_.y = floor + c.over_floor;
         orc->airborne = c.airborne;
+        orc->view_offset = {0.0f, c.view_offset, 0.0f};
         EXPECT_EQ(fighter_misplacement(*orc), c.expected) << c.what;
     }
 }
