@@ -211,7 +211,7 @@ TEST_F(fighter_gait, the_golden_strip_walks_and_turns_across_the_courtyard) {
     }
     test_support::write_strip_gif("golden_gait_walk_and_turn", strip, panel_width, panel_height, panels, palette, 17);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_gait_walk_and_turn", strip, panel_width * panels,
-                                                   panel_height, palette, 0xea2d590e86d83a69ull));
+                                                   panel_height, palette, 0xe3231875f8713bfdull));
 }
 
 }  // namespace

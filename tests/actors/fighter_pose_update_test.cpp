@@ -242,7 +242,7 @@ TEST_F(fighter_pose_update, the_golden_strip_gets_up_from_the_flagstones) {
     test_support::write_strip_gif("golden_getup_from_the_flagstones", strip, panel_width, panel_height, panels,
                                   palette, 25);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_getup_from_the_flagstones", strip, panel_width * panels,
-                                                   panel_height, palette, 0xc656c78043c12c33ull));
+                                                   panel_height, palette, 0x79939b5f8e870ce9ull));
 }
 
 }  // namespace

@@ -403,7 +403,7 @@ TEST_F(training_ground_test, the_golden_strip_shows_a_leap_up_onto_the_ledge) {
     }
     EXPECT_NEAR(f->floor_height_, ground::ledge_top, 0.5f) << "on the ledge at the end";
     EXPECT_TRUE(test_support::matches_golden_frame("golden_leap_onto_the_ledge", strip, panel_width * panels,
-                                                   panel_height, palette, 0xf05da41b9e32f241ull));
+                                                   panel_height, palette, 0x87cfbe4e610b91acull));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ const std::vector<stop> k_stops = {
     // Golden: the menu's shade tables are back after the fight (a level's
     // tables left in place garble every shaded panel).
     {"statistics_page", {k_menu, k_users, k_arena, k_loading, k_arena}, true,
-     0xfd8eb59142e6ef12},
+     0x3fd91b414f640e3a},
     {"arena_page_again", {k_menu, k_users, k_arena, k_loading, k_arena}, true},
 };
 

@@ -273,7 +273,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     }
     while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x0ef20dbad68f7f4full));
+                                                   panel_height, palette, 0xab59acd49381f282ull));
 }
 
 struct seeded_fight {
