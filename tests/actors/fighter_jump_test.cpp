@@ -1,7 +1,7 @@
 // The sample hero's jumps on the courtyard's flagstones and in its pool: a
 // jump out of a crouch, out of the rebound of a landing or with a leap goes
-// no higher than a jump from the stance, and a landing alone keeps the feet
-// down.
+// no higher than a jump from the stance, a landing alone keeps the feet
+// down, and a bouncing body turns on from where it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +200,97 @@ TEST_F(fighter_jump, a_landing_with_no_jump_asked_keeps_the_feet_on_the_floor) {
             highest = std::max(highest, f.body_height);
         }
         EXPECT_LE(highest, f.jump_height) << c.where;
+    }
+}
+
+// A body that bounces turns on from the orientation it has, so neither its
+// limbs nor the point it is drawn at jump in the step of a bounce.
+
+// Steps a flight is followed for at most.
+constexpr int32_t flight_follow_limit = 200;
+// The most a flying body turns (degrees) and its drawn point moves beyond
+// the flight's travel (units) in one step.
+constexpr float max_turn_a_step = 10.0f;
+constexpr float max_jump_a_step = 4.0f;
+
+struct flight_record {
+    int32_t bounces = 0;
+    bool landed = false;
+    // The most the body's up direction turned in one step, in degrees.
+    float largest_turn = 0.0f;
+    // The most the point the body is drawn at moved in one step, less the
+    // flight's own travel in that step.
+    float largest_jump = 0.0f;
+};
+
+float degrees_between(const vec3& a, const vec3& b) {
+    const float c = std::clamp(vec3::dot(a, b) / std::max(vec3::length(a) * vec3::length(b), 1e-6f), -1.0f, 1.0f);
+    return std::acos(c) * 180.0f / 3.14159265f;
+}
+
+class fighter_bounce : public fighter_jump {
+protected:
+    // Follows a flight until the body lands (or the limit).
+    flight_record follow(fighter& f) {
+        flight_record r;
+        vec3 up{}, was{};
+        f.orientation_.transform(0.0f, 1.0f, 0.0f, up);
+        f.get_view_position(was);
+        for (int32_t i = 0; i < flight_follow_limit && f.airborne != 0; ++i) {
+            const int32_t bounces = f.bounce_count;
+            const vec3 moving = f.velocity;
+            step(f);
+            if (f.bounce_count > bounces) ++r.bounces;
+            vec3 now_up{}, now{};
+            f.orientation_.transform(0.0f, 1.0f, 0.0f, now_up);
+            f.get_view_position(now);
+            if (f.airborne != 0) {
+                r.largest_turn = std::max(r.largest_turn, degrees_between(up, now_up));
+                const float travel = vec3::length(moving) / g_rate_per_second;
+                r.largest_jump = std::max(r.largest_jump, vec3::length(now - was) - travel);
+            }
+            up = now_up;
+            was = now;
+        }
+        r.landed = f.airborne == 0;
+        return r;
+    }
+
+};
+
+// A leap thrown off the feet, then a leap from the ground where the first
+// one laid the body (as a brain asks for one while the body gets up). Each
+// flight bounces before the landing it foresaw; a bounce that set off from
+// the landing orientation the flight had not reached yet turned the body
+// there in one step.
+TEST_F(fighter_bounce, a_bouncing_body_turns_on_from_where_it_is) {
+    struct launch {
+        const char* what;
+        vec3 first, second;
+    };
+    const launch cases[] = {
+        {"straight up from lying", {180.0f, 300.0f, 0.0f}, {0.0f, 295.0f, 0.0f}},
+        {"sideways from lying", {0.0f, 320.0f, 200.0f}, {120.0f, 295.0f, 200.0f}},
+    };
+    for (const launch& c : cases) {
+        SCOPED_TRACE(c.what);
+        fighter& f = hero_at(open_x, open_z);
+        f.leap(c.first);
+        const flight_record a = follow(f);
+        ASSERT_TRUE(a.landed);
+        f.leap(c.second);
+        const flight_record b = follow(f);
+        ASSERT_TRUE(b.landed);
+        for (const flight_record* r : {&a, &b}) {
+            EXPECT_GE(r->bounces, 1);
+            // The flight turns the body over some ten steps: a few degrees a
+            // step, where the snap turned it 14 in one.
+            EXPECT_LT(r->largest_turn, max_turn_a_step);
+            // The limbs turn about the centre of mass: the point the body is
+            // drawn at moves a little more than the flight carries it, where
+            // the snap threw it 7 to 10 units (35 in a fight) in one step.
+            EXPECT_LT(r->largest_jump, max_jump_a_step);
+        }
     }
 }
 
