@@ -12,6 +12,9 @@
 #include "base/data_file.h"
 #include "base/errors.h"
 #include "base/global.h"
+#include "behaviour/brains/brain.h"
+#include "behaviour/brains/net_player_brain.h"
+#include "behaviour/brains/player_brain.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
@@ -427,6 +430,7 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
             if (reader.size() != control_bindings_size)
                 throw connection_error("A player sent damaged control bindings.");
             received_items[p].emplace_back(bindings_[p].begin(), bindings_[p].end());
+            bind_control_bindings(player, bindings_[p].data(), reader.size());
         }
         decoded[p] += 1;
         if (decoded[p] < 4) {
@@ -453,8 +457,15 @@ void melee_loading_page::send_next_item() {
         debug_line(line);
         ++sent;
     } else if (sent == 4) {
-        // TODO: the hero's brain's control bindings once the brains exist.
+        // Every machine drives this player's fighter with this player's own
+        // controls. Without a fighter of ours the record is all empty
+        // bindings: no other machine has a fighter in our slot to bind.
         std::array<uint8_t, control_bindings_size> bindings{};
+        const actor* hero = game_object != nullptr
+                                ? game_object->cast.find_actor(g_net_transport->session().local_player())
+                                : nullptr;
+        if (const auto* own = hero != nullptr ? dynamic_cast<const player_brain*>(hero->brain) : nullptr)
+            encode_control_bindings(own->bindings, bindings.data());
         g_net_transport->send_large(bindings.data(), static_cast<int32_t>(bindings.size()));
         debug_line("Sent custom keys.\n");
         ++sent;
@@ -464,6 +475,22 @@ void melee_loading_page::send_next_item() {
         // on the host, slot 0's elsewhere) once the game keeps it.
         go_to(first_game_page());
     }
+}
+
+bool melee_loading_page::bind_control_bindings(int32_t player, const uint8_t* bytes, size_t size) {
+    control_binding_set set;
+    if (!decode_control_bindings(bytes, size, set)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Damaged control bindings from %d: its fighter keeps the default set.\n",
+                      player);
+        debug_line(line);
+        return false;
+    }
+    const actor* fighter = game_object != nullptr ? game_object->cast.find_actor(player) : nullptr;
+    auto* remote = fighter != nullptr ? dynamic_cast<net_player_brain*>(fighter->brain) : nullptr;
+    // Never the hero's own brain, whatever slot a peer speaks for.
+    if (remote != nullptr && remote->type == brain::network_type) remote->bindings = set;
+    return true;
 }
 
 void melee_loading_page::fall_back(const char* text, int32_t seconds) {

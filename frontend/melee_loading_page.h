@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/scripts/control_binding.h"
 #include "platform/net_transport.h"
 #include "ui/page.h"
 
@@ -73,6 +74,7 @@ inline constexpr size_t script_record_header = 88;
 inline constexpr size_t script_record_capacity = 12088;
 // The control bindings: 50 of 44 bytes.
 inline constexpr size_t control_bindings_size = 2200;
+static_assert(control_bindings_size == control_binding_set_bytes);
 
 // The code of up to six letters of a file name before its '.': the sum of
 // (lower-case letter i - 'a') x 26^i, as a signed 32-bit number.
@@ -103,9 +105,16 @@ public:
     uint32_t last_heard_ms = 0;
 
     // What each player sent of its move scripts and bindings, as received.
-    // TODO: the exchange binds them to that player's fighter once the cast
-    // exists; until then they are kept here.
+    // The bindings are bound to the fighter on arrival too.
+    // TODO: the move scripts join that player's fighter once the cast can
+    // take them; until then they are only kept here.
     std::array<std::vector<std::vector<uint8_t>>, 4> received_items{};
+
+    // Player p's control bindings as it sent them, checked, into the brain
+    // of its fighter (actor number p) when that brain is a remote
+    // player's. A damaged record is refused with a debugger line and the
+    // fighter keeps the default set; false then.
+    bool bind_control_bindings(int32_t player, const uint8_t* bytes, size_t size);
 
 private:
     void build_game();

@@ -175,3 +175,57 @@ int control_binding::double_tapped(const control_devices& devices) const {
         if (chords[static_cast<size_t>(i)].double_tapped(devices) != 0) return 1;
     return 0;
 }
+
+namespace {
+
+void put_field(uint8_t*& at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(u >> (8 * i));
+}
+
+int32_t get_field(const uint8_t*& at) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(*at++) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+bool in_range(int32_t v) { return v >= 0 && v <= 2; }
+
+}  // namespace
+
+void encode_control_bindings(const control_binding_set& set, uint8_t* out) {
+    for (const control_binding& b : set) {
+        put_field(out, b.count);
+        for (const key_binding& chord : b.chords) {
+            put_field(out, chord.kind);
+            for (const input_code& c : chord.codes) {
+                put_field(out, c.device);
+                put_field(out, c.code);
+            }
+        }
+    }
+}
+
+bool decode_control_bindings(const uint8_t* bytes, size_t size, control_binding_set& into) {
+    if (bytes == nullptr || size != control_binding_set_bytes) return false;
+    control_binding_set read;
+    const uint8_t* at = bytes;
+    for (control_binding& b : read) {
+        b.count = get_field(at);
+        if (!in_range(b.count)) return false;
+        for (size_t i = 0; i < b.chords.size(); ++i) {
+            key_binding& chord = b.chords[i];
+            chord.kind = get_field(at);
+            const bool chord_used = static_cast<int32_t>(i) < b.count;
+            if (chord_used && !in_range(chord.kind)) return false;
+            for (size_t j = 0; j < chord.codes.size(); ++j) {
+                input_code& c = chord.codes[j];
+                c.device = get_field(at);
+                c.code = get_field(at);
+                if (chord_used && static_cast<int32_t>(j) < chord.kind && !in_range(c.device)) return false;
+            }
+        }
+    }
+    into = read;
+    return true;
+}

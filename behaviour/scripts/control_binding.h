@@ -92,3 +92,19 @@ struct control_binding {
 int32_t key_id_from_name(const char* name);
 // The key name of the id, or null (41 and ids outside 0..49).
 const char* control_key_name(int32_t id);
+
+// A brain's full set of controls, by id.
+using control_binding_set = std::array<control_binding, control_count>;
+
+// The wire form of a set: per control its count, then its two chords of
+// kind and two (device, code) pairs, every field a little-endian int32.
+inline constexpr size_t control_binding_bytes = 44;
+inline constexpr size_t control_binding_set_bytes = control_count * control_binding_bytes;  // 2200
+
+// Writes the set's control_binding_set_bytes into out.
+void encode_control_bindings(const control_binding_set& set, uint8_t* out);
+// Reads a set a peer sent. Refused (false, into left as it was) unless the
+// record is exactly control_binding_set_bytes long, every count is 0 to 2,
+// every chord in use has kind 0 to 2 and every code in use names device 0
+// to 2. Fields not in use are kept as sent.
+bool decode_control_bindings(const uint8_t* bytes, size_t size, control_binding_set& into);

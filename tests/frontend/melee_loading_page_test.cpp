@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "behaviour/brains/brain.h"
+#include "behaviour/brains/net_player_brain.h"
 #include "base/data_file.h"
 #include "base/static_array.h"
 #include "frontend/unbuilt_pages.h"
@@ -195,6 +197,45 @@ TEST_F(offline_build_test, a_fight_that_cannot_be_built_leads_back_to_the_arena_
         delete_page_windows(&g_melee_loading_page);
         g_melee_loading_page.close();
     }
+}
+
+
+// The orc of slot 1 driven as a remote player's fighter: the bindings its
+// player sent become its brain's; a damaged record, or one that names the
+// hero's slot, changes nobody's.
+TEST_F(offline_build_test, received_control_bindings_reach_the_remote_fighters_brain_only) {
+    const sample_arena arena;
+    open_page();
+    for (int32_t i = 0; i < 2; ++i) g_melee_loading_page.update();
+    ASSERT_NE(game_object, nullptr);
+    actor* orc = game_object->cast.find_actor(1);
+    actor* hero = game_object->cast.find_actor(0);
+    ASSERT_NE(orc, nullptr);
+    ASSERT_NE(hero, nullptr);
+    delete orc->brain;
+    orc->brain = create_brain(brain::network_type, 0, orc);
+    auto* remote = dynamic_cast<net_player_brain*>(orc->brain);
+    auto* own = dynamic_cast<net_player_brain*>(hero->brain);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_NE(own, nullptr);
+    const control_binding_set defaults = remote->bindings;
+
+    control_binding_set sent = defaults;
+    sent[7] = control_binding(input_code{device_joystick, 3});  // jump on a joystick button
+    std::vector<uint8_t> record(control_bindings_size);
+    encode_control_bindings(sent, record.data());
+    std::vector<uint8_t> damaged = record;
+    damaged[9 * 44 + 8] = 3;  // device 3
+
+    const control_binding_set hero_before = own->bindings;
+    EXPECT_FALSE(g_melee_loading_page.bind_control_bindings(1, damaged.data(), damaged.size()));
+    EXPECT_EQ(remote->bindings[7].chords[0], defaults[7].chords[0]) << "a damaged record keeps the default set";
+    EXPECT_FALSE(g_melee_loading_page.bind_control_bindings(1, record.data(), record.size() - 1));
+    EXPECT_TRUE(g_melee_loading_page.bind_control_bindings(1, record.data(), record.size()));
+    EXPECT_EQ(remote->bindings[7].count, 1);
+    EXPECT_EQ(remote->bindings[7].chords[0], key_binding(input_code{device_joystick, 3}));
+    EXPECT_TRUE(g_melee_loading_page.bind_control_bindings(0, record.data(), record.size()));
+    EXPECT_EQ(own->bindings[7].chords[0], hero_before[7].chords[0]) << "the hero's own brain is never rebound";
 }
 
 }  // namespace

@@ -177,4 +177,83 @@ TEST(key_binding, equality_compares_the_codes_in_use) {
     EXPECT_EQ(key_binding(), key_binding());
 }
 
+
+// A set of one-key controls 0..49 on keys 100 + id, with control 7 (jump)
+// rebound to a mouse-and-key chord plus a joystick alternative.
+control_binding_set rebound_set() {
+    control_binding_set set;
+    for (int32_t id = 0; id < control_count; ++id)
+        set[static_cast<size_t>(id)] = control_binding(input_code{device_keyboard, 100 + id});
+    set[7] = control_binding(input_code{device_mouse, 1}, input_code{device_keyboard, -42});
+    set[7].add_chord(key_binding(input_code{device_joystick, joystick_first_axis_code}));
+    set[12] = control_binding();
+    return set;
+}
+
+void expect_same_fields(const control_binding_set& a, const control_binding_set& b) {
+    for (size_t id = 0; id < a.size(); ++id) {
+        ASSERT_EQ(a[id].count, b[id].count) << id;
+        for (size_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(a[id].chords[i].kind, b[id].chords[i].kind) << id;
+            ASSERT_EQ(a[id].chords[i].codes, b[id].chords[i].codes) << id;
+        }
+    }
+}
+
+TEST(control_binding_set, a_rebound_set_survives_the_wire_form_field_for_field) {
+    const control_binding_set sent = rebound_set();
+    std::vector<uint8_t> bytes(control_binding_set_bytes, 0xEE);
+    encode_control_bindings(sent, bytes.data());
+    // Control 7 starts at 7 x 44: count 2, then chord 0 of kind 2 on device 1.
+    const std::vector<uint8_t> jump(bytes.begin() + 7 * 44, bytes.begin() + 7 * 44 + 12);
+    EXPECT_EQ(jump, (std::vector<uint8_t>{2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(bytes[7 * 44 + 20], 0xD6) << "-42 little-endian";
+    control_binding_set got;
+    ASSERT_TRUE(decode_control_bindings(bytes.data(), bytes.size(), got));
+    expect_same_fields(sent, got);
+    EXPECT_FALSE(got[7].chords[0] == control_binding_set{}[7].chords[0]);
+}
+
+TEST(control_binding_set, a_damaged_record_is_refused_and_leaves_the_set_as_it_was) {
+    struct damage {
+        const char* what;
+        size_t offset;  // of the int32 written, within the record
+        int32_t value;
+        size_t size;    // of the record handed over
+    };
+    const size_t full = control_binding_set_bytes;
+    const damage cases[] = {
+        {"count 3", 3 * 44, 3, full},
+        {"count -1", 49 * 44, -1, full},
+        {"kind 3 of a chord in use", 5 * 44 + 4, 3, full},
+        {"device 3 of a code in use", 9 * 44 + 8, 3, full},
+        {"device -1 of the second chord in use", 7 * 44 + 24 + 4, -1, full},
+        {"a record one byte short", 0, 1, full - 1},
+        {"a record one byte long", 0, 1, full + 1},
+        {"no record", 0, 1, 0},
+    };
+    const control_binding_set sent = rebound_set();
+    for (const damage& d : cases) {
+        std::vector<uint8_t> bytes(full + 1, 0);
+        encode_control_bindings(sent, bytes.data());
+        const auto value = static_cast<uint32_t>(d.value);
+        for (size_t i = 0; i < 4; ++i) bytes[d.offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        control_binding_set kept;
+        kept[0] = control_binding(input_code{device_keyboard, 5});
+        const control_binding_set before = kept;
+        EXPECT_FALSE(decode_control_bindings(bytes.data(), d.size, kept)) << d.what;
+        expect_same_fields(before, kept);
+    }
+    // Fields no chord uses are the sender's business: a stray device there
+    // is kept, not refused.
+    std::vector<uint8_t> bytes(full, 0);
+    encode_control_bindings(sent, bytes.data());
+    bytes[20 * 44 + 24] = 9;  // the second chord of a one-chord control
+    bytes[20 * 44 + 4 + 12] = 9;  // the second code of a one-code chord
+    control_binding_set got;
+    ASSERT_TRUE(decode_control_bindings(bytes.data(), bytes.size(), got));
+    EXPECT_EQ(got[20].chords[1].kind, 9);
+    EXPECT_EQ(got[20].chords[0].codes[1].device, 9);
+}
+
 }  // namespace
