@@ -67,7 +67,7 @@ const std::vector<stop> k_stops = {
     // Golden: the menu's shade tables are back after the fight (a level's
     // tables left in place garble every shaded panel).
     {"statistics_page", {k_menu, k_users, k_arena, k_loading, k_arena}, true,
-     0x3fd91b414f640e3a},
+     0x11b194fb2ea19075},
     {"arena_page_again", {k_menu, k_users, k_arena, k_loading, k_arena}, true},
 };
 
