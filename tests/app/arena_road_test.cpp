@@ -40,6 +40,7 @@ constexpr uint8_t k_escape = 1;
 constexpr uint8_t k_enter = 28;
 constexpr uint8_t k_space = 57;
 constexpr uint8_t k_down = 208;
+constexpr uint8_t k_up = 200;
 constexpr uint8_t k_sysrq = 183;
 constexpr uint8_t k_tab = 15;
 
@@ -108,12 +109,12 @@ std::vector<key_record> road_keys(size_t shot) {
     key(k_down, 10);  // Enter Arena
     key(k_enter, 180);
     arrive();
-    // The way out of a fight: Escape opens the in-game menu (Continue,
-    // Quit: a melee saves nothing; as on every menu the first Down lights
-    // the first item), and quitting a melee shows its
-    // statistics.
+    // The way out of a fight: Escape opens the in-game menu (the settings,
+    // Control Layout, Continue and Quit: a melee saves nothing; as on every
+    // menu the first Up lights the last item), and quitting a melee shows
+    // its statistics.
     key(k_escape, 120);
-    for (int i = 0; i < 2; ++i) key(k_down, 10);  // Continue, Quit
+    key(k_up, 10);  // Quit
     key(k_enter, 120);
     arrive();
     key(k_space, 180);

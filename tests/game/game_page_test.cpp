@@ -14,6 +14,7 @@
 
 #include "base/config/game_config.h"
 #include "base/data_file.h"
+#include "frontend/options_menu.h"
 #include "frontend/melee_setup.h"
 #include "frontend/message_bar.h"
 #include "frontend/tavmenus.h"
