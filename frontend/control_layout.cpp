@@ -394,13 +394,18 @@ bool control_layout_screen::capture() {
                     first_code = code;
                     capture_state = second_input_state;
                     capture_time = now;
+                    first_was_held = true;
                     changed = true;
                 }
             }
         } else {
             const bool first_held = input_held(first_device, first_code);
+            // Held since the last frame, the input keeps the window open; let
+            // go and pressed again, it counts from when it was last held.
+            const bool within = (first_held && first_was_held) || now - capture_time < second_input_ms;
             if (first_held) capture_time = now;
-            if (now - capture_time < second_input_ms) {
+            first_was_held = first_held;
+            if (within) {
                 const int32_t second = first_pressed(first_device, true);
                 if (second >= 0 && (second == first_code || first_held)) {
                     bound = key_binding(input_code{first_device, first_code}, input_code{first_device, second});

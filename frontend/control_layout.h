@@ -45,6 +45,8 @@ public:
     int32_t first_device = 0;
     int32_t first_code = -1;
     uint32_t capture_time = 0;
+    // The first input was down at the last frame.
+    bool first_was_held = false;
 
 private:
     void start_capture(int32_t value);

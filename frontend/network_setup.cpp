@@ -303,6 +303,14 @@ void arena_page::make_connection(const char* origin) {
     const char* modem = modem_index >= 0 && modem_index < static_cast<int32_t>(modem_names.size())
                             ? modem_names[static_cast<size_t>(modem_index)].c_str()
                             : "";
+    // Each origin belongs to its kind of connection; the address the
+    // transport is made with is read as that kind's.
+    const int32_t kind = net_connection_kind(connection_index);
+    const bool over_ip = text == "from_ipx" || text == "from_tcp_ip" || text == "from_unknown";
+    if ((text == "from_serial" && kind != 3) || (!over_ip && text != "from_serial" && kind != 2)) {
+        post_page_message(name_string("cancel", 0));
+        return;
+    }
     try {
         if (text == "from_serial") {
             const std::array<uint8_t, 20> record = serial_port_record(serial_settings);
@@ -326,7 +334,7 @@ void arena_page::make_connection(const char* origin) {
                 return;
             }
             post_page_message(name_string("Modem", host_session_value));
-        } else if (text != "from_ipx" && text != "from_tcp_ip" && text != "from_unknown") {
+        } else if (!over_ip) {
             // The number typed in the Dial dialog.
             enable_page_windows(true);
             delete_window(entry_dialog);

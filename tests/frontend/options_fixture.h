@@ -35,7 +35,7 @@ protected:
         host::set_registry_store(std::make_unique<host::memory_registry_store>());
         write_menu_page_files(data_, {"mainmenu/questbak.bmp", "mainmenu/meleebak.bmp", "mainmenu/keys.bmp",
                                       "mainmenu/check.bmp", "mainmenu/credits.bmp", "mainmenu/thinscro.bmp",
-                                      "mainmenu/swordbg0.bmp", "options/axeleft.bmp", "options/axeright.bmp",
+                                      "mainmenu/swordbg0.bmp", "mainmenu/ring05.bmp", "options/axeleft.bmp", "options/axeright.bmp",
                                       "options/dagger.bmp", "options/tripoint.bmp"});
         write_test_font(data_, "stencils/velbonl", true);
         writers::ban_description sword;
