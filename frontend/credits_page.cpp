@@ -45,6 +45,16 @@ std::vector<credit_line> parse_credits(const char* text) {
     return out;
 }
 
+std::vector<credit_line> read_credits(const char* name) {
+    std::array<char, credits_page::buffer_size> buffer{};
+    data_file_ref file;
+    file.open(name, 0);
+    // A longer file is cut where the buffer ends, its end mark kept.
+    const size_t got = file.read(buffer.data(), buffer.size() - 1);
+    buffer[std::min(got, buffer.size() - 1)] = '\0';
+    return parse_credits(buffer.data());
+}
+
 credits_page::credits_page() : slide_page("mainmenu\\credits.bmp", &g_main_menu_page) { flags = 0; }
 
 credits_page::~credits_page() { delete_lines(); }
@@ -57,13 +67,7 @@ void credits_page::open() {
     page::open();
     set_shared_menu_font(new plain_font("stencils\\velbonl", 0, 0));
     delete_lines();
-    std::array<char, buffer_size> buffer{};
-    data_file_ref file;
-    file.open("misc\\credits.lst", 0);
-    // A longer file is cut where the buffer ends, its end mark kept.
-    const size_t got = file.read(buffer.data(), buffer.size() - 1);
-    buffer[got] = '\0';
-    const std::vector<credit_line> credits = parse_credits(buffer.data());
+    const std::vector<credit_line> credits = read_credits("misc\\credits.lst");
     line_count = static_cast<int32_t>(credits.size());
     for (const credit_line& credit : credits) {
         message_box* box = message_box::create(credit.text.c_str(), this, 0, 0, window::centred,

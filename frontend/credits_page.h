@@ -44,3 +44,6 @@ struct credit_line {
     bool heading = false;
 };
 std::vector<credit_line> parse_credits(const char* text);
+// The credits file through the data layer, as the page reads it; a missing
+// file is the data layer's file_error.
+std::vector<credit_line> read_credits(const char* name);

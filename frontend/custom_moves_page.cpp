@@ -27,7 +27,7 @@ constexpr int32_t sales_demo = 8;
 constexpr int32_t slot_count = 4;
 constexpr int32_t move_check_x = 328;
 constexpr int32_t slot_check_x = 4;
-constexpr int32_t list_buttons_x = 582;
+constexpr int32_t list_buttons_x = 576;
 
 template <class shown>
 void delete_window(shown*& w) {

@@ -300,6 +300,7 @@ void options_menu::show_control_layout(int32_t stage) {
     } else if (stage == 2) {
         if (banner != nullptr) banner->set_visible(false);
         if (g_control_layout != nullptr) return;
+        const terrain_option_art art;
         g_control_layout = new control_layout_screen(page);
         g_control_layout->keys_picture.set_visible(true);
         if (game_object != nullptr) keyboard_navigation = 0;

@@ -12,6 +12,7 @@
 #include "host/clock.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "tests/behaviour/brains/player_rig.h"
 #include "tests/frontend/options_fixture.h"
 #include "ui/arrow_cursor.h"
 
@@ -204,6 +205,24 @@ TEST_F(control_layout_test, closing_stores_both_sets_and_restore_defaults_does_n
     ASSERT_EQ(host::registry().query(host::registry_root::current_user, g_user_key_path, "Control Set 5", pad),
               host::registry_ok);
     EXPECT_EQ(pad.data.size(), 1000u);
+}
+
+// Rebound on the screen and stored as it closes, the high swing is struck
+// with the new key by the next fighter the player drives.
+TEST_F(control_layout_test, a_rebound_strike_drives_the_next_fighter) {
+    constexpr int32_t high_swing = 27;
+    constexpr uint8_t key_g = 34;
+    choose(high_swing);
+    key(key_g, true);
+    key(key_g, false, 400);
+    delete screen_;
+    screen_ = nullptr;
+    player_rig::rig r;
+    r.give_arcade_moves(30);
+    r.brain->set_sword_mode(control_scheme::keyboard_arcade, 0);
+    r.step({key_event{key_g, 0}, key_event{key_g, 1}});
+    ASSERT_NE(r.f.current_script, nullptr);
+    EXPECT_EQ(r.f.current_script, &r.f.move_scripts[2]);
 }
 
 }  // namespace
