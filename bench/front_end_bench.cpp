@@ -76,6 +76,26 @@ void end_run(const program_folder& folder, int pid) {
     if (!wait_for([&] { return folder.finished(r); }) && pid > 0) ::kill(pid, SIGKILL);
 }
 
+// After settle_seconds, the share of one core the run takes over five
+// seconds, as the iteration's time and the counter "core_percent"; the run
+// is ended. False (the benchmark skipped) when its clock cannot be read.
+bool measure_idle(benchmark::State& state, const program_folder& folder, int pid, int settle_seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
+    const double cpu_before = cpu_seconds(pid);
+    const auto wall_before = clock_type::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double cpu_after = cpu_seconds(pid);
+    const double wall = std::chrono::duration<double>(clock_type::now() - wall_before).count();
+    end_run(folder, pid);
+    if (cpu_before < 0.0 || cpu_after < 0.0) {
+        state.SkipWithError("the program's CPU clock could not be read");
+        return false;
+    }
+    state.SetIterationTime(wall);
+    state.counters["core_percent"] = 100.0 * (cpu_after - cpu_before) / wall;
+    return true;
+}
+
 void start_up_to_main_menu(benchmark::State& state) {
     for (auto _ : state) {
         program_folder folder("start_up_bench");
@@ -109,19 +129,7 @@ void idle_main_menu(benchmark::State& state) {
             return;
         }
         // Let the menu slide in and settle first.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double cpu_before = cpu_seconds(pid);
-        const auto wall_before = clock_type::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double cpu_after = cpu_seconds(pid);
-        const double wall = std::chrono::duration<double>(clock_type::now() - wall_before).count();
-        end_run(folder, pid);
-        if (cpu_before < 0.0 || cpu_after < 0.0) {
-            state.SkipWithError("the program's CPU clock could not be read");
-            return;
-        }
-        state.SetIterationTime(wall);
-        state.counters["core_percent"] = 100.0 * (cpu_after - cpu_before) / wall;
+        if (!measure_idle(state, folder, pid, 2)) return;
     }
 }
 BENCHMARK(idle_main_menu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -160,19 +168,7 @@ void idle_option_screens(benchmark::State& state) {
             return;
         }
         // The menus slide in and the sword settles first.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        const double cpu_before = cpu_seconds(pid);
-        const auto wall_before = clock_type::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double cpu_after = cpu_seconds(pid);
-        const double wall = std::chrono::duration<double>(clock_type::now() - wall_before).count();
-        end_run(folder, pid);
-        if (cpu_before < 0.0 || cpu_after < 0.0) {
-            state.SkipWithError("the program's CPU clock could not be read");
-            return;
-        }
-        state.SetIterationTime(wall);
-        state.counters["core_percent"] = 100.0 * (cpu_after - cpu_before) / wall;
+        if (!measure_idle(state, folder, pid, 3)) return;
     }
 }
 BENCHMARK(idle_option_screens)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -125,6 +125,10 @@ public:
     std::array<menu_panel*, 6> serial_panels{};
     std::array<weapon_icons*, 6> serial_dividers{};
     std::array<picture*, 5> serial_checks{};
+    // The transport of the chosen connection. False when it could not be
+    // made (said in the message queue, the set-up cancelled) or, polled, its
+    // service provider does not answer (gone again, the notice open).
+    bool make_transport(const void* address, const char* phone, bool poll);
     void open_modem_menu();
     void choose_modem(int32_t index);
     void open_serial_panels();

@@ -142,6 +142,23 @@ void arena_page::show_not_available() {
                             dialog_shade, 0, 0);
 }
 
+bool arena_page::make_transport(const void* address, const char* phone, bool poll) {
+    try {
+        end_network();
+        g_net_transport = new net_transport(connection_index, address, phone, 0);
+        if (poll && g_net_transport->session().poll_state() == 4) {
+            end_network();
+            show_not_available();
+            return false;
+        }
+    } catch (const connection_error& error) {
+        say(error.what(), 10);
+        post_page_message(name_string("cancel", 0));
+        return false;
+    }
+    return true;
+}
+
 void arena_page::open_connection_menu() {
     set_shared_menu_font(new plain_font("stencils\\velbonl", 6, 2));
     delete_window(connection_menu);
@@ -184,20 +201,8 @@ void arena_page::choose_connection(const char* name) {
     }
     if (kind != 1) {
         // IPX and any other provider connect at once, or say they cannot.
-        try {
-            end_network();
-            g_net_transport = new net_transport(connection_index, nullptr, nullptr, 0);
-            if (g_net_transport->session().poll_state() == 4) {
-                end_network();
-                show_not_available();
-                return;
-            }
-        } catch (const connection_error& error) {
-            say(error.what(), 10);
-            post_page_message(name_string("cancel", 0));
-            return;
-        }
-        post_page_message(name_string(kind == 0 ? "from_ipx" : "from_unknown", connect_value));
+        if (make_transport(nullptr, nullptr, true))
+            post_page_message(name_string(kind == 0 ? "from_ipx" : "from_unknown", connect_value));
         return;
     }
     enable_page_windows(false);
@@ -216,20 +221,7 @@ void arena_page::address_typed(const char* address) {
     if (session_name_label != nullptr) session_name_label->set_visible(false);
     std::snprintf(saved_net_choices.host_address.data(), saved_net_choices.host_address.size(), "%s", address);
     saved_net_choices.host_address_saved = 1;
-    try {
-        end_network();
-        g_net_transport = new net_transport(connection_index, address, nullptr, 0);
-        if (g_net_transport->session().poll_state() == 4) {
-            end_network();
-            show_not_available();
-            return;
-        }
-    } catch (const connection_error& error) {
-        say(error.what(), 10);
-        post_page_message(name_string("cancel", 0));
-        return;
-    }
-    post_page_message(name_string("from_tcp_ip", connect_value));
+    if (make_transport(address, nullptr, true)) post_page_message(name_string("from_tcp_ip", connect_value));
 }
 
 void arena_page::open_modem_menu() {
@@ -311,46 +303,27 @@ void arena_page::make_connection(const char* origin) {
         post_page_message(name_string("cancel", 0));
         return;
     }
-    try {
-        if (text == "from_serial") {
-            const std::array<uint8_t, 20> record = serial_port_record(serial_settings);
-            end_network();
-            g_net_transport = new net_transport(connection_index, record.data(), nullptr, 0);
-            delete_serial_panels();
-            redraw();
-            if (g_net_transport->session().poll_state() == 4) {
-                end_network();
-                show_not_available();
-                return;
-            }
-        } else if (answering) {
-            enable_page_windows(true);
-            delete_window(entry_dialog);
-            end_network();
-            g_net_transport = new net_transport(connection_index, modem, nullptr, 0);
-            if (g_net_transport->session().poll_state() == 4) {
-                end_network();
-                show_not_available();
-                return;
-            }
-            post_page_message(name_string("Modem", host_session_value));
-        } else if (!over_ip) {
-            // The number typed in the Dial dialog.
-            enable_page_windows(true);
-            delete_window(entry_dialog);
-            if (session_name_box != nullptr) session_name_box->set_visible(false);
-            if (session_name_label != nullptr) session_name_label->set_visible(false);
-            std::snprintf(saved_net_choices.phone_number.data(), saved_net_choices.phone_number.size(), "%s",
-                          text.c_str());
-            saved_net_choices.phone_number_saved = 1;
-            end_network();
-            g_net_transport = new net_transport(connection_index, modem, text.c_str(), 0);
-            redraw();
-        }
-    } catch (const connection_error& error) {
-        say(error.what(), 10);
-        post_page_message(name_string("cancel", 0));
-        return;
+    if (text == "from_serial") {
+        const std::array<uint8_t, 20> record = serial_port_record(serial_settings);
+        delete_serial_panels();
+        redraw();
+        if (!make_transport(record.data(), nullptr, true)) return;
+    } else if (answering) {
+        enable_page_windows(true);
+        delete_window(entry_dialog);
+        if (!make_transport(modem, nullptr, true)) return;
+        post_page_message(name_string("Modem", host_session_value));
+    } else if (!over_ip) {
+        // The number typed in the Dial dialog.
+        enable_page_windows(true);
+        delete_window(entry_dialog);
+        if (session_name_box != nullptr) session_name_box->set_visible(false);
+        if (session_name_label != nullptr) session_name_label->set_visible(false);
+        std::snprintf(saved_net_choices.phone_number.data(), saved_net_choices.phone_number.size(), "%s",
+                      text.c_str());
+        saved_net_choices.phone_number_saved = 1;
+        if (!make_transport(modem, text.c_str(), false)) return;
+        redraw();
     }
     if (g_net_transport == nullptr) {
         post_page_message(name_string("cancel", 0));

@@ -14,6 +14,7 @@
 #include "frontend/melee_setup.h"
 #include "frontend/options_pages.h"
 #include "tests/frontend/options_fixture.h"
+#include "tools/writers/move_writer.h"
 #include "ui/controls.h"
 #include "ui/menu_panel.h"
 
@@ -21,12 +22,12 @@ namespace {
 
 using test_support::stored_user_value;
 
+// A move file saved for the actor: the list reads only its header.
 std::string move_for(const std::string& actor) {
-    std::string bytes = "\x34\x01" + actor;
-    bytes += '\0';
-    bytes += "\x02";
-    bytes += std::string(12, '\0');
-    return bytes;
+    writers::move_file move;
+    move.name = actor;
+    const std::vector<uint8_t> bytes = move.bytes();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class custom_moves_page_test : public test_support::options_test {

@@ -8,18 +8,17 @@
 
 #include "base/data_file.h"
 #include "tests/support/data_fixture.h"
+#include "tools/writers/move_writer.h"
 #include "tools/writers/atd_writer.h"
 
 namespace {
 
-// A move file's header naming the actor it was made for, and a few bytes
-// of body; the list reads only the header.
+// A move file saved for the actor: the list reads only its header.
 std::string move_for(const std::string& actor) {
-    std::string bytes = "\x34\x01" + actor;
-    bytes += '\0';
-    bytes += "\x02";
-    bytes += std::string(12, '\0');
-    return bytes;
+    writers::move_file move;
+    move.name = actor;
+    const std::vector<uint8_t> bytes = move.bytes();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class move_list_box_test : public test_support::data_set_test {
