@@ -9,6 +9,7 @@
 
 #include "actors/fighter.h"
 #include "base/token_file.h"
+#include "game/game.h"
 #include "render/iff.h"
 #include "render/palette_manager.h"
 #include "render/sprite.h"
@@ -38,6 +39,8 @@ inline void load_sample_level(loaded_level& l) {
     const std::string folder = std::string(level::folder) + "\\";
     delete_all_sprites();
     l.world.clear();
+    // The crate's pieces find their pictures in the level's folder, as in play.
+    current_terrain_folder = folder;
     open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
         l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
