@@ -19,6 +19,7 @@
 #include "actors/free_weapon.h"
 #include "actors/missile_pack.h"
 #include "actors/projectile.h"
+#include "base/global.h"
 #include "bench/sample_data.h"
 #include "bench/sample_scenes.h"
 #include "render/sprite.h"
