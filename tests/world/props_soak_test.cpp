@@ -53,12 +53,7 @@ protected:
     static void stand(fighter& f, float x, float z) {
         f.position_ = {x, f.stand_height, z};
         f.teleport(x, f.stand_height, z);
-        f.body_height = f.height_target = f.stand_height;
-        f.velocity = {};
-        f.forward_drive = f.side_drive = f.turn_drive = 0.0f;
-        f.forward_velocity = f.side_velocity = f.turn_velocity = 0.0f;
-        f.airborne = 0;
-        f.leg_stance = 1;
+        test_support::come_to_rest(f);
     }
     void step(fighter& f, int32_t s) {
         if (s == 300) crate_->shatter();
