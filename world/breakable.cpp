@@ -332,7 +332,10 @@ int32_t fixture_box::blade_contact(vec3& out, const polygon& blade) const {
     vec3 c = (local[0] + local[1] + local[2]) / 3.0f;
     const float length = vec3::length(c);
     if (length > body->bounding_radius) c = c * (body->bounding_radius / length);
-    // Kept in the box's own axes, as the bounce has always been aimed.
-    out = at + c;
+    // Back to the world's axes: left in the box's own, the point of a turned
+    // fixture would land beside the blade, turned about the fixture.
+    vec3 world{};
+    turn.transform_vec(c, world);
+    out = at + world;
     return 1;
 }

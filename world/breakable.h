@@ -112,8 +112,8 @@ public:
     void set(fixture* f);
     class room* room() const;
     // 1 when the blade's swept triangle meets the box; out is the fixture's
-    // position plus the mean of the blade's points in the box's own axes,
-    // kept within the fixture's radius.
+    // position plus the way to the mean of the blade's points, kept within
+    // the fixture's radius.
     int32_t blade_contact(vec3& out, const polygon& blade) const;
 
     vec3 low{1e16f, 1e16f, 1e16f};

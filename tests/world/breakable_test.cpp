@@ -309,8 +309,10 @@ TEST_F(breakable_test, a_fixture_box_meets_only_blades_that_cross_it) {
         blade.sweep.compute_plane();
         vec3 at{};
         EXPECT_EQ(box.blade_contact(at, blade.sweep.face), r.contact ? 1 : 0) << r.what;
+        // Where the blade crosses it, in the world's axes though the crate
+        // is turned.
         if (r.contact) {
-            EXPECT_LE(vec3::length(at - c), crate.bounding_radius + 1e-3f) << r.what;
+            EXPECT_LT(vec3::length(at - (r.a + r.b + r.d) / 3.0f), 1e-3f) << r.what;
         }
     }
 }
