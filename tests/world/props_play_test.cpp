@@ -1,6 +1,6 @@
 // The sample level's props in seeded offline play through the game step:
 // the hero walks onto the hall's pressure plate, whose event raises the
-// gate and breaks the crate beside the orc. Two runs with the same seed and
+// gate, swings the hall's door open and breaks the crate beside the orc. Two runs with the same seed and
 // keys step the same world: the fighters and the props alike, step by step.
 #include <gtest/gtest.h>
 
@@ -29,19 +29,20 @@ namespace {
 namespace level = writers::sample_level;
 
 // What the plate's event does here, until the level's own door and
-// breakable events can say it: open the game's first lock, break the
-// level's first breakable.
-class open_first_lock_event : public registered_event<open_first_lock_event> {
+// breakable events can say it: open the game's locks, break the level's
+// first breakable.
+class open_locks_event : public registered_event<open_locks_event> {
 public:
     using registered_event::registered_event;
-    open_first_lock_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters&)
+    open_locks_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters&)
         : registered_event(event_id, next_event, event_flags) {}
     void run() override {
-        if (game_object != nullptr && game_object->locks.count() > 0) game_object->locks[0].open();
+        for (int32_t i = 0; game_object != nullptr && i < game_object->locks.count(); ++i)
+            game_object->locks[i].open();
         finish(false);
     }
 };
-const open_first_lock_event open_first_lock_prototype("test_open_first_lock");
+const open_locks_event open_locks_prototype("test_open_locks");
 
 class break_first_breakable_event : public registered_event<break_first_breakable_event> {
 public:
@@ -79,6 +80,8 @@ uint64_t props_digest(const game& g) {
 struct run_result {
     std::vector<uint64_t> fighters, props;
     int32_t gate_opened = 0;
+    int32_t door_opened = 0;
+    float door_turn = 0.0f;
     int32_t crate_intact = 1;
 };
 
@@ -104,6 +107,14 @@ protected:
         lock gate_lock = lock::lock_with(gate->id, -1, 0, 3.0f);
         gate_lock.target = gate->polygonal_body::position + vec3{0.0f, level::gate_lift, 0.0f};
         g.locks.add(gate_lock);
+        // The hall's door, hinged at its left edge, swings a quarter open.
+        fixture* door = world.get_fixture("door.off", 0);
+        lock door_lock = lock::lock_with(door->id, -1, 1u << lock::flag_swings, 2.0f);
+        door_lock.pivot_offset = {-50.0f, 0.0f, 0.0f};
+        door_lock.axis = {0.0f, 1.0f, 0.0f};
+        door_lock.angle = 1.5707964f;
+        door_lock.measure();
+        g.locks.add(door_lock);
         trigger* found[4]{};
         trigger_list plates{4, 0, found};
         world.get_trigger("gate_plate", plates);
@@ -120,6 +131,8 @@ protected:
             r.props.push_back(props_digest(played));
         });
         r.gate_opened = g.locks[0].flags.test_bit(lock::flag_opened);
+        r.door_opened = g.locks[1].flags.test_bit(lock::flag_opened);
+        r.door_turn = world.get_fixture("door.off", 0)->polygonal_body::orientation.m[0];
         r.crate_intact = world.breakables[0]->intact;
         return r;
     }
@@ -127,11 +140,13 @@ protected:
 
 TEST_F(props_play, seeded_play_with_the_props_steps_the_same_world_twice) {
     write_data("scenes/arena.scn", "scn 3\n0\ncourtyard\n-\n0\n1\n2\n");
-    write_data("scenes/arena.evt", "gate_plate { test_open_first_lock(); test_break_first_breakable(); }\n");
+    write_data("scenes/arena.evt", "gate_plate { test_open_locks(); test_break_first_breakable(); }\n");
     constexpr int32_t steps = 120;
     const run_result first = run(steps, 4242u);
     ASSERT_EQ(first.fighters.size(), static_cast<size_t>(steps));
     EXPECT_EQ(first.gate_opened, 1) << "the hero stepped on the plate";
+    EXPECT_EQ(first.door_opened, 1);
+    EXPECT_NEAR(first.door_turn, 0.0f, 1e-3f) << "the door stands a quarter turned";
     EXPECT_EQ(first.crate_intact, 0);
     const run_result second = run(steps, 4242u);
     ASSERT_EQ(second.fighters.size(), first.fighters.size());
