@@ -174,18 +174,11 @@ TEST_F(fighter_damage_test, a_death_counts_for_the_score_sheet_and_waits_out_a_t
     score_table_object.kills = 0;
 }
 
-// A speech list of twenty silent lines.
-std::string silent_speech_list() {
-    std::string text = "lst 1\n";
-    for (int32_t i = 0; i < 20; ++i) text += "\"line" + std::to_string(i) + "\"\n0\n0\n0\n0\n";
-    return text + "\"EOF\"\n";
-}
-
 class fighter_death_words_test : public fighter_damage_test {
 protected:
     void SetUp() override {
         fighter_damage_test::SetUp();
-        write_data("misc/speech.lst", silent_speech_list());
+        write_data("misc/speech.lst", test_support::silent_speech_list());
         g_hero_speaker = load_speech("hero", "misc\\speech.lst", nullptr, 0);
         // The cast: the hero in slot 0, the fallen in slot 4, one more AI.
         for (int32_t i : {0, 4, 5}) {

@@ -20,15 +20,6 @@
 
 namespace {
 
-void set_sweep(weapon& w, const vec3& a, const vec3& b, const vec3& c) {
-    for (blade_triangle* t : {&w.sweep, &w.edge_sweep}) {
-        t->vertices[0].model = a;
-        t->vertices[1].model = b;
-        t->vertices[2].model = c;
-        t->compute_plane();
-    }
-}
-
 class blade_clash_test : public test_support::body_data_test {
 protected:
     void SetUp() override {
@@ -180,9 +171,9 @@ TEST_F(blade_clash_test, blades_that_meet_hold_both_hands_for_two_steps_even_wit
     for (const row& r : rows) {
         f(0).hand_contact_delay = {};
         f(1).hand_contact_delay = {};
-        set_sweep(a, r.at, r.at + vec3{100, 0, 0}, r.at + vec3{0, 100, 0});
+        test_support::set_blade_sweep(a, r.at, r.at + vec3{100, 0, 0}, r.at + vec3{0, 100, 0});
         const vec3 o = r.delay == 0 ? r.at + vec3{500, 0, 0} : r.at;
-        set_sweep(b, o + vec3{20, 20, -50}, o + vec3{30, 30, 50}, o + vec3{60, 20, 50});
+        test_support::set_blade_sweep(b, o + vec3{20, 20, -50}, o + vec3{30, 30, 50}, o + vec3{60, 20, 50});
         vec3 p{};
         EXPECT_EQ(blades_touch(f(0), 0, f(1), 0, p), r.touch) << r.what;
         EXPECT_EQ(f(0).hand_contact_delay[0], r.delay) << r.what;
@@ -193,8 +184,8 @@ TEST_F(blade_clash_test, blades_that_meet_hold_both_hands_for_two_steps_even_wit
 TEST_F(blade_clash_test, a_blade_of_type_five_in_either_hand_never_meets) {
     weapon* second = f(1).arm_controls[1].current_weapon;
     ASSERT_NE(second, nullptr) << "the box fighter's second hand holds its fist";
-    set_sweep(*f(0).arm_controls[0].current_weapon, {0, 1000, 0}, {100, 1000, 0}, {0, 1100, 0});
-    set_sweep(*second, {20, 1020, -50}, {30, 1030, 50}, {60, 1020, 50});
+    test_support::set_blade_sweep(*f(0).arm_controls[0].current_weapon, {0, 1000, 0}, {100, 1000, 0}, {0, 1100, 0});
+    test_support::set_blade_sweep(*second, {20, 1020, -50}, {30, 1030, 50}, {60, 1020, 50});
     vec3 p{};
     ASSERT_EQ(blades_touch(f(0), 0, f(1), 1, p), 1);
     f(0).hand_contact_delay = {};

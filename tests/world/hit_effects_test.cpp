@@ -37,13 +37,6 @@ constexpr int32_t torso = 7;
 constexpr int32_t left_hand = 13;
 constexpr int32_t head = 15;
 
-// A speech list of twenty silent lines, "line0" to "line19".
-std::string silent_speech_list() {
-    std::string text = "lst 1\n";
-    for (int32_t i = 0; i < 20; ++i) text += "\"line" + std::to_string(i) + "\"\n0\n0\n0\n0\n";
-    return text + "\"EOF\"\n";
-}
-
 class hit_effects_test : public test_support::body_data_test {
 protected:
     void SetUp() override {
@@ -101,7 +94,7 @@ protected:
         return r;
     }
     void make_hero_speaker() {
-        write_data("misc/speech.lst", silent_speech_list());
+        write_data("misc/speech.lst", test_support::silent_speech_list());
         g_hero_speaker = load_speech("hero", "misc\\speech.lst", nullptr, 0);
     }
     // The lines now waiting to be said, with who says each.
