@@ -148,7 +148,9 @@ std::string shown_binding(int32_t kind, const key_binding& binding) {
     return number;
 }
 
-int32_t screen_width() { return g_screen.display ? g_screen.display->width : 640; }
+// The frame's width: what the windows draw into (a scaled display's own
+// mode may be larger).
+int32_t screen_width() { return g_screen.pixel_buffer ? g_screen.pixel_buffer->width : 640; }
 
 bool on_play_page() {
     const page* p = get_current_page();

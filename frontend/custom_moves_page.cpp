@@ -121,6 +121,7 @@ void custom_moves_page::place_checks() {
         }
     }
     if (move_check == nullptr || move_list == nullptr) return;
+    checked_first_row = move_list->first_row;
     const int32_t r = selected_move - move_list->first_row;
     move_check->repaint();
     if (r >= 0 && r < move_list->rows() && selected_move < static_cast<int32_t>(move_list->entry_count)) {
@@ -144,6 +145,10 @@ void custom_moves_page::save() {
     }
 }
 
+void custom_moves_page::update() {
+    if (move_list != nullptr && move_list->first_row != checked_first_row) place_checks();
+}
+
 int32_t custom_moves_page::typed_char(int32_t key) {
     if (key != escape_key) return 0;
     if (chooser != nullptr && (chooser->flags & window::hidden) == 0)
@@ -159,9 +164,6 @@ void custom_moves_page::handle_message(const name_string& message) {
         place_checks();
     } else if (message.equals("replace_with") != 0) {
         selected_move = message.value;
-        place_checks();
-    } else if (message.equals("scroll_up") != 0 || message.equals("scroll_down") != 0) {
-        // The list moved under the check mark.
         place_checks();
     } else if (message.equals("suck_left") != 0) {
         // Nothing to copy from an empty list or past its end.

@@ -24,6 +24,8 @@ public:
     void open() override;
     void close() override;
     int32_t typed_char(int32_t key) override;
+    // The move check follows the list when Page Up or Page Down scrolls it.
+    void update() override;
     void handle_message(const name_string& message) override;
 
     void show_character();
@@ -51,6 +53,8 @@ public:
     picture* move_check = nullptr;
     picture* scroll_edge = nullptr;
     text_button* character_name_item = nullptr;
+    // The list's top row when the checks were last placed.
+    int32_t checked_first_row = 0;
 
 private:
     void release_windows();

@@ -29,7 +29,9 @@ constexpr int32_t loading_disabled_feature = 1;
 constexpr int32_t qelm_invert_item = 4;  // the fifth item of the menu
 constexpr int32_t shade_level = 8;
 
-int32_t screen_width() { return g_screen.display ? g_screen.display->width : 640; }
+// The frame's width: what the windows draw into (a scaled display's own
+// mode may be larger).
+int32_t screen_width() { return g_screen.pixel_buffer ? g_screen.pixel_buffer->width : 640; }
 int32_t line_height() { return shared_menu_font != nullptr ? shared_menu_font->line_height() : 0; }
 
 bool valid_row(int32_t row) { return row >= 0 && row < setting_row_count; }
@@ -67,7 +69,7 @@ options_menu::options_menu(::page* owner, int32_t x, int32_t y, int32_t width, i
     construct(owner, x, y, x + width, argument, 0, item_style, true);
     open_list = -1;
     g_control_layout = nullptr;
-    const int32_t s = std::max(1, menu_scale());
+    const int32_t s = std::max(1, screen_width() / 320);
     const int32_t column_left = x1 + 30 * s;
     const int32_t column_right = screen_width() - 5 * s;
     const int32_t control = setting_value::from_row(setting_rows::control).index;

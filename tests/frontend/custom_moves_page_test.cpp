@@ -152,9 +152,15 @@ TEST_F(custom_moves_page_test, the_move_check_hides_while_its_move_is_scrolled_o
     post("replace_with", 0);
     EXPECT_EQ(g_custom_moves_page.move_check->flags & window::hidden, 0u);
     post("scroll_down");
+    frames_until([] { return false; }, 1);
     EXPECT_NE(g_custom_moves_page.move_check->flags & window::hidden, 0u);
     post("scroll_up");
+    frames_until([] { return false; }, 1);
     EXPECT_EQ(g_custom_moves_page.move_check->flags & window::hidden, 0u);
+    // Page Down scrolls the list without a message: the check follows.
+    EXPECT_TRUE(g_custom_moves_page.move_list->key(338));
+    frames_until([] { return false; }, 1);
+    EXPECT_NE(g_custom_moves_page.move_check->flags & window::hidden, 0u);
 }
 
 TEST_F(custom_moves_page_test, in_the_demos_the_portrait_takes_no_click) {
