@@ -117,6 +117,22 @@ struct atlas_font {
 
 constexpr int32_t k_last_glyph = 254;  // glyph 255 is no character's (255 shows glyph 254)
 
+// The cell of the next glyph, w wide, at (x, y) of the atlas or at the start
+// of the next row when the row is full: one blank column between cells, so
+// no glyph bleeds into the next.
+writers::glyph_cell next_cell(int32_t& x, int32_t& y, int32_t w, int32_t cell_height, int32_t atlas_width) {
+    if (x + w + 1 > atlas_width) {
+        x = 0;
+        y += cell_height;
+    }
+    writers::glyph_cell cell;
+    cell.x0 = x;
+    cell.y0 = y;
+    cell.x1 = x + w;
+    cell.y1 = y + cell_height;
+    return cell;
+}
+
 // shadow: the cells are one column wider for the shadow right of the ink,
 // and the spacing after each glyph one less, so the advance stays the face's.
 atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t bottom_trim, int32_t shadow) {
@@ -147,16 +163,7 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
         const int32_t ink_width = r.width;
         const int32_t bearing = std::max(0, r.left);
         const int32_t w = bearing + ink_width + shadow;
-        // One blank column between cells, so no glyph bleeds into the next.
-        if (x + w + 1 > atlas_width) {
-            x = 0;
-            y += cell_height;
-        }
-        writers::glyph_cell cell;
-        cell.x0 = x;
-        cell.y0 = y;
-        cell.x1 = x + w;
-        cell.y1 = y + cell_height;
+        writers::glyph_cell cell = next_cell(x, y, w, cell_height, atlas_width);
         // Glyph to glyph: left of the next + w + right - 2 = the advance.
         cell.left = r.left - bearing + 1;
         cell.right = r.advance - (r.left - bearing) - w + 1;
@@ -422,15 +429,7 @@ void write_pixel_font(const std::filesystem::path& folder, const char* name) {
         // The space takes the width of '!': two columns, not its one of ink.
         if (c == '!') last = std::min(7, std::max(last, first + 1));
         const int32_t w = last - first + 1;
-        if (x + w + 1 > atlas_width) {
-            x = 0;
-            y += cell_height;
-        }
-        writers::glyph_cell cell;
-        cell.x0 = x;
-        cell.y0 = y;
-        cell.x1 = x + w;
-        cell.y1 = y + cell_height;
+        writers::glyph_cell cell = next_cell(x, y, w, cell_height, atlas_width);
         cell.left = 1;
         cell.right = 1;
         std::vector<uint8_t> pixels(static_cast<size_t>(w * cell_height), 0);
