@@ -13,8 +13,10 @@
 #include "base/token_file.h"
 #include "behaviour/brains/brain.h"
 #include "behaviour/scripts/move_script.h"
+#include "events/palette_effects.h"
 #include "frontend/melee_setup.h"
 #include "render/actor_meter.h"
+#include "render/palette_manager.h"
 #include "render/polygon.h"
 #include "world/blade_contact.h"
 #include "world/entity_names.h"
@@ -107,8 +109,18 @@ fighter* cast::load(const char* name, int32_t brain_kind, environment_reference*
         act.close();
         f->mirror_arm_pose(1);
         if (begins_no_case(file.c_str(), "earth")) {
-            // TODO: a later earth actor's glow on palette entries 248 to 251
-            // comes with the palette effects.
+            // Every earth actor after the first glows on entries 248 to 251.
+            bool earlier = false;
+            for (int32_t i = 0; i < slot; ++i) {
+                const fighter* other = actors[static_cast<size_t>(i)].get();
+                if (other != nullptr && begins_no_case(other->directory.data(), "earth")) earlier = true;
+            }
+            if (earlier) {
+                auto glow = std::make_unique<color_oscillator>(palette_manager_object, 248, 251, 0, 2.0f, 1.0f, 0.1f,
+                                                               1.0f, 0.0f);
+                glow->wave->append_child(std::make_unique<oscillator_free>(1.0f, 0.1f, -0.1f, 0.0f));
+                f->palette_glow = std::move(glow);
+            }
         } else if (begins_no_case(file.c_str(), "mantis")) {
             user_registry().set_string("mantis_seen", "y");
         }

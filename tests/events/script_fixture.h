@@ -14,9 +14,13 @@
 
 namespace test_support {
 
-class script_test : public testing::Test {
+// On any fixture base (a data set, the sound system): the game is made after
+// the base is set up and deleted before it is taken down.
+template <typename base>
+class script_test_on : public base {
 protected:
     void SetUp() override {
+        base::SetUp();
         game_object = new game;
         script_log.copy = &log;
     }
@@ -24,6 +28,7 @@ protected:
         script_log.copy = nullptr;
         delete game_object;
         game_object = nullptr;
+        base::TearDown();
     }
 
     static void load(const std::string& text, const char* file_name = "test.evt") {
@@ -49,5 +54,7 @@ protected:
 
     std::string log;
 };
+
+using script_test = script_test_on<testing::Test>;
 
 }  // namespace test_support
