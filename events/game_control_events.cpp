@@ -30,13 +30,6 @@ void set_condition(bool holds) {
     if (current_event_thread != nullptr) current_event_thread->condition = holds ? 1 : 0;
 }
 
-std::string bounded(const event_parameter& p, std::size_t most, const char* keyword, const char* field) {
-    std::string text = p.get_string();
-    if (text.size() > most)
-        raise_event_parsing_error(std::string(keyword) + ": the " + field + " is longer than " + std::to_string(most) +
-                                  " characters.");
-    return text;
-}
 
 template <std::size_t N>
 void copy_cut(std::array<char, N>& field, const std::string& text) {
@@ -92,8 +85,8 @@ public:
     using registered_event::registered_event;
     save_game_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
         : registered_event(event_id, next_event, event_flags),
-          name(bounded(p[0], save_name_limit, "save_game", "save name")),
-          description(bounded(p[1], description_limit, "save_game", "description")) {}
+          name(bounded_string(p[0], save_name_limit, "save_game", "save name")),
+          description(bounded_string(p[1], description_limit, "save_game", "description")) {}
 
     void run() override {
         script_log << "save_game " << name << ":" << description << "\n";

@@ -45,11 +45,25 @@ int32_t direction_of(const char* text, const char* in, const char* out, const ch
     raise_event_parsing_error(fault);
 }
 
+// One step of a fade or a wash: the game's level t / d of the way there (100
+// once the time is over, or at once with the no-fade switch), turned round
+// for a fade out. False with the last step, in which the effect finishes.
+bool fade_step(palette_sfx& effect, float duration, int32_t direction) {
+    const float t = time_in_event();
+    const bool going = t < duration && g_palette_fading_off == 0;
+    float level = going ? t / duration * 100.0f : 100.0f;
+    if (!going) effect.finish(false);
+    if (direction == 0) level = 100.0f - level;
+    if (game_state* state = level_state()) state->fade_percent = level;
+    effect.manager->mark_dirty(0, 256);
+    return going;
+}
+
 class color_cycler : public registered_palette_sfx<color_cycler> {
 public:
-    using registered_palette_sfx::registered_palette_sfx;
+    using registered_event::registered_event;
     color_cycler(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_palette_sfx(event_id, next_event, event_flags, p), speed(p[2].get_float()) {}
+        : registered_event(event_id, next_event, event_flags, p), speed(p[2].get_float()) {}
 
     // Whole one-colour steps as the time reaches them; the rest of the time
     // carries over, so the steps follow the clock exactly.
@@ -83,24 +97,13 @@ public:
 // dark until another fade or wash sets the level.
 class palette_fader : public registered_palette_sfx<palette_fader> {
 public:
-    using registered_palette_sfx::registered_palette_sfx;
+    using registered_event::registered_event;
     palette_fader(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_palette_sfx(event_id, next_event, event_flags, p),
+        : registered_event(event_id, next_event, event_flags, p),
           direction(direction_of(p[2].get_string(), "fade_in", "fade_out", "palette_fader:  fade direction invalid")),
           duration(p[3].get_float()) {}
 
-    void run() override {
-        const float t = time_in_event();
-        float level = 100.0f;
-        if (t < duration && g_palette_fading_off == 0) {
-            level = t / duration * 100.0f;
-        } else {
-            finish(false);
-        }
-        if (direction == 0) level = 100.0f - level;
-        if (game_state* state = level_state()) state->fade_percent = level;
-        manager->mark_dirty(0, 256);
-    }
+    void run() override { fade_step(*this, duration, direction); }
 
     int32_t direction = 1;
     float duration = 0.0f;
@@ -111,9 +114,9 @@ public:
 // then stays.
 class palette_washer : public registered_palette_sfx<palette_washer> {
 public:
-    using registered_palette_sfx::registered_palette_sfx;
+    using registered_event::registered_event;
     palette_washer(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_palette_sfx(event_id, next_event, event_flags, p),
+        : registered_event(event_id, next_event, event_flags, p),
           direction(direction_of(p[2].get_string(), "wash_in", "wash_out", "palette_washer:  wash direction invalid")),
           duration(p[3].get_float()),
           red(truncate_to_int(p[4].get_float())),
@@ -121,19 +124,13 @@ public:
           blue(truncate_to_int(p[6].get_float())) {}
 
     void run() override {
-        const float t = time_in_event();
+        const bool going = fade_step(*this, duration, direction);
         game_state* state = level_state();
-        float level = 100.0f;
-        if (t < duration && g_palette_fading_off == 0) {
-            level = t / duration * 100.0f;
-            if (state != nullptr) state->fade_colour = {red, green, blue};
-        } else {
-            if (direction == 1 && state != nullptr) state->fade_colour = {0, 0, 0};
-            finish(false);
-        }
-        if (direction == 0) level = 100.0f - level;
-        if (state != nullptr) state->fade_percent = level;
-        manager->mark_dirty(0, 256);
+        if (state == nullptr) return;
+        if (going)
+            state->fade_colour = {red, green, blue};
+        else if (direction == 1)
+            state->fade_colour = {0, 0, 0};
     }
 
     int32_t direction = 1;
@@ -159,7 +156,7 @@ palette_sfx::palette_sfx(palette_manager& owner, int32_t first, int32_t last, in
 
 color_oscillator::color_oscillator(int32_t event_id, event* next_event, uint32_t event_flags,
                                    const event_parameters& p)
-    : registered_palette_sfx(event_id, next_event, event_flags, p) {
+    : registered_event(event_id, next_event, event_flags, p) {
     const float frequency = p[2].get_float();
     const float amplitude = p[3].get_float();
     const float offset = p[4].get_float();
@@ -173,7 +170,7 @@ color_oscillator::color_oscillator(int32_t event_id, event* next_event, uint32_t
 
 color_oscillator::color_oscillator(palette_manager& owner, int32_t first, int32_t last, uint32_t event_flags,
                                    float frequency, float period, float amplitude, float offset, float phase)
-    : registered_palette_sfx(owner, first, last, intern_event_name("startup"), event_flags),
+    : registered_event(owner, first, last, intern_event_name("startup"), event_flags),
       wave(std::make_unique<oscillator>(frequency, period, amplitude, offset, phase)) {
     if (const event* prototype = find_event_class("color_oscillator")) class_number = prototype->class_number;
 }

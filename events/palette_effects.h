@@ -30,20 +30,7 @@ public:
 };
 
 template <typename derived>
-class registered_palette_sfx : public palette_sfx {
-public:
-    explicit registered_palette_sfx(const char* keyword) : palette_sfx(keyword) {}
-    registered_palette_sfx(int32_t event_id, event* next_event, uint32_t event_flags,
-                           const event_parameters& parameters)
-        : palette_sfx(event_id, next_event, event_flags, parameters) {}
-    registered_palette_sfx(palette_manager& owner, int32_t first, int32_t last, int32_t event_id,
-                           uint32_t event_flags)
-        : palette_sfx(owner, first, last, event_id, event_flags) {}
-    event* create(int32_t event_id, event* next_event, uint32_t event_flags,
-                  const event_parameters& parameters) const override {
-        return new derived(event_id, next_event, event_flags, parameters);
-    }
-};
+using registered_palette_sfx = registered_event<derived, palette_sfx>;
 
 // color_oscillator(low, high, frequency, amplitude, offset, phase [, period]):
 // the brightness of each colour of the range follows the wave, sampled along
@@ -51,7 +38,7 @@ public:
 // of time alone.
 class color_oscillator : public registered_palette_sfx<color_oscillator> {
 public:
-    using registered_palette_sfx::registered_palette_sfx;
+    using registered_event::registered_event;
     color_oscillator(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& parameters);
     // The loaders' effect: it carries the id of "startup", so that the
     // "startup" launch starts it with the scripts' own blocks when the loader

@@ -38,22 +38,13 @@ public:
 };
 
 template <typename derived>
-class registered_room_event : public room_event {
-public:
-    explicit registered_room_event(const char* keyword) : room_event(keyword) {}
-    registered_room_event(int32_t event_id, event* next_event, uint32_t event_flags)
-        : room_event(event_id, next_event, event_flags) {}
-    event* create(int32_t event_id, event* next_event, uint32_t event_flags,
-                  const event_parameters& parameters) const override {
-        return new derived(event_id, next_event, event_flags, parameters);
-    }
-};
+using registered_room_event = registered_event<derived, room_event>;
 
 class reset_rooms_event : public registered_room_event<reset_rooms_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     reset_rooms_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters&)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         script_log << "OBSOLETE EVENT: reset_rooms\n";
     }
 };
@@ -61,9 +52,9 @@ public:
 // create_rooms(n, "name", ...): the rooms of those names the level lacks.
 class create_rooms_event : public registered_room_event<create_rooms_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     create_rooms_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const int32_t count = truncate_to_int(p[0].get_float());
         // The names follow the count in the statement's other 15 places.
         if (count >= event_parameter_capacity) raise_event_parsing_error("create_rooms: more rooms than a statement holds.");
@@ -85,9 +76,9 @@ public:
 // add_to_room("room", $fixture)
 class add_to_room_event : public registered_room_event<add_to_room_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     add_to_room_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* room_name = p[0].get_string();
         const int32_t fixture_id = p[1].get_entity();
         auto* part = dynamic_cast<fixture*>(find_entity(fixture_id));
@@ -102,9 +93,9 @@ public:
 // carries what is in the room.
 class add_current_to_room_event : public registered_room_event<add_current_to_room_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     add_current_to_room_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* room_name = p[0].get_string();
         vec3 direction = p[1].get_position().resolve();
         const float strength = p[2].get_float();
@@ -119,9 +110,9 @@ public:
 // light_source_set($entity, level)
 class light_source_set_event : public registered_room_event<light_source_set_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     light_source_set_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         entity* source = find_entity(p[0].get_entity());
         const float value = p[1].get_float();
         if (source == nullptr) raise_event_parsing_error("light_source_set: Couldnt find entity.");
@@ -132,9 +123,9 @@ public:
 
 class set_light_level_event : public registered_room_event<set_light_level_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     set_light_level_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* room_name = p[0].get_string();
         const float value = p[1].get_float();
         room& lit = named_room(room_name);
@@ -145,10 +136,10 @@ public:
 
 class use_transfer_points_in_room_event : public registered_room_event<use_transfer_points_in_room_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     use_transfer_points_in_room_event(int32_t event_id, event* next_event, uint32_t event_flags,
                                       const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* room_name = p[0].get_string();
         named_room(room_name).use_transfer_points = 1;
         script_log << "use_transfer_points_in_room: " << room_name << "\n";
@@ -157,9 +148,9 @@ public:
 
 class scissor_separate_event : public registered_room_event<scissor_separate_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     scissor_separate_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         for (std::size_t i = 0; i < 3; ++i) (void)p[i].get_string();
         script_log << "OBSOLETE EVENT: scissor_separate\n";
     }
@@ -167,9 +158,9 @@ public:
 
 class set_camera_to_room_event : public registered_room_event<set_camera_to_room_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     set_camera_to_room_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* room_name = p[0].get_string();
         script_log << "set_camera_to_room: " << room_name << "\n";
         camera_object.set_room(&named_room(room_name));
@@ -179,9 +170,9 @@ public:
 // set_camera_miny("room", height): the camera stays above the height there.
 class set_camera_miny_event : public registered_room_event<set_camera_miny_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     set_camera_miny_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* room_name = p[0].get_string();
         const float height = p[1].get_float();
         room& in = named_room(room_name);
@@ -194,9 +185,9 @@ public:
 // level_name("name"): the current level's name on the score sheet.
 class level_name_event : public registered_room_event<level_name_event> {
 public:
-    using registered_room_event::registered_room_event;
+    using registered_event::registered_event;
     level_name_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
-        : registered_room_event(event_id, next_event, event_flags) {
+        : registered_event(event_id, next_event, event_flags) {
         const char* name = p[0].get_string();
         const std::size_t length = std::strlen(name);
         std::array<char, 20>& field = score_table_object.current_level_name();

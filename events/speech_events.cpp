@@ -24,13 +24,6 @@ constexpr int32_t hero_speech_feature = 32;
 
 // The speech set's fields hold names of 79 characters and files of 255: a
 // longer text in a script is refused where it stands.
-std::string bounded(const event_parameter& p, std::size_t most, const char* keyword, const char* field) {
-    std::string text = p.get_string();
-    if (text.size() > most)
-        raise_event_parsing_error(std::string(keyword) + ": the " + field + " is longer than " + std::to_string(most) +
-                                  " characters.");
-    return text;
-}
 constexpr std::size_t name_limit = speech_name_size - 1;
 constexpr std::size_t file_limit = 255;
 
@@ -76,8 +69,8 @@ public:
     using registered_event::registered_event;
     add_speaker_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
         : registered_event(event_id, next_event, event_flags),
-          name(bounded(p[0], name_limit, "add_speaker", "speaker name")),
-          file(bounded(p[1], file_limit, "add_speaker", "line list file name")),
+          name(bounded_string(p[0], name_limit, "add_speaker", "speaker name")),
+          file(bounded_string(p[1], file_limit, "add_speaker", "line list file name")),
           entity_id(p[2].get_entity()) {}
     ~add_speaker_event() override { drop(); }
 
@@ -111,8 +104,8 @@ public:
     using registered_event::registered_event;
     speaker_say_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
         : registered_event(event_id, next_event, event_flags),
-          speaker(bounded(p[0], name_limit, "speaker_say", "speaker name")),
-          line(bounded(p[1], name_limit, "speaker_say", "line name")),
+          speaker(bounded_string(p[0], name_limit, "speaker_say", "speaker name")),
+          line(bounded_string(p[1], name_limit, "speaker_say", "line name")),
           priority(truncate_to_int(p[2].get_float())) {}
 
     void enter() override { started = 0; }
@@ -143,8 +136,8 @@ public:
     using registered_event::registered_event;
     speaker_cancel_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
         : registered_event(event_id, next_event, event_flags),
-          speaker(bounded(p[0], name_limit, "speaker_cancel", "speaker name")),
-          line(bounded(p[1], name_limit, "speaker_cancel", "line name")) {}
+          speaker(bounded_string(p[0], name_limit, "speaker_cancel", "speaker name")),
+          line(bounded_string(p[1], name_limit, "speaker_cancel", "line name")) {}
 
     void enter() override {
         require_speaker(speaker);
@@ -161,7 +154,7 @@ public:
     using registered_event::registered_event;
     speaker_cancel_all_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters& p)
         : registered_event(event_id, next_event, event_flags),
-          speaker(bounded(p[0], name_limit, "speaker_cancel_all", "speaker name")) {}
+          speaker(bounded_string(p[0], name_limit, "speaker_cancel_all", "speaker name")) {}
 
     void enter() override {
         require_speaker(speaker);

@@ -19,15 +19,10 @@
 
 namespace {
 
-using level_script_test = test_support::script_test_on<test_support::data_set_test>;
-
-class camera_events_test : public level_script_test {
+class camera_events_test : public test_support::level_script_test {
 protected:
     void SetUp() override {
         level_script_test::SetUp();
-        g_packs_on = 0;
-        test_support::load_sample_level(game_object->environment, data_);
-        g_environment_reference = &game_object->reference;
         for (camera_attribute& a : camera_object.attributes) a = {3.0f, 3.0f};
         camera_object.make_current(camera::plom_index);
     }
@@ -180,12 +175,8 @@ TEST_F(camera_events_test, an_unknown_attribute_stops_the_load) {
         {"reset_camera_attribute(\"NOPE\")", "reset_camera_attribute:  invalid attribute name"},
         {"camera_malor(<0,0,0>)", "Expected position[] in parameter -1"},
     };
-    for (const auto& [statement, error] : cases) {
-        delete_all_events();
-        EXPECT_EQ(error_of([&] { load(std::string("s {\n") + statement + ";\n}"); }),
-                  std::string("test.evt (line 2):  Event parsing error: ") + error)
-            << statement;
-    }
+    for (const auto& [statement, error] : cases)
+        EXPECT_EQ(load_error(statement), std::string("test.evt (line 2):  Event parsing error: ") + error) << statement;
 }
 
 }  // namespace

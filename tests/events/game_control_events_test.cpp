@@ -172,12 +172,8 @@ TEST_F(game_control_events_test, values_out_of_range_stop_the_load_where_they_st
         {"save_game(\"s.dbs\", \"" + std::string(36, 'd') + "\")",
          "save_game: the description is longer than 35 characters."},
     };
-    for (const auto& [statement, error] : cases) {
-        delete_all_events();
-        EXPECT_EQ(error_of([&] { load("s {\n" + statement + ";\n}"); }),
-                  "test.evt (line 2):  Event parsing error: " + error)
-            << statement;
-    }
+    for (const auto& [statement, error] : cases)
+        EXPECT_EQ(load_error(statement), "test.evt (line 2):  Event parsing error: " + error) << statement;
     delete_all_events();
     load("s { score_slot(15, \"" + std::string(119, 'x') + "\", 1, 1); maybe(1.0); }");
 }

@@ -147,12 +147,8 @@ TEST_F(palette_effects_test, a_range_past_the_palette_or_an_unknown_direction_st
         {"palette_washer(0, 255, \"washin\", 1.0, 1, 2, 3)", "palette_washer:  wash direction invalid"},
         {"palette_fader(0, 255, 1.0, \"fade_in\")", "Expected string in parameter 2"},
     };
-    for (const auto& [statement, error] : cases) {
-        delete_all_events();
-        EXPECT_EQ(error_of([&] { load(std::string("s {\n") + statement + ";\n}"); }),
-                  std::string("test.evt (line 2):  Event parsing error: ") + error)
-            << statement;
-    }
+    for (const auto& [statement, error] : cases)
+        EXPECT_EQ(load_error(statement), std::string("test.evt (line 2):  Event parsing error: ") + error) << statement;
 }
 
 }  // namespace

@@ -17,15 +17,10 @@
 
 namespace {
 
-using level_script_test = test_support::script_test_on<test_support::data_set_test>;
-
-class room_events_test : public level_script_test {
+class room_events_test : public test_support::level_script_test {
 protected:
     void SetUp() override {
         level_script_test::SetUp();
-        g_packs_on = 0;
-        test_support::load_sample_level(game_object->environment, data_);
-        g_environment_reference = &game_object->reference;
         score_table_object.reset();
     }
     void TearDown() override {
@@ -111,12 +106,8 @@ TEST_F(room_events_test, a_missing_room_or_entity_or_a_long_name_stops_the_load_
         {"create_rooms(1, \"a_room_name_of_thirty_two_chars_\")",
          "create_rooms: room name too long: a_room_name_of_thirty_two_chars_"},
     };
-    for (const auto& [statement, error] : cases) {
-        delete_all_events();
-        EXPECT_EQ(error_of([&] { load(std::string("s {\n") + statement + ";\n}"); }),
-                  std::string("test.evt (line 2):  Event parsing error: ") + error)
-            << statement;
-    }
+    for (const auto& [statement, error] : cases)
+        EXPECT_EQ(load_error(statement), std::string("test.evt (line 2):  Event parsing error: ") + error) << statement;
     // Nineteen characters still fit the score table's name.
     delete_all_events();
     load("s { level_name(\"A Name Of Nineteen.\"); }");

@@ -11,6 +11,8 @@
 #include "events/event_thread.h"
 #include "events/script_log.h"
 #include "game/game.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/level_fixture.h"
 
 namespace test_support {
 
@@ -50,11 +52,29 @@ protected:
         }
         return std::string();
     }
+    // What loading the statement as a block of its own throws (the statement
+    // stands on the file's second line), empty when it loads.
+    template <typename text>
+    static std::string load_error(const text& statement) {
+        delete_all_events();
+        return error_of([&] { load(std::string("s {\n") + statement + ";\n}"); });
+    }
     static flag_set& flags() { return game_object->state->script_flags; }
 
     std::string log;
 };
 
 using script_test = script_test_on<testing::Test>;
+
+// Scripts in the sample level (its courtyard and hall) loaded into the game.
+class level_script_test : public script_test_on<data_set_test> {
+protected:
+    void SetUp() override {
+        script_test_on::SetUp();
+        g_packs_on = 0;
+        load_sample_level(game_object->environment, data_);
+        g_environment_reference = &game_object->reference;
+    }
+};
 
 }  // namespace test_support

@@ -163,14 +163,13 @@ TEST_F(sound_events_test, a_looping_sound_at_the_trigger_follows_the_thread_s_ac
 
 TEST_F(sound_events_test, faults_of_the_statements_name_their_place) {
     const std::pair<const char*, const char*> cases[] = {
-        {"instant_sound(\"nosuch\", <0,0,0>, 1, 0, 0);", "Event parsing error: instant_sound: no sound nosuch"},
-        {"continuous_sound(\"long\", 5, 1, 0, 0);", "Expected position[] in parameter 1"},
-        {"regional_sound_event(\"long\", <0,0,0>, 1, 0, 0, <0,0,0>, \"far\");", "Expected float in parameter 6"},
-        {"instant_sound(\"long\", <0,0,0>);", "Expected float in parameter -1"},
+        {"instant_sound(\"nosuch\", <0,0,0>, 1, 0, 0)", "Event parsing error: instant_sound: no sound nosuch"},
+        {"continuous_sound(\"long\", 5, 1, 0, 0)", "Expected position[] in parameter 1"},
+        {"regional_sound_event(\"long\", <0,0,0>, 1, 0, 0, <0,0,0>, \"far\")", "Expected float in parameter 6"},
+        {"instant_sound(\"long\", <0,0,0>)", "Expected float in parameter -1"},
     };
     for (const auto& [statement, error] : cases) {
-        delete_all_events();
-        const std::string text = error_of([&] { load(std::string("s {\n") + statement + "\n}"); });
+        const std::string text = load_error(statement);
         EXPECT_EQ(text.rfind("test.evt (line 2):  ", 0), 0u) << text;
         EXPECT_NE(text.find(error), std::string::npos) << text;
     }

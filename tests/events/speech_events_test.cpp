@@ -222,7 +222,7 @@ TEST_F(speech_events_test, unknown_speakers_and_lines_and_long_names_are_faults_
         {"music()", "Expected float in parameter -1"},
     };
     for (const auto& [statement, error] : at_load) {
-        const std::string text = error_of([&] { load("t {\n" + statement + ";\n}"); });
+        const std::string text = load_error(statement);
         EXPECT_NE(text.find("test.evt (line 2):  "), std::string::npos) << text;
         EXPECT_NE(text.find(error), std::string::npos) << text;
     }
