@@ -13,7 +13,9 @@
 #include "events/event_script.h"
 #include "events/event_thread.h"
 #include "events/script_log.h"
+#include "behaviour/camera/camera.h"
 #include "game/game.h"
+#include "game/game_page.h"
 #include "host/files.h"
 
 namespace {
@@ -30,6 +32,7 @@ protected:
         script_log.copy = &log_;
     }
     void TearDown() override {
+        g_save_requested = 0;
         script_log.copy = nullptr;
         delete game_object;
         game_object = nullptr;
@@ -38,8 +41,10 @@ protected:
         take_pack_roots();
     }
 
-    // The scripts loaded in order, then the start as the level load makes it.
-    void start(std::initializer_list<const char*> files) {
+    // The scripts loaded in order (after the terrain's, which its level
+    // loads with it), then the start as the level load makes it.
+    void start(std::initializer_list<const char*> files, const char* terrain = nullptr) {
+        if (terrain != nullptr) game_object->load_terrain(terrain);
         for (const char* file : files) load_event_script(file);
         launch_event(intern_event_name("initialize"), nullptr);
         run_event_threads();
@@ -58,23 +63,51 @@ protected:
     std::string trace_;
 };
 
-TEST_F(sample_scripts_test, a_quest_level_in_the_courtyard) {
-    start({"courtyard\\courtyard.evt", "scenes\\quest.evt"});
-    for (int n = 1; n <= 100; ++n) step(n);
+TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
+    start({"scenes\\quest.evt", "scenes\\level1.evt"}, "courtyard");
+    for (int n = 1; n <= 130; ++n) step(n);
     EXPECT_EQ(trace_,
               "start:\n"
+              "add_to_room: adding crate.off to room arena\n"
+              "add_to_room: adding pillar_a.off to room arena\n"
+              "add_to_room: adding pillar_b.off to room arena\n"
+              "add_to_room: adding pool.off to room arena\n"
+              "add_to_room: adding door.off to room hall\n"
+              "add_to_room: adding lift.off to room hall\n"
+              "add_to_room: adding lever_base.off to room hall\n"
+              "add_to_room: adding lever.off to room hall\n"
               "set_flag: 1 0\n"
               "set_flag: 2 0\n"
               "set_flag: 3 0\n"
               "reset_flags\n"
+              "difficulty_multiplier: 0,0.500000\n"
+              "difficulty_multiplier: 1,1.000000\n"
+              "difficulty_multiplier: 2,1.500000\n"
+              "difficulty_multiplier: 3,2.000000\n"
+              "set_max_kills: 1\n"
               "step 1:\n"
               "camera_set_intelligence: plom\n"
+              "begin_thread: torches\n"
+              "begin_thread: fountain\n"
               "begin_thread: bell\n"
               "delay: 2.500000\n"
+              "begin_thread: fade_in\n"
+              "begin_thread: quest_music\n"
               "delay: 1.000000\n"
+              "camera_set_intelligence: zanko\n"
+              "Camera Malor \n"
+              "Modify camera attribute.\n"
+              "Modify camera attribute.\n"
+              "Modify camera attribute.\n"
+              "zanko_cam_set_pos:  460.000000 200.000000 -160.000000"
+              "begin_thread: narration\n"
+              "delay: 3.500000\n"
+              "regional_sound_event: e_water\n"
               "delay: 4.000000\n"
+              "music: 8\n"
+              "delay: 0.800000\n"
               "\n"
-              "step 18:\n"
+              "step 19:\n"
               "if_else: binding event_id's to event pointers.if_else: condition is true.\n"
               "set_flag: 0 1\n"
               "delay: 0.000000\n"
@@ -82,20 +115,38 @@ TEST_F(sample_scripts_test, a_quest_level_in_the_courtyard) {
               "step 46:\n"
               "set_flag: 1 1\n"
               "if_else: binding event_id's to event pointers.\n"
+              "step 64:\n"
+              "zanko_cam_set_focuszanko_cam_set_pos:  0.000000 150.000000 -200.000000delay: 3.000000\n"
+              "\n"
               "step 72:\n"
               "toggle_flag: 3\n"
+              "instant_sound: e_bell\n"
               "begin_thread: bell\n"
               "delay: 4.000000\n"
+              "\n"
+              "step 118:\n"
+              "Reset camera attribute.\n"
+              "Reset camera attribute.\n"
+              "Reset camera attribute.\n"
+              "camera_set_intelligence: plom\n"
+              "save_game quest.dbs:The castle courtyard\n"
               "\n");
-    // Step 18: the delay's 18 steps reach 1.0000002 s. Step 46: the gate's
-    // delay was begun by chaining in step 1 and 45 steps reach 2.5000010 s.
-    // The courtyard's startup thread waits at the gate, the bell rings on.
-    EXPECT_EQ(event_threads.count, 2);
+    // Step 19: the quest's delay of 1 s was begun by chaining in step 1 and
+    // 18 steps reach 1.0000002 s. Step 46: the gate's delay of 2.5 s, begun
+    // by chaining in step 1, 45 steps reach 2.5000010 s. The bell's thread,
+    // begun during step 1's pass, first ran with 1/18 s: 4 s in step 72.
+    // The narrator waits for the first line's subtitle, which no frame shows
+    // here; the courtyard's startup thread waits at the gate; the torches,
+    // the fountain and the music hold theirs; the bell rings on.
+    EXPECT_EQ(event_threads.count, 6);
     EXPECT_EQ(game_object->state->script_flags.bits(), (1u << 0) | (1u << 1) | (1u << 3));
+    EXPECT_EQ(camera_object.intelligence_index(), camera::plom_index);
+    EXPECT_EQ(g_save_requested, 1);
     const game::saved_block_type& block = game_object->saved_block;
-    ASSERT_EQ(block.include_count, 3);
+    ASSERT_EQ(block.include_count, 4);
     EXPECT_STREQ(block.include_names[1].data(), "courtyard\\courtyard.evt");
     EXPECT_STREQ(block.include_names[2].data(), "scenes\\quest.evt");
+    EXPECT_STREQ(block.include_names[3].data(), "scenes\\level1.evt");
 }
 
 TEST_F(sample_scripts_test, a_match_that_is_decided_leaves_play_five_seconds_later) {
@@ -110,6 +161,8 @@ TEST_F(sample_scripts_test, a_match_that_is_decided_leaves_play_five_seconds_lat
               "reset_flags\n"
               "step 1:\n"
               "camera_set_intelligence: plom\n"
+              "begin_thread: fade_in\n"
+              "music: 4\n"
               "\n"
               "step 10:\n"
               "delay: 5.000000\n"
@@ -124,7 +177,7 @@ TEST_F(sample_scripts_test, a_match_that_is_decided_leaves_play_five_seconds_lat
               "\n");
     EXPECT_EQ(game_object->stop_requested, 1u);
     EXPECT_EQ(game_object->stop_kind, 1);
-    EXPECT_EQ(event_threads.count, 0);
+    EXPECT_EQ(event_threads.count, 1) << "the battle music's, until play stops";
 }
 
 }  // namespace
