@@ -7,16 +7,25 @@
 #include <cstring>
 #include <string>
 
-#include "base/data_file.h"
 #include "base/config/game_mode.h"
+#include "base/data_file.h"
+#include "base/global.h"
+#include "behaviour/camera/camera.h"
+#include "events/camera_events.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
 #include "events/script_log.h"
-#include "behaviour/camera/camera.h"
 #include "game/game.h"
 #include "game/game_page.h"
+#include "game/score_table.h"
+#include "game/settings_table.h"
+#include "host/clock.h"
 #include "host/files.h"
+#include "platform/speech.h"
+#include "ui/message_queue.h"
+#include "world/level_env.h"
+#include "world/room.h"
 
 namespace {
 
@@ -52,9 +61,11 @@ protected:
         trace_ = "start:\n" + log_;
         log_.clear();
     }
-    // One step of play; what it wrote is kept under its number.
+    // One step of play (the threads, then the speech set's lines, as play
+    // steps them); what it wrote is kept under its number.
     void step(int n) {
         run_event_threads();
+        speech_set::update();
         if (!log_.empty()) trace_ += "step " + std::to_string(n) + ":\n" + log_ + "\n";
         log_.clear();
     }
@@ -147,6 +158,50 @@ TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
     EXPECT_STREQ(block.include_names[1].data(), "courtyard\\courtyard.evt");
     EXPECT_STREQ(block.include_names[2].data(), "scenes\\quest.evt");
     EXPECT_STREQ(block.include_names[3].data(), "scenes\\level1.evt");
+}
+
+// The tutorial's yard, played until its script ends play: the master's
+// lines wait for their subtitles, which the message line shows as play
+// goes on (a step of the clock each step).
+TEST_F(sample_scripts_test, the_training_yard_s_lessons_run_to_their_end) {
+    host::use_virtual_clock(10000);
+    g_message_queue.records.clear();
+    g_message_queue.next_show_time = host::time_ms();
+    seed_runtime_rand(3);
+    start({"scenes\\quest.evt", "scenes\\trainer.evt"}, "courtyard");
+    int32_t n = 0;
+    while (game_object->stop_requested == 0 && n < 18 * 120) {
+        step(++n);
+        host::advance_virtual_clock(1000 / 18);
+        g_message_queue.show_next();
+    }
+    EXPECT_EQ(game_object->stop_requested, 1u) << "the yard leaves play at its end";
+    EXPECT_EQ(game_object->stop_kind, 1);
+    EXPECT_GT(n, 18 * 40) << "after two lessons of twenty seconds";
+    EXPECT_EQ(game_object->state->script_flags.test_bit(5), 1);
+    EXPECT_STREQ(score_table_object.entries[0].text.data(), "Lessons taken");
+    EXPECT_EQ(score_table_object.entries[0].achieved, 3);
+    EXPECT_STREQ(score_table_object.current_level_name().data(), "Training Yard");
+    EXPECT_EQ(g_save_requested, 1);
+    EXPECT_STREQ(g_save_file_name.data(), "yard.dbs");
+    EXPECT_EQ(game_object->state->fade_percent, 0.0f) << "faded out";
+    // What the yard set up while its script was read.
+    EXPECT_EQ(control_scheme_lock, 1);
+    EXPECT_EQ(g_limbs_pickable, 0);
+    EXPECT_EQ(game_object->state->max_difficulty, 1);
+    EXPECT_EQ(malor_destinations.count, 3);
+    room* yard = game_object->environment.get_room("arena", 1);
+    room* hall = game_object->environment.get_room("hall", 1);
+    EXPECT_EQ(hall->light_level, 26);
+    EXPECT_EQ(hall->use_transfer_points, 1);
+    EXPECT_EQ(yard->current, (vec3{0.0f, 0.0f, 4.0f}));
+    EXPECT_EQ(yard->camera_minimum_height, -10.0f);
+    EXPECT_NE(trace_.find("OBSOLETE EVENT: scissor_separate\n"), std::string::npos);
+    EXPECT_NE(trace_.find("instant_sound: e_gust\n"), std::string::npos);
+    control_scheme_lock = 0;
+    g_limbs_pickable = 1;
+    g_message_queue.records.clear();
+    host::use_real_clock();
 }
 
 TEST_F(sample_scripts_test, a_match_that_is_decided_leaves_play_five_seconds_later) {
