@@ -13,7 +13,6 @@
 #include "behaviour/brains/brain.h"
 #include "behaviour/camera/camera.h"
 #include "behaviour/scripts/move_script.h"
-#include "events/event.h"
 #include "events/script_position.h"
 #include "platform/force_feedback.h"
 #include "platform/positional_sound.h"

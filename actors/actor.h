@@ -20,7 +20,6 @@ class blood_spray;
 class brain;
 class camera;
 class environment_reference;
-class event;
 class room;
 class token_file;
 struct camera_view;
@@ -172,9 +171,6 @@ public:
     std::array<float, limb_slot_count> mass_fractions{};
     // Marks the hero where no cast answers (an actor built on its own).
     int32_t hero = 0;
-    // A palette effect of the actor's own (a second earth actor's glow),
-    // kept outside the level's event table.
-    std::unique_ptr<event> palette_glow;
 };
 
 // The program-wide word of set_shared_word (a fighter's reset sets it to 7).

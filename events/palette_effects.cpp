@@ -11,6 +11,9 @@
 #include "render/palette_manager.h"
 
 int32_t g_palette_fading_off = 0;
+std::vector<std::unique_ptr<color_oscillator>> palette_effects;
+
+void free_palette_effects() { palette_effects.clear(); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 // one; the pulsing and cycling ones never finish and keep their threads.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/math/oscillator.h"
 #include "events/event.h"
@@ -51,3 +52,9 @@ public:
 
     std::unique_ptr<oscillator> wave;
 };
+
+// The effects the actor loader makes for the actors of a level (a later
+// earth actor's glow, which its heat drives): outside the event table, which
+// the scripts and the terrain fill, and ended with the level.
+extern std::vector<std::unique_ptr<color_oscillator>> palette_effects;
+void free_palette_effects();

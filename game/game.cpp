@@ -20,6 +20,7 @@
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
+#include "events/palette_effects.h"
 #include "game/net_messages.h"
 #include "game/save_file.h"
 #include "game/score_table.h"
@@ -126,6 +127,8 @@ game::~game() {
     // The level's script threads end and its events go before the names
     // they refer to.
     delete_all_events();
+    // The actors' own palette effects go with the level.
+    free_palette_effects();
     // The camera lets go of the level's rooms, actors and limbs, and gives
     // back a fog it changed.
     camera_object.reset();
