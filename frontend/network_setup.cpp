@@ -340,6 +340,13 @@ void arena_page::make_connection(const char* origin) {
     session_names.clear();
     try {
         if (enum_net_sessions(session_names) != 0) {
+            // A typed address that names no host, or a host that does not
+            // answer: said, and the list still offers to host or go back.
+            if (session_names.empty() && text == "from_tcp_ip" && saved_net_choices.host_address[0] != '\0') {
+                char line[320];
+                std::snprintf(line, sizeof line, "No game answers at %.255s.", saved_net_choices.host_address.data());
+                say(line, 10);
+            }
             post_page_message(name_string("got_connection", 0));
         } else {
             waiting_for_sessions = 1;

@@ -14,6 +14,7 @@
 #include "base/data_file.h"
 #include "frontend/arena_page.h"
 #include "frontend/melee_setup.h"
+#include "frontend/message_bar.h"
 #include "frontend/tavmenus.h"
 #include "frontend/melee_loading_page.h"
 #include "frontend/tourney_pages.h"
@@ -29,6 +30,8 @@
 #include "tests/support/net_peers.h"
 #include "ui/controls.h"
 #include "ui/menu_panel.h"
+#include "ui/message_queue.h"
+#include "ui/text_box.h"
 #include "ui/page.h"
 #include "ui/window.h"
 
@@ -510,6 +513,19 @@ TEST_F(network_setup_test, the_session_list_is_refilled_only_after_five_seconds)
     EXPECT_LT(host::time_ms() - start, 5000u);
     ASSERT_TRUE(frames_until([] { return g_arena_page.open_list->entry_count == 3; }, 200));
     EXPECT_EQ(list_entries().front(), "Late Duel");
+}
+
+// An address where no game answers (it names no host, or the host is
+// silent) is said in the message queue; the list still offers to host a
+// game or to go back.
+TEST_F(network_setup_test, an_address_where_no_game_answers_is_said_and_the_list_stays) {
+    ASSERT_NO_FATAL_FAILURE(open_session_list("nowhere..invalid"));
+    EXPECT_EQ(list_entries(), (std::vector<std::string>{"Host new game", "Cancel"}));
+    bool said = g_arena_page.bar != nullptr && g_arena_page.bar->text != nullptr &&
+                g_arena_page.bar->text->title == "No game answers at nowhere..invalid.";
+    for (const message_record& r : g_message_queue.records)
+        said = said || std::string(r.text.data()) == "No game answers at nowhere..invalid.";
+    EXPECT_TRUE(said);
 }
 
 }  // namespace
