@@ -10,6 +10,7 @@
 #include "frontend/character_ring.h"
 #include "frontend/fighter_portrait.h"
 #include "frontend/melee_setup.h"
+#include "frontend/page_windows.h"
 #include "render/font.h"
 #include "ui/arrow_cursor.h"
 #include "ui/controls.h"
@@ -22,26 +23,15 @@ custom_moves_page g_custom_moves_page;
 namespace {
 
 constexpr int32_t escape_key = 27;
-constexpr int32_t web_demo = 7;
-constexpr int32_t sales_demo = 8;
 constexpr int32_t slot_count = 4;
 constexpr int32_t move_check_x = 328;
 constexpr int32_t slot_check_x = 4;
 constexpr int32_t list_buttons_x = 576;
 
-template <class shown>
-void delete_window(shown*& w) {
-    delete w;
-    w = nullptr;
-}
-
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
-
-// Where a window of a sliding panel stands once the panel is open.
-int32_t open_top(const menu_panel& panel, const window& w) { return w.y0 + (panel.y1 - panel.y0) - panel.shown; }
 
 }  // namespace
 
@@ -99,7 +89,7 @@ void custom_moves_page::show_character() {
     draw_fighter_portrait(character, portrait->images);
     portrait->x1 = portrait->x0 + portrait->images[0].width();
     portrait->y1 = portrait->y0 + portrait->images[0].height();
-    if (game_mode::type == web_demo || game_mode::type == sales_demo) portrait->flags &= ~window::selectable;
+    if (demo_game()) portrait->flags &= ~window::selectable;
     for (int32_t n = 0; n < slot_count; ++n) {
         char move[32] = "";
         move_default_name(file.c_str(), n, move, 0);

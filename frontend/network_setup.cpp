@@ -14,6 +14,7 @@
 #include "frontend/list_pages.h"
 #include "frontend/melee_setup.h"
 #include "frontend/message_bar.h"
+#include "frontend/page_windows.h"
 #include "frontend/tavmenus.h"
 #include "host/debug_output.h"
 #include "platform/net_session.h"
@@ -54,12 +55,6 @@ bool printable(int32_t c) { return c >= 32 && c < 127; }
 // Session names: letters, the blank and the two 1252 letters with umlaut.
 bool session_name_char(int32_t c) { return is_name_char(c); }
 
-template <class shown>
-void delete_window(shown*& w) {
-    delete w;
-    w = nullptr;
-}
-
 bool session_open() { return g_net_transport != nullptr && g_net_transport->has_session(); }
 
 // The serial panels: where each stands and its items, choice 0 first.
@@ -85,9 +80,6 @@ const std::array<serial_panel, 6>& serial_panel_table() {
 constexpr std::array<int32_t, 9> baud_rates{9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 // The panel's order (none, even, odd, mark) in the service's parity codes.
 constexpr std::array<int32_t, 4> parity_codes{0, 2, 1, 3};
-
-// Where a window of a sliding panel stands once the panel is open.
-int32_t open_top(const menu_panel& panel, const window& w) { return w.y0 + (panel.y1 - panel.y0) - panel.shown; }
 
 void put_word(uint8_t* at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);

@@ -14,6 +14,7 @@
 #include "frontend/list_pages.h"
 #include "frontend/melee_widget.h"
 #include "frontend/options_menu.h"
+#include "frontend/page_windows.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
 #include "host/clock.h"
@@ -33,16 +34,8 @@ difficulty_page g_difficulty_page;
 namespace {
 
 constexpr int32_t escape_key = 27;
-constexpr int32_t web_demo = 7;
-constexpr int32_t sales_demo = 8;
 constexpr int32_t shade_level = 8;
 constexpr const char* list_background = "mainmenu\\questbak.bmp";
-
-template <class shown>
-void delete_window(shown*& w) {
-    delete w;
-    w = nullptr;
-}
 
 void use_menu_screen() { g_screen.set_mode(640, 480, 1, game_config_object.windowed != 0 ? screen::windowed : 0); }
 
@@ -65,7 +58,7 @@ void options_page::open() {
     user_registry().get_string("RL_DLL_NAME", renderer);
     if (renderer[0] != '\0') menu->add_item("Re-enable 3D Detection", name_string("", 0), 0);
     menu->add_item("Custom Moves", name_string("", 0), 0);
-    if (game_mode::type != web_demo && game_mode::type != sales_demo) menu->add_item("Credits", name_string("", 0), 0);
+    if (!demo_game()) menu->add_item("Credits", name_string("", 0), 0);
     menu->add_item("Back", name_string("", 0), 0);
 }
 
