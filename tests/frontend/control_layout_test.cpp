@@ -110,6 +110,17 @@ TEST_F(control_layout_test, escape_leaves_the_control_unbound_and_its_row_empty)
     EXPECT_FALSE(g_keyboard.has_char()) << "the Escape typed is not the page's";
 }
 
+// The extra key of a 102-key keyboard has no name in the layout's table.
+TEST_F(control_layout_test, a_key_without_a_name_is_bound_and_shown_by_its_number) {
+    constexpr uint8_t unnamed = 86;
+    choose(jump);
+    key(unnamed, true);
+    key(unnamed, false, 400);
+    EXPECT_EQ(screen().capture_state, control_layout_screen::idle_state);
+    EXPECT_EQ(keyboard(jump), one(unnamed));
+    EXPECT_TRUE(listed("    Jump<TAB=120>Key 86"));
+}
+
 TEST_F(control_layout_test, a_key_another_control_uses_alone_is_kept_and_named) {
     choose(weapon_up_right);
     key(key_a, true);
