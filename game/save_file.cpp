@@ -14,6 +14,7 @@
 #include "actors/fighter.h"
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
+#include "actors/tentacle.h"
 #include "actors/weapon.h"
 #include "base/config/game_config.h"
 #include "base/errors.h"
@@ -35,6 +36,7 @@
 #include "render/texture.h"
 #include "world/entity.h"
 #include "world/fixture.h"
+#include "world/rope.h"
 #include "world/save_record.h"
 #include "world/trigger.h"
 
@@ -588,10 +590,15 @@ void game::restore(host::file_stream& file, int32_t same_level) {
     for (fighter* f : cast_in_order(cast)) f->release_held(0);
     kill_all_event_threads();
     delete_all_sprites();
-    // TODO: the rope list, animations, speakers, message queue, positional
-    // sounds, blood sprays, projectiles, missile packs, free weapons and
-    // breakables are emptied here once each can be.
+    the_rope_list().clear();
+    // TODO: the animations, speakers, message queue, positional sounds,
+    // blood sprays, projectiles, missile packs, free weapons and breakables
+    // are emptied here once each can be.
     keep_tentacles = same_level != 0 ? 1 : 0;
+    // The tentacles stay: they start again from rest.
+    if (same_level != 0)
+        for (auto& t : cast.tentacles)
+            if (t != nullptr && t->active != 0) t->set_default_state();
 
     token_file scene_file(3);
     scene_file.open(state->scene_name.data());
