@@ -11,11 +11,13 @@
 #include <memory>
 
 #include "actors/fighter.h"
+#include "actors/tentacle.h"
 #include "actors/weapon.h"
 #include "base/errors.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
+#include "behaviour/scripts/move_script.h"
 #include "game/game.h"
 #include "tests/support/fighter_fixture.h"
 #include "tests/support/level_fixture.h"
@@ -137,6 +139,60 @@ TEST_F(rope_test, a_twenty_first_rope_stops_the_program) {
             for (int32_t i = 0; i <= rope_list::capacity; ++i) the_rope_list().add(std::make_unique<rope>());
         },
         ::testing::ExitedWithCode(255), "The rope list is full");
+}
+
+// A fighter hangs on one rope or sits in one clutch, never both; it refuses
+// a tentacle while a level animation or a script with its body drives it.
+TEST_F(rope_test, a_fighter_refuses_a_tentacle_while_held_or_driven_and_a_stopped_script_lets_it) {
+    tentacle clutch(0.0f, 0.0f, 0.0f, nullptr, 1, -1);
+    std::unique_ptr<rope> line;
+    const struct {
+        const char* what;
+        int32_t accepted;
+    } rows[] = {{"on a rope", 0}, {"in a clutch", 0}, {"under an animation", 0}, {"under a body script", 0},
+                {"after the body script stopped", 1}};
+    for (const auto& row : rows) {
+        f_ = test_support::stand_box_fighter("box", 0, {0.0f, 0.0f, 0.0f});
+        const std::string what = row.what;
+        if (what == "on a rope") line = hang(*f_);
+        tentacle other(0.0f, 0.0f, 0.0f, nullptr, 2, -1);
+        if (what == "in a clutch") {
+            ASSERT_EQ(f_->be_grabbed(&other), 1);
+            other.held_actor = f_.get();
+        }
+        if (what == "under an animation") f_->external_animation = 1;
+        move_script body;
+        if (what == "under a body script" || what == "after the body script stopped") {
+            body.start_recording(f_.get(), 0, 0, nullptr, 64);
+            body.group_mask = 8;
+            f_->current_script = &body;
+            if (what == "after the body script stopped") body.stop();
+        }
+        tentacle* before = f_->holder;
+        EXPECT_EQ(f_->be_grabbed(&clutch), row.accepted) << row.what;
+        EXPECT_EQ(f_->holder, row.accepted != 0 ? &clutch : before) << row.what;
+        // A refusal leaves a running script running; a grab stops it.
+        EXPECT_EQ(body.is_active(), what == "under a body script" ? 1 : 0) << row.what;
+        if (what == "under a body script") body.stop();
+        f_->current_script = f_->recording_script;
+        f_->drop_holds();
+        f_->external_animation = 0;
+        line.reset();
+    }
+}
+
+// Let go of a tentacle: no rope to hand anything to, and still a fall.
+TEST_F(rope_test, a_fighter_let_go_by_a_tentacle_falls_without_a_rope) {
+    tentacle clutch(0.0f, 0.0f, 0.0f, nullptr, 1, -1);
+    ASSERT_EQ(f_->be_grabbed(&clutch), 1);
+    clutch.held_actor = f_.get();
+    EXPECT_EQ(f_->on_rope, 1);
+    EXPECT_EQ(f_->leg_stance, 0);
+    clutch.release();
+    EXPECT_EQ(f_->holder, nullptr);
+    EXPECT_EQ(f_->on_rope, 0);
+    EXPECT_EQ(f_->airborne, 1);
+    EXPECT_EQ(clutch.grab_cooldown, tentacle::release_cooldown);
 }
 
 // The fighters leave the world alone: a blade far away from everything.
