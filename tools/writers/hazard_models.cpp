@@ -1,5 +1,6 @@
 #include "tools/writers/hazard_models.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -135,10 +136,11 @@ typed_off tentacle_segment_file(const std::vector<segment_shape>& shapes, size_t
     file.notes = std::string("tentacle segment ") + s.limb;
     file.notes_2 = "made by make_sample_data";
     file.types.push_back(off_standard_type("body"));
-    // One repeat of the skin over a span of the chain, the same on every
-    // segment, so that the skin runs on across the joints.
-    const vec3 size{60.0f, 60.0f, 60.0f};
-    const vec3 centre{0.0f, 30.0f, 0.0f};
+    // One repeat of the skin over the segment: a face must lie within one
+    // repeat of its picture.
+    const float extent = std::max(s.length, 2.0f * std::max(s.radius_start, s.radius_end)) + 2.0f;
+    const vec3 size{extent, extent, extent};
+    const vec3 centre{0.0f, base + s.length * 0.5f, 0.0f};
     for (const int32_t axis : {0, 2})
         file.surfaces.push_back(side_surface(std::string("skin_") + (axis == 0 ? "x" : "z"), texture, axis, size, centre,
                                              {0x4a, 0x6a, 0x3a}));
