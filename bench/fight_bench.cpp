@@ -53,25 +53,8 @@ void fight(benchmark::State& state, int32_t n, int32_t stones) {
     bench_support::load_sample_level(l);
     std::mt19937 random(1227u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<fighter*> cast_order;
-    std::vector<actor*> actors;
-    for (int32_t i = 0; i < n; ++i) {
-        cast_placement p;
-        p.flags.set_bit(cast_placement::at_start_position, 1);
-        p.start_index = i % 4;
-        fighter* f = fighters.load("orc", 3, &l.reference, p);
-        // Pairs a step apart along z, the pairs 200 apart along x.
-        const float z = (i % 2 == 0 ? -30.0f : 30.0f);
-        const float x = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
-        f->position_ = {x, 400.0f, z};
-        f->snap_to_floor();
-        f->team = i;
-        f->stance_frames = 10;
-        // Bench fighters keep their limbs, so that every step has the same work.
-        f->attributes->value(IMMORTAL) = 1.0f;
-        cast_order.push_back(f);
-        actors.push_back(f);
-    }
+    const std::vector<fighter*> cast_order = bench_support::stand_orc_pairs(fighters, l.reference, n);
+    std::vector<actor*> actors(cast_order.begin(), cast_order.end());
     std::vector<std::unique_ptr<projectile>> thrown;
     for (int32_t k = 0; k < stones; ++k) thrown.push_back(std::make_unique<projectile>("projectiles\\rock.PRJ", -1));
     int64_t steps = 0;

@@ -45,21 +45,11 @@ void BM_fight_step_with_hazards(benchmark::State& state) {
     bench_support::load_sample_level(l);
     std::mt19937 random(1227u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<actor*> actors;
-    for (int32_t i = 0; i < n; ++i) {
-        cast_placement p;
-        p.flags.set_bit(cast_placement::at_start_position, 1);
-        p.start_index = i % 4;
-        fighter* f = fighters.load("orc", 3, &l.reference, p);
-        const float z = (i % 2 == 0 ? -30.0f : 30.0f);
-        const float x = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
-        f->position_ = i == n - 1 ? vec3{level::pit_high + 40.0f, 400.0f, level::pit_high + 40.0f} : vec3{x, 400.0f, z};
-        f->snap_to_floor();
-        f->team = i;
-        f->stance_frames = 10;
-        f->attributes->value(IMMORTAL) = 1.0f;
-        actors.push_back(f);
-    }
+    const std::vector<fighter*> orcs = bench_support::stand_orc_pairs(fighters, l.reference, n);
+    std::vector<actor*> actors(orcs.begin(), orcs.end());
+    // The last one beside the pit.
+    orcs.back()->position_ = {level::pit_high + 40.0f, 400.0f, level::pit_high + 40.0f};
+    orcs.back()->snap_to_floor();
     tentacle* pit = fighters.add_tentacle(writers::hazards::tentacle_name, level::tentacle_x, level::pit_bottom,
                                           level::tentacle_z, &l.reference);
     the_rope_list().clear();

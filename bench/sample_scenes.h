@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "base/token_file.h"
 #include "render/iff.h"
@@ -69,6 +71,29 @@ inline std::unique_ptr<fighter> load_sample_fighter(const char* name, int32_t nu
     f->read_stats((path + ".sta").c_str());
     act.close();
     return f;
+}
+
+// n orcs of the sample set, loaded as the cast loads them into the level of
+// the reference: in pairs a step apart along z, the pairs 200 apart along
+// x, each on a team of its own, immortal (so every step has the same work)
+// and their stance settled.
+inline std::vector<fighter*> stand_orc_pairs(cast& fighters, environment_reference& reference, int32_t n) {
+    std::vector<fighter*> out;
+    for (int32_t i = 0; i < n; ++i) {
+        cast_placement p;
+        p.flags.set_bit(cast_placement::at_start_position, 1);
+        p.start_index = i % 4;
+        fighter* f = fighters.load("orc", 3, &reference, p);
+        const float z = (i % 2 == 0 ? -30.0f : 30.0f);
+        const float x = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
+        f->position_ = {x, 400.0f, z};
+        f->snap_to_floor();
+        f->team = i;
+        f->stance_frames = 10;
+        f->attributes->value(IMMORTAL) = 1.0f;
+        out.push_back(f);
+    }
+    return out;
 }
 
 }  // namespace bench_support

@@ -504,7 +504,8 @@ void game::save(const char* file_name, const char* description) {
             r.rotation(32, f->orientation());
             r.i32(80, static_cast<int32_t>(f->weapon_sheathed));
             r.i32(84, f->get_team());
-            // TODO: the rope the actor hangs on, once ropes exist.
+            // TODO: the rope the actor hangs on comes with saving a fighter
+            // on a rope (its anchor, length and grip word).
             r.i32(108, -1);
             out.bytes(record.data(), record.size());
             if (f->limb_tree != nullptr) f->limb_tree->save(file);
@@ -668,7 +669,7 @@ void game::restore(host::file_stream& file, int32_t same_level) {
         if (r.i32(80) != 0 && hand != nullptr && hand->body_count > 1 && f->has_sheath_pose != 0)
             f->instant_sheathe(1);
         // TODO: an actor saved hanging on a rope takes a new rope of the
-        // saved anchor and length, once the rope list exists.
+        // saved anchor and length with saving a fighter on a rope.
         if (r.i32(28) != 0) f->start_death_script();
     }
 

@@ -83,6 +83,29 @@ void blades_against_blades(int32_t count) {
         }
 }
 
+// The blade of striker i's hand against the target's limbs: a body contact
+// for each limb it marks, with the target's index (an actor's, or a
+// tentacle's with the tentacle flag).
+void strike_limbs(weapon& w, int32_t i, fighter* striker, int32_t hand, actor& target, int32_t j, int32_t tentacle) {
+    blade_contact_state& s = g_blade_contacts;
+    s.query.blade_motion = w.tip_motion;
+    s.query.blade_mass = w.mass;
+    s.query.striker = i;
+    s.query.target = j;
+    s.query.hand = hand;
+    s.query.target_actor = &target;
+    s.query.striker_actor = striker;
+    if (blade_hits_body(w.sweep.face, w.edge_sweep.face, target) == 0) return;
+    for (limb* l : target.limb_table) {
+        if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
+        vec3 p{};
+        int32_t priority = 0;
+        s.cache.find(p, i, j, hand, l->id, priority);
+        record_blade_contact(i, hand, p, l, j, blade_contact::kind_body, 0, tentacle, priority);
+        l->hit_mark = 0.0f;
+    }
+}
+
 void blades_against_bodies(int32_t count) {
     blade_contact_state& s = g_blade_contacts;
     for (int32_t i = 0; i < count; ++i)
@@ -96,23 +119,7 @@ void blades_against_bodies(int32_t count) {
                     s.touched_by_hand[static_cast<size_t>(i)][static_cast<size_t>(j)][h] != 0 ||
                     a->hand_hits_bodies[h] == 0)
                     continue;
-                weapon& w = *a->arm_controls[h].current_weapon;
-                s.query.blade_motion = w.tip_motion;
-                s.query.blade_mass = w.mass;
-                s.query.striker = i;
-                s.query.target = j;
-                s.query.hand = hand;
-                s.query.target_actor = b;
-                s.query.striker_actor = a;
-                if (blade_hits_body(w.sweep.face, w.edge_sweep.face, *b) == 0) continue;
-                for (limb* l : b->limb_table) {
-                    if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
-                    vec3 p{};
-                    int32_t priority = 0;
-                    s.cache.find(p, i, j, hand, l->id, priority);
-                    record_blade_contact(i, hand, p, l, j, blade_contact::kind_body, 0, 0, priority);
-                    l->hit_mark = 0.0f;
-                }
+                strike_limbs(*a->arm_controls[h].current_weapon, i, a, hand, *b, j, 0);
             }
         }
 }
@@ -152,23 +159,7 @@ void blades_against_tentacles(int32_t count) {
             for (int32_t hand = 0; hand < 2; ++hand) {
                 const auto h = static_cast<size_t>(hand);
                 if (!hand_free(*a, i, hand) || a->hand_hits_bodies[h] == 0) continue;
-                weapon& w = *a->arm_controls[h].current_weapon;
-                s.query.blade_motion = w.tip_motion;
-                s.query.blade_mass = w.mass;
-                s.query.striker = i;
-                s.query.target = k;
-                s.query.hand = hand;
-                s.query.target_actor = t;
-                s.query.striker_actor = a;
-                if (blade_hits_body(w.sweep.face, w.edge_sweep.face, *t) == 0) continue;
-                for (limb* l : t->limb_table) {
-                    if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
-                    vec3 p{};
-                    int32_t priority = 0;
-                    s.cache.find(p, i, k, hand, l->id, priority);
-                    record_blade_contact(i, hand, p, l, k, blade_contact::kind_body, 0, 1, priority);
-                    l->hit_mark = 0.0f;
-                }
+                strike_limbs(*a->arm_controls[h].current_weapon, i, a, hand, *t, k, 1);
             }
         }
     }

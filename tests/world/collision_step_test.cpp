@@ -18,6 +18,7 @@
 #include "behaviour/brains/brain.h"
 #include "render/sprite.h"
 #include "tests/actors/spark_picture.h"
+#include "tests/support/blade_sweep.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
 #include "tools/writers/actor_writer.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-void set_sweep(weapon& w, const vec3& a, const vec3& b, const vec3& c) {
-    for (blade_triangle* t : {&w.sweep, &w.edge_sweep}) {
-        t->vertices[0].model = a;
-        t->vertices[1].model = b;
-        t->vertices[2].model = c;
-        t->compute_plane();
-    }
-}
+using test_support::set_sweep;
 
 class collision_step_test : public test_support::data_set_test {
 protected:

@@ -12,7 +12,6 @@
 #include "tools/make_sample_data/procedural.h"
 #include "tools/make_sample_data/textures.h"
 #include "tools/writers/hazard_models.h"
-#include "tools/writers/txm_writer.h"
 
 namespace {
 
@@ -72,19 +71,6 @@ ramp_picture tentacle_ichor() {
     });
 }
 
-void write_txm(const std::filesystem::path& path, const ramp_picture& p, const std::vector<ramp_id>& ramps) {
-    const ramp_matcher matcher(ramps);
-    writers::txm_texture txm;
-    txm.width = txm.height = T;
-    std::vector<uint8_t> all = p.indices();
-    for (int32_t k = 1; k <= 3; ++k) {
-        const std::vector<uint8_t> level = p.reduced(k, matcher);
-        all.insert(all.end(), level.begin(), level.end());
-    }
-    txm.frames.push_back(all);
-    if (!writers::write_txm_file(path, txm)) throw std::runtime_error("cannot write " + path.string());
-}
-
 void write_hazards(const sample_paths& paths) {
     namespace hz = writers::hazards;
     if (!hz::write_rope(paths.data, hz::rope_texture)) throw std::runtime_error("cannot write the rope");
@@ -97,7 +83,7 @@ void write_hazards(const sample_paths& paths) {
         throw std::runtime_error("cannot write the tentacle");
     const std::filesystem::path folder = paths.data / hz::tentacle_name;
     write_texture(folder / hz::tentacle_texture, tentacle_skin(), {moss, slate, skin, earth});
-    write_txm(folder / "GORE.TXM", tentacle_ichor(), {moss, slate});
+    write_txm_texture(folder / "GORE.TXM", tentacle_ichor(), {moss, slate});
 }
 
 }  // namespace
