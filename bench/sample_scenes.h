@@ -5,12 +5,12 @@
 // fighter (as the cast loads it), from the data roots in use.
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
-#include <vector>
 
-#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "base/token_file.h"
+#include "game/game.h"
 #include "render/iff.h"
 #include "render/palette_manager.h"
 #include "render/sprite.h"
@@ -40,12 +40,25 @@ inline void load_sample_level(loaded_level& l) {
     const std::string folder = std::string(level::folder) + "\\";
     delete_all_sprites();
     l.world.clear();
+    // The crate's pieces find their pictures in the level's folder, as in play.
+    current_terrain_folder = folder;
     open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
         l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
         l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
     l.world.prepare_rooms();
+}
+
+// Both sword arms of the fighter to seeded servo targets within their limits.
+inline void swing_sword_arms(fighter& f, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        f.set_control_mode(hand);
+        f.set_servo_a_target(f.servo_a_min() + unit(random) * (f.servo_a_max() - f.servo_a_min()));
+        f.set_servo_b_target(f.servo_b_min() + unit(random) * (f.servo_b_max() - f.servo_b_min()));
+        f.set_servo_c_target(f.servo_c_min() + unit(random) * (f.servo_c_max() - f.servo_c_min()));
+    }
 }
 
 // The level's own palette and tables, as the level loader installs them.
@@ -71,29 +84,6 @@ inline std::unique_ptr<fighter> load_sample_fighter(const char* name, int32_t nu
     f->read_stats((path + ".sta").c_str());
     act.close();
     return f;
-}
-
-// n orcs of the sample set, loaded as the cast loads them into the level of
-// the reference: in pairs a step apart along z, the pairs 200 apart along
-// x, each on a team of its own, immortal (so every step has the same work)
-// and their stance settled.
-inline std::vector<fighter*> stand_orc_pairs(cast& fighters, environment_reference& reference, int32_t n) {
-    std::vector<fighter*> out;
-    for (int32_t i = 0; i < n; ++i) {
-        cast_placement p;
-        p.flags.set_bit(cast_placement::at_start_position, 1);
-        p.start_index = i % 4;
-        fighter* f = fighters.load("orc", 3, &reference, p);
-        const float z = (i % 2 == 0 ? -30.0f : 30.0f);
-        const float x = -300.0f + 200.0f * static_cast<float>(i / 2 % 4) + 100.0f * static_cast<float>(i / 8);
-        f->position_ = {x, 400.0f, z};
-        f->snap_to_floor();
-        f->team = i;
-        f->stance_frames = 10;
-        f->attributes->value(IMMORTAL) = 1.0f;
-        out.push_back(f);
-    }
-    return out;
 }
 
 }  // namespace bench_support

@@ -18,7 +18,6 @@
 #include "base/errors.h"
 #include "base/global.h"
 #include "game/ingame_keys.h"
-#include "tests/support/blade_sweep.h"
 #include "tests/support/courtyard_view.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/fighter_fixture.h"
@@ -335,7 +334,7 @@ TEST_F(tentacle_pit_test, a_blade_through_a_segment_hurts_the_tentacle_and_its_f
             t_->held_actor = orc_;
             t_->hold_frames = 0;
         }
-        test_support::set_sweep(w, c + vec3{-40, -40, 0}, c + vec3{40, -40, 0}, c + vec3{0, 40, 0});
+        test_support::set_blade_sweep(w, c + vec3{-40, -40, 0}, c + vec3{40, -40, 0}, c + vec3{0, 40, 0});
         w.tip_motion = {0.0f, 0.0f, 120.0f};
         orc_->hand_contact_delay = {};
         collision_step(actors.data(), 1);

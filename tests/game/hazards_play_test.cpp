@@ -283,7 +283,7 @@ TEST_F(hazards_play, the_hero_cuts_the_rope_an_orc_hangs_on_and_the_orc_falls) {
     ASSERT_GE(cut, 0) << "the hero's blade cut the line";
     EXPECT_EQ(orc().rope, nullptr);
     EXPECT_LT(lowest, 20.0f) << "the orc came down to the floor";
-    EXPECT_TRUE(matches("golden_orc_cut_from_the_rope", strip, 0x2a9824bc699aa488ull));
+    EXPECT_TRUE(matches("golden_orc_cut_from_the_rope", strip, 0x2831a8d5f15f9feeull));
 }
 
 // The orc out of the way, the hero at the rim of the pit: the tentacle

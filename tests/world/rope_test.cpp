@@ -19,7 +19,6 @@
 #include "events/event_thread.h"
 #include "behaviour/scripts/move_script.h"
 #include "game/game.h"
-#include "tests/support/blade_sweep.h"
 #include "tests/support/fighter_fixture.h"
 #include "tests/support/level_fixture.h"
 #include "tools/writers/hazard_models.h"
@@ -199,7 +198,7 @@ TEST_F(rope_test, a_fighter_let_go_by_a_tentacle_falls_without_a_rope) {
 // The fighters leave the world alone: a blade far away from everything.
 void blades_away(fighter& f) {
     for (arm_control& block : f.arm_controls)
-        if (block.current_weapon != nullptr) test_support::set_sweep(*block.current_weapon, {0, 9000, 0}, {10, 9000, 0}, {0, 9010, 0});
+        if (block.current_weapon != nullptr) test_support::set_blade_sweep(*block.current_weapon, {0, 9000, 0}, {10, 9000, 0}, {0, 9010, 0});
 }
 
 TEST_F(rope_test, only_the_captive_cuts_its_rope_unless_the_rule_lets_the_first_actor_in_the_air_cut_any) {
@@ -231,7 +230,7 @@ TEST_F(rope_test, only_the_captive_cuts_its_rope_unless_the_rule_lets_the_first_
         // The first fighter's sword across the middle of the line.
         const vec3 mid = (line->anchor + line->grab_point) * 0.5f;
         weapon& sword = *f_->arm_controls[0].current_weapon;
-        test_support::set_sweep(sword, mid + vec3{-20, 0, -20}, mid + vec3{20, 0, -20}, mid + vec3{0, 0, 20});
+        test_support::set_blade_sweep(sword, mid + vec3{-20, 0, -20}, mid + vec3{20, 0, -20}, mid + vec3{0, 0, 20});
         sword.tip_motion = {0.0f, 0.0f, 90.0f};
         std::array<actor*, 2> actors{f_.get(), other.get()};
         collision_step(actors.data(), 2);
