@@ -147,7 +147,7 @@ void fight(benchmark::State& state, int32_t n, int32_t stones, bool with_props =
         caught.start_rope_swing(trap.get());
         the_rope_list().add(std::move(trap));
         fighter& near = *cast_order.back();
-        near.position_ = {level::pit_high + 40.0f, 400.0f, level::pit_high + 40.0f};
+        near.position_ = {level::pit_high + 10.0f, 400.0f, level::tentacle_z};
         near.snap_to_floor();
         pit = fighters.add_tentacle(writers::hazards::tentacle_name, level::tentacle_x, level::pit_bottom,
                                     level::tentacle_z, &l.reference);
