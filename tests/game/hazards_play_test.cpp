@@ -250,7 +250,7 @@ TEST_F(hazards_play, a_rope_trap_swings_the_hero_out_over_the_pool_and_he_lets_g
     EXPECT_EQ(result.line->length, 230.0f);
     EXPECT_EQ(hero().airborne, 0) << "down again";
     EXPECT_LT(hero().position_.z, level::pool_low) << "beyond the pool";
-    EXPECT_TRUE(matches("golden_rope_swing_across_the_pool", result.strip, 0x428ab79f6c13c96aull));
+    EXPECT_TRUE(matches("golden_rope_swing_across_the_pool", result.strip, 0x6908877b5dcd2683ull));
 }
 
 // An orc caught on a rope trap hangs by the foot; under the rule that lets
@@ -283,7 +283,7 @@ TEST_F(hazards_play, the_hero_cuts_the_rope_an_orc_hangs_on_and_the_orc_falls) {
     ASSERT_GE(cut, 0) << "the hero's blade cut the line";
     EXPECT_EQ(orc().rope, nullptr);
     EXPECT_LT(lowest, 20.0f) << "the orc came down to the floor";
-    EXPECT_TRUE(matches("golden_orc_cut_from_the_rope", strip, 0x2831a8d5f15f9feeull));
+    EXPECT_TRUE(matches("golden_orc_cut_from_the_rope", strip, 0x4cb9580e23ce377aull));
 }
 
 // The orc out of the way, the hero at the rim of the pit: the tentacle
