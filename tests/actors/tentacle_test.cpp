@@ -301,6 +301,24 @@ TEST_F(tentacle_pit_test, the_held_fighter_rides_the_clutch_burns_and_is_flung_o
     EXPECT_EQ(t_->grab_cooldown, tentacle::release_cooldown);
 }
 
+// The rest state lets go of its victim without telling it: on its next step
+// the fighter finds the clutch empty and falls rather than hang in the air.
+TEST_F(tentacle_pit_test, a_fighter_the_rest_state_let_go_of_falls_on_its_next_step) {
+    t_->update();
+    t_->update_limb_transforms();
+    stand_orc(clutch_point() + vec3{20.0f, 0.0f, 0.0f});
+    t_->grab_test();
+    ASSERT_EQ(t_->held_actor, orc_);
+    t_->set_default_state();
+    EXPECT_EQ(t_->held_actor, nullptr);
+    EXPECT_EQ(orc_->holder, t_) << "not told";
+    orc_->pre_control();
+    orc_->update();
+    EXPECT_EQ(orc_->holder, nullptr);
+    EXPECT_EQ(orc_->on_rope, 0);
+    EXPECT_EQ(orc_->airborne, 1);
+}
+
 TEST_F(tentacle_pit_test, out_of_sight_it_holds_still_but_a_limp_one_still_recovers) {
     for (int32_t step = 0; step < 10; ++step) t_->update();
     room& pit_room = *t_->room();
