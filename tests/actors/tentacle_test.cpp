@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,19 @@ TEST_F(tentacle_pit_test, the_held_fighter_rides_the_clutch_burns_and_is_flung_o
     EXPECT_EQ(orc_->on_rope, 0);
     EXPECT_EQ(orc_->airborne, 1);
     EXPECT_EQ(t_->grab_cooldown, tentacle::release_cooldown);
+}
+
+// The cast's forty slots fill and a forty-first tentacle is refused,
+// leaving the others as they were.
+TEST_F(tentacle_pit_test, a_forty_first_tentacle_is_refused_and_the_forty_keep_their_slots) {
+    namespace level = writers::sample_level;
+    while (cast_.tentacle_count < cast::capacity)
+        cast_.add_tentacle("tent", level::tentacle_x, level::pit_bottom, level::tentacle_z, &reference_);
+    EXPECT_THROW(cast_.add_tentacle("tent", level::tentacle_x, level::pit_bottom, level::tentacle_z, &reference_),
+                 std::runtime_error);
+    EXPECT_EQ(cast_.tentacle_count, cast::capacity);
+    EXPECT_EQ(cast_.tentacles[0].get(), t_);
+    EXPECT_NE(cast_.tentacles[cast::capacity - 1], nullptr);
 }
 
 // The rest state lets go of its victim without telling it: on its next step
