@@ -6,6 +6,7 @@
 // mismatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "behaviour/camera/plom_camera.h"
+#include "render/frame_buffer.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
@@ -80,19 +82,26 @@ protected:
         reset_polygonal_body_registry();
     }
 
-    testing::AssertionResult matches(const std::string& name, uint64_t hash) {
-        frame_->fill(ramp_entry(slate, 3));
+    // The frame the camera sees through the room walk, over a background of
+    // the colour; empty when the camera is in no room.
+    std::vector<uint8_t> view(uint8_t background) {
+        frame_->fill(background);
         frame_->begin_frame();
         int32_t count = 0;
         light_scheme scheme;
         current_light_scheme = &scheme;
         camera_object.transform_lights();
-        if (camera_object.current_room == nullptr) return testing::AssertionFailure() << "the camera is in no room";
+        std::vector<uint8_t> pixels;
+        if (camera_object.current_room == nullptr) return pixels;
         camera_object.current_room->draw(nullptr, nullptr, &count, nullptr);
         current_light_scheme = nullptr;
-        std::vector<uint8_t> pixels;
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) pixels.push_back(frame_->pixel(x, y));
+        return pixels;
+    }
+    testing::AssertionResult matches(const std::string& name, uint64_t hash) {
+        const std::vector<uint8_t> pixels = view(ramp_entry(slate, 3));
+        if (pixels.empty()) return testing::AssertionFailure() << "the camera is in no room";
         return test_support::matches_golden_frame(name, pixels, width, height, palette_, hash);
     }
 
@@ -155,6 +164,52 @@ TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {
     ASSERT_EQ(camera_object.set_intelligence(camera::fpv_index, reference()), camera::fpv_index);
     stand(1);
     EXPECT_TRUE(matches("golden_camera_first_person", 0x724cfe0820070b5aull));
+}
+
+// Where the camera's screen puts a world point: (x, y) in pixels.
+std::array<float, 2> on_screen(const vec3& p) {
+    const vec3 v = camera_object.to_view(p);
+    const float f = camera_object.projection_factor * focal_length();
+    return {static_cast<float>(view_centre.cx) + v.x * f / v.z, static_cast<float>(view_centre.cy) - v.y * f / v.z};
+}
+
+// Looking toward the gate from where the hall's fighters start, everything
+// above the opening is the hall's own front wall and lintel: nothing of the
+// background (the sky in play) shows there. The sky may show only through
+// the opening, over the far wall of the courtyard.
+TEST_F(camera_golden_frame, from_the_halls_start_positions_no_sky_shows_above_the_gate) {
+    const struct {
+        int32_t start;
+        vec3 eye;
+        uint64_t hash;
+    } cases[] = {{2, {0.0f, 150.0f, 900.0f}, 0x0ull}, {3, {-180.0f, 150.0f, 1140.0f}, 0x0ull}};
+    camera_object.make_current(camera::user_index);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        vec3 start{};
+        world.get_start_position(start, c.start);
+        ASSERT_EQ(start.x, c.eye.x);
+        ASSERT_EQ(start.z, c.eye.z);
+        camera_object.position = c.eye;
+        camera_object.set_room(hall());
+        camera_object.look_at(0.0f, 150.0f, level::gate_z);
+        const std::vector<uint8_t> a = view(ramp_entry(slate, 3)), b = view(ramp_entry(water, 12));
+        ASSERT_EQ(a.size(), b.size());
+        // Above the opening's top edge, across the lintel's width.
+        const float top = std::min(on_screen({-level::gate_half_width, level::gate_height, level::gate_z})[1],
+                                   on_screen({level::gate_half_width, level::gate_height, level::gate_z})[1]);
+        const float left = on_screen({-level::gate_half_width, level::gate_height, level::hall_near_z + 20.0f})[0];
+        const float right = on_screen({level::gate_half_width, level::gate_height, level::hall_near_z + 20.0f})[0];
+        ASSERT_GT(top, 10.0f);
+        int32_t background = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = std::max(0, static_cast<int32_t>(left)); x < std::min(width, static_cast<int32_t>(right) + 1); ++x) {
+                const size_t k = static_cast<size_t>(y * width + x);
+                if (a[k] != b[k] && static_cast<float>(y) < top - 1.0f) ++background;
+            }
+        EXPECT_EQ(background, 0) << "pixels of the background above the gate";
+        EXPECT_TRUE(matches("golden_camera_gate_from_start_" + std::to_string(c.start), c.hash));
+    }
 }
 
 }  // namespace
