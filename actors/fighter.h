@@ -277,6 +277,8 @@ public:
     // action_request := 2.
     // TODO: not while an item use runs.
     void request_action();
+    // The use request is taken (a trigger that waited for it fired).
+    void clear_action() { action_request = 0; }
     // The body radius, also kept in radius.
     float get_radius();
     int32_t busy = 0;
