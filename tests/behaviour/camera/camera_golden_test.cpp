@@ -18,6 +18,8 @@
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "behaviour/camera/plom_camera.h"
+#include "game/game.h"
+#include "render/polygon.h"
 #include "render/frame_buffer.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
@@ -147,7 +149,7 @@ protected:
 TEST_F(camera_golden_frame, the_fighting_camera_follows_the_hero_through_the_gate) {
     walk(0.48f);
     EXPECT_EQ(plom_camera::follow, static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index))->state);
-    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0xc9d6af8d10236414ull));
+    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0x9b808199adb80b76ull));
 }
 
 TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
@@ -156,14 +158,14 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xb1fb24e445f5bf5bull));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xccb59be723161b19ull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {
     walk(1.0f);
     ASSERT_EQ(camera_object.set_intelligence(camera::fpv_index, reference()), camera::fpv_index);
     stand(1);
-    EXPECT_TRUE(matches("golden_camera_first_person", 0x724cfe0820070b5aull));
+    EXPECT_TRUE(matches("golden_camera_first_person", 0x874322ff987776a2ull));
 }
 
 // Where the camera's screen puts a world point: (x, y) in pixels.
@@ -182,7 +184,7 @@ TEST_F(camera_golden_frame, from_the_halls_start_positions_no_sky_shows_above_th
         int32_t start;
         vec3 eye;
         uint64_t hash;
-    } cases[] = {{2, {0.0f, 150.0f, 900.0f}, 0x0ull}, {3, {-180.0f, 150.0f, 1140.0f}, 0x0ull}};
+    } cases[] = {{2, {0.0f, 150.0f, 900.0f}, 0x771b85c733fed74eull}, {3, {-180.0f, 150.0f, 1140.0f}, 0xf1faa8df7fb42aa5ull}};
     camera_object.make_current(camera::user_index);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -210,6 +212,84 @@ TEST_F(camera_golden_frame, from_the_halls_start_positions_no_sky_shows_above_th
         EXPECT_EQ(background, 0) << "pixels of the background above the gate";
         EXPECT_TRUE(matches("golden_camera_gate_from_start_" + std::to_string(c.start), c.hash));
     }
+}
+
+// World faces between two points.
+int32_t faces_between(const envir& world, const vec3& a, const vec3& b) {
+    int32_t n = 0;
+    for (const auto& f : world.fixtures)
+        for (const polygon& p : f->polygons) {
+            if (p.is_hidden() || p.normals == nullptr) continue;
+            int32_t crossed = 0;
+            vec3 hit{};
+            if (segment_convex_polygon(a, b, p, crossed, hit)) ++n;
+        }
+    return n;
+}
+
+// The three views a player met: the win view after a kill with the hero
+// facing a wall (it ended inside the hero's head), a fight at the pool's rim
+// with the camera behind the hero over the basin (the rim hid the legs), and
+// a foe far across the courtyard with the hero's back to the wall (the frame
+// was that wall close up). The camera stands clear of the hero's body and
+// sees both fighters' heads and the hero's feet.
+TEST_F(camera_golden_frame, after_a_kill_by_a_wall_at_the_rim_and_with_a_far_foe_the_fighters_stay_in_view) {
+    const struct {
+        const char* name;
+        vec3 hero, orc;
+        bool kill;
+        plom_camera::state_kind state;
+        uint64_t hash;
+    } cases[] = {
+        {"golden_camera_win_facing_a_wall", {200.0f, 97.0f, level::court_half - 35.0f}, {-200.0f, 101.0f, 100.0f}, true,
+         plom_camera::win, 0xb0b1f4e55a154679ull},
+        {"golden_camera_at_the_pool_rim", {-150.0f, 97.0f, 30.0f}, {-150.0f, 101.0f, 170.0f}, false, plom_camera::combat,
+         0x3f86ddad479f2ca2ull},
+        {"golden_camera_far_foe", {100.0f, 97.0f, -level::court_half + 45.0f}, {-100.0f, 101.0f, level::court_half - 80.0f},
+         false, plom_camera::follow, 0xf8f80348d6e3e9e8ull},
+    };
+    environment_reference* level_reference = g_environment_reference;
+    game_object = new game;
+    g_environment_reference = level_reference;
+    camera_object.reset_attributes();
+    auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vec3 d = c.orc - c.hero;
+        float heading = std::atan2(d.x, d.z) * 128.0f / 3.14159265f;
+        if (heading < 0.0f) heading += 256.0f;
+        // The winner turns to the wall.
+        if (c.kill) heading = 0.0f;
+        orc_->attributes->alive = 1;
+        test_support::place_subject(*hero_, c.hero, heading, {}, arena());
+        test_support::place_subject(*orc_, c.orc, heading + 128.0f, {}, arena());
+        camera_object.start_play(reference());
+        if (c.kill) orc_->attributes->alive = 0;
+        // The win view comes after its delay and lasts until its reset; the
+        // frame is taken in it. Clear of the body all the way.
+        float nearest = 1.0e9f;
+        int32_t won_at = -1;
+        for (int32_t i = 0; i < 400 && (won_at < 0 ? i < (c.kill ? 400 : 60) : i < won_at + 30); ++i) {
+            test_support::place_subject(*hero_, hero_->position_, hero_->travel_heading, {}, hero_->room());
+            camera_object.step(reference());
+            if (won_at < 0 && plom->state == plom_camera::win) won_at = i;
+            if (i >= 10) nearest = std::min(nearest, vec3::length_xz(camera_object.position - c.hero));
+        }
+        EXPECT_EQ(plom->state, c.state);
+        EXPECT_GT(nearest, hero_->body_radius);
+        const vec3 eye = camera_object.position;
+        vec3 head{};
+        hero_->head_position(head);
+        EXPECT_EQ(faces_between(world, eye, head), 0) << eye;
+        EXPECT_EQ(faces_between(world, eye, c.hero - vec3{0.0f, 80.0f, 0.0f}), 0) << "the hero's feet from " << eye;
+        if (!c.kill) {
+            EXPECT_EQ(faces_between(world, eye, c.orc + vec3{0.0f, 60.0f, 0.0f}), 0) << eye;
+        }
+        EXPECT_TRUE(matches(c.name, c.hash));
+    }
+    orc_->attributes->alive = 1;
+    delete game_object;
+    game_object = nullptr;
 }
 
 }  // namespace

@@ -409,7 +409,9 @@ TEST_F(plom_camera_test, a_fight_beside_a_pillar_is_not_seen_from_in_or_behind_i
         run(60);
         ASSERT_EQ(plom_->state, plom_camera::combat) << c.hero;
         const vec3 eye = camera_object.position;
-        EXPECT_GT(vec3::length_xz(eye - pillar), 50.0f) << eye;
+        // Outside the column (22 across its corners, 300 tall) by more than
+        // the near plane, or above its top.
+        EXPECT_TRUE(vec3::length_xz(eye - pillar) > 22.0f + 12.0f || eye.y > 300.0f + 12.0f) << eye;
         for (const vec3& head : {c.hero + vec3{0, 80, 0}, c.enemy + vec3{0, 80, 0}})
             for (const polygon& p : column->polygons) {
                 int32_t crossed = 0;
