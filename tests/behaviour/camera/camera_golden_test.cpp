@@ -229,7 +229,8 @@ int32_t faces_between(const envir& world, const vec3& a, const vec3& b) {
 
 // The three views a player met: the win view after a kill with the hero
 // facing a wall (it ended inside the hero's head), a fight at the pool's rim
-// with the camera behind the hero over the basin (the rim hid the legs), and
+// with the camera behind the hero over the basin and one with the hero down
+// in the water and the camera beyond the rim (the rim hid the legs), and
 // a foe far across the courtyard with the hero's back to the wall (the frame
 // was that wall close up). The camera stands clear of the hero's body and
 // sees both fighters' heads and the hero's feet.
@@ -245,6 +246,8 @@ TEST_F(camera_golden_frame, after_a_kill_by_a_wall_at_the_rim_and_with_a_far_foe
          plom_camera::win, 0xb0b1f4e55a154679ull},
         {"golden_camera_at_the_pool_rim", {-150.0f, 97.0f, 30.0f}, {-150.0f, 101.0f, 170.0f}, false, plom_camera::combat,
          0x3f86ddad479f2ca2ull},
+        {"golden_camera_in_the_pool", {-150.0f, 37.0f, -265.0f}, {-150.0f, 101.0f, 60.0f}, false, plom_camera::combat,
+         0x5130ee52ce3ea314ull},
         {"golden_camera_far_foe", {100.0f, 97.0f, -level::court_half + 45.0f}, {-100.0f, 101.0f, level::court_half - 80.0f},
          false, plom_camera::follow, 0xf8f80348d6e3e9e8ull},
     };
