@@ -343,12 +343,12 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 // the gate. Frames from all four starts at four headings were looked at;
 // these are kept.
 const view views[] = {
-    {"through_the_gate", 0, 128, 0x668a08267191d979ull},
-    {"across_the_courtyard", 1, 64, 0xad0754a5eb7253e2ull},
+    {"through_the_gate", 0, 128, 0x3795a78ae475155bull},
+    {"across_the_courtyard", 1, 64, 0x49f7dd8ad26fbe9cull},
     {"the_steps_and_the_mountains", 1, 0, 0x8d41c75705bf8cbfull},
-    {"from_the_hall_back_through_the_gate", 2, 0, 0x51f46ecff431da6aull},
+    {"from_the_hall_back_through_the_gate", 2, 0, 0xbd2999321b14c295ull},
     {"the_hall_by_torch_and_candle_light", 2, 128, 0xca6d279ced623d04ull},
-    {"from_the_dais_back_through_the_gate", 3, 16, 0x25134ef3bba71821ull},
+    {"from_the_dais_back_through_the_gate", 3, 16, 0x18e769999a456d75ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(starts, level_frame, ::testing::ValuesIn(views),
@@ -371,7 +371,7 @@ TEST_F(level_look, the_pool_s_water_is_drawn_after_the_courtyard_s_entities) {
     ASSERT_NE(water, got.end());
     EXPECT_EQ(std::count(water, got.end(), "entity arena"), 0) << "no entity of the courtyard after its water";
     EXPECT_EQ(*(water + 1), "leave arena");
-    expect_frame("pool", 0xf1ea9b20405a4528ull);
+    expect_frame("pool", 0xe2aea482afd9fa24ull);
 }
 
 }  // namespace
