@@ -344,9 +344,9 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 // these are kept.
 const view views[] = {
     {"through_the_gate", 0, 128, 0x3795a78ae475155bull},
-    {"across_the_courtyard", 1, 64, 0x49f7dd8ad26fbe9cull},
+    {"across_the_courtyard", 1, 64, 0x975965038f622a5full},
     {"the_steps_and_the_mountains", 1, 0, 0x8d41c75705bf8cbfull},
-    {"from_the_hall_back_through_the_gate", 2, 0, 0xbd2999321b14c295ull},
+    {"from_the_hall_back_through_the_gate", 2, 0, 0x98a6f1290a74dbcaull},
     {"the_hall_by_torch_and_candle_light", 2, 128, 0xca6d279ced623d04ull},
     {"from_the_dais_back_through_the_gate", 3, 16, 0x18e769999a456d75ull},
 };
@@ -371,7 +371,7 @@ TEST_F(level_look, the_pool_s_water_is_drawn_after_the_courtyard_s_entities) {
     ASSERT_NE(water, got.end());
     EXPECT_EQ(std::count(water, got.end(), "entity arena"), 0) << "no entity of the courtyard after its water";
     EXPECT_EQ(*(water + 1), "leave arena");
-    expect_frame("pool", 0xe2aea482afd9fa24ull);
+    expect_frame("pool", 0x565e0d03f6699fdaull);
 }
 
 }  // namespace

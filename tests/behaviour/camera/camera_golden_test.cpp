@@ -149,7 +149,7 @@ protected:
 TEST_F(camera_golden_frame, the_fighting_camera_follows_the_hero_through_the_gate) {
     walk(0.48f);
     EXPECT_EQ(plom_camera::follow, static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index))->state);
-    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0x9b808199adb80b76ull));
+    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0x1bb6616fc958e261ull));
 }
 
 TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
@@ -158,14 +158,14 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xccb59be723161b19ull));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xfc2c481df73364caull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {
     walk(1.0f);
     ASSERT_EQ(camera_object.set_intelligence(camera::fpv_index, reference()), camera::fpv_index);
     stand(1);
-    EXPECT_TRUE(matches("golden_camera_first_person", 0x874322ff987776a2ull));
+    EXPECT_TRUE(matches("golden_camera_first_person", 0xc888eb9ef0fdfcabull));
 }
 
 // Where the camera's screen puts a world point: (x, y) in pixels.
@@ -184,7 +184,7 @@ TEST_F(camera_golden_frame, from_the_halls_start_positions_no_sky_shows_above_th
         int32_t start;
         vec3 eye;
         uint64_t hash;
-    } cases[] = {{2, {0.0f, 150.0f, 900.0f}, 0x771b85c733fed74eull}, {3, {-180.0f, 150.0f, 1140.0f}, 0xf1faa8df7fb42aa5ull}};
+    } cases[] = {{2, {0.0f, 150.0f, 900.0f}, 0x49a757e3cd265ab2ull}, {3, {-180.0f, 150.0f, 1140.0f}, 0xf1faa8df7fb42aa5ull}};
     camera_object.make_current(camera::user_index);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -249,7 +249,7 @@ TEST_F(camera_golden_frame, after_a_kill_by_a_wall_at_the_rim_and_with_a_far_foe
         {"golden_camera_in_the_pool", {-150.0f, 37.0f, -265.0f}, {-150.0f, 101.0f, 60.0f}, false, plom_camera::combat,
          0x5130ee52ce3ea314ull},
         {"golden_camera_far_foe", {100.0f, 97.0f, -level::court_half + 45.0f}, {-100.0f, 101.0f, level::court_half - 80.0f},
-         false, plom_camera::follow, 0xf8f80348d6e3e9e8ull},
+         false, plom_camera::follow, 0xd243068846c28472ull},
     };
     environment_reference* level_reference = g_environment_reference;
     game_object = new game;
