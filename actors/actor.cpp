@@ -126,6 +126,7 @@ void actor::draw(camera& view) {
 
 void actor::update() {
     previous_position = position_;
+    carried_this_step = {};
     (void)room();
     auto* f = dynamic_cast<fighter*>(this);
     move_script* script = f != nullptr ? f->current_script : nullptr;

@@ -171,6 +171,10 @@ public:
     std::array<float, limb_slot_count> mass_fractions{};
     // Marks the hero where no cast answers (an actor built on its own).
     int32_t hero = 0;
+    // How far a ridden fixture carried the actor in this step (the fighting
+    // camera moves with it), and the eye's height over the view point.
+    vec3 carried_this_step{};
+    float eye_offset = 0.0f;
 };
 
 // The program-wide word of set_shared_word (a fighter's reset sets it to 7).

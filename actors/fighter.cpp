@@ -142,6 +142,8 @@ void fighter::reset_state() {
     collision_records = {};
     ridden_fixture = nullptr;
     ridden_fixture_position = carried_displacement = body_push = {};
+    floor_reference = 0.0f;
+    body_kind_flag = 0.0f;
     ridden_fixture_rotation = so3{};
     leaping = landing_soon = 0;
     pre_collision_velocity = {};

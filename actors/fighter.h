@@ -400,6 +400,12 @@ public:
     vec3 off_nose{};
     // Ground.
     float floor_height_ = 0.0f;
+    // A height the floor is measured against (0 after the reset): above it
+    // the fighting camera follows the slope under the feet.
+    float floor_reference = 0.0f;
+    // 1.0 when the main body limb is of kind 1: the fighting camera then
+    // follows the fighter (unless it is two-fisted) and frames no enemy.
+    float body_kind_flag = 0.0f;
     // Right foot, left foot; -10000.0 where no floor was found.
     std::array<float, 2> foot_floor_heights{-10000.0f, -10000.0f};
     std::array<polygon*, floor_candidate_capacity> floor_candidates{};

@@ -152,6 +152,7 @@ void fighter::ride_fixture() {
             carried_displacement = p1 + turned - foot;
             if (vec3::length(carried_displacement) <= carry_limit && finite(carried_displacement)) {
                 position_ = position_ + carried_displacement;
+                carried_this_step = carried_displacement;
             } else {
                 carried_displacement = {};
                 ridden_fixture = nullptr;
@@ -178,10 +179,12 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
     step_start_airborne = airborne;
     if (strcasecmp(current_terrain_folder.c_str(), "nada\\") == 0) hold_horizontal = 1;
 
-    if (leg_stance != 0)
+    if (leg_stance != 0) {
         ride_fixture();
-    else
+    } else {
         position_ = position_ + carried_displacement;
+        carried_this_step = carried_displacement;
+    }
     if (swimming != 0 && room() != nullptr) position_ = position_ + room()->current / R;
     const vec3 P0 = position_;
     ground_y = position_.y;

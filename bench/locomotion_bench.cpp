@@ -51,8 +51,6 @@ void load(loaded_level& l) {
     // The crate's pieces find their pictures in the level's folder, as in play.
     current_terrain_folder = folder;
     open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
-    for (const level::water_placement& w : level::waters())
-        l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
         l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
     l.world.prepare_rooms();

@@ -37,6 +37,9 @@ constexpr uint32_t ignored_floats = 0x0001;
 constexpr uint32_t water = 0x0004;
 constexpr uint32_t tag_two = 0x0008;
 constexpr uint32_t sprite_list = 0x0010;
+// The level's water: a water surface (its vertices bob on the wave), made
+// in place of a fixture.
+constexpr uint32_t water_surface = 0x0020;
 constexpr uint32_t lava = 0x0040;
 constexpr uint32_t trigger = 0x0100;
 constexpr uint32_t scissor = 0x0200;
@@ -214,6 +217,11 @@ void terrain_reader::read_v1() {
         const std::string path = model_path(name);
         if ((flags & object_flags::sprite_list) != 0) {
             sprite::read_sprite_file(path.c_str(), level_folder, level_folder);
+            continue;
+        }
+        if ((flags & object_flags::water_surface) != 0) {
+            if (world.water_count() >= envir::water_capacity) refuse("Too many water surfaces");
+            world.add_water(path.c_str(), "", level_folder, x, y, z);
             continue;
         }
         polygonal_body* body = nullptr;

@@ -5,10 +5,9 @@
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
+#include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "world/floor.h"
-
-int32_t g_camera_victory_view = 1;
 
 namespace {
 
@@ -95,20 +94,22 @@ limb* camera_limb(const actor& a, const char* name) {
     return a.limb_table[static_cast<size_t>(row)];
 }
 
-// TODO: the displacement a ridden fixture gave the fighter this step, with
-// the riding of fixtures.
-vec3 camera_fixture_displacement(const actor&) { return {}; }
+vec3 camera_fixture_displacement(const actor& a) { return a.carried_this_step; }
 
-// TODO: 1 when the main body limb is of kind 1, with the fighter's loader.
-int32_t camera_body_kind_flag(const actor&) { return 0; }
+int32_t camera_body_kind_flag(const actor& a) {
+    const fighter* f = as_fighter(a);
+    return f != nullptr && f->body_kind_flag != 0.0f ? 1 : 0;
+}
 
 float camera_floor_height(const actor& a) {
     const fighter* f = as_fighter(a);
     return f != nullptr ? f->floor_height_ : 0.0f;
 }
 
-// TODO: the fighter's floor reference value (0 after a reset).
-float camera_floor_reference(const actor&) { return 0.0f; }
+float camera_floor_reference(const actor& a) {
+    const fighter* f = as_fighter(a);
+    return f != nullptr ? f->floor_reference : 0.0f;
+}
 
 void camera_feet_polygons(const actor& a, polygon*& right, polygon*& left) {
     const fighter* f = as_fighter(a);
@@ -116,12 +117,16 @@ void camera_feet_polygons(const actor& a, polygon*& right, polygon*& left) {
     left = f != nullptr ? f->ground_polygon_2 : nullptr;
 }
 
-// TODO: the fighter's eye offset above its view point.
-float camera_eye_offset(const actor&) { return 0.0f; }
+float camera_eye_offset(const actor& a) { return a.eye_offset; }
 
-int32_t camera_victory_view_on() { return g_camera_victory_view; }
+float camera_body_radius(const actor& a) {
+    const fighter* f = as_fighter(a);
+    return f != nullptr ? f->body_radius : 0.0f;
+}
 
-// TODO: the melee set-up's time limit of the game being played.
-int32_t camera_melee_has_time_limit() { return 0; }
+int32_t camera_victory_view_on() { return game_object != nullptr && game_object->victory_camera != 0 ? 1 : 0; }
+
+// A melee that respawns its dead keeps them in the fight.
+int32_t camera_melee_has_time_limit() { return melee_setup_object.time_limit() != 0 ? 1 : 0; }
 
 const char* camera_terrain_folder() { return current_terrain_folder.c_str(); }

@@ -53,12 +53,11 @@ float camera_floor_reference(const actor& a);
 // The floor polygons under the two feet (null where none).
 void camera_feet_polygons(const actor& a, polygon*& right, polygon*& left);
 float camera_eye_offset(const actor& a);
+// The radius of the body's capsule (0 for an actor that is no fighter).
+float camera_body_radius(const actor& a);
 
-// The game's victory-view switch, the melee's time limit and the level's
-// terrain folder.
+// The game's victory-view switch (0 without a game), whether the melee has a
+// time limit and the level's terrain folder.
 int32_t camera_victory_view_on();
 int32_t camera_melee_has_time_limit();
 const char* camera_terrain_folder();
-
-// TODO: the game's victory-view flag (1 when a game is built) replaces this.
-extern int32_t g_camera_victory_view;

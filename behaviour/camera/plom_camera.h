@@ -186,7 +186,7 @@ private:
     // The second half (plom_placement.cpp).
     void place(environment_reference& env, camera& cam, frame& fr);
     void fit_candidates(camera& cam, const frame& fr, std::array<candidate, 2>& c);
-    void keep_out_of_walls(environment_reference& env, const frame& fr, std::array<candidate, 2>& c);
+    void keep_out_of_walls(environment_reference& env, camera& cam, const frame& fr, std::array<candidate, 2>& c);
     void keep_in_volumes(camera& cam, const frame& fr, std::array<candidate, 2>& c);
     vec3 move_toward(camera& cam, const frame& fr, const vec3& t, const candidate* waypoint);
     float hero_attribute(int32_t index) const;

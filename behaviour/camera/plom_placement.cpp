@@ -169,26 +169,58 @@ void plom_camera::fit_candidates(camera& cam, const frame& fr, std::array<candid
     }
 }
 
-void plom_camera::keep_out_of_walls(environment_reference& env, const frame& fr, std::array<candidate, 2>& c) {
+void plom_camera::keep_out_of_walls(environment_reference& env, camera& cam, const frame& fr,
+                                    std::array<candidate, 2>& c) {
     room* focus_room = room::resolve_room_of_point(fr.hero_room, fr.f);
-    for (int32_t k = 0; k < fr.candidate_count; ++k) {
-        candidate& cand = c[static_cast<size_t>(k)];
-        cand.target_room = focus_room;
+    // The target's room (across a portal the segment to the base point
+    // passes, or the focus's room) and the target moved to 12 in front of
+    // the walls between it and the base point.
+    const auto clip = [&](vec3& target) -> room* {
+        room* r = focus_room;
         if (focus_room != nullptr)
             for (scissor* s : focus_room->scissors) {
                 if (s->poly == nullptr || s->poly->normals == nullptr) continue;
                 int32_t crossed = 0;
                 vec3 hit{};
-                if (segment_convex_polygon(cand.target, fr.b, *s->poly, crossed, hit) &&
-                    plane_distance(*s->poly, cand.target) < 0.0f) {
-                    cand.target_room = s->other_room;
+                if (segment_convex_polygon(target, fr.b, *s->poly, crossed, hit) &&
+                    plane_distance(*s->poly, target) < 0.0f) {
+                    r = s->other_room;
                     break;
                 }
             }
-        if (cand.target_room == nullptr) continue;
+        if (r == nullptr) return r;
         vec3 fixed_end = fr.b;
-        room::clip_camera_segment(env.world, cand.target_room, cand.target, fixed_end, 1.0f, wall_margin, -1.0f, 0,
-                                  nullptr);
+        room::clip_camera_segment(env.world, r, target, fixed_end, 1.0f, wall_margin, -1.0f, 0, nullptr);
+        return r;
+    };
+    // A wall close behind the hero (or in front of it, in the win view)
+    // pulls the target into the hero's body, and the view is the inside of
+    // its head. The direction is then turned about the focus, a little more
+    // each time and to either side, until the wall leaves the camera outside
+    // the body.
+    const float near = std::fabs(cam.focal_distance()) * 0.06f;
+    const float least = camera_body_radius(*hero) + near;
+    const auto inside_body = [&](const vec3& t) {
+        return fr.view != view_kind::combat && camera_geometry::horizontal_length_squared(t - fr.hv) < least * least;
+    };
+    static constexpr std::array<int32_t, 7> turns{32, -32, 64, -64, 96, -96, 128};
+    for (int32_t k = 0; k < fr.candidate_count; ++k) {
+        candidate& cand = c[static_cast<size_t>(k)];
+        const vec3 fitted = cand.target;
+        cand.target_room = clip(cand.target);
+        if (!inside_body(cand.target)) continue;
+        for (const int32_t turn : turns) {
+            so3 r;
+            r.set_y_rotation(turn);
+            vec3 turned{};
+            r.transform_vec(fitted - fr.f, turned);
+            vec3 t = fr.f + turned;
+            room* t_room = clip(t);
+            if (inside_body(t)) continue;
+            cand.target = t;
+            cand.target_room = t_room;
+            break;
+        }
     }
 }
 
@@ -373,7 +405,7 @@ void plom_camera::place(environment_reference& env, camera& cam, frame& fr) {
     // in the other views.
     const bool walls = fr.view != view_kind::combat || volume_ == nullptr;
     if (walls) {
-        keep_out_of_walls(env, fr, c);
+        keep_out_of_walls(env, cam, fr, c);
         if (fr.view == view_kind::combat) {
             float largest = 1.0f;
             for (int32_t k = 0; k < fr.candidate_count; ++k) {

@@ -47,7 +47,7 @@ TEST_F(cast_golden_frame, the_arena_cast_stands_on_two_start_positions) {
     EXPECT_EQ(orc->room(), arena());
     const std::vector<uint8_t> pixels = draw({-200.0f, 170.0f, 250.0f}, {224, 0, 8}, {hero, orc});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_arena_cast", pixels, width, height, palette,
-                                                   0x8c14a50f310c23ddull));
+                                                   0x6c293c496e3ad0eeull));
 }
 
 TEST_F(cast_golden_frame, the_hero_s_sword_arm_swept_against_its_hard_limits) {
@@ -94,7 +94,7 @@ TEST_F(cast_golden_frame, the_hero_s_sword_arm_swept_against_its_hard_limits) {
     }
     servo_clamp_targets = 1;
     EXPECT_TRUE(test_support::matches_golden_frame("golden_sword_arm_sweep", strip, panel_width * panels, panel_height,
-                                                   palette, 0xd3e4133c97fd45b9ull));
+                                                   palette, 0x10bbd6cac9ca3c92ull));
 }
 
 }  // namespace

@@ -244,6 +244,19 @@ protected:
         f->stance_frames = 10;
         return f;
     }
+    // Stands the fighter on the hall's lift, 40 off its axis.
+    void stand_on_the_lift(fighter& f, fixture*& lift) {
+        lift = world.get_fixture("lift.off", 1);
+        ASSERT_NE(lift, nullptr);
+        polygon* top = nullptr;
+        for (polygon& p : lift->polygons)
+            if (p.normals != nullptr && p.normals->world_normal.y > 0.9f) top = &p;
+        ASSERT_NE(top, nullptr);
+        const vec3 axis = lift->polygonal_body::position;
+        f.position_ = {axis.x + 40.0f, axis.y + 90.0f, axis.z};
+        f.floor_height_ = axis.y;
+        f.ground_polygon = top;
+    }
     // Stands the fighter at (x, z) on the floor below, at rest.
     static void stand(fighter& f, float x, float z) {
         f.position_ = {x, 400.0f, z};
@@ -302,16 +315,9 @@ TEST_F(locomotion_test, a_swimmer_without_the_gift_treads_water_then_drowns_at_2
 
 TEST_F(locomotion_test, a_turning_platform_carries_a_standing_fighter_on_a_circle_without_turning_it) {
     fighter* f = load("orc");
-    fixture* lift = world.get_fixture("lift.off", 1);
-    ASSERT_NE(lift, nullptr);
-    polygon* top = nullptr;
-    for (polygon& p : lift->polygons)
-        if (p.normals != nullptr && p.normals->world_normal.y > 0.9f) top = &p;
-    ASSERT_NE(top, nullptr);
+    fixture* lift = nullptr;
+    ASSERT_NO_FATAL_FAILURE(stand_on_the_lift(*f, lift));
     const vec3 axis = lift->polygonal_body::position;
-    f->position_ = {axis.x + 40.0f, axis.y + 90.0f, axis.z};
-    f->floor_height_ = axis.y;
-    f->ground_polygon = top;
     const so3 heading = f->orientation_;
     f->ride_fixture();
     EXPECT_EQ(f->carried_displacement, vec3{}) << "the first step on a fixture carries nothing";
@@ -328,6 +334,27 @@ TEST_F(locomotion_test, a_turning_platform_carries_a_standing_fighter_on_a_circl
     EXPECT_EQ(std::memcmp(&heading, &f->orientation_, sizeof heading), 0);
     f->ride_fixture();
     EXPECT_EQ(f->carried_displacement, vec3{}) << "a fixture at rest carries nothing";
+}
+
+// What a ridden fixture moved the fighter by in this step, which the
+// fighting camera follows: the last displacement the fighter remembers
+// carries nobody once it walks onto ground that no fixture owns.
+TEST_F(locomotion_test, the_carry_of_this_step_is_what_the_fixture_moved_the_fighter_by_now) {
+    fighter* f = load("orc");
+    fixture* lift = nullptr;
+    ASSERT_NO_FATAL_FAILURE(stand_on_the_lift(*f, lift));
+    f->ride_fixture();
+    lift->polygonal_body::orientation.set_y_rotation(8);
+    const vec3 before = f->position_;
+    f->ride_fixture();
+    ASSERT_GT(vec3::length(f->carried_displacement), 1.0f);
+    EXPECT_EQ(f->carried_this_step, f->carried_displacement);
+    EXPECT_LT(vec3::length(f->position_ - before - f->carried_this_step), 1e-3f);
+    // Off the lift, on the flagstones.
+    stand(*f, 0.0f, -450.0f);
+    f->update();
+    EXPECT_GT(vec3::length(f->carried_displacement), 1.0f) << "the fighter keeps its last carry";
+    EXPECT_EQ(f->carried_this_step, vec3{}) << "but nothing carried it in this step";
 }
 
 TEST_F(locomotion_test, a_contact_one_unit_behind_its_plane_is_accepted_and_one_point_oh_one_is_not) {

@@ -42,7 +42,6 @@ protected:
         courtyard_cast_test::SetUp();
         ASSERT_TRUE(ground::write(data_));
         test_support::level_files files{ground::folder, ground::terrain, {}, ground::fixture_rooms()};
-        for (const auto& w : ground::waters()) files.waters.emplace_back(w.model, w.position);
         test_support::load_level(world, data_, files);
     }
     // A fighter made at (x, z), standing on the floor there before its first

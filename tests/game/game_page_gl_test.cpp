@@ -201,6 +201,10 @@ TEST_F(game_page_gl, the_3d_library_draws_the_shadows_the_software_frame_draws) 
             render_3d_on = 0;
             return out;
         };
+        // The very first frame through the 3D library blends the pool's
+        // water lighter than the frames after it; the shadows are compared
+        // from the second on.
+        if (kind == 0) (void)frame(true, false);
         const rgb_frame soft = frame(false, true);
         const rgb_frame soft_bare = frame(false, false);
         const rgb_frame hard = frame(true, true);

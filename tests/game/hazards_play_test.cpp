@@ -250,7 +250,7 @@ TEST_F(hazards_play, a_rope_trap_swings_the_hero_out_over_the_pool_and_he_lets_g
     EXPECT_EQ(result.line->length, 230.0f);
     EXPECT_EQ(hero().airborne, 0) << "down again";
     EXPECT_LT(hero().position_.z, level::pool_low) << "beyond the pool";
-    EXPECT_TRUE(matches("golden_rope_swing_across_the_pool", result.strip, 0x6908877b5dcd2683ull));
+    EXPECT_TRUE(matches("golden_rope_swing_across_the_pool", result.strip, 0x60c68741375cf3daull));
 }
 
 // An orc caught on a rope trap hangs by the foot; under the rule that lets
@@ -283,7 +283,7 @@ TEST_F(hazards_play, the_hero_cuts_the_rope_an_orc_hangs_on_and_the_orc_falls) {
     ASSERT_GE(cut, 0) << "the hero's blade cut the line";
     EXPECT_EQ(orc().rope, nullptr);
     EXPECT_LT(lowest, 20.0f) << "the orc came down to the floor";
-    EXPECT_TRUE(matches("golden_orc_cut_from_the_rope", strip, 0x4cb9580e23ce377aull));
+    EXPECT_TRUE(matches("golden_orc_cut_from_the_rope", strip, 0xa29e63d2d7fd76a5ull));
 }
 
 // The orc out of the way, the hero at the rim of the pit: the tentacle
@@ -301,7 +301,7 @@ TEST_F(hazards_play, the_pit_tentacle_grabs_the_hero_at_its_rim_and_flings_him_o
     EXPECT_GT(result.thrown, 100.0f) << "flung clear of the pit";
     EXPECT_EQ(hero().holder, nullptr);
     EXPECT_EQ(hero().airborne, 0) << "down again";
-    EXPECT_TRUE(matches("golden_tentacle_grabs_and_flings", result.strip, 0x7aacd04822a08eb0ull));
+    EXPECT_TRUE(matches("golden_tentacle_grabs_and_flings", result.strip, 0x252da51550dc6c15ull));
 }
 
 // The same seed plays the hazards alike: a second run of the rope swing

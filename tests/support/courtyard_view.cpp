@@ -48,6 +48,8 @@ void courtyard_view_test::SetUp() {
     palette_file.release();
     palette_manager_object.base.entries = palette;
     palette_manager_object.build_shade_tables();
+    // The blend of the translucent faces (the pool's water), as in play.
+    palette_manager_object.build_translucency_tables();
 }
 
 void courtyard_view_test::TearDown() {

@@ -59,7 +59,6 @@ void load_sample_level(envir& world, const std::filesystem::path& data_root, int
     ASSERT_TRUE(level::write(data_root));
     level_files files{level::folder, version == 1 ? level::terrain : level::mirrored_terrain, {},
                       level::fixture_rooms()};
-    for (const level::water_placement& w : level::waters()) files.waters.emplace_back(w.model, w.position);
     load_level(world, data_root, files);
 }
 

@@ -54,10 +54,11 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     EXPECT_EQ(world.fixture_count(), 12);
     EXPECT_EQ(world.scissor_set_count(), 2);
     EXPECT_EQ(world.trigger_set_count(), 2);
-    EXPECT_EQ(world.object_count, 17);
+    EXPECT_EQ(world.object_count, 18);
     EXPECT_EQ(sprite_list.count(), static_cast<int32_t>(level::sprites().size())) << "the sprite list makes no fixture";
-    ASSERT_EQ(world.water_count(), 1);
+    ASSERT_EQ(world.water_count(), 1) << "the terrain's water surface object";
     EXPECT_EQ(world.waters[0]->home_room, arena()) << "the pool's water lies in the courtyard";
+    EXPECT_EQ(world.waters[0]->position.y, level::water_level);
     EXPECT_EQ(world.light_scheme_count, 1);
     EXPECT_EQ(world.light_schemes[0].point_source_count, 1);
     EXPECT_STREQ(world.sky_name.data(), "courtyard\\courtyard_sky.ban");
@@ -118,7 +119,8 @@ TEST_F(level_test, every_object_keeps_its_terrain_flags_and_gets_its_material) {
     // each fill their own list.
     size_t fixtures = 0, triggers = 0, scissor_sets = 0;
     for (const writers::ter_object& o : level::terrain_v1().objects) {
-        if ((o.flags & 0x10) != 0) continue;
+        // Sprite lists and water surfaces are no bodies of these lists.
+        if ((o.flags & (0x10 | 0x20)) != 0) continue;
         const polygonal_body* body = nullptr;
         if ((o.flags & 0x100) != 0)
             body = world.trigger_sets[triggers++].get();
@@ -448,6 +450,23 @@ TEST_F(terrain_test, rooms_are_named_after_models_without_an_off_extension) {
     EXPECT_FLOAT_EQ(sprite_list[0]->height, 20.0f);
     EXPECT_EQ(sprite_list[0]->room, world.get_room("b", 0)) << "on the floor of the room below it";
     delete_all_sprites();
+}
+
+TEST_F(terrain_test, a_water_surface_object_makes_a_water_surface_in_place_of_a_fixture) {
+    load(with({{"B.OFF", {}, 0x8000}, {"a.off", {1, -0.5f, 2}, 0x0020}}));
+    EXPECT_EQ(world.fixture_count(), 1) << "the water is no fixture";
+    ASSERT_EQ(world.water_count(), 1);
+    EXPECT_EQ(world.waters[0]->position, (vec3{60.0f, -30.0f, 120.0f}));
+    EXPECT_EQ(world.waters[0]->waves.phase.size(), world.waters[0]->vertices.size()) << "it bobs from the start";
+    world.clear();
+    // The environment holds ten at most.
+    std::vector<writers::ter_object> many(envir::water_capacity + 1, writers::ter_object{"a.off", {}, 0x0020});
+    try {
+        load(with(many));
+        ADD_FAILURE() << "an eleventh water surface was taken";
+    } catch (const file_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Too many water surfaces"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(terrain_test, breakable_and_boxed_fixtures_join_their_lists_up_to_63_each) {

@@ -124,7 +124,7 @@ TEST_F(props_golden, golden_strip_of_the_crate_broken_by_a_sword_blow) {
     EXPECT_EQ(crate.bursting, 0) << "every piece has landed";
     test_support::write_strip_gif("golden_crate_breaking", strip, w, h, panels, palette, 33);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_crate_breaking", strip, w * panels, h, palette,
-                                                   0x3ac13f5d98a5e900ull));
+                                                   0xe179f7c7bf7a3bf9ull));
 }
 
 TEST_F(props_golden, golden_strip_of_the_plate_raising_the_gate) {
@@ -171,7 +171,7 @@ TEST_F(props_golden, golden_strip_of_the_plate_raising_the_gate) {
     EXPECT_NEAR(gate->polygonal_body::position.y, level::gate_lift, 0.01f) << "raised all the way in 3 seconds";
     test_support::write_strip_gif("golden_plate_raises_gate", strip, w, h, panels, palette, 33);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_plate_raises_gate", strip, w * panels, h, palette,
-                                                   0x03205339261494cbull));
+                                                   0xa1165c560d09e59cull));
 }
 
 }  // namespace

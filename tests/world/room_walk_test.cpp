@@ -343,12 +343,12 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 // the gate. Frames from all four starts at four headings were looked at;
 // these are kept.
 const view views[] = {
-    {"through_the_gate", 0, 128, 0x668a08267191d979ull},
-    {"across_the_courtyard", 1, 64, 0xee1faa51ca3016e5ull},
+    {"through_the_gate", 0, 128, 0x3795a78ae475155bull},
+    {"across_the_courtyard", 1, 64, 0x975965038f622a5full},
     {"the_steps_and_the_mountains", 1, 0, 0x8d41c75705bf8cbfull},
-    {"from_the_hall_back_through_the_gate", 2, 0, 0x6320a77e7e0412b1ull},
+    {"from_the_hall_back_through_the_gate", 2, 0, 0x98a6f1290a74dbcaull},
     {"the_hall_by_torch_and_candle_light", 2, 128, 0xca6d279ced623d04ull},
-    {"from_the_dais_back_through_the_gate", 3, 16, 0x25134ef3bba71821ull},
+    {"from_the_dais_back_through_the_gate", 3, 16, 0x18e769999a456d75ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(starts, level_frame, ::testing::ValuesIn(views),
@@ -371,7 +371,7 @@ TEST_F(level_look, the_pool_s_water_is_drawn_after_the_courtyard_s_entities) {
     ASSERT_NE(water, got.end());
     EXPECT_EQ(std::count(water, got.end(), "entity arena"), 0) << "no entity of the courtyard after its water";
     EXPECT_EQ(*(water + 1), "leave arena");
-    expect_frame("pool", 0x05a5480aa82d26f2ull);
+    expect_frame("pool", 0x565e0d03f6699fdaull);
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ private:
             // Hidden (flag D): the water surface over it shows the pool; the
             // face stays for the floor search's water height.
             add_type(type, off_standard_type(type, false, false, false, true, "compute", 0, 0, {}, "translucent"));
+        else if (type == "water")
+            // The water surface: drawn after what stands in it and blended
+            // with it, three parts water to one of what lies under it.
+            add_type(type, off_standard_type(type, false, false, false, false, "compute", 0, 0, {}, "-xluc2"));
         else if (type == "collide")
             // Flag C: what moving objects bounce off; flag D hides it;
             // "-camclip" keeps it in the rooms' floor grids.

@@ -177,7 +177,9 @@ typed_off hall() {
     const float front = hall_near_z + 20.0f;
     m.box({-w, 0, hall_near_z}, {-g, hall_height, front}, "stone", "wall", "", cell, false);
     m.box({g, 0, hall_near_z}, {w, hall_height, front}, "stone", "wall", "", cell, false);
-    m.box({-g, gate_height, hall_near_z}, {g, hall_height, front}, "stone", "wall", "", cell, false);
+    // The lintel over the gate: its underside is seen from the hall, and
+    // without it the sky shows through above the opening.
+    m.box({-g, gate_height, hall_near_z}, {g, hall_height, front}, "stone", "wall", "", cell);
     // A plank ceiling on beams across the hall.
     m.box({-w - t, hall_height, hall_near_z}, {w + t, hall_height + 20, hall_far_z + t}, "planks", "ceiling", "", cell);
     for (float z = hall_near_z + 120.0f; z < hall_far_z - 60.0f; z += 150.0f)
@@ -297,6 +299,9 @@ typed_off banners() {
     return f;
 }
 
+// Where the courtyard's two pillars stand.
+constexpr std::array<vec3, 2> pillar_positions{vec3{-240.0f, 0.0f, 360.0f}, vec3{240.0f, 0.0f, 360.0f}};
+
 typed_off gate_scissors() {
     model_builder m;
     m.add_type("gate", off_scissor_type("gate", "arena", "hall"));
@@ -311,6 +316,12 @@ typed_off gate_scissors() {
     // enough that a fight beside a wall still leaves the camera a band of
     // heights between the flagstones and the battlements behind the hero.
     m.file.volumes.push_back({"arena_view", {1.0f, 0.7f, 1.0f}, {}, {{{0.0f, 200.0f, 0.0f}, 570.0f}}});
+    // The pillars keep the fighting camera out of them and its view of a
+    // fight from behind them: a tall ellipsoid the camera must stay out of
+    // around each (nodes in the file's frame, mirrored in x).
+    m.add_type("pillar_guard", off_volume_type("pillar_guard", "negative", "arena"));
+    for (const vec3& p : pillar_positions)
+        m.file.volumes.push_back({"pillar_guard", {1.0f, 3.2f, 1.0f}, {}, {{{-p.x, 150.0f, p.z}, 70.0f}}});
     return m.file;
 }
 
@@ -338,6 +349,9 @@ typed_off gate_triggers() {
     m.file.faces.push_back({"gate_trigger", "portal", 0, {v[3], v[2], v[1], v[0]}});
     return m.file;
 }
+
+// A version 1 object of this flag is a water surface.
+constexpr uint32_t water_surface_flag = 0x0020;
 
 // --- The props: the crate's pieces, the pressure plate and the gate -------
 
@@ -439,17 +453,19 @@ struct placed {
 
 // The objects of the level, in file order; positions in world units. The
 // sprite list comes after the rooms' models, so its sprites find their floor.
-const std::array<placed, 17>& objects() {
-    static const std::array<placed, 17> list{{
+const std::array<placed, 18>& objects() {
+    static const std::array<placed, 18> list{{
         {"arena.off", {0, 0, 0}, 0x8000, false},
         {"hall.off", {0, 0, 0}, 0x8000, false},
         {"gate_scis.off", {0, 0, 0}, 0x200, false},
         {"hall_lights.off", {0, 0, 0}, 0x200, false},
         {"gate_trig.off", {0, 0, 0}, 0x100, false},
         {"crate.off", {300, crate_half, 240}, 0x0400 | 0x0001, true},
-        {"pillar_a.off", {-240, 0, 360}, 0, false},
-        {"pillar_b.off", {240, 0, 360}, 0, false},
+        {"pillar_a.off", pillar_positions[0], 0, false},
+        {"pillar_b.off", pillar_positions[1], 0, false},
         {"pool.off", {0, 0, 0}, 0x0004, false},
+        // The pool's water surface, at the water level.
+        {"pool_water.off", {0, water_level, 0}, water_surface_flag, false},
         {"door.off", {-180, 0, 690}, 0, false},
         {"lift.off", {180, 0, 960}, 0, false},
         {"banners.off", {0, 0, 0}, 0x0010, false},
@@ -530,8 +546,6 @@ const std::vector<light_placement>& lights() {
     return list;
 }
 
-std::vector<water_placement> waters() { return {{"pool_water.off", {0, water_level, 0}}}; }
-
 ter_file terrain_v1() {
     ter_file t;
     t.version = 1;
@@ -551,8 +565,8 @@ ter_file terrain_v2() {
     ter_file t;
     t.version = 2;
     for (const placed& p : objects()) {
-        // Version 2 has no sprite lists.
-        if ((p.flags & 0x0010) != 0) continue;
+        // Version 2 has no sprite lists and no water surfaces.
+        if ((p.flags & (0x0010 | water_surface_flag)) != 0) continue;
         const vec3 f = p.world * (1.0f / unit);
         t.objects.push_back({p.name, {-f.x, f.y, f.z}, 0, {0, 0, 0}, false});
     }

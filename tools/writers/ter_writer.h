@@ -3,8 +3,8 @@
 // a walled courtyard with battlements (room "arena") joined through a gate
 // portal to a torch-lit hall, with a sliding door, a lift with a crushing
 // face, a floor lever swung by its .vue (sample_lever.h), a crate, pillars,
-// a water pool with its water surface, a tentacle's pit, steps, a ramp, a
-// sprite list of
+// a water pool with its water surface (an object of the terrain), a
+// tentacle's pit, steps, a ramp, a sprite list of
 // banners and torches, a sky and four start positions. Its surfaces are textured from the level folder's texture set;
 // the pictures themselves (textures, sprites, palette) come from the sample
 // data generator. Shared by the generator and the tests, which check the
@@ -128,12 +128,6 @@ const std::vector<light_placement>& lights();
 // The pictures (without ".bmp") the level's surfaces and sprites name.
 std::vector<std::string> texture_names();
 
-// The water surfaces the level's scene declares: model and position.
-struct water_placement {
-    std::string model;
-    vec3 position;
-};
-std::vector<water_placement> waters();
 ter_file terrain_v1();
 // The same level for the version 2 reader: x mirrored, angles of 0.
 ter_file terrain_v2();

@@ -139,9 +139,11 @@ struct placed {
 };
 
 // In file order: the room's model, then the fixtures.
-constexpr std::array<placed, 4> objects{{
+constexpr std::array<placed, 5> objects{{
     {"yard.off", {0, 0, 0}, 0x8000},
     {"pool.off", {0, 0, 0}, 0x0004},
+    // The pool's water surface (a version 1 object of flag 0x20).
+    {"pool_water.off", {0, water_level, 0}, 0x0020},
     {"lava.off", {0, 0, 0}, 0x0040},
     {"turntable.off", {turntable_x, 0, turntable_z}, 0},
 }};
@@ -157,8 +159,6 @@ std::map<std::string, typed_off> models() {
 }
 
 std::vector<std::string> texture_names() { return {"flags", "stone", "planks", "wood", "water", "dirt", "lava"}; }
-
-std::vector<sample_level::water_placement> waters() { return {{"pool_water.off", {0, water_level, 0}}}; }
 
 ter_file terrain_v1() {
     ter_file t;

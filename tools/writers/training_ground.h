@@ -57,8 +57,6 @@ inline constexpr float lava_level = -10.0f;
 std::map<std::string, typed_off> models();
 // The pictures (without ".bmp") the level's surfaces name.
 std::vector<std::string> texture_names();
-// The water surfaces the level's scene declares: model and position.
-std::vector<sample_level::water_placement> waters();
 ter_file terrain_v1();
 // The fixtures the level's script puts in the yard: (fixture name, room).
 std::vector<std::pair<std::string, std::string>> fixture_rooms();

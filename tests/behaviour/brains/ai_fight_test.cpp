@@ -298,7 +298,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     }
     while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0x8fd4548d2d970aadull));
+                                                   panel_height, palette, 0x92291274fd1d0275ull));
 }
 
 struct seeded_fight {

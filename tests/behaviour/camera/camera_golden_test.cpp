@@ -6,6 +6,7 @@
 // mismatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -17,6 +18,9 @@
 #include "base/data_file.h"
 #include "behaviour/camera/camera.h"
 #include "behaviour/camera/plom_camera.h"
+#include "game/game.h"
+#include "render/polygon.h"
+#include "render/frame_buffer.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
@@ -80,19 +84,26 @@ protected:
         reset_polygonal_body_registry();
     }
 
-    testing::AssertionResult matches(const std::string& name, uint64_t hash) {
-        frame_->fill(ramp_entry(slate, 3));
+    // The frame the camera sees through the room walk, over a background of
+    // the colour; empty when the camera is in no room.
+    std::vector<uint8_t> view(uint8_t background) {
+        frame_->fill(background);
         frame_->begin_frame();
         int32_t count = 0;
         light_scheme scheme;
         current_light_scheme = &scheme;
         camera_object.transform_lights();
-        if (camera_object.current_room == nullptr) return testing::AssertionFailure() << "the camera is in no room";
+        std::vector<uint8_t> pixels;
+        if (camera_object.current_room == nullptr) return pixels;
         camera_object.current_room->draw(nullptr, nullptr, &count, nullptr);
         current_light_scheme = nullptr;
-        std::vector<uint8_t> pixels;
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) pixels.push_back(frame_->pixel(x, y));
+        return pixels;
+    }
+    testing::AssertionResult matches(const std::string& name, uint64_t hash) {
+        const std::vector<uint8_t> pixels = view(ramp_entry(slate, 3));
+        if (pixels.empty()) return testing::AssertionFailure() << "the camera is in no room";
         return test_support::matches_golden_frame(name, pixels, width, height, palette_, hash);
     }
 
@@ -138,7 +149,7 @@ protected:
 TEST_F(camera_golden_frame, the_fighting_camera_follows_the_hero_through_the_gate) {
     walk(0.48f);
     EXPECT_EQ(plom_camera::follow, static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index))->state);
-    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0x1a3a7f673a76a067ull));
+    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0x1bb6616fc958e261ull));
 }
 
 TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
@@ -147,14 +158,141 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xaade0d519b4245e8ull));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xfc2c481df73364caull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {
     walk(1.0f);
     ASSERT_EQ(camera_object.set_intelligence(camera::fpv_index, reference()), camera::fpv_index);
     stand(1);
-    EXPECT_TRUE(matches("golden_camera_first_person", 0x71e330b5d0800cffull));
+    EXPECT_TRUE(matches("golden_camera_first_person", 0xc888eb9ef0fdfcabull));
+}
+
+// Where the camera's screen puts a world point: (x, y) in pixels.
+std::array<float, 2> on_screen(const vec3& p) {
+    const vec3 v = camera_object.to_view(p);
+    const float f = camera_object.projection_factor * focal_length();
+    return {static_cast<float>(view_centre.cx) + v.x * f / v.z, static_cast<float>(view_centre.cy) - v.y * f / v.z};
+}
+
+// Looking toward the gate from where the hall's fighters start, everything
+// above the opening is the hall's own front wall and lintel: nothing of the
+// background (the sky in play) shows there. The sky may show only through
+// the opening, over the far wall of the courtyard.
+TEST_F(camera_golden_frame, from_the_halls_start_positions_no_sky_shows_above_the_gate) {
+    const struct {
+        int32_t start;
+        vec3 eye;
+        uint64_t hash;
+    } cases[] = {{2, {0.0f, 150.0f, 900.0f}, 0x49a757e3cd265ab2ull}, {3, {-180.0f, 150.0f, 1140.0f}, 0xf1faa8df7fb42aa5ull}};
+    camera_object.make_current(camera::user_index);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        vec3 start{};
+        world.get_start_position(start, c.start);
+        ASSERT_EQ(start.x, c.eye.x);
+        ASSERT_EQ(start.z, c.eye.z);
+        camera_object.position = c.eye;
+        camera_object.set_room(hall());
+        camera_object.look_at(0.0f, 150.0f, level::gate_z);
+        const std::vector<uint8_t> a = view(ramp_entry(slate, 3)), b = view(ramp_entry(water, 12));
+        ASSERT_EQ(a.size(), b.size());
+        // Above the opening's top edge, across the lintel's width.
+        const float top = std::min(on_screen({-level::gate_half_width, level::gate_height, level::gate_z})[1],
+                                   on_screen({level::gate_half_width, level::gate_height, level::gate_z})[1]);
+        const float left = on_screen({-level::gate_half_width, level::gate_height, level::hall_near_z + 20.0f})[0];
+        const float right = on_screen({level::gate_half_width, level::gate_height, level::hall_near_z + 20.0f})[0];
+        ASSERT_GT(top, 10.0f);
+        int32_t background = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = std::max(0, static_cast<int32_t>(left)); x < std::min(width, static_cast<int32_t>(right) + 1); ++x) {
+                const size_t k = static_cast<size_t>(y * width + x);
+                if (a[k] != b[k] && static_cast<float>(y) < top - 1.0f) ++background;
+            }
+        EXPECT_EQ(background, 0) << "pixels of the background above the gate";
+        EXPECT_TRUE(matches("golden_camera_gate_from_start_" + std::to_string(c.start), c.hash));
+    }
+}
+
+// World faces between two points.
+int32_t faces_between(const envir& world, const vec3& a, const vec3& b) {
+    int32_t n = 0;
+    for (const auto& f : world.fixtures)
+        for (const polygon& p : f->polygons) {
+            if (p.is_hidden() || p.normals == nullptr) continue;
+            int32_t crossed = 0;
+            vec3 hit{};
+            if (segment_convex_polygon(a, b, p, crossed, hit)) ++n;
+        }
+    return n;
+}
+
+// The three views a player met: the win view after a kill with the hero
+// facing a wall (it ended inside the hero's head), a fight at the pool's rim
+// with the camera behind the hero over the basin and one with the hero down
+// in the water and the camera beyond the rim (the rim hid the legs), and
+// a foe far across the courtyard with the hero's back to the wall (the frame
+// was that wall close up). The camera stands clear of the hero's body and
+// sees both fighters' heads and the hero's feet.
+TEST_F(camera_golden_frame, after_a_kill_by_a_wall_at_the_rim_and_with_a_far_foe_the_fighters_stay_in_view) {
+    const struct {
+        const char* name;
+        vec3 hero, orc;
+        bool kill;
+        plom_camera::state_kind state;
+        uint64_t hash;
+    } cases[] = {
+        {"golden_camera_win_facing_a_wall", {200.0f, 97.0f, level::court_half - 35.0f}, {-200.0f, 101.0f, 100.0f}, true,
+         plom_camera::win, 0xb0b1f4e55a154679ull},
+        {"golden_camera_at_the_pool_rim", {-150.0f, 97.0f, 30.0f}, {-150.0f, 101.0f, 170.0f}, false, plom_camera::combat,
+         0x3f86ddad479f2ca2ull},
+        {"golden_camera_in_the_pool", {-150.0f, 37.0f, -265.0f}, {-150.0f, 101.0f, 60.0f}, false, plom_camera::combat,
+         0x5130ee52ce3ea314ull},
+        {"golden_camera_far_foe", {100.0f, 97.0f, -level::court_half + 45.0f}, {-100.0f, 101.0f, level::court_half - 80.0f},
+         false, plom_camera::follow, 0xd243068846c28472ull},
+    };
+    environment_reference* level_reference = g_environment_reference;
+    game_object = new game;
+    g_environment_reference = level_reference;
+    camera_object.reset_attributes();
+    auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vec3 d = c.orc - c.hero;
+        float heading = std::atan2(d.x, d.z) * 128.0f / 3.14159265f;
+        if (heading < 0.0f) heading += 256.0f;
+        // The winner turns to the wall.
+        if (c.kill) heading = 0.0f;
+        orc_->attributes->alive = 1;
+        test_support::place_subject(*hero_, c.hero, heading, {}, arena());
+        test_support::place_subject(*orc_, c.orc, heading + 128.0f, {}, arena());
+        camera_object.start_play(reference());
+        if (c.kill) orc_->attributes->alive = 0;
+        // The win view comes after its delay and lasts until its reset; the
+        // frame is taken in it. Clear of the body all the way.
+        float nearest = 1.0e9f;
+        int32_t won_at = -1;
+        for (int32_t i = 0; i < 400 && (won_at < 0 ? i < (c.kill ? 400 : 60) : i < won_at + 30); ++i) {
+            test_support::place_subject(*hero_, hero_->position_, hero_->travel_heading, {}, hero_->room());
+            camera_object.step(reference());
+            if (won_at < 0 && plom->state == plom_camera::win) won_at = i;
+            if (i >= 10) nearest = std::min(nearest, vec3::length_xz(camera_object.position - c.hero));
+        }
+        EXPECT_EQ(plom->state, c.state);
+        EXPECT_GT(nearest, hero_->body_radius);
+        const vec3 eye = camera_object.position;
+        vec3 head{};
+        hero_->head_position(head);
+        EXPECT_EQ(faces_between(world, eye, head), 0) << eye;
+        EXPECT_EQ(faces_between(world, eye, c.hero - vec3{0.0f, 80.0f, 0.0f}), 0) << "the hero's feet from " << eye;
+        if (!c.kill) {
+            EXPECT_EQ(faces_between(world, eye, c.orc + vec3{0.0f, 60.0f, 0.0f}), 0) << eye;
+        }
+        EXPECT_TRUE(matches(c.name, c.hash));
+    }
+    orc_->attributes->alive = 1;
+    delete game_object;
+    game_object = nullptr;
 }
 
 }  // namespace

@@ -13,11 +13,15 @@
 #include "behaviour/camera/camera_geometry.h"
 #include "behaviour/camera/camera_subjects.h"
 #include "behaviour/camera/plom_camera.h"
+#include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "host/registry_store.h"
 #include "tests/support/camera_fixture.h"
 #include "tests/support/user_values.h"
 #include "tools/writers/ter_writer.h"
+#include "render/polygon.h"
+#include "world/fixture.h"
+#include "world/level_env.h"
 #include "world/room.h"
 
 namespace {
@@ -86,12 +90,20 @@ protected:
         plom_ = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
         hero_ = &subject({0.0f, 97.0f, -300.0f}, 0.0f);
         plom_->mode = 0;
-        g_camera_victory_view = 0;
     }
     void TearDown() override {
-        g_camera_victory_view = 1;
         plom_->mode = 0;
         camera_level_test::TearDown();
+        delete game_object;
+        game_object = nullptr;
+    }
+    // A game being played, for its victory-view flag (1 when it is made);
+    // the level stays the test's.
+    void play_a_game() {
+        environment_reference* level = g_environment_reference;
+        game_object = new game;
+        g_environment_reference = level;
+        camera_object.reset_attributes();
     }
     fighter& subject(const vec3& at, float heading, room* r = nullptr) {
         fighter& f = add(test_support::bare_subject(90.0f, 180.0f));
@@ -301,7 +313,8 @@ TEST_F(plom_camera_test, a_dead_main_enemy_is_kept_for_its_delay) {
 }
 
 TEST_F(plom_camera_test, with_nobody_else_the_win_view_comes_after_its_delay_once) {
-    g_camera_victory_view = 1;
+    play_a_game();
+    ASSERT_EQ(game_object->victory_camera, 1u);
     start();
     const int to_win = steps_until([&] { return plom_->state == plom_camera::win; }, 200);
     EXPECT_NEAR(to_win, camera_object.attribute(WIN_DELAY_TIME) * 18.0f, 1.0f);
@@ -337,6 +350,174 @@ TEST_F(plom_camera_test, behind_a_wall_the_target_is_pulled_to_twelve_units_in_f
     EXPECT_NEAR(plom_->last_target.x, -level::court_half + 12.0f, 0.5f);
     EXPECT_GT(camera_object.position.x, -level::court_half + 11.5f);
     EXPECT_EQ(camera_object.current_room, arena());
+}
+
+// Where a wall would leave the camera inside the hero's body (the win view
+// facing a wall just ahead, the follow view with the hero's back to a wall),
+// the view is turned about the focus until it stands clear of the body, the
+// wall still 12 units away.
+TEST_F(plom_camera_test, a_wall_that_would_put_the_camera_inside_the_hero_turns_the_view_aside) {
+    const struct {
+        const char* what;
+        vec3 at;
+        float heading;
+        bool win;
+    } cases[] = {
+        {"the win view facing the north wall", {200.0f, 97.0f, level::court_half - 35.0f}, 0.0f, true},
+        {"the follow view backed against the west wall", {-level::court_half + 30.0f, 97.0f, 0.0f}, 64.0f, false},
+    };
+    play_a_game();
+    hero_->body_radius = 45.0f;
+    const float clear = hero_->body_radius + std::fabs(camera_object.focal_distance()) * 0.06f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::place_subject(*hero_, c.at, c.heading, {}, arena());
+        game_object->victory_camera = c.win ? 1 : 0;
+        start();
+        if (c.win) {
+            ASSERT_GT(steps_until([&] { return plom_->state == plom_camera::win; }, 200), 0);
+        }
+        run(40);
+        const vec3 off = plom_->last_target - c.at;
+        EXPECT_GE(vec3::length_xz(off), clear - 0.5f) << plom_->last_target;
+        EXPECT_LT(std::fabs(plom_->last_target.x), level::court_half - 11.5f) << plom_->last_target;
+        EXPECT_LT(std::fabs(plom_->last_target.z), level::court_half - 11.5f) << plom_->last_target;
+        EXPECT_GE(vec3::length_xz(camera_object.position - c.at), clear - 1.0f) << camera_object.position;
+    }
+}
+
+// The pillars keep the fighting camera out of them and from behind them: a
+// fight beside a pillar is seen with nothing of the pillar between the
+// camera and either fighter's head.
+TEST_F(plom_camera_test, a_fight_beside_a_pillar_is_not_seen_from_in_or_behind_it) {
+    const vec3 pillar{-240.0f, 0.0f, 360.0f};
+    const struct {
+        vec3 hero, enemy;
+    } cases[] = {{{-400.0f, 97.0f, 200.0f}, {-400.0f, 97.0f, 50.0f}},
+                 {{-200.0f, 97.0f, 300.0f}, {-50.0f, 97.0f, 300.0f}},
+                 {{-200.0f, 97.0f, 400.0f}, {-50.0f, 97.0f, 400.0f}},
+                 {{-400.0f, 97.0f, 500.0f}, {-550.0f, 97.0f, 500.0f}}};
+    fighter& enemy = subject(cases[0].enemy, 0.0f);
+    const fixture* column = world.get_fixture("pillar_a.off", 0);
+    ASSERT_NE(column, nullptr);
+    for (const auto& c : cases) {
+        const vec3 u = camera_geometry::normalised(c.enemy - c.hero);
+        const float heading = std::atan2(u.x, u.z) * 128.0f / 3.14159265f;
+        test_support::place_subject(*hero_, c.hero, heading < 0.0f ? heading + 256.0f : heading, {}, arena());
+        test_support::place_subject(enemy, c.enemy, heading + 128.0f, {}, arena());
+        start();
+        run(60);
+        ASSERT_EQ(plom_->state, plom_camera::combat) << c.hero;
+        const vec3 eye = camera_object.position;
+        // Outside the column (22 across its corners, 300 tall) by more than
+        // the near plane, or above its top.
+        EXPECT_TRUE(vec3::length_xz(eye - pillar) > 22.0f + 12.0f || eye.y > 300.0f + 12.0f) << eye;
+        for (const vec3& head : {c.hero + vec3{0, 80, 0}, c.enemy + vec3{0, 80, 0}})
+            for (const polygon& p : column->polygons) {
+                int32_t crossed = 0;
+                vec3 hit{};
+                EXPECT_FALSE(segment_convex_polygon(eye, head, p, crossed, hit)) << "from " << eye << " to " << head;
+            }
+    }
+}
+
+// What the camera reads of the hero's own words and of the game: a fixture
+// that carried the hero this step carries the camera, its look and its
+// focus by as much; a body of kind 1 is followed, not framed with its foe,
+// unless it fights with two fists; the eye offset lifts the glance; above
+// its floor reference the follow view leans with the floor under the feet.
+TEST_F(plom_camera_test, the_heros_own_words_steer_the_view) {
+    fighter& enemy = subject({0.0f, 97.0f, -150.0f}, 128.0f);
+    start();
+    run(80);
+    ASSERT_EQ(plom_->state, plom_camera::combat);
+    // At rest, both carried 30 along x in one step: the camera keeps its
+    // place beside them at once, with no lag to catch up.
+    const vec3 carry{30.0f, 0.0f, 0.0f};
+    const vec3 eye = camera_object.position, look = plom_->look_point;
+    test_support::place_subject(*hero_, hero_->position_ + carry, hero_->travel_heading, {}, arena());
+    test_support::place_subject(enemy, enemy.position_ + carry, 128.0f, {}, arena());
+    hero_->carried_this_step = carry;
+    camera_object.step(reference());
+    hero_->carried_this_step = {};
+    EXPECT_NEAR(camera_object.position.x - eye.x, carry.x, 0.5f);
+    EXPECT_NEAR(camera_object.position.z - eye.z, 0.0f, 0.5f);
+    EXPECT_NEAR(plom_->look_point.x - look.x, carry.x, 0.5f);
+
+    const struct {
+        float body_kind, two_fisted;
+        bool framed;
+    } kinds[] = {{0.0f, 0.0f, true}, {1.0f, 0.0f, false}, {1.0f, 1.0f, true}};
+    for (const auto& k : kinds) {
+        hero_->body_kind_flag = k.body_kind;
+        hero_->attributes->value(TWO_FISTED) = k.two_fisted;
+        run(3);
+        EXPECT_EQ(plom_->state == plom_camera::combat, k.framed) << k.body_kind << " " << k.two_fisted;
+    }
+    hero_->body_kind_flag = 0.0f;
+    hero_->attributes->value(TWO_FISTED) = 0.0f;
+    remove(enemy);
+
+    // The glance's base point: its height follows the eye offset.
+    plom_->begin_look_around();
+    run(10);
+    const float base = plom_->follow_height;
+    hero_->eye_offset = 30.0f;
+    run(10);
+    EXPECT_NEAR(plom_->follow_height - base, 30.0f, 0.5f);
+    hero_->eye_offset = 0.0f;
+    plom_->end_look_around();
+
+    // On the hall's ramp, rising along +z, facing up it.
+    const vec3 on_ramp{(level::ramp_x0 + level::ramp_x1) / 2.0f, 97.0f + 25.0f,
+                       (level::ramp_z0 + level::ramp_z1) / 2.0f};
+    test_support::place_subject(*hero_, on_ramp, 0.0f, {}, hall());
+    polygon* ramp = world.find_floor_polygon(on_ramp.x, on_ramp.y, on_ramp.z, hall(), 0);
+    ASSERT_NE(ramp, nullptr);
+    ASSERT_LT(vec3::length_xz(ramp->normals->world_normal), camera_object.attribute(OTS_MAX_FLOOR_COSINE));
+    hero_->ground_polygon = hero_->ground_polygon_2 = ramp;
+    hero_->floor_height_ = 25.0f;
+    const float slope = vec3::dot(ramp->normals->world_normal, {0.0f, 0.0f, 1.0f});
+    const struct {
+        float reference, tangent;
+    } floors[] = {{0.0f, slope}, {40.0f, camera_object.attribute(OTS_VERTICAL_TANGENT)}};
+    for (const auto& f : floors) {
+        hero_->floor_reference = f.reference;
+        run(2);
+        const vec3 d = plom_->directions[0];
+        EXPECT_NEAR(d.y / vec3::length_xz(d), f.tangent, 1e-3f) << f.reference;
+    }
+    hero_->ground_polygon = hero_->ground_polygon_2 = nullptr;
+}
+
+// Without a game nothing is won; a game's victory view comes with its flag.
+TEST_F(plom_camera_test, the_win_view_needs_the_games_victory_flag) {
+    EXPECT_EQ(steps_until([&] { return plom_->state == plom_camera::win; }, 100), -1) << "no game";
+    play_a_game();
+    game_object->victory_camera = 0;
+    start();
+    EXPECT_EQ(steps_until([&] { return plom_->state == plom_camera::win; }, 100), -1) << "the flag off";
+}
+
+// In a melee that respawns its dead, a fallen main enemy stays in the fight
+// and in the frame.
+TEST_F(plom_camera_test, a_melee_that_respawns_keeps_a_dead_main_enemy_framed) {
+    fighter& main = subject({0.0f, 97.0f, -100.0f}, 128.0f);
+    melee_entry respawning;
+    respawning.respawn = 1;
+    melee_list.clear();
+    melee_list.add(respawning);
+    melee_setup_object.melee_index = 0;
+    start();
+    run(3);
+    ASSERT_EQ(plom_->main_enemy, &main);
+    main.attributes->alive = 0;
+    run(static_cast<int>(camera_object.attribute(LAST_ENEMY_DEAD_DELAY) * 18.0f) + 10);
+    EXPECT_EQ(plom_->main_enemy, &main);
+    EXPECT_EQ(plom_->state, plom_camera::combat);
+    melee_list.clear();
+    run(static_cast<int>(camera_object.attribute(LAST_ENEMY_DEAD_DELAY) * 18.0f) + 10);
+    EXPECT_NE(plom_->state, plom_camera::combat) << "without respawns the dead one leaves the frame";
 }
 
 TEST_F(plom_camera_test, from_the_courtyard_the_camera_goes_through_the_gate_ten_per_cent_inside_its_edges) {
