@@ -88,6 +88,19 @@ void size_the_frame() {
     frame_buffer_object.reset_depth();
 }
 
+// A new video mode chosen on an open in-game page (the options menu of play)
+// switches the display at once; the opening page sets its own.
+void switch_play_display(int32_t video_mode, int32_t windowed) {
+    const page* p = get_current_page();
+    if (p == nullptr || (p->flags & page::in_game) == 0 || (p->flags & page::opened) == 0) return;
+    const uint32_t flags = windowed != 0 ? screen::windowed : 0;
+    const int32_t w = video_mode != 0 ? 640 : 320;
+    const int32_t h = video_mode != 0 ? 480 : 200;
+    g_screen.set_mode(w, h, 1, flags);
+    frame_buffer_object.set_depth_size(w, h);
+    init_rasterizer();
+}
+
 void leave_play(game_page& p, const stop_request& stop) {
     if (p.next == &quest_loading_page) {
         // TODO: the loading page's delete_game_on_open, for its score sheet
@@ -192,6 +205,7 @@ void show_window(window* w, bool on) {
 game_page::game_page(page* next_page) : page("") {
     next = next_page;
     flags |= in_game;
+    g_game_config_hooks.switch_display = switch_play_display;
 }
 
 void game_page::open() {

@@ -78,9 +78,6 @@ void game_config::set_video_mode(int32_t mode) {
     }
     recentre_view();
     set_view_scale(view_scale_index);
-    // TODO: the game page fills switch_display (on an in-game page:
-    // screen::set_mode and frame_buffer::set_depth_size for the mode's size,
-    // then init_rasterizer).
     if (g_game_config_hooks.switch_display != nullptr) g_game_config_hooks.switch_display(mode, windowed);
 }
 
@@ -135,7 +132,12 @@ int32_t game_config::cycle_mode4() {
 void game_config::set_windowed(int32_t on) {
     if (on == windowed) return;
     windowed = on;
-    if (windowed != 0) host::restyle_window_for_windowed();
+    // A full-screen display covers the desktop with the bare window, as the
+    // pop-up window of a full-screen start does.
+    if (windowed != 0)
+        host::restyle_window_for_windowed();
+    else
+        host::restyle_window_for_full_screen();
 }
 
 void game_config::clear_cameras() {
