@@ -171,9 +171,8 @@ public:
     std::array<float, limb_slot_count> mass_fractions{};
     // Marks the hero where no cast answers (an actor built on its own).
     int32_t hero = 0;
-    // Casts the blob shadow only, whatever the detail level asks (a
-    // script's DROP_SHADOW_ONLY).
-    int32_t drop_shadow_only = 0;
+    // Casts the blob shadow only, whatever the detail level asks.
+    int32_t blob_shadow_only = 0;
 };
 
 // The program-wide word of set_shared_word (a fighter's reset sets it to 7).

@@ -227,7 +227,6 @@ void game::load_level(const char* scene, int32_t restore_hero, const void* saved
     const std::size_t dot = scene_file.rfind('.');
     load_event_script(((dot == std::string::npos ? scene_file : scene_file.substr(0, dot)) + ".evt").c_str());
     g_frame_counter = 0;
-    create_shadow_textures();
     launch_event(intern_event_name("initialize"), nullptr);
     run_event_threads();
     launch_event(intern_event_name("startup"), nullptr);

@@ -310,7 +310,7 @@ std::string capture_file_name(int32_t render_counter, bool targa) {
 blob_shadow* game::actor_colour_table(const actor* a) const {
     std::array<blob_shadow*, 3>& kinds = shadow_kinds();
     if (a == nullptr) return kinds[game_config_object.detailed_object_shadows != 0 ? 1 : 0];
-    if (a->drop_shadow_only != 0) return kinds[0];
+    if (a->blob_shadow_only != 0) return kinds[0];
     const int32_t kind = a == cast.hero() ? game_config_object.hero_shadow : game_config_object.others_shadow;
     return kind >= 0 && kind < 3 ? kinds[static_cast<size_t>(kind)] : kinds[0];
 }

@@ -16,6 +16,7 @@
 #include "base/config/game_config.h"
 #include "base/mono_screen.h"
 #include "behaviour/brains/ai_brain.h"
+#include "events/event_thread.h"
 #include "game/game.h"
 #include "game/game_page.h"
 #include "game/ingame_keys.h"
@@ -44,6 +45,9 @@ class game_render_test : public game_page_test {
 protected:
     void SetUp() override {
         game_page_test::SetUp();
+        // The level's opening flies the camera in from afar; these frames
+        // look at the fight with the fighting camera that play starts with.
+        kill_all_event_threads();
         // Past the steps whose late sections wake the sprites (the bars).
         frames_until([] { return g_frame_counter > 12; });
         g_render_counter = g_warm_up_frames + 1;
@@ -185,12 +189,12 @@ TEST_F(game_render_test, each_actor_casts_the_shadow_its_switches_choose) {
         game_config_object.detailed_object_shadows = c.detailed;
         game_config_object.hero_shadow = c.hero_kind;
         game_config_object.others_shadow = c.others_kind;
-        orc->drop_shadow_only = c.orc_blob_only;
+        orc->blob_shadow_only = c.orc_blob_only;
         EXPECT_EQ(game_object->actor_colour_table(nullptr), kinds[static_cast<size_t>(c.of_nothing)]);
         EXPECT_EQ(game_object->actor_colour_table(hero), kinds[static_cast<size_t>(c.of_hero)]);
         EXPECT_EQ(game_object->actor_colour_table(orc), kinds[static_cast<size_t>(c.of_orc)]);
     }
-    orc->drop_shadow_only = 0;
+    orc->blob_shadow_only = 0;
 }
 
 // The shadow of a fighter in the air lies on the floor straight below it
