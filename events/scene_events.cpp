@@ -12,6 +12,8 @@
 #include "events/event_classes.h"
 #include "events/script_log.h"
 #include "frontend/loading_page.h"
+#include "frontend/tavmenus.h"
+#include "frontend/unbuilt_pages.h"
 #include "game/game.h"
 #include "ui/page.h"
 
@@ -83,11 +85,15 @@ public:
         const bool changes_allowed = (game_mode::features & scene_changes_feature) != 0 && network_running() == 0;
         if (changes_allowed && scene != "terminus") {
             if (scene == "end_quest") {
-                // After play the loading page shows the final score sheet.
-                // TODO: chain the pages: the game page's next page the quest
-                // loading page, then the credits page, then the main menu.
+                // After play the loading page shows the final score sheet,
+                // with no level to build, then the credits roll.
+                page* playing = get_current_page();
+                if (playing == nullptr || (playing->flags & page::in_game) == 0) playing = first_game_page();
+                playing->next = &quest_loading_page;
                 quest_loading_page.scene_name[0] = '\0';
                 quest_loading_page.restore_flag = 0;
+                quest_loading_page.next = &g_credits_page;
+                g_credits_page.next = &g_main_menu_page;
                 request({1, caption_flag}, "");
             } else if (scene == "restore_menu") {
                 post_page_message(name_string("Death Restore", 0));

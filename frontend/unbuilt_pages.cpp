@@ -19,6 +19,7 @@ unbuilt_page g_quest_page("The quest is");
 unbuilt_page g_cut_scene_page("The cut-scene player is");
 unbuilt_page g_move_editor("The Move Editor is");
 unbuilt_page g_connection_page("Network play is", "mainmenu\\meleebak.bmp");
+unbuilt_page g_credits_page("The credits are");
 
 unbuilt_page::unbuilt_page(const char* missing, const char* background) : page(background), what(missing) {
     next = &g_main_menu_page;

@@ -36,6 +36,8 @@ extern unbuilt_page g_cut_scene_page;
 extern unbuilt_page g_move_editor;
 // TODO: the network connection set-up of the arena page.
 extern unbuilt_page g_connection_page;
+// TODO: the credits page, shown after the quest's last level.
+extern unbuilt_page g_credits_page;
 
 // The game pages: the first serves quest, arena, tournament and network
 // play, the second the tutorial.
