@@ -46,10 +46,11 @@ bool valid_row(int32_t row) { return row >= 0 && row < setting_row_count; }
 
 // The difficulty of the game being played: its state record's.
 int32_t game_difficulty() {
-    return game_object->state != nullptr ? game_object->state->difficulty : game_config_object.difficulty;
+    return game_object != nullptr && game_object->state != nullptr ? game_object->state->difficulty
+                                                                   : game_config_object.difficulty;
 }
 void set_game_difficulty(int32_t index) {
-    if (game_object->state != nullptr) game_object->state->difficulty = index;
+    if (game_object != nullptr && game_object->state != nullptr) game_object->state->difficulty = index;
 }
 bool quest_game() { return game_object != nullptr && game_object->quest_game != 0; }
 
