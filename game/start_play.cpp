@@ -1,10 +1,12 @@
 // The start of play: turns a loaded level into a running one, once per play
 // period of the game.
 #include <cstdio>
+#include <memory>
 
 #include "actors/fighter.h"
 #include "behaviour/brains/player_brain.h"
 #include "behaviour/camera/camera.h"
+#include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/game_step.h"
 #include "game/level_logs.h"
@@ -20,6 +22,7 @@
 #include "render/weather.h"
 #include "ui/page.h"
 #include "world/rigid_body.h"
+#include "world/rope.h"
 
 namespace {
 
@@ -50,6 +53,17 @@ void forget_remote_machine_bindings(game& g) {
         if (remote == nullptr || remote->type != brain::network_type) continue;
         for (size_t i = first_machine_binding; i <= last_machine_binding; ++i) remote->bindings[i] = control_binding{};
     }
+}
+
+// The fight begins with the actor in slot 0 caught on a rope by the foot.
+void start_hanging(game& g) {
+    fighter* first = g.cast.actors[0].get();
+    if (first == nullptr) return;
+    auto made = std::make_unique<rope>();
+    sound_at_actor("hro_whoa.wav", *first).play(32767, 0, 1.0f, 0);
+    made->init(-145.0f, 450.0f, 0.0f, 150.0f, 1.0f, 1.0f, "ROPE1");
+    first->start_rope_swing(made.get());
+    the_rope_list().add(std::move(made));
 }
 
 }  // namespace
@@ -102,9 +116,9 @@ void game::start_play() {
     g_frame_counter = 0;
     g_render_counter = 0;
     g_frames_sent = 0;
-    // TODO: the blood-spray pool, the profiler totals, the hanging start's
-    // rope, the pouch, the speaker, the sound packs and "automonk" come with
-    // their owners.
+    if (melee_setup_object.hanging_start != 0) start_hanging(*this);
+    // TODO: the blood-spray pool, the profiler totals, the pouch, the
+    // speaker, the sound packs and "automonk" come with their owners.
     if (g_net_transport != nullptr) forget_remote_machine_bindings(*this);
     if (g_net_transport != nullptr) {
         char line[64];
