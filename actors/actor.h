@@ -175,6 +175,8 @@ public:
     // camera moves with it), and the eye's height over the view point.
     vec3 carried_this_step{};
     float eye_offset = 0.0f;
+    // Casts the blob shadow only, whatever the detail level asks.
+    int32_t blob_shadow_only = 0;
 };
 
 // The program-wide word of set_shared_word (a fighter's reset sets it to 7).

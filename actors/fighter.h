@@ -203,6 +203,12 @@ public:
     // A somersault starts about the axis across the horizontal velocity.
     void start_flip();
 
+    // The recorded path, the last twenty places of the fighter, as debug
+    // shapes.
+    // TODO: draws the records once the fighter keeps its history ring
+    // (fighter::record_history).
+    void draw_debug_path() const {}
+
     // --- Script hooks and the view position (fighter_scripts.cpp) ---
     // The limb that carries the block's weapon; false when it is gone.
     bool get_weapon(int32_t block, limb*& out) const;

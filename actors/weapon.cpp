@@ -13,6 +13,7 @@
 #include "base/data_file.h"
 #include "base/math/servo.h"
 #include "base/token_file.h"
+#include "render/frame_buffer.h"
 #include "world/moving_object.h"
 #include "world/polygonal_body.h"
 #include "world/save_record.h"
@@ -71,6 +72,20 @@ void blade_triangle::compute_plane() {
 }
 
 weapon::weapon() { flags.set_bit(flag_pushes, 1); }
+
+void weapon::sample_blade() const {
+    // The palette index debug drawings start from.
+    constexpr int32_t debug_colour = 238;
+    constexpr int32_t points_per_edge = 20;
+    const int32_t colour = debug_colour + (owner_actor != nullptr ? owner_actor->number : 0);
+    for (size_t i = 0; i < 3; ++i) {
+        const vec3 from = sweep.vertices[i].world;
+        const vec3 to = sweep.vertices[(i + 1) % 3].world;
+        for (int32_t k = 0; k < points_per_edge; ++k)
+            frame_buffer_object.plot_world_point(
+                from + (to - from) * (static_cast<float>(k) / static_cast<float>(points_per_edge)), colour, 0);
+    }
+}
 
 bool weapon::read(const char* file, ::actor* owner, int32_t hand) {
     if (file == nullptr) file = "";

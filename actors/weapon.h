@@ -91,6 +91,9 @@ public:
     // Every listed weapon carried by the object goes (its object is going).
     static void delete_owned_by(const moving_object* owner);
     static void delete_all();
+    // The debug drawing of the blade: twenty points along each edge of the
+    // triangle it swept last, in the debug colour plus the owner's number.
+    void sample_blade() const;
     // The saved game's record of an owned weapon: the .WPN file it was read
     // from (zero-ended in 32 bytes), the carrying object's entity id and the
     // push flag.

@@ -2,6 +2,8 @@
 
 #include "game/record_bytes.h"
 
+int32_t g_dropped_count = 0;
+
 void world_item::put(uint8_t* out) const {
     using namespace record_bytes;
     put_i32(out, item);

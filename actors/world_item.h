@@ -22,3 +22,9 @@ struct world_item {
     void put(uint8_t* out) const;
     static world_item get(const uint8_t* in);
 };
+
+// The number the next dropped item's entity takes ("Dropped%d"); every
+// terrain load starts it again at 0.
+// TODO: the item drop (fighter::drop_item) names its entities from it, with
+// the items.
+extern int32_t g_dropped_count;

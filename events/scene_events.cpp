@@ -87,12 +87,15 @@ public:
         if (changes_allowed && scene != "terminus") {
             if (scene == "end_quest") {
                 // After play the loading page shows the final score sheet,
-                // then the credits roll and lead to the main menu.
-                first_game_page()->next = &quest_loading_page;
-                quest_loading_page.next = &g_credits_page;
-                g_credits_page.next = &g_main_menu_page;
+                // with no level to build, then the credits roll and lead to
+                // the main menu.
+                page* playing = get_current_page();
+                if (playing == nullptr || (playing->flags & page::in_game) == 0) playing = first_game_page();
+                playing->next = &quest_loading_page;
                 quest_loading_page.scene_name[0] = '\0';
                 quest_loading_page.restore_flag = 0;
+                quest_loading_page.next = &g_credits_page;
+                g_credits_page.next = &g_main_menu_page;
                 request({1, caption_flag}, "");
             } else if (scene == "restore_menu") {
                 post_page_message(name_string("Death Restore", 0));

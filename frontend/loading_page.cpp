@@ -10,7 +10,7 @@ void loading_page::open() {
     unbuilt_page::open();
 }
 
-page* loading_page::leave_to() { return &g_main_menu_page; }
+page* loading_page::leave_to() { return scene_name[0] == '\0' && next != nullptr ? next : &g_main_menu_page; }
 
 loading_page quest_loading_page(1);
 loading_page tutorial_loading_page(2);

@@ -15,8 +15,9 @@ public:
     explicit loading_page(int32_t page_mode);
 
     void open() override;
-    // Without the game the pages after this one have nothing to show: back
-    // to the main menu.
+    // Without the game the pages after a level have nothing to show: back
+    // to the main menu. With no level to build (the quest's end) it goes on
+    // to its next page.
     page* leave_to() override;
 
     int32_t mode = 0;

@@ -1,5 +1,7 @@
 #include "frontend/message_bar.h"
 
+#include <algorithm>
+
 #include "frontend/melee_widget.h"
 #include "game/game.h"
 #include "platform/screen.h"
@@ -25,8 +27,13 @@ message_bar::message_bar(::page* owner, int32_t left, int32_t top, int32_t right
                          const char* title_text) {
     const int32_t s = screen_width() / 320;
     init(owner, left, top, right, bottom, style, nullptr, title_text);
-    frame = new melee_widget(this, left, top, right, bottom, style, 8);
+    // The torn edge hangs below the frame inside the bar's rectangle, so a
+    // bar moved up by its height is wholly above the screen, torn edge and
+    // all, and a message brings the whole bar down.
     edge = new tatter_stencil(owner, left, bottom, right, style | 8, 8);
+    const int32_t edge_height = std::clamp(edge->y1 - edge->y0, 0, bottom - top);
+    edge->move_to(left, bottom - edge_height);
+    frame = new melee_widget(this, left, top, right, bottom - edge_height, style, 8);
     add_child(edge);
     text = message_box::create("", owner, left + 16 * s, (top + bottom) / 2 - line_height() / 2,
                                style | window::fit_title, colour_white, this);

@@ -9,6 +9,7 @@
 #include "actors/missile_pack.h"
 #include "actors/projectile.h"
 #include "actors/weapon.h"
+#include "actors/world_item.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
@@ -21,6 +22,7 @@
 #include "events/event_script.h"
 #include "events/event_thread.h"
 #include "events/palette_effects.h"
+#include "game/level_logs.h"
 #include "game/net_messages.h"
 #include "game/save_file.h"
 #include "game/score_table.h"
@@ -88,17 +90,13 @@ game::game() {
     frame_rate = static_cast<float>(g_frames_per_second);
     g_sync_report_id = 0;
     g_limbs_pickable = 1;
-    // TODO: the diagnostic log's construction line comes with the diagnostic
-    // log.
+    write_diag_log_line("******CONSTRUCTION GAME*******");
     build_water_wave_table();
     // A broken attribute file stops the game's construction.
     // TODO: a missing one too, once every test that builds a game without a
     // level has a data set; until then the camera keeps the values it has.
     if (data_file_exists("misc\\camera.att") != 0) camera_object.read_attributes("misc\\camera.att");
     camera_object.reset();
-    // Every player's devices start at rest: a key held as the last game
-    // ended is not held in this one.
-    reset_net_player_devices();
     g_hero_target_remarked = 0;
     reference.world = &environment;
     reference.cast = &cast;
@@ -109,8 +107,12 @@ game::game() {
     state->difficulty = game_config_object.difficulty_for_new_game(network_running());
     score_table_object.note_difficulty(state->difficulty);
     malor_destinations.clear();
-    // TODO: the item type table, the network devices and the speech set of
-    // "misc\speech.lst" come with their owners.
+    // TODO: the item type table and the speech set of "misc\speech.lst"
+    // come with their owners.
+    // Every player's devices start at rest: a key held as the last game
+    // ended is not held in this one.
+    net_devices = std::make_unique<net_player_device_table>();
+    use_net_player_devices(net_devices.get());
     reset_polygonal_body_registry();
     if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
     the_rope_list().clear();
@@ -120,10 +122,11 @@ game::game() {
 }
 
 // TODO: the sound memory report, the message queue, the speech set, the
-// network devices, the player-leaving message, the sound channels, weapons,
-// projectiles, missile packs, free weapons, animations and the level's
-// textures go with their owners.
+// player-leaving message, the sound channels, weapons, projectiles, missile
+// packs, free weapons, animations and the level's textures go with their
+// owners.
 game::~game() {
+    write_diag_log_line("******DELETING GAME*******");
     // The ropes hang in the level's rooms and hold its fighters.
     the_rope_list().clear();
     close_hits_log();
@@ -142,6 +145,9 @@ game::~game() {
         s = nullptr;
     }
     cast.clear();
+    // After the brains that read them.
+    use_net_player_devices(nullptr);
+    net_devices.reset();
     // The scripts' animations drive the level's fixtures: they go with it.
     the_animation_list().purge_unowned();
     clear_fight_leftovers();
@@ -225,10 +231,10 @@ void game::load_level(const char* scene, int32_t restore_hero, const void* saved
     const std::size_t dot = scene_file.rfind('.');
     load_event_script(((dot == std::string::npos ? scene_file : scene_file.substr(0, dot)) + ".evt").c_str());
     g_frame_counter = 0;
-    // TODO: the 3D-hardware shadow textures come with the 3D renderer.
     launch_event(intern_event_name("initialize"), nullptr);
     run_event_threads();
     launch_event(intern_event_name("startup"), nullptr);
+    flush_level_logs();
 }
 
 void game::load_terrain(const char* terrain) {
@@ -241,10 +247,9 @@ void game::load_terrain(const char* terrain) {
     the_rope_list().clear();
     environment.clear();
     game_config_object.clear_cameras();
-    // TODO: the level's aim fixtures and the diagnostic files ("TMAPS.TXT",
-    // "FIXTURES.TXT", "MALLOC.TXT", "SCRIPTS.TXT", "ANIMS.TXT") come with
-    // their owners.
+    // TODO: the level's aim fixtures go with their owner.
     last_actor_name = name + "\\";
+    open_level_logs(last_actor_name.c_str());
     g_terrain_prefix = name + "\\";
     set_level_folder(g_terrain_prefix);
     current_terrain_folder = g_terrain_prefix;
@@ -278,8 +283,7 @@ void game::load_terrain(const char* terrain) {
     } catch (const file_error&) {
         level_compass.reset();
     }
-    // TODO: the counter of dropped objects ("Dropped%d") restarts at 0 with
-    // the free weapons.
+    g_dropped_count = 0;
 }
 
 actor* game::add_actor(const char* name, int32_t mode, const actor_placement* placement) {

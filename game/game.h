@@ -19,6 +19,7 @@
 
 class actor;
 class blob_shadow;
+struct net_player_devices;
 class compass;
 class sprite;
 class token_file;
@@ -136,8 +137,9 @@ public:
     std::array<sprite*, lava_slots> lava_fire{};
     std::array<positional_sound, lava_slots> lava_sounds{};
     std::array<positional_sound, lava_slots> zap_sounds{};
-    // TODO: the four network key queues, remote mice (640 by 480) and
-    // joysticks (256 by 256) come with the key-queue devices.
+    // Per network player slot: the key queue, the remote mouse (axes 640 by
+    // 480) and the remote joystick (256 by 256) its frame inputs feed.
+    std::unique_ptr<std::array<net_player_devices, 4>> net_devices;
     int32_t end_frame = 0;
     int32_t end_state = 0;
     uint32_t quest_game = 0;

@@ -90,22 +90,20 @@ void size_the_frame() {
     frame_buffer_object.reset_depth();
 }
 
-// The video mode changed on an in-game page (the options menu's "Video
-// Mode"): the display and the frame take the new size at once.
-const bool g_display_switch_hook = [] {
-    g_game_config_hooks.switch_display = [](int32_t mode, int32_t windowed) {
-        const page* p = get_current_page();
-        if (p == nullptr || (p->flags & page::in_game) == 0) return;
-        const uint32_t flags = windowed != 0 ? screen::windowed : 0;
-        if (mode != 0)
-            g_screen.set_mode(640, 480, 1, flags);
-        else
-            g_screen.set_mode(320, 200, 1, flags | screen::whole_frames);
-        size_the_frame();
-        palette_manager_object.mark_dirty(0, 256);
-    };
-    return true;
-}();
+// A video mode chosen on an open in-game page (the options menu's "Video
+// Mode") switches the display and the frame at once; the opening page sets
+// its own.
+void switch_play_display(int32_t video_mode, int32_t windowed) {
+    const page* p = get_current_page();
+    if (p == nullptr || (p->flags & page::in_game) == 0 || (p->flags & page::opened) == 0) return;
+    const uint32_t flags = windowed != 0 ? screen::windowed : 0;
+    if (video_mode != 0)
+        g_screen.set_mode(640, 480, 1, flags);
+    else
+        g_screen.set_mode(320, 200, 1, flags | screen::whole_frames);
+    size_the_frame();
+    palette_manager_object.mark_dirty(0, 256);
+}
 
 void leave_play(game_page& p, const stop_request& stop) {
     if (p.next == &quest_loading_page) {
@@ -211,6 +209,7 @@ void show_window(window* w, bool on) {
 game_page::game_page(page* next_page) : page("") {
     next = next_page;
     flags |= in_game;
+    g_game_config_hooks.switch_display = switch_play_display;
 }
 
 void game_page::open() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "base/mono_screen.h"
 #include "behaviour/camera/camera.h"
@@ -128,7 +129,8 @@ void development_keys(game& g) {
             if (held(key_b)) g.shown_tmap = (g.shown_tmap - 1 + maps) % maps;
             if (held(key_n)) g.shown_tmap = (g.shown_tmap + 1) % maps;
         }
-        // TODO: G resets the limbs of cast slot 0 with actor::limbs_reset.
+        if (held(key_g))
+            if (fighter* first = g.cast.actors[0].get()) first->fade_limbs_step();
         if (pressed(key_r)) g_joystick_arm_scale += 1.0f;
         if (pressed(key_e)) g_joystick_arm_scale -= 1.0f;
         if (pressed(key_f)) {

@@ -44,13 +44,15 @@ constexpr std::array<float, 8> gamma_factors{0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f,
 
 bool valid_row(int32_t row) { return row >= 0 && row < setting_row_count; }
 
-// The difficulty of the game being played.
-// TODO: the game state's difficulty once the game object holds its state
-// record; until then the configuration's stands for it.
-int32_t game_difficulty() { return game_config_object.difficulty; }
-void set_game_difficulty(int32_t index) { (void)index; }
-// TODO: the game's quest_game flag.
-bool quest_game() { return false; }
+// The difficulty of the game being played: its state record's.
+int32_t game_difficulty() {
+    return game_object != nullptr && game_object->state != nullptr ? game_object->state->difficulty
+                                                                   : game_config_object.difficulty;
+}
+void set_game_difficulty(int32_t index) {
+    if (game_object != nullptr && game_object->state != nullptr) game_object->state->difficulty = index;
+}
+bool quest_game() { return game_object != nullptr && game_object->quest_game != 0; }
 
 // Registry values are read into buffers of this size.
 constexpr size_t value_buffer_size = 32;

@@ -4,19 +4,24 @@
 #include <memory>
 
 #include "actors/fighter.h"
-#include "frontend/melee_setup.h"
+#include "behaviour/brains/player_brain.h"
 #include "behaviour/camera/camera.h"
+#include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/game_step.h"
+#include "game/level_logs.h"
 #include "game/net_messages.h"
 #include "game/settings_table.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
 #include "platform/net_transport.h"
 #include "platform/sound_system.h"
+#include "render/palette.h"
 #include "render/palette_manager.h"
+#include "render/render_library.h"
 #include "render/weather.h"
 #include "ui/page.h"
+#include "world/rigid_body.h"
 #include "world/rope.h"
 
 namespace {
@@ -31,6 +36,24 @@ positional_sound sound_at_actor(const char* sample, const actor& a) {
 // over the floor below it; where there is none the camera keeps its room and
 // place.
 void place_camera(game& g) { camera_object.start_play(g.reference); }
+
+// The screen aids and camera keys (controls 32 to 38) act on the machine
+// that reads them: a remote player's fighter keeps none of them. The
+// controls after them (items, tumble, hover, the enemy toggle) move the
+// fighter, and its own machine keeps them, so every machine keeps them, or
+// the machines' worlds would part as soon as one is pressed.
+void forget_remote_machine_bindings(game& g) {
+    constexpr size_t first_machine_binding = control_id::show_limb_damage;
+    constexpr size_t last_machine_binding = control_id::cam_look_around;
+    const int32_t local = g_net_transport->has_session() ? g_net_transport->session().local_player() : -1;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        if (slot == local) continue;
+        const fighter* f = g.cast.actors[static_cast<size_t>(slot)].get();
+        auto* remote = f != nullptr ? dynamic_cast<player_brain*>(f->brain) : nullptr;
+        if (remote == nullptr || remote->type != brain::network_type) continue;
+        for (size_t i = first_machine_binding; i <= last_machine_binding; ++i) remote->bindings[i] = control_binding{};
+    }
+}
 
 // The fight begins with the actor in slot 0 caught on a rope by the foot.
 void start_hanging(game& g) {
@@ -58,6 +81,7 @@ void game::start_play() {
         zap_sounds[static_cast<size_t>(slot)] = sound_at_actor("z_flrzp.wav", *a);
     }
     play_started = 1;
+    write_diag_log_line("****GAME PLAYING*******");
     g_quit_key_pressed = 0;
     apply_settings_group(1);
     // TODO: the room path map ("Rigid %s not in a room." unless restored) and
@@ -72,12 +96,18 @@ void game::start_play() {
         f->pose_limbs();
         f->update_limb_transforms();
         f->update_room();
-        // TODO: the movement of the last step becomes zero with the fighter's motion record.
+        // The first step starts from rest where the fighter stands.
+        f->previous_position = f->position_;
     }
     place_camera(*this);
     weather_object.start(100, 1000.0f, 0.0f);
-    // The next frame shows the real palette.
+    light_all_rigid_bodies();
+    // Black until the next frame shows the real palette.
+    rgb_palette black;
+    black.clear();
+    set_display_palette(black, 0, 256);
     palette_manager_object.mark_dirty(0, 256);
+    if (render_3d_on != 0) set_fog_brightness(0.0f);
     if (page* current = get_current_page(); current != nullptr) current->redraw();
     stop_requested = 0;
     g_last_team_count = 2;
@@ -87,9 +117,9 @@ void game::start_play() {
     g_render_counter = 0;
     g_frames_sent = 0;
     if (melee_setup_object.hanging_start != 0) start_hanging(*this);
-    // TODO: the blood-spray pool, the rigid bodies' lighting, the black-out,
-    // the profiler totals, the pouch, the speaker, the remote players' last
-    // bindings, the sound packs and "automonk" come with their owners.
+    // TODO: the blood-spray pool, the profiler totals, the pouch, the
+    // speaker, the sound packs and "automonk" come with their owners.
+    if (g_net_transport != nullptr) forget_remote_machine_bindings(*this);
     if (g_net_transport != nullptr) {
         char line[64];
         std::snprintf(line, sizeof line, "Estimate latency: %d\n", g_net_transport->mean_ping());

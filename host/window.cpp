@@ -151,6 +151,24 @@ void restyle_window_for_windowed() {
     }
 }
 
+void restyle_window_for_full_screen() {
+    if (g_memory) {
+        g_memory_state.restyled = true;
+        g_memory_state.windowed = false;
+        return;
+    }
+    SDL_Window* w = g_window.get();
+    if (w == nullptr) return;
+    SDL_SetWindowResizable(w, SDL_FALSE);
+    SDL_SetWindowBordered(w, SDL_FALSE);
+    int index = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(index >= 0 ? index : 0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        SDL_SetWindowPosition(w, desktop.x, desktop.y);
+        SDL_SetWindowSize(w, desktop.w, desktop.h);
+    }
+}
+
 bool poll_window_event(window_event& out) {
     if (g_memory) {
         if (g_memory_state.pending.empty()) return false;

@@ -30,6 +30,8 @@ bool window_exists();
 // Gives the window a frame and a 640x480 client, not topmost, kept inside the
 // desktop's usable area.
 void restyle_window_for_windowed();
+// Takes the frame away again: a bare window over the whole desktop.
+void restyle_window_for_full_screen();
 // Takes one waiting event; false when none waits.
 bool poll_window_event(window_event& out);
 // Waits until an event the program reads arrives (leaving it queued) or the

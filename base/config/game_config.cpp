@@ -133,7 +133,12 @@ int32_t game_config::cycle_mode4() {
 void game_config::set_windowed(int32_t on) {
     if (on == windowed) return;
     windowed = on;
-    if (windowed != 0) host::restyle_window_for_windowed();
+    // A full-screen display covers the desktop with the bare window, as the
+    // pop-up window of a full-screen start does.
+    if (windowed != 0)
+        host::restyle_window_for_windowed();
+    else
+        host::restyle_window_for_full_screen();
 }
 
 void game_config::clear_cameras() {

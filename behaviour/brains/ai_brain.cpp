@@ -7,6 +7,8 @@
 #include "base/global.h"
 #include "behaviour/scripts/move_script.h"
 #include "render/frame_buffer.h"
+#include "render/palette_manager.h"
+#include "render/system_text.h"
 #include "ui/message_queue.h"
 #include "world/floor.h"
 #include "world/room.h"
@@ -171,16 +173,26 @@ void ai_brain::draw_target_line() {
         body->orientation_.transform_vec(sweet_spot_offset(approach), world);
         target_line_end = body->position_ + world;
     }
-    // TODO: the debug red is the palette colour nearest to pure red once the
-    // palette manager answers the frame render.
-    constexpr int32_t debug_red = 249;
-    frame_buffer_object.draw_world_line(body->position_, target_line_end, debug_red, 0);
+    // The debug red: the palette's colour nearest to pure red.
+    frame_buffer_object.draw_world_line(body->position_, target_line_end, colour_red, 0);
     if (threat_shown != 0)
         for (size_t i = 0; i < 3; ++i)
-            frame_buffer_object.draw_world_line(threat_triangle[i], threat_triangle[(i + 1) % 3], debug_red, 0);
+            frame_buffer_object.draw_world_line(threat_triangle[i], threat_triangle[(i + 1) % 3], colour_red, 0);
 }
 
 void ai_brain::draw_state_label() {
-    // TODO: the label is written at column 0, row 23 in the debug white once
-    // the frame render offers the text cursor to the brains.
+    char label[40];
+    if (state == combat_state::wait_for_attack_script)
+        std::snprintf(label, sizeof label, "SCRIPT %d", script_choice);
+    else if (state == combat_state::wait_for_maneuver_script)
+        std::snprintf(label, sizeof label, "MANEUVER %d", script_choice);
+    else if (state >= 0 && state < static_cast<int32_t>(ai_combat_state_names.size()))
+        std::snprintf(label, sizeof label, "%s", ai_combat_state_names[static_cast<size_t>(state)]);
+    else
+        label[0] = '\0';
+    const uint8_t before = text_stream_object.set_color(static_cast<uint8_t>(colour_white));
+    text_stream_object.column = 0;
+    text_stream_object.row = 23;
+    text_stream_object.put_string(label);
+    text_stream_object.set_color(before);
 }

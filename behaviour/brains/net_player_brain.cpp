@@ -24,9 +24,11 @@ void net_player_devices::count_presses() {
 
 namespace {
 
-std::array<net_player_devices, net_player_count>& device_table() {
-    static std::array<net_player_devices, net_player_count> table;
-    return table;
+net_player_device_table* g_given_devices = nullptr;
+
+net_player_device_table& device_table() {
+    static net_player_device_table own;
+    return g_given_devices != nullptr ? *g_given_devices : own;
 }
 
 }  // namespace
@@ -35,14 +37,7 @@ net_player_devices& net_player_devices_of(int32_t index) {
     return device_table()[index >= 0 && index < net_player_count ? static_cast<size_t>(index) : 0u];
 }
 
-void reset_net_player_devices() {
-    // Made again in place: a brain that holds them keeps its pointers, and
-    // each device leaves the device list and joins it again.
-    for (net_player_devices& d : device_table()) {
-        std::destroy_at(&d);
-        std::construct_at(&d);
-    }
-}
+void use_net_player_devices(net_player_device_table* table) { g_given_devices = table; }
 
 namespace {
 

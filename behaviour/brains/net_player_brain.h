@@ -25,14 +25,14 @@ struct net_player_devices {
 
 inline constexpr int32_t net_player_count = 4;
 
-// The devices of player index 0 to 3.
-// TODO: the game object owns them once the play loop has its per-player
-// devices; until then they live here for the life of the program.
+using net_player_device_table = std::array<net_player_devices, net_player_count>;
+
+// The devices of player index 0 to 3: the game's while one has given them,
+// else a table of the program's own (brains built without a game).
 net_player_devices& net_player_devices_of(int32_t index);
-// Every player's devices as new: no key held, no key queued, the axes at
-// rest. A new game starts with them so: a key a player held as the last
-// fight ended is none of the next fight's.
-void reset_net_player_devices();
+// The game gives its table when it is built and takes it back (null) when
+// it goes; brains made in between take their devices from it.
+void use_net_player_devices(net_player_device_table* table);
 
 class net_player_brain : public player_brain {
 public:

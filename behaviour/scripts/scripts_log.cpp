@@ -27,6 +27,7 @@ void open_scripts_log(const char* subdirectory) {
     log.file.puts("Subdirectory: ");
     log.file.puts(subdirectory != nullptr ? subdirectory : "");
     log.file.puts("\n");
+    log.file.flush();
 }
 
 void close_scripts_log() { log_file().file.close(); }

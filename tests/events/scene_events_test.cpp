@@ -10,6 +10,8 @@
 #include "base/config/game_mode.h"
 #include "behaviour/camera/camera.h"
 #include "frontend/loading_page.h"
+#include "frontend/tavmenus.h"
+#include "frontend/unbuilt_pages.h"
 #include "host/net_memory.h"
 #include "tests/events/script_fixture.h"
 #include "tests/support/net_peers.h"
@@ -100,12 +102,23 @@ TEST_F(scene_events_test, each_game_type_loads_leaves_or_restores) {
     EXPECT_EQ(log.rfind("load_scene: restore_menu\n"), log.size() - 25);
 }
 
-TEST_F(scene_events_test, the_end_of_the_quest_leaves_the_loading_page_nothing_to_load) {
+// Leaving play goes to the loading page, which has no level to build and
+// goes on to the credits, and they to the main menu.
+TEST_F(scene_events_test, the_end_of_the_quest_chains_the_score_sheet_the_credits_and_the_main_menu) {
     std::strcpy(quest_loading_page.scene_name.data(), "level9.scn");
     quest_loading_page.restore_flag = 1;
+    EXPECT_EQ(quest_loading_page.leave_to(), &g_main_menu_page) << "a level it cannot build yet";
+    page* const before = first_game_page()->next;
+    page* const after_loading = quest_loading_page.next;
+    first_game_page()->next = &g_main_menu_page;
     run("load_scene(\"end_quest\");");
     EXPECT_STREQ(quest_loading_page.scene_name.data(), "");
     EXPECT_EQ(quest_loading_page.restore_flag, 0);
+    EXPECT_EQ(first_game_page()->next, &quest_loading_page);
+    EXPECT_EQ(quest_loading_page.leave_to(), &g_credits_page);
+    EXPECT_EQ(g_credits_page.leave_to(), &g_main_menu_page);
+    first_game_page()->next = before;
+    quest_loading_page.next = after_loading;
 }
 
 TEST_F(scene_events_test, any_scene_leaves_a_running_network_match) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "actors/fighter.h"
+#include "actors/limb.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/registry_key.h"
@@ -145,6 +147,60 @@ TEST_F(game_page_test, the_windows_over_play_follow_the_screen) {
     EXPECT_NE(g_rate_box->flags & window::hidden, 0u);
     EXPECT_EQ(g_score_box, nullptr) << "the quest's row respawns nobody";
     EXPECT_EQ(g_keys_to_page_off, 1) << "play reads the keyboard itself";
+}
+
+// A video mode chosen in play switches the display and the depth buffer at
+// once; chosen on any other page it only moves the view window.
+TEST_F(game_page_test, a_video_mode_chosen_in_play_switches_the_display) {
+    frame();
+    ASSERT_EQ(g_screen.pixel_buffer->width, 640);
+    struct mode_case {
+        int32_t mode, width, height;
+    };
+    for (const mode_case c : {mode_case{0, 320, 200}, mode_case{1, 640, 480}}) {
+        SCOPED_TRACE(c.mode);
+        game_config_object.set_video_mode(c.mode);
+        EXPECT_EQ(g_screen.pixel_buffer->width, c.width);
+        EXPECT_EQ(g_screen.pixel_buffer->height, c.height);
+        EXPECT_EQ(frame_buffer_object.depth_width, c.width);
+        EXPECT_EQ(frame_buffer_object.depth_height, c.height);
+        EXPECT_EQ(view_right, c.width - 1);
+        // As the options menu does after the switch.
+        page_.build_options_menu();
+        for (int32_t i = 0; i < 3; ++i) frame();
+    }
+    page menu("");
+    current_page = &menu;
+    game_config_object.set_video_mode(0);
+    EXPECT_EQ(view_right, 319);
+    EXPECT_EQ(g_screen.pixel_buffer->width, 640) << "a menu page keeps its screen";
+    current_page = &page_;
+    game_config_object.set_video_mode(1);
+}
+
+// Held with the left Ctrl key and the console's development keys on, G steps
+// the fade of every limb of the actor in cast slot 0, on every call.
+TEST_F(game_page_test, the_development_key_g_steps_the_first_actors_limbs) {
+    frame();
+    fighter* first = game_object->cast.actors[0].get();
+    ASSERT_NE(first, nullptr);
+    const limb* waist = first->limb_table[0];
+    ASSERT_TRUE(waist != nullptr && waist->body != nullptr);
+    const fighter* second = game_object->cast.actors[1].get();
+    ASSERT_TRUE(second != nullptr && second->limb_table[0] != nullptr && second->limb_table[0]->body != nullptr);
+    const int32_t before = waist->body->fade;
+    const int32_t other_before = second->limb_table[0]->body->fade;
+    g_keyboard.down[0x1D] = 1;
+    g_keyboard.down[0x22] = 1;
+    for (const int32_t debug_keys : {0, 1}) {
+        g_debug_keys = debug_keys;
+        handle_game_keys(game_object);
+        handle_game_keys(game_object);
+    }
+    EXPECT_EQ(waist->body->fade, before + 2) << "twice, only with the development keys on";
+    EXPECT_EQ(second->limb_table[0]->body->fade, other_before);
+    g_debug_keys = 0;
+    g_keyboard.down.fill(0);
 }
 
 TEST_F(game_page_test, the_courtyard_fight_plays_with_the_menu_opened_continued_and_quit) {

@@ -6,11 +6,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "actors/fighter.h"
+#include "actors/world_item.h"
+#include "behaviour/brains/net_player_brain.h"
+#include "behaviour/brains/player_brain.h"
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
 #include "actors/projectile.h"
@@ -187,6 +191,89 @@ TEST_F(scene_load, a_scene_name_the_state_cannot_hold_is_refused) {
     const std::string name = "scenes\\" + std::string(24, 'a') + ".scn";
     EXPECT_THROW(game_object->load_level(name.c_str(), 0, nullptr), file_error);
     EXPECT_STREQ(game_object->state->scene_name.data(), "") << "nothing cut is kept";
+}
+
+// Where a network transport exists, a remote player's fighter forgets the
+// bindings that work this machine's screen aids and cameras; those that
+// act on the fighter stay, or its own machine would move it otherwise.
+TEST_F(scene_load, a_remote_players_fighter_keeps_no_bindings_of_the_machines_view) {
+    write_data("scenes/arena.scn", "scn 3\n0\ncourtyard\n-\n0\n1\n2\n");
+    write_data("scenes/arena.evt", "");
+    test_support::build_arena_match(2, 0);
+    host::memory_net_hub hub;
+    auto peer = test_support::make_net_peer(hub);
+    g_net_transport = peer->transport.get();
+    const control_binding bound(input_code{0, 30});
+    auto* local = dynamic_cast<player_brain*>(game_object->cast.actors[0]->brain);
+    auto* remote = dynamic_cast<player_brain*>(game_object->cast.actors[1]->brain);
+    ASSERT_TRUE(local != nullptr && remote != nullptr);
+    ASSERT_EQ(remote->type, brain::network_type);
+    local->bindings.fill(bound);
+    remote->bindings.fill(bound);
+    game_object->start_play();
+    g_net_transport = nullptr;
+    for (int32_t id = 0; id < control_count; ++id) {
+        const bool machines_own = id >= control_id::show_limb_damage && id <= control_id::cam_look_around;
+        EXPECT_EQ(remote->bindings[static_cast<size_t>(id)].count, machines_own ? 0 : 1) << id;
+        EXPECT_EQ(local->bindings[static_cast<size_t>(id)].count, 1) << "the local hero keeps " << id;
+    }
+}
+
+// A game's network devices are its own: the brains of its players read
+// them, they start at rest and they go with the game.
+TEST_F(scene_load, the_players_devices_are_the_games_and_start_at_rest) {
+    write_data("scenes/arena.scn", "scn 3\n0\ncourtyard\n-\n0\n1\n2\n");
+    write_data("scenes/arena.evt", "");
+    delete game_object;
+    game_object = nullptr;
+    net_player_devices_of(1).keys.push(key_event{17, 0});
+    test_support::build_arena_match(2, 0);
+    ASSERT_NE(game_object->net_devices, nullptr);
+    EXPECT_EQ(&net_player_devices_of(1), &(*game_object->net_devices)[1]);
+    EXPECT_TRUE(net_player_devices_of(1).keys.empty()) << "nothing queued before the game";
+    EXPECT_EQ(net_player_devices_of(0).mouse.device_field[1], 640);
+    EXPECT_EQ(net_player_devices_of(0).joystick.device_field[2], 256);
+    auto* remote = dynamic_cast<player_brain*>(game_object->cast.actors[1]->brain);
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->keyboard, &(*game_object->net_devices)[1].keys);
+    delete game_object;
+    game_object = nullptr;
+    EXPECT_FALSE(net_player_devices_of(1).keys.empty()) << "the program's own again";
+    while (!net_player_devices_of(1).keys.empty()) net_player_devices_of(1).keys.pop();
+    game_object = new game;
+}
+
+// With the diagnostic files on, the terrain load opens the five level logs,
+// each headed with the terrain's folder, and the game notes in the
+// diagnostic log when it plays and when it goes; the counter of dropped
+// items starts again.
+TEST_F(scene_load, the_terrain_opens_the_level_logs_with_the_diagnostic_files) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(data_);
+    g_diag_files = 1;
+    g_dropped_count = 7;
+    write_data("scenes/empty.scn", "scn 3\n0\ncourtyard\nx\n0\n1\n2\n");
+    game_object->load_level("scenes\\empty.scn", 0, nullptr);
+    EXPECT_EQ(g_dropped_count, 0);
+    game_object->start_play();
+    delete game_object;
+    game_object = new game;
+    g_diag_files = 0;
+    std::filesystem::current_path(before);
+    for (const char* log : {"TMAPS.TXT", "FIXTURES.TXT", "MALLOC.TXT", "SCRIPTS.TXT", "ANIMS.TXT"}) {
+        const std::string text = test_support::read_file(data_ / log);
+        EXPECT_EQ(text.rfind("Subdirectory: ", 0), 0u) << log << ": " << text;
+        EXPECT_NE(text.find("courtyard\\"), std::string::npos) << log;
+    }
+    EXPECT_NE(test_support::read_file(data_ / "FIXTURES.TXT").find("total size"), std::string::npos)
+        << "the fixtures' sizes follow";
+    const std::string diag = test_support::read_file(data_ / "MALLOC.TXT");
+    const size_t playing = diag.find("****GAME PLAYING*******\n");
+    const size_t deleting = diag.find("******DELETING GAME*******\n");
+    const size_t building = diag.find("******CONSTRUCTION GAME*******\n");
+    EXPECT_NE(playing, std::string::npos) << diag;
+    EXPECT_LT(playing, deleting) << diag;
+    EXPECT_LT(deleting, building) << "the next game's construction: " << diag;
 }
 
 // Steps the sample level's first quest scene, unpaced, and gives the

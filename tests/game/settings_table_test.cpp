@@ -8,6 +8,9 @@
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
 #include "base/registry_key.h"
+#include "frontend/melee_setup.h"
+#include "game/game.h"
+#include "game/score_table.h"
 #include "host/registry_store.h"
 #include "platform/mouse.h"
 #include "platform/sound_system.h"
@@ -90,6 +93,53 @@ TEST_F(settings, difficulty_without_a_game_lives_in_the_configuration_only) {
     EXPECT_EQ(stored_user_value("arena_difficulty"), "<missing>");
     setting_value::from_index(10, 4).apply();
     EXPECT_EQ(game_config_object.difficulty, 3) << "no such value: not applied";
+}
+
+// With a game, Difficulty is the game state's, and the start of play stores
+// it under "arena_difficulty" only for a fight outside quests and tournaments.
+TEST_F(settings, the_start_of_play_stores_the_difficulty_of_an_arena_fight_only) {
+    struct play_case {
+        const char* label;
+        uint32_t quest;
+        int32_t tourney_round;
+        const char* stored;
+    };
+    const play_case cases[] = {
+        {"an arena fight", 0, -1, "Knight"},
+        {"a quest", 1, -1, "<missing>"},
+        {"a tournament round", 0, 2, "<missing>"},
+    };
+    for (const play_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        host::set_registry_store(std::make_unique<host::memory_registry_store>());
+        game_config_object.difficulty = 3;
+        melee_setup_object.tourney_round = c.tourney_round;
+        game_object = new game;
+        game_object->quest_game = c.quest;
+        game_object->state->difficulty = 1;
+        game_object->start_play();
+        EXPECT_EQ(stored_user_value("arena_difficulty"), c.stored);
+        EXPECT_EQ(game_config_object.difficulty, 1) << "the configuration follows the game";
+        delete game_object;
+        game_object = nullptr;
+    }
+    melee_setup_object.tourney_round = -1;
+}
+
+TEST_F(settings, difficulty_in_a_game_is_the_state_records) {
+    game_config_object.difficulty = 3;
+    score_table_object.lowest_difficulty = 3;
+    game_object = new game;
+    game_object->state->difficulty = 2;
+    EXPECT_EQ(setting_value::from_row(10).index, 2) << "the state's, not the configuration's";
+    setting_value::from_index(10, 1).apply();
+    EXPECT_EQ(game_object->state->difficulty, 1);
+    EXPECT_EQ(game_config_object.difficulty, 1);
+    EXPECT_EQ(score_table_object.lowest_difficulty, 1);
+    EXPECT_EQ(setting_value::from_row(10).index, 1);
+    delete game_object;
+    game_object = nullptr;
+    score_table_object.lowest_difficulty = 3;
 }
 
 TEST_F(settings, detail_level_sets_the_detail_and_shadow_switches) {

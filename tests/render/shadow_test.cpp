@@ -371,6 +371,27 @@ TEST_F(shadow_placement_test, where_the_rooms_give_too_little_light_a_faint_shad
     EXPECT_EQ(bright.directions.size(), 1u);
 }
 
+// The faint shadow from above falls only while the rooms give less than
+// 0.65: a light of exactly that strength leaves it out.
+TEST_F(shadow_placement_test, the_faint_shadow_stops_at_a_room_light_of_exactly_0_65) {
+    struct boundary_case {
+        float strength;
+        size_t shadows;
+    };
+    for (const boundary_case c : {boundary_case{0.64f, 2}, boundary_case{0.65f, 1}, boundary_case{0.66f, 1}}) {
+        actor_shadow_2 shadow;
+        fake_caster actor;
+        actor.high = {1.0f, 1.0f, 1.0f};
+        actor.rooms = {{{1, c.strength, {0.0f, 400.0f, 0.0f}}}};
+        shadow.render(actor);
+        ASSERT_EQ(actor.directions.size(), c.shadows) << c.strength;
+        if (c.shadows == 2) {
+            EXPECT_EQ(actor.textures[1], 1);
+            EXPECT_NEAR(actor.opacities[1], 0.75f - c.strength, 1e-6f);
+        }
+    }
+}
+
 // A frame to draw into, a camera at the origin looking down -z and the
 // test palette's shade tables.
 class shadow_draw_test : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "base/registry_key.h"
 #include "host/registry_store.h"
+#include "host/window.h"
 #include "tests/support/user_values.h"
 
 namespace {
@@ -174,6 +175,27 @@ TEST(game_config, a_network_game_plays_at_champion_and_the_cameras_reach_the_cam
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"display 1 0", "projection -200", "camera 3", "consoles"}));
     g_game_config_hooks = {};
     g_calls = nullptr;
+}
+
+// Windowed mode on gives the window its frame, off takes it away again; a
+// value it already has restyles nothing.
+TEST(game_config, the_window_follows_the_windowed_switch_both_ways) {
+    host::use_memory_window(true);
+    host::memory_window& w = host::memory_window_state();
+    w = {};
+    game_config c;
+    c.set_windowed(1);
+    EXPECT_TRUE(w.restyled);
+    EXPECT_TRUE(w.windowed);
+    w.restyled = false;
+    c.set_windowed(1);
+    EXPECT_FALSE(w.restyled) << "no change, no restyle";
+    c.set_windowed(0);
+    EXPECT_TRUE(w.restyled);
+    EXPECT_FALSE(w.windowed) << "full screen again";
+    EXPECT_EQ(c.windowed, 0);
+    w = {};
+    host::use_memory_window(false);
 }
 
 TEST(game_mode, set_stores_the_type_and_its_feature_bits) {
