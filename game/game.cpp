@@ -114,10 +114,12 @@ game::game() {
 }
 
 // TODO: the sound memory report, the rope list, the message queue, the speech
-// set, the network devices, the player-leaving message, the sound channels,
-// weapons, projectiles, missile packs, free weapons, animations and the
-// level's textures go with their owners.
+// set, the network devices, the sound channels, weapons, projectiles,
+// missile packs, free weapons, animations and the level's textures go with
+// their owners.
 game::~game() {
+    // The others drop this player's slot and its fighter.
+    if (network_running() != 0) send_player_leaving();
     close_hits_log();
     kill_all_event_threads();
     // The level's script threads end and its events go before the names
@@ -134,6 +136,7 @@ game::~game() {
         s = nullptr;
     }
     cast.clear();
+    departed.clear();
     // The scripts' animations drive the level's fixtures: they go with it.
     the_animation_list().purge_unowned();
     clear_fight_leftovers();
@@ -147,6 +150,17 @@ game::~game() {
     g_terrain_prefix.clear();
     current_terrain_folder.clear();
     g_level_folder.fill('\0');
+}
+
+bool game::remove_player_fighter(int32_t slot) {
+    actor* leaving = cast.find_actor(slot);
+    std::unique_ptr<fighter> taken = cast.take_actor(leaving);
+    if (taken == nullptr) return false;
+    // Nobody fights, follows or aims at a fighter that has gone.
+    for (auto& f : cast.actors)
+        if (f != nullptr && f->target == taken.get()) f->target = nullptr;
+    departed.push_back(std::move(taken));
+    return true;
 }
 
 void game::request_stop(stop_request request, const char* name) {

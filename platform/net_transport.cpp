@@ -1,8 +1,10 @@
 #include "platform/net_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "base/errors.h"
@@ -245,12 +247,13 @@ void net_transport::resend_pass() {
     next_due_known_ = true;
 }
 
-// While packets wait for a player's window, the oldest packets that player
+// While packets wait for a player's window (or the session is about to
+// close), the oldest packets that player
 // owes hold everything back: their acknowledgements may have been lost, and
 // the timed resend would leave the sender idle for 3001 ms. They go again
 // after a few round trips instead, until acknowledged.
-void net_transport::resend_blocking() {
-    if (!session_ || queue_.empty()) return;
+void net_transport::resend_blocking(bool closing) {
+    if (!session_ || (queue_.empty() && !closing)) return;
     const std::size_t next = send_counter_ & 0xFF;
     uint32_t interval = 0;
     for (int32_t p = 0; p < net_max_slots; ++p) {
@@ -446,10 +449,45 @@ void net_transport::destroy() {
     session_.reset();
 }
 
+bool net_transport::owes_anything() const {
+    if (!session_) return false;
+    if (!queue_.empty()) return true;
+    for (int32_t p = 0; p < net_max_slots; ++p)
+        if (owed_[static_cast<std::size_t>(p)] > 0 && session_->player_active(p) != 0) return true;
+    return false;
+}
+
+void net_transport::linger(uint32_t limit_ms) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    clock::time_point last = start;
+    while (owes_anything()) {
+        const clock::time_point now = clock::now();
+        if (now - start >= std::chrono::milliseconds(limit_ms)) return;
+        // On the virtual clock (a key stream's frame time) the wait moves it
+        // on by the real time it takes, or nothing would fall due.
+        if (host::virtual_clock_on()) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            if (spent > 0) host::advance_virtual_clock(static_cast<uint32_t>(spent));
+        }
+        last = now;
+        try {
+            pump(3600.0f);
+            resend_blocking(true);
+        } catch (const connection_error&) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void end_network() {
     if (g_net_transport == nullptr) return;
     net_transport* transport = g_net_transport;
     g_net_transport = nullptr;
+    // The last messages (a player's leaving) reach the others before the
+    // session's own leaving does.
+    transport->linger(net_linger_ms);
     transport->destroy();
     delete transport;
 }

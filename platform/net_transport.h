@@ -29,6 +29,8 @@ constexpr int32_t net_piece_size = 192;
 // A gap asked for and still not filled is asked for again after twice the
 // mean round trip, and never sooner than this.
 constexpr uint32_t net_reask_least_ms = 200;
+// How long the end of network play waits for its last packets to be acknowledged.
+constexpr uint32_t net_linger_ms = 1500;
 
 // Reassembles the kind-8 pieces of one large buffer in the order they come.
 class large_buffer_reader {
@@ -93,6 +95,10 @@ public:
     void send_large(const uint8_t* data, int32_t length);
     int32_t mean_ping() const;
     void destroy();
+    // Until everything sent is acknowledged, or limit_ms of real time: the
+    // pump runs and what is owed goes again every few round trips.
+    void linger(uint32_t limit_ms);
+    bool owes_anything() const;
 
     // False once destroyed.
     bool has_session() const { return session_ != nullptr; }
@@ -120,7 +126,7 @@ private:
     bool send_waiting();
     void reset_player(int32_t player);
     void resend_pass();
-    void resend_blocking();
+    void resend_blocking(bool closing = false);
     void pump(float max_silence);
     void handle(const uint8_t* packet, int32_t size, int32_t sender);
     void send_control(uint8_t kind, uint32_t value, int32_t player);
