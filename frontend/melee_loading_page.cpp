@@ -402,6 +402,9 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
         }
         break;
     case startup_kind: {
+        // One record a player: a second one would start its items over, on
+        // buffers already given up.
+        if (decoded[p] != -1) break;
         startup_record record;
         if (!record.from_bytes(message, static_cast<size_t>(length)))
             throw connection_error("A player sent a damaged start-up record.");

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const int32_t player = static_cast<int8_t>(data[at]);
             const std::size_t length = data[at + 1];
             at += 2;
-            if (length < 2 || at + length > size) break;
+            if (length < 2 || length > 252 || at + length > size) break;
             // As the transport delivers it: in a 252-byte buffer, its own
             // length in its first byte.
             uint8_t message[252]{};

@@ -346,13 +346,7 @@ void note_play_went_on() {
 // waits for, and the page takes the keys so that Escape can leave.
 void note_play_waits() {
     if (network_running() == 0 || host::time_ms() - g_play_wait.last_step_ms < play_stall_notice_ms) return;
-    if (g_play_wait.shown_message == 0 || g_message_queue.contains(g_play_wait.shown_message) == 0) {
-        const std::string names = waited_for_names(false);
-        if (!names.empty()) {
-            const std::string text = "Waiting for " + names + ".";
-            g_message_queue.add(g_play_wait.shown_message, text.c_str(), 3, "");
-        }
-    }
+    show_who_is_waited_for(g_play_wait.shown_message, false);
     if (g_game_keyboard != 0 && g_play_wait.keys_taken == 0) {
         g_game_keyboard = 0;
         g_play_wait.keys_taken = 1;

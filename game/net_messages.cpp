@@ -143,7 +143,8 @@ void end_play_for(const char* text) {
 }
 
 // Receives, checks and takes one message; false when none was pending.
-// During the link-up only frame inputs are taken; the rest only arrive.
+// During the link-up only frame inputs and leaving messages are taken; the
+// rest only arrive.
 // A message of a player of the game that cannot be taken ends play: its
 // sender's stream has lost its turn for good, and no machine could go on.
 bool receive_one(game* g, float resend_seconds, int32_t* sender_out, bool& stop, std::string& reason,
@@ -159,7 +160,8 @@ bool receive_one(game* g, float resend_seconds, int32_t* sender_out, bool& stop,
     const message_context context = current_message_context();
     const message_fault fault = decode_game_message(buffer.data(), length, sender, context, m);
     if (fault == message_fault::none) {
-        if (link_up && m.kind != net_kind::frame_input) return true;
+        // A player that leaves is waited for no more, in the link-up too.
+        if (link_up && m.kind != net_kind::frame_input && m.kind != net_kind::player_leaving) return true;
         if (!dispatch(m, g) && !stop) {
             reason = "A player's inputs ran too far ahead.";
             stop = true;
@@ -181,23 +183,14 @@ bool receive_one(game* g, float resend_seconds, int32_t* sender_out, bool& stop,
 
 bool link_up_waiting_for(int32_t slot) {
     const net_session& session = g_net_transport->session();
-    return session.player_active(slot) != 0 && slot_ready(slot) && g_link_seen[static_cast<size_t>(slot)] == 0;
+    return session.player_active(slot) != 0 && slot_ready(slot) && g_link_seen[static_cast<size_t>(slot)] == 0 &&
+           g_leaving[static_cast<size_t>(slot)] == 0;
 }
 
 void fail_link_up(const char* text) {
     std::snprintf(g_link_up.failure.data(), g_link_up.failure.size(), "%s", text);
     g_link_up.active = 0;
     request_network_stop();
-}
-
-// The names on the message line while the wait lasts, shown again when the
-// last showing has run out.
-void show_waiting(int32_t& shown, bool link_up) {
-    if (shown != 0 && g_message_queue.contains(shown) != 0) return;
-    const std::string names = waited_for_names(link_up);
-    if (names.empty()) return;
-    const std::string text = "Waiting for " + names + ".";
-    g_message_queue.add(shown, text.c_str(), 3, "");
 }
 
 }  // namespace
@@ -508,7 +501,7 @@ int32_t link_up_frame(game* g) {
         fail_link_up(exchange_silent_text);
         return 0;
     }
-    if (now - g_link_up.started_ms >= link_up_notice_ms) show_waiting(g_link_up.shown_message, true);
+    if (now - g_link_up.started_ms >= link_up_notice_ms) show_who_is_waited_for(g_link_up.shown_message, true);
     // The page takes the keys meanwhile: Escape gives the start up.
     g_game_keyboard = 0;
     return 0;
@@ -531,6 +524,15 @@ std::string waited_for_names(bool link_up) {
         names += melee_setup_object.player_name(slot);
     }
     return names;
+}
+
+void show_who_is_waited_for(int32_t& shown, bool link_up) {
+    if (shown != 0 && g_message_queue.contains(shown) != 0) return;
+    const std::string names = waited_for_names(link_up);
+    if (names.empty()) return;
+    const std::string text = "Waiting for " + names + ".";
+    g_message_queue.add(shown, text.c_str(), 3, "");
+    host::debug_output((text + "\n").c_str());
 }
 
 void send_player_leaving() {

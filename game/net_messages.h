@@ -210,6 +210,9 @@ void give_up_link_up(const char* text);
 // The names of the players play (or the link-up) waits for, as "A, B"; empty
 // when it waits for nobody.
 std::string waited_for_names(bool link_up);
+// "Waiting for <names>." on the message line (and the debugger output),
+// again each time the last showing has run out.
+void show_who_is_waited_for(int32_t& shown, bool link_up);
 // The leaving message with the local slot to every player, and the local
 // slot is no longer ready.
 void send_player_leaving();

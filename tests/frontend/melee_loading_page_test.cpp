@@ -37,8 +37,9 @@ namespace {
 
 using test_support::sample_arena;
 
-// A host whose one joiner never says a word, at the start of a match.
-class session_start_test : public test_support::data_set_test {
+// The loading page in a session of two machines on the memory hub, its menu
+// files loose in the data folder and the sample arena as the second root.
+class network_start_test : public test_support::data_set_test {
 protected:
     void SetUp() override {
         data_set_test::SetUp();
@@ -49,18 +50,7 @@ protected:
         g_message_queue.records.clear();
         arena_ = std::make_unique<sample_arena>();
         melee_setup_object = melee_setup("Ann Lee");
-        melee_setup_object.character = {};
         peers_ = test_support::make_net_session(hub_, 1);
-        g_net_transport = peers_[0]->transport.release();
-        current_page = &g_melee_loading_page;
-        g_melee_loading_page.open();
-        g_melee_loading_page.flags |= page::opened;
-        g_melee_loading_page.target = nullptr;
-        for (int32_t i = 0; i < 3; ++i) g_melee_loading_page.update();  // seeds, game, first record sent
-        ASSERT_EQ(g_melee_loading_page.state, 3);
-        ASSERT_EQ(g_melee_loading_page.target, nullptr)
-            << (g_message_queue.records.count() > 0 ? g_message_queue.records[0].text.data() : "");
-        ASSERT_NE(game_object, nullptr);
     }
     void TearDown() override {
         delete_page_windows(&g_melee_loading_page);
@@ -68,17 +58,27 @@ protected:
         g_melee_loading_page.flags = 0;
         g_melee_loading_page.target = nullptr;
         current_page = nullptr;
-        end_network();
-        g_message_queue.records.clear();
-        peers_.clear();
         delete game_object;
         game_object = nullptr;
+        // The other machine first, so that nobody is left to wait for; this
+        // one's transport still needs its own machine's service.
+        for (auto& peer : peers_)
+            if (peer != nullptr && peer->transport != nullptr) peer.reset();
+        end_network();
+        peers_.clear();
+        g_message_queue.records.clear();
         arena_.reset();
+        g_packs_on = 0;
         g_screen.close();
         host::use_real_clock();
         data_set_test::TearDown();
     }
-
+    static void open_page() {
+        current_page = &g_melee_loading_page;
+        g_melee_loading_page.open();
+        g_melee_loading_page.flags |= page::opened;
+        g_melee_loading_page.target = nullptr;
+    }
     static bool fell_back_with(const char* text) {
         if (g_melee_loading_page.target != &g_arena_page || g_net_transport != nullptr) return false;
         for (int32_t i = 0; i < g_message_queue.records.count(); ++i)
@@ -89,6 +89,22 @@ protected:
     std::unique_ptr<sample_arena> arena_;
     host::memory_net_hub hub_;
     std::vector<std::unique_ptr<test_support::net_peer>> peers_;
+};
+
+// A host whose one joiner never says a word, at the start of a match.
+class session_start_test : public network_start_test {
+protected:
+    void SetUp() override {
+        network_start_test::SetUp();
+        melee_setup_object.character = {};
+        g_net_transport = peers_[0]->transport.release();
+        open_page();
+        for (int32_t i = 0; i < 3; ++i) g_melee_loading_page.update();  // seeds, game, first record sent
+        ASSERT_EQ(g_melee_loading_page.state, 3);
+        ASSERT_EQ(g_melee_loading_page.target, nullptr)
+            << (g_message_queue.records.count() > 0 ? g_message_queue.records[0].text.data() : "");
+        ASSERT_NE(game_object, nullptr);
+    }
 };
 
 TEST_F(session_start_test, a_peer_that_goes_silent_sends_the_player_back_to_the_arena_page_with_a_message) {
@@ -122,21 +138,13 @@ TEST_F(session_start_test, escape_gives_up_the_start_at_once) {
 // Two machines start a match, the hero against the hero: this one runs the
 // loading page, the other is played by the test through its transport, as
 // any peer could send. Table: this machine hosts, or joins.
-class exchange_test : public test_support::data_set_test, public ::testing::WithParamInterface<bool> {
+class exchange_test : public network_start_test, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        data_set_test::SetUp();
-        g_packs_on = 0;
-        test_support::write_menu_page_files(data_, {"mainmenu/loadingm.bmp"});
-        test_support::write_test_font(data_, "stencils/velbonl", true);
-        test_support::start_menu_display(20000);
-        g_message_queue.records.clear();
-        arena_ = std::make_unique<sample_arena>();
-        melee_setup_object = melee_setup("Ann Lee");
+        network_start_test::SetUp();
         melee_setup_object.character = {3, 3, 0, 0};
         melee_setup_object.team = {0, 1, -1, -1};
         melee_setup_object.ready = {1, 1, 0, 0};
-        peers_ = test_support::make_net_session(hub_, 1);
         const size_t own = GetParam() ? 0 : 1;
         other_ = peers_[1 - own].get();
         g_net_transport = peers_[own]->transport.release();
@@ -146,23 +154,8 @@ protected:
         g_melee_loading_page.forget_early_startups();
     }
     void TearDown() override {
-        delete_page_windows(&g_melee_loading_page);
-        g_melee_loading_page.close();
-        g_melee_loading_page.flags = 0;
-        g_melee_loading_page.target = nullptr;
-        current_page = nullptr;
-        delete game_object;
-        game_object = nullptr;
-        // The other machine first: nobody is left to wait for.
         other_ = nullptr;
-        peers_.clear();
-        end_network();
-        g_message_queue.records.clear();
-        arena_.reset();
-        g_packs_on = 0;
-        g_screen.close();
-        host::use_real_clock();
-        data_set_test::TearDown();
+        network_start_test::TearDown();
     }
 
     void settle() {
@@ -173,12 +166,6 @@ protected:
             while (other_->transport->receive(buffer, from, 0, 60.0f) != 0) {
             }
         }
-    }
-    void open_page() {
-        current_page = &g_melee_loading_page;
-        g_melee_loading_page.open();
-        g_melee_loading_page.flags |= page::opened;
-        g_melee_loading_page.target = nullptr;
     }
     int32_t own_slot() const { return g_net_transport->session().local_player(); }
     int32_t other_slot() const { return 1 - own_slot(); }
@@ -213,9 +200,6 @@ protected:
         ASSERT_NE(game_object, nullptr);
     }
 
-    std::unique_ptr<sample_arena> arena_;
-    host::memory_net_hub hub_;
-    std::vector<std::unique_ptr<test_support::net_peer>> peers_;
     test_support::net_peer* other_ = nullptr;
 };
 

@@ -179,6 +179,19 @@ int lockstep_peer(const std::vector<std::string>& a) {
             // Or only its view changes: its camera becomes one that takes
             // the movement keys from the hero.
             if (last == corrupt_step && corrupt_kind == "scout") camera_object.make_current(camera::scout_index);
+            // Or its player leaves the match: the game ends here, and tells the others.
+            if (last == corrupt_step && corrupt_kind == "leave") {
+                delete game_object;
+                game_object = nullptr;
+                say("left");
+                break;
+            }
+        }
+        if (game_object != nullptr) {
+            std::string cast = "cast";
+            for (const auto& f : game_object->cast.actors)
+                if (f != nullptr) cast += " " + std::to_string(f->number);
+            say(cast);
         }
         say("done");
         while (!stdin_says_quit()) {
@@ -350,6 +363,32 @@ TEST_F(lockstep, a_machine_whose_camera_would_take_the_hero_keys_still_steps_the
     ASSERT_TRUE(start_match(2, nullptr, 1, 30, "scout"));
     ASSERT_TRUE(wait_all_done());
     expect_equal_worlds();
+    quit_all();
+}
+
+// Three players, and the third leaves the match at step 40: the two others
+// play on with a cast without its fighter, in the same world at every step.
+TEST_F(lockstep, a_player_who_leaves_is_dropped_at_the_same_step_everywhere_and_the_others_play_on) {
+    ASSERT_TRUE(start_match(3, nullptr, 2, 40, "leave"));
+    ASSERT_TRUE(wait_all_done());
+    EXPECT_TRUE(said(*peers_[2], "left"));
+    const std::map<int32_t, std::string> host_steps = steps_of(*peers_[0]);
+    EXPECT_EQ(host_steps.size(), static_cast<size_t>(match_steps)) << "the others played every step";
+    EXPECT_EQ(steps_of(*peers_[1]), host_steps);
+    for (const auto& [step, state] : steps_of(*peers_[2])) EXPECT_EQ(host_steps.at(step), state) << "step " << step;
+    // The fighters of the two who stayed, by their slots, and the orc (3).
+    const auto line_of = [](const child_process& p, const std::string& word) {
+        for (const std::string& l : p.lines())
+            if (l.rfind(word, 0) == 0) return l;
+        return std::string();
+    };
+    const std::string left_slot = line_of(*peers_[2], "slot ").substr(5);
+    const std::string stayed = left_slot == "1" ? "cast 0 2 3" : "cast 0 1 3";
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_FALSE(said(*peers_[k], "desync")) << k;
+        EXPECT_FALSE(said(*peers_[k], "stopped")) << k;
+        EXPECT_EQ(line_of(*peers_[k], "cast"), stayed) << k;
+    }
     quit_all();
 }
 

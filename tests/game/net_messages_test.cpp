@@ -38,6 +38,34 @@ std::vector<uint8_t> input_bytes(uint32_t number, uint8_t frame_byte, uint32_t c
     return {b.begin(), b.end()};
 }
 
+// The bytes with one changed.
+std::vector<uint8_t> with(std::vector<uint8_t> b, size_t at, uint8_t v) {
+    b[at] = v;
+    return b;
+}
+
+// A message of the kind and length, all zero after its frame.
+std::vector<uint8_t> message_of(uint8_t kind, size_t length) {
+    std::vector<uint8_t> b(length, 0);
+    b[0] = static_cast<uint8_t>(length);
+    b[1] = kind;
+    return b;
+}
+
+std::vector<uint8_t> leaving_for(uint32_t slot) {
+    std::vector<uint8_t> b = message_of(5, 8);
+    put_u32(&b[4], slot);
+    return b;
+}
+
+// A frame input made longer than its kind.
+std::vector<uint8_t> stretched_input(uint32_t number, size_t length) {
+    std::vector<uint8_t> b = input_bytes(number, static_cast<uint8_t>(number));
+    b.resize(length);
+    b[0] = static_cast<uint8_t>(length);
+    return b;
+}
+
 TEST(frame_input, the_fields_sit_at_their_offsets) {
     frame_input f;
     EXPECT_EQ(f.length, 36);
@@ -91,26 +119,9 @@ TEST(decode_game_message, takes_only_what_a_player_of_the_game_may_send) {
     context.present = {1, 1, 1, 0};
     context.local_slot = 0;
     context.next_input = {0, 5, 0, 0};
-    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
-        b[at] = v;
-        return b;
-    };
-    auto leaving = [](uint32_t slot) {
-        std::vector<uint8_t> b(8, 0);
-        b[0] = 8;
-        b[1] = 5;
-        put_u32(&b[4], slot);
-        return b;
-    };
-    std::vector<uint8_t> long_input = input_bytes(5, 5);
-    long_input.resize(40);
-    long_input[0] = 40;
-    std::vector<uint8_t> unknown(12, 0);
-    unknown[0] = 12;
-    unknown[1] = 200;
-    std::vector<uint8_t> melee_sync(12, 0);
-    melee_sync[0] = 12;
-    melee_sync[1] = 3;
+    const std::vector<uint8_t> long_input = stretched_input(5, 40);
+    const std::vector<uint8_t> unknown = message_of(200, 12);
+    const std::vector<uint8_t> melee_sync = message_of(3, 12);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -129,8 +140,8 @@ TEST(decode_game_message, takes_only_what_a_player_of_the_game_may_send) {
         {"far ahead", input_bytes(500, 0), 1, message_fault::input_out_of_turn},
         {"one again", input_bytes(4, 4), 1, message_fault::input_out_of_turn},
         {"a step ahead of its input", input_bytes(5, 40), 1, message_fault::frame_ahead},
-        {"leaving itself", leaving(1), 1, message_fault::none},
-        {"leaving for another", leaving(2), 1, message_fault::bad_leaving_slot},
+        {"leaving itself", leaving_for(1), 1, message_fault::none},
+        {"leaving for another", leaving_for(2), 1, message_fault::bad_leaving_slot},
         {"a kind of the set-up pages", melee_sync, 1, message_fault::not_for_play},
         {"a kind that is none", unknown, 1, message_fault::unknown_kind},
         {"three bytes", {3, 0, 0}, 1, message_fault::bad_frame},
@@ -263,10 +274,7 @@ TEST_F(net_play, every_present_player_must_have_an_input_before_a_step) {
 TEST_F(net_play, what_a_slot_outside_the_game_sends_is_dropped_and_logged_never_applied) {
     melee_setup_object.ready[2] = 0;  // slot 2 is connected but not in the game
     send_from(2, input_bytes(0, 0));
-    std::vector<uint8_t> chat(132, 0);
-    chat[0] = 132;
-    chat[1] = 7;
-    send_from(2, chat);
+    send_from(2, message_of(7, 132));
     send_frame_input();
     EXPECT_EQ(receive_frame_inputs(nullptr), 0);
     EXPECT_EQ(g_input_rings[2].count, 0);
@@ -284,33 +292,16 @@ TEST_F(net_play, what_a_slot_outside_the_game_sends_is_dropped_and_logged_never_
 // good: play ends, with the reason on the message line, instead of every
 // machine waiting for an input that can never come in turn.
 TEST_F(net_play, a_message_of_a_player_of_the_game_that_cannot_be_taken_ends_play_saying_why) {
-    auto leaving_for = [](uint32_t slot) {
-        std::vector<uint8_t> b(8, 0);
-        b[0] = 8;
-        b[1] = 5;
-        put_u32(&b[4], slot);
-        return b;
-    };
-    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
-        b[at] = v;
-        return b;
-    };
-    std::vector<uint8_t> too_long = input_bytes(0, 0);
-    too_long.resize(50);
-    too_long[0] = 50;
-    std::vector<uint8_t> no_kind(12, 0);
-    no_kind[0] = 12;
-    no_kind[1] = 77;
     const struct {
         std::vector<uint8_t> bytes;
         const char* reason;
     } cases[] = {
-        {too_long, "its length is not that of its kind"},
+        {stretched_input(0, 50), "its length is not that of its kind"},
         {input_bytes(900, 0), "its input number is not the sender's next"},
         {leaving_for(0), "a player can only say that it leaves itself"},
         {with(input_bytes(0, 0), 22, 5), "more than four key events"},
         {with(input_bytes(0, 0), 21, 6), "no such control scheme"},
-        {no_kind, "no message has its kind"},
+        {message_of(77, 12), "no message has its kind"},
     };
     melee_setup_object.set_player_name("Brom", 1);
     for (const auto& c : cases) {
@@ -340,18 +331,12 @@ TEST_F(net_play, a_message_of_a_player_of_the_game_that_cannot_be_taken_ends_pla
 }
 
 TEST_F(net_play, a_player_who_leaves_is_dropped_after_its_last_input_and_chat_is_shown) {
-    std::vector<uint8_t> chat(132, 0);
-    chat[0] = 132;
-    chat[1] = 7;
+    std::vector<uint8_t> chat = message_of(7, 132);
     std::memcpy(&chat[4], "well fought", 11);
     melee_setup_object.set_player_name("Brom", 1);
     send_from(1, chat);
-    std::vector<uint8_t> leave(8, 0);
-    leave[0] = 8;
-    leave[1] = 5;
-    leave[4] = 2;
     send_from(2, input_bytes(0, 0));
-    send_from(2, leave);
+    send_from(2, leaving_for(2));
     send_frame_input();
     send_from(1, input_bytes(0, 0));
     // Its last input is applied with the others', as on every machine.
@@ -409,10 +394,7 @@ TEST_F(net_play, the_link_up_waits_a_frame_at_a_time_and_gives_up_after_the_sile
         g_message_queue.records.clear();
         g_game_keyboard = 1;
         link_up_players();
-        std::vector<uint8_t> hello(132, 0);
-        hello[0] = 132;
-        hello[1] = 7;
-        send_from(1, hello);
+        send_from(1, message_of(7, 132));
         if (c.second_sends_an_input) send_from(2, input_bytes(0, 0));
         const int32_t first = link_up_frame(game_object);
         if (c.second_sends_an_input) {
