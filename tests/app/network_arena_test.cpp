@@ -592,9 +592,10 @@ protected:
     std::unique_ptr<test_support::lossy_relay> relay_;
 };
 
-// The relay's seed: a test's own, or TALVANE_RELAY_SEED's for a sweep.
-uint32_t relay_seed(uint32_t own) {
-    const char* chosen = std::getenv("TALVANE_RELAY_SEED");
+// The relay's seed and loss (per mille): a test's own, or for a sweep those
+// of TALVANE_RELAY_SEED and TALVANE_RELAY_LOSS.
+uint32_t relay_setting(const char* name, uint32_t own) {
+    const char* chosen = std::getenv(name);
     return chosen != nullptr ? static_cast<uint32_t>(std::strtoul(chosen, nullptr, 10)) : own;
 }
 
@@ -615,8 +616,8 @@ TEST_P(lossy_network_match, every_copy_starts_plays_and_ends_the_match_with_the_
     for (auto& r : runs) all.push_back(r.get());
     ASSERT_NO_FATAL_FAILURE(host_session(*all[0]));
     test_support::relay_plan plan;
-    plan.seed = relay_seed(static_cast<uint32_t>(players) * 10 + 5);
-    plan.loss_per_mille = 50;
+    plan.seed = relay_setting("TALVANE_RELAY_SEED", static_cast<uint32_t>(players) * 10 + 5);
+    plan.loss_per_mille = relay_setting("TALVANE_RELAY_LOSS", 50);
     plan.duplicate_per_mille = 50;
     plan.delay_per_mille = 100;
     plan.max_delay_ms = 60;
@@ -665,9 +666,9 @@ TEST_P(lossy_network_match, every_copy_starts_plays_and_ends_the_match_with_the_
     EXPECT_GT(f.duplicated, 0u);
     EXPECT_GT(f.delayed, 0u);
     EXPECT_GT(f.silenced, 0u) << "the outage came while the copies played";
-    std::printf("%d copies, relay seed %u: %llu datagrams passed, %llu lost, %llu doubled, %llu held back, %llu "
+    std::printf("%d copies, relay seed %u, %u per mille lost: %llu datagrams passed, %llu lost, %llu doubled, %llu held back, %llu "
                 "silenced; the host played %zu steps\n",
-                players, plan.seed, static_cast<unsigned long long>(f.passed), static_cast<unsigned long long>(f.lost),
+                players, plan.seed, plan.loss_per_mille, static_cast<unsigned long long>(f.passed), static_cast<unsigned long long>(f.lost),
                 static_cast<unsigned long long>(f.duplicated), static_cast<unsigned long long>(f.delayed),
                 static_cast<unsigned long long>(f.silenced), host_steps.size());
 }
