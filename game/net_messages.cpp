@@ -351,6 +351,8 @@ void reset_network_game_state() {
     g_next_input_number.fill(0);
     g_link_seen.fill(0);
     g_leaving.fill(0);
+    // A link-up that an earlier game left unfinished is none of this one's.
+    g_link_up = link_up_wait{};
 }
 
 int32_t player_present(int32_t slot) {
