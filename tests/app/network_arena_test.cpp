@@ -621,12 +621,15 @@ TEST_P(lossy_network_match, every_copy_starts_plays_and_ends_the_match_with_the_
     plan.duplicate_per_mille = 50;
     plan.delay_per_mille = 100;
     plan.max_delay_ms = 60;
-    plan.outage_after = 900 + 300 * static_cast<uint64_t>(players);
+    plan.outage_after = 300 + 300 * static_cast<uint64_t>(players);
     plan.outage_ms = 3000;
+    // The joining is the set-up pages' own: the faults begin with the match.
+    plan.faults_wait_for_start = true;
     relay_ = std::make_unique<test_support::lossy_relay>(static_cast<uint16_t>(port_), plan);
     ASSERT_NE(relay_->port(), 0);
     for (int32_t k = 1; k < players; ++k)
         ASSERT_NO_FATAL_FAILURE(join(*all[0], *all[static_cast<size_t>(k)], names[static_cast<size_t>(k)], k));
+    relay_->start_faults();
     ASSERT_NO_FATAL_FAILURE(start_the_fight(all));
     for (int32_t k = players - 1; k >= 1; --k) {
         player_run& leaver = *all[static_cast<size_t>(k)];

@@ -55,7 +55,8 @@ struct held_datagram {
 
 }  // namespace
 
-lossy_relay::lossy_relay(uint16_t host_port, const relay_plan& plan) : host_port_(host_port), plan_(plan) {
+lossy_relay::lossy_relay(uint16_t host_port, const relay_plan& plan)
+    : host_port_(host_port), plan_(plan), faults_on_(!plan.faults_wait_for_start) {
     listen_ = open_socket(0);
     if (listen_ < 0) return;
     port_ = port_of(listen_);
@@ -105,6 +106,11 @@ void lossy_relay::run() {
         if (data && !to_host && plan_.silence_host_at_link_up && packet[0] == 132 && packet[1] == 7) host_silent = true;
         if (host_silent && !to_host) {
             ++figures_.host_silenced;
+            return;
+        }
+        if (!faults_on_) {
+            ::sendto(socket, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ++figures_.passed;
             return;
         }
         if (plan_.outage_ms != 0 && plan_.outage_after != 0 && passed == plan_.outage_after && outage_end == 0)

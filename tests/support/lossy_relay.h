@@ -26,6 +26,8 @@ struct relay_plan {
     // From the host's first link-up message of play (kind 7, 132 bytes) on,
     // nothing the host sends reaches a member.
     bool silence_host_at_link_up = false;
+    // Everything passes untouched until start_faults is called.
+    bool faults_wait_for_start = false;
 };
 
 struct relay_figures {
@@ -48,6 +50,8 @@ public:
 
     // The port members send to; 0 when no socket could be opened.
     uint16_t port() const { return port_; }
+    // The plan's losses, copies, delays and outage begin now.
+    void start_faults() { faults_on_ = true; }
     relay_figures figures();
 
 private:
@@ -60,6 +64,7 @@ private:
     relay_figures figures_;
     std::mutex figures_lock_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> faults_on_{true};
     std::thread thread_;
 };
 
