@@ -37,6 +37,7 @@
 #include "platform/keyboard.h"
 #include "platform/net_session.h"
 #include "platform/net_transport.h"
+#include "platform/speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_role.h"
 #include "tests/support/data_fixture.h"
@@ -146,6 +147,9 @@ int lockstep_peer(const std::vector<std::string>& a) {
 
         test_support::build_arena_match(players, local);
         game_object->start_play();
+        // Or every machine has the hero's voice: each machine's hero is
+        // another fighter, so each says lines of its own.
+        if (corrupt_kind == "voice") g_hero_speaker = load_speech("hero", "misc\\speech.lst", nullptr, 0);
         int32_t last = 0;
         stop_request stop;
         char name[260]{};
@@ -193,6 +197,11 @@ int lockstep_peer(const std::vector<std::string>& a) {
                 if (f != nullptr) cast += " " + std::to_string(f->number);
             say(cast);
         }
+        if (g_hero_speaker != nullptr) {
+            int32_t said = 0;
+            for (const speech_line& l : g_hero_speaker->lines) said += l.said != 0 ? 1 : 0;
+            say("voice " + std::to_string(said));
+        }
         say("done");
         while (!stdin_says_quit()) {
             uint8_t buffer[net_max_packet]{};
@@ -206,6 +215,7 @@ int lockstep_peer(const std::vector<std::string>& a) {
     }
     delete game_object;
     game_object = nullptr;
+    while (!speech_set::speakers().empty()) speech_set::speakers().back()->destroy();
     if (g_key_stream != nullptr) std::fclose(g_key_stream);
     g_key_stream = nullptr;
     end_network();
@@ -389,6 +399,22 @@ TEST_F(lockstep, a_player_who_leaves_is_dropped_at_the_same_step_everywhere_and_
         EXPECT_FALSE(said(*peers_[k], "stopped")) << k;
         EXPECT_EQ(line_of(*peers_[k], "cast"), stayed) << k;
     }
+    quit_all();
+}
+
+// Each machine's hero is another fighter, so each machine says lines of
+// its own hero and draws from the shared random stream for them: from then
+// on the stream differs between machines and so may the sounds it chooses,
+// but nothing the fight computes hangs on it.
+TEST_F(lockstep, heroes_who_speak_their_own_lines_on_each_machine_leave_the_worlds_alike) {
+    ASSERT_TRUE(start_match(2, nullptr, -1, -1, "voice"));
+    ASSERT_TRUE(wait_all_done());
+    expect_equal_worlds();
+    int32_t said = 0;
+    for (const auto& p : peers_)
+        for (const std::string& l : p->lines())
+            if (l.rfind("voice ", 0) == 0) said += std::stoi(l.substr(6));
+    EXPECT_GT(said, 0) << "a hero spoke";
     quit_all();
 }
 
