@@ -584,10 +584,9 @@ protected:
         for (player_run* p : players) out += "---- " + p->folder().path().string() + "\n" + p->err();
         return out;
     }
-    // The player leaves the fight by its in-game menu (Continue, Quit).
-    static bool quit_the_fight(player_run& p) {
-        return p.key(k_escape, 120) && p.key(k_down, 10) && p.key(k_down, 10) && p.key(k_enter, 120);
-    }
+    // The player leaves the fight by its in-game menu (its last item, Quit,
+    // lit by the first Up).
+    static bool quit_the_fight(player_run& p) { return p.key(k_escape, 120) && p.key(k_up, 10) && p.key(k_enter, 120); }
 
     int port_ = 0;
     std::unique_ptr<test_support::lossy_relay> relay_;
