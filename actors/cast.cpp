@@ -281,19 +281,25 @@ void cast::respawn_actor(actor* a, int32_t pick_safe) {
 }
 
 int32_t cast::remove_actor(actor* a) {
+    take_actor(a);
+    return actor_count;
+}
+
+std::unique_ptr<fighter> cast::take_actor(actor* a) {
     int32_t slot = -1;
     for (int32_t i = 0; i < melee_slot_count; ++i)
         if (a != nullptr && actors[static_cast<size_t>(i)].get() == a) slot = i;
     // Only the four player slots are compacted; any other actor stays.
-    if (slot < 0) return actor_count;
+    if (slot < 0) return nullptr;
     if (a->number >= 0 && a->number < capacity) meters[static_cast<size_t>(a->number)].reset();
     a->set_room(nullptr);
     if (hero_override == a) hero_override = nullptr;
-    actors[static_cast<size_t>(slot)].reset();
+    std::unique_ptr<fighter> taken = std::move(actors[static_cast<size_t>(slot)]);
     for (int32_t i = slot; i < melee_slot_count - 1; ++i)
         actors[static_cast<size_t>(i)] = std::move(actors[static_cast<size_t>(i + 1)]);
     actors[static_cast<size_t>(melee_slot_count - 1)].reset();
-    return count_actors();
+    count_actors();
+    return taken;
 }
 
 void cast::swap_bodies(actor* a, actor* b) {

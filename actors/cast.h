@@ -73,6 +73,9 @@ public:
     // A network player's actor, from the four player slots; the others move
     // up. Returns the new actor count.
     int32_t remove_actor(actor* a);
+    // The same, handing the actor over instead of deleting it (null when it
+    // is in none of the four player slots).
+    std::unique_ptr<fighter> take_actor(actor* a);
     void swap_bodies(actor* a, actor* b);
     void clear_tentacles();
     void clear();

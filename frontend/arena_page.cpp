@@ -19,6 +19,7 @@
 #include "frontend/tourney_pages.h"
 #include "frontend/unbuilt_pages.h"
 #include "game/game.h"
+#include "game/net_messages.h"
 #include "game/settings_table.h"
 #include "host/debug_output.h"
 #include "platform/net_transport.h"
@@ -162,7 +163,10 @@ void on_player_joined(int32_t slot) {
 
 void on_player_left(int32_t slot) {
     if (slot < 0 || slot >= 4) return;
-    melee_setup_object.player_left(slot);
+    // In play the slot goes once what it sent has been played, at the same
+    // step on every machine that has it all.
+    const bool in_play = current_page != &g_arena_page && game_object != nullptr && play_running != 0;
+    if (!in_play) melee_setup_object.player_left(slot);
     if (current_page == &g_arena_page) {
         play_menu_sound("s_add_player.wav");
         melee_setup_object.character[static_cast<size_t>(slot)] = 0;
@@ -174,8 +178,11 @@ void on_player_left(int32_t slot) {
         std::snprintf(text, sizeof text, "%s has left session %s", melee_setup_object.player_name(slot),
                       melee_setup_object.session_name.data());
         say(text, 5);
-        // TODO: the fighter whose actor id is the slot leaves the cast
-        // (cast::remove_actor) once the game has one.
+        // Its fighter leaves the cast, once what it sent has been played.
+        if (in_play)
+            g_leaving[static_cast<size_t>(slot)] = 1;
+        else
+            game_object->remove_player_fighter(slot);
     }
 }
 
@@ -200,6 +207,8 @@ void arena_page::row_position(int32_t row, int32_t& x, int32_t& y) const {
 
 void arena_page::open() {
     saved_net_choices.apply();
+    // A start that never came to this machine is none of the next match's.
+    g_melee_loading_page.forget_early_startups();
     set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2));
     char difficulty[32] = "Champion";
     user_registry().get_string("arena_difficulty", difficulty);
@@ -486,6 +495,73 @@ void arena_page::update() {
     if (poll_network() != 0) refresh();
 }
 
+int32_t take_setup_message(const uint8_t* message, int32_t length, int32_t player, const setup_peers& peers) {
+    if (message == nullptr || length < 4 || length > net_max_packet || player < 0 || player >= 4) return 0;
+    switch (message[1]) {
+    case player_setup_kind: {
+        player_setup_message m;
+        if (!m.from_bytes(message, static_cast<size_t>(length))) return 0;
+        // A machine speaks for its own slot; the host also for the
+        // computer opponents nobody holds.
+        const bool allowed = m.slot == player || (player == 0 && m.slot >= 0 && m.slot < 4 &&
+                                                  peers.active[static_cast<size_t>(m.slot)] == 0 &&
+                                                  m.slot != peers.local_slot);
+        if (!allowed || m.slot < 0 || m.slot >= 4 || m.character < 0 || m.character >= character_list_count() ||
+            m.team < least_team || m.team > most_team)
+            return 0;
+        const auto s = static_cast<size_t>(m.slot);
+        if (m.character != melee_setup_object.character[s]) play_menu_sound("s_add_player.wav");
+        melee_setup_object.team[s] = m.team;
+        melee_setup_object.character[s] = m.character;
+        if ((m.ready != 0) != (melee_setup_object.ready[s] != 0)) {
+            if (m.ready != 0)
+                melee_setup_object.player_ready(m.slot);
+            else
+                melee_setup_object.player_left(m.slot);
+        }
+        // Names become folder names: only what the name dialog lets a player type.
+        std::string typed;
+        for (const char c : m.name)
+            if (c != '\0' && is_name_char(static_cast<unsigned char>(c))) typed.push_back(c);
+            else if (c == '\0') break;
+        const std::string name = player_name_from(typed.c_str());
+        melee_setup_object.set_player_name(name.empty() ? "Player" : name.c_str(), m.slot);
+        return 1;
+    }
+    case melee_sync_kind: {
+        melee_sync_message m;
+        if (player != 0 || !m.from_bytes(message, static_cast<size_t>(length))) return 0;
+        if (m.terrain < 0 || m.terrain >= terrain_list_count() || m.melee_index < 0 ||
+            m.melee_index >= melee_list.count())
+            return 0;
+        melee_setup_object.terrain = m.terrain;
+        melee_setup_object.melee_index = m.melee_index;
+        return 1;
+    }
+    case leaving_kind:
+        melee_setup_object.player_left(player);
+        return 0;
+    case startup_kind:
+        // A machine that saw every player ready before this one did has
+        // started the match: its record waits for this machine's start.
+        if (peers.active[static_cast<size_t>(player)] != 0)
+            g_melee_loading_page.keep_early_startup(message, length, player);
+        return 0;
+    case chat_kind: {
+        std::array<char, 129> text{};
+        const size_t n = std::min<size_t>(static_cast<size_t>(length) > 4 ? static_cast<size_t>(length) - 4 : 0,
+                                          text.size() - 1);
+        std::memcpy(text.data(), message + 4, n);
+        char line[260];
+        std::snprintf(line, sizeof line, "%s: %s", melee_setup_object.player_name(player), text.data());
+        say(line, 5);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 int32_t arena_page::poll_network() {
     if (!session_open()) return 0;
     if (melee_setup_object.character[0] == 0) {
@@ -501,57 +577,10 @@ int32_t arena_page::poll_network() {
         const int32_t length = g_net_transport->receive(message.data(), player, 0, 0.6f);
         if (length <= 0 || player < 0 || player >= 4) return 0;
         net_session& session = g_net_transport->session();
-        switch (message[1]) {
-        case player_setup_kind: {
-            player_setup_message m;
-            if (!m.from_bytes(message.data(), static_cast<size_t>(length))) return 0;
-            // A machine speaks for its own slot; the host also for the
-            // computer opponents nobody holds.
-            const bool allowed = m.slot == player || (player == 0 && m.slot >= 0 && m.slot < 4 &&
-                                                      session.player_active(m.slot) == 0 &&
-                                                      m.slot != session.local_player());
-            if (!allowed || m.slot < 0 || m.slot >= 4 || m.character < 0 || m.character >= character_list_count())
-                return 0;
-            const auto s = static_cast<size_t>(m.slot);
-            if (m.character != melee_setup_object.character[s]) play_menu_sound("s_add_player.wav");
-            melee_setup_object.team[s] = m.team;
-            melee_setup_object.character[s] = m.character;
-            if ((m.ready != 0) != (melee_setup_object.ready[s] != 0)) {
-                if (m.ready != 0)
-                    melee_setup_object.player_ready(m.slot);
-                else
-                    melee_setup_object.player_left(m.slot);
-            }
-            const std::string name = player_name_from(m.name.data());
-            melee_setup_object.set_player_name(name.empty() ? "Player" : name.c_str(), m.slot);
-            return 1;
-        }
-        case melee_sync_kind: {
-            melee_sync_message m;
-            if (player != 0 || !m.from_bytes(message.data(), static_cast<size_t>(length))) return 0;
-            if (m.terrain < 0 || m.terrain >= terrain_list_count() || m.melee_index < 0 ||
-                m.melee_index >= melee_list.count())
-                return 0;
-            melee_setup_object.terrain = m.terrain;
-            melee_setup_object.melee_index = m.melee_index;
-            return 1;
-        }
-        case leaving_kind:
-            melee_setup_object.player_left(player);
-            return 0;
-        case chat_kind: {
-            std::array<char, 129> text{};
-            const size_t n = std::min<size_t>(static_cast<size_t>(length) > 4 ? static_cast<size_t>(length) - 4 : 0,
-                                              text.size() - 1);
-            std::memcpy(text.data(), message.data() + 4, n);
-            char line[260];
-            std::snprintf(line, sizeof line, "%s: %s", melee_setup_object.player_name(player), text.data());
-            say(line, 5);
-            return 0;
-        }
-        default:
-            return 0;
-        }
+        setup_peers peers;
+        peers.local_slot = session.local_player();
+        for (int32_t s = 0; s < 4; ++s) peers.active[static_cast<size_t>(s)] = session.player_active(s);
+        return take_setup_message(message.data(), length, player, peers);
     } catch (const connection_error& error) {
         reset_to_local_player();
         end_network();

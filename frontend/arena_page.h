@@ -54,6 +54,17 @@ struct saved_net_choices_record {
 };
 extern saved_net_choices_record saved_net_choices;
 
+// Who is in the session, as a set-up message is judged.
+struct setup_peers {
+    int32_t local_slot = 0;
+    std::array<int32_t, 4> active{};
+};
+// A set-up message (kinds 1, 2, 3, 5 and 7) of the player in slot `player`,
+// as the transport delivered it: checked (who may say what, the slot, the
+// character, team, terrain and game type in range, the name ended and
+// filtered) and taken into the melee set-up. 1 when the page must refresh.
+int32_t take_setup_message(const uint8_t* message, int32_t length, int32_t player, const setup_peers& peers);
+
 class arena_page : public page {
 public:
     arena_page();

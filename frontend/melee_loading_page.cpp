@@ -8,6 +8,7 @@
 
 #include "actors/actor.h"
 #include "actors/cast.h"
+#include "actors/fighter.h"
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/errors.h"
@@ -15,6 +16,7 @@
 #include "behaviour/brains/brain.h"
 #include "behaviour/brains/net_player_brain.h"
 #include "behaviour/brains/player_brain.h"
+#include "behaviour/scripts/move_script.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
@@ -22,6 +24,7 @@
 #include "frontend/melee_setup.h"
 #include "frontend/unbuilt_pages.h"
 #include "game/game.h"
+#include "game/net_messages.h"
 #include "game/settings_table.h"
 #include "host/clock.h"
 #include "host/debug_output.h"
@@ -331,6 +334,25 @@ void melee_loading_page::start_exchange() {
         received_scripts[p] = std::make_unique<std::array<uint8_t, script_record_capacity>>();
         readers[p].emplace(received_scripts[p]->data(), script_record_capacity);
     }
+    // The records of players who started before this machine left the
+    // arena page.
+    for (size_t p = 0; p < 4 && (flags & page::leaving) == 0; ++p) {
+        if (early_startups[p][0] == 0) continue;
+        const std::array<uint8_t, startup_record::size> record = early_startups[p];
+        early_startups[p] = {};
+        handle_exchange_message(record.data(), static_cast<int32_t>(record.size()), static_cast<int32_t>(p));
+    }
+}
+
+void melee_loading_page::keep_early_startup(const uint8_t* message, int32_t length, int32_t player) {
+    if (message == nullptr || player < 0 || player >= 4 || length != static_cast<int32_t>(startup_record::size) ||
+        message[0] != startup_record::size || message[1] != startup_kind)
+        return;
+    std::memcpy(early_startups[static_cast<size_t>(player)].data(), message, startup_record::size);
+}
+
+void melee_loading_page::forget_early_startups() {
+    for (auto& record : early_startups) record = {};
 }
 
 bool melee_loading_page::everyone_caught_up() const {
@@ -372,10 +394,17 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
     char line[80];
     switch (message[1]) {
     case 0:
-        // TODO: a frame input of a machine already playing goes into the
-        // game's input history once the play loop keeps one.
+        // A machine already in play: its first input waits for the start of
+        // play here, which queues it.
+        if (length == frame_input_size && game_object != nullptr && game_object->early_input[p] == 0) {
+            std::memcpy(game_object->input_history[p].data(), message, static_cast<size_t>(frame_input_size));
+            game_object->early_input[p] = 1;
+        }
         break;
     case startup_kind: {
+        // One record a player: a second one would start its items over, on
+        // buffers already given up.
+        if (decoded[p] != -1) break;
         startup_record record;
         if (!record.from_bytes(message, static_cast<size_t>(length)))
             throw connection_error("A player sent a damaged start-up record.");
@@ -399,9 +428,9 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
         break;
     case leaving_kind:
         // Only the machine that leaves speaks for its own slot.
+        if (length != player_leaving_size) break;
         melee_setup_object.player_left(player);
-        // TODO: its fighter leaves the cast (cast::remove_actor) once the
-        // game has one.
+        if (game_object != nullptr) game_object->remove_player_fighter(player);
         show_status();
         break;
     case chat_kind:
@@ -411,7 +440,9 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
         }
         break;
     case net_kind_piece: {
-        if (decoded[p] < 0 || !readers[p]) break;
+        // Before its start-up record, or after its bindings, a player has
+        // nothing to send.
+        if (decoded[p] < 0 || decoded[p] >= 5 || !readers[p]) break;
         large_buffer_reader& reader = *readers[p];
         reader.add(message);
         if (reader.bad()) throw connection_error("A player sent more than the start of play can hold.");
@@ -425,7 +456,9 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
             if (code_length < 0 || code_length > most_byte_code ||
                 script_record_header + static_cast<size_t>(code_length) > got)
                 throw connection_error("A player sent a damaged move script.");
-            received_items[p].emplace_back(data, data + script_record_header + static_cast<size_t>(code_length));
+            const size_t record_length = script_record_header + static_cast<size_t>(code_length);
+            received_items[p].emplace_back(data, data + record_length);
+            apply_move_script(player, decoded[p] + 3, data, record_length);
         } else if (decoded[p] == 4) {
             if (reader.size() != control_bindings_size)
                 throw connection_error("A player sent damaged control bindings.");
@@ -448,9 +481,14 @@ void melee_loading_page::handle_exchange_message(const uint8_t* message, int32_t
 
 void melee_loading_page::send_next_item() {
     if (sent < 4) {
-        // TODO: the hero's move script number sent + 3 (cast::hero) once the
-        // cast exists; until then an empty script record stands for it.
-        std::array<uint8_t, script_record_header> record{};
+        // The hero's custom moves, so that every machine moves its fighter
+        // alike; a hero without them sends an empty record.
+        std::vector<uint8_t> record(script_record_header, 0);
+        const auto* hero = game_object != nullptr ? dynamic_cast<const fighter*>(game_object->cast.hero()) : nullptr;
+        if (hero != nullptr && hero->move_scripts != nullptr) {
+            record = hero->move_scripts[sent + 3].write_record();
+            if (record.size() > script_record_capacity) record.assign(script_record_header, 0);
+        }
         g_net_transport->send_large(record.data(), static_cast<int32_t>(record.size()));
         char line[40];
         std::snprintf(line, sizeof line, "Sent script %d.\n", sent);
@@ -471,10 +509,31 @@ void melee_loading_page::send_next_item() {
         ++sent;
     } else {
         debug_line("Yeah Baby\n");
-        // TODO: the game's max_lag becomes the host's lag limit (this record
-        // on the host, slot 0's elsewhere) once the game keeps it.
+        if (game_object != nullptr) {
+            const startup_record& host_record = g_net_transport->session().is_host() != 0
+                                                    ? own_startup_record
+                                                    : received_startup_records[0];
+            game_object->max_lag = lag_limit_of(host_record);
+        }
         go_to(first_game_page());
     }
+}
+
+int32_t lag_limit_of(const startup_record& record) {
+    return std::clamp(record.lag_limit, least_lag_limit, most_lag_limit);
+}
+
+bool melee_loading_page::apply_move_script(int32_t player, int32_t number, const uint8_t* record, size_t size) {
+    auto* remote = game_object != nullptr ? dynamic_cast<fighter*>(game_object->cast.find_actor(player)) : nullptr;
+    // Only a remote player's fighter takes moves from the network.
+    if (remote == nullptr || remote->move_scripts == nullptr || remote->brain == nullptr ||
+        remote->brain->type != brain::network_type || number < 3 || number >= fighter::move_script_count)
+        return false;
+    if (remote->move_scripts[number].read_from_record(remote, record, size) != 0) return true;
+    char line[96];
+    std::snprintf(line, sizeof line, "Damaged move %d from %d: its fighter keeps its own.\n", number, player);
+    debug_line(line);
+    return false;
 }
 
 bool melee_loading_page::bind_control_bindings(int32_t player, const uint8_t* bytes, size_t size) {
@@ -493,7 +552,10 @@ bool melee_loading_page::bind_control_bindings(int32_t player, const uint8_t* by
     return true;
 }
 
-void melee_loading_page::fall_back(const char* text, int32_t seconds) {
+void melee_loading_page::fall_back(const char* text, int32_t seconds) { leave_network_start(*this, text, seconds); }
+
+void leave_network_start(page& from, const char* text, int32_t seconds) {
+    g_melee_loading_page.forget_early_startups();
     delete game_object;
     game_object = nullptr;
     std::array<char, 64> kept{};
@@ -506,5 +568,5 @@ void melee_loading_page::fall_back(const char* text, int32_t seconds) {
     int32_t id = 0;
     g_message_queue.add(id, text, seconds, "");
     debug_line((std::string("Back to the arena: ") + text + "\n").c_str());
-    go_to(&g_arena_page);
+    from.go_to(&g_arena_page);
 }

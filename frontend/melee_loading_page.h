@@ -104,11 +104,24 @@ public:
     // start): a peer that vanishes without a word must not hold the page.
     uint32_t last_heard_ms = 0;
 
-    // What each player sent of its move scripts and bindings, as received.
-    // The bindings are bound to the fighter on arrival too.
-    // TODO: the move scripts join that player's fighter once the cast can
-    // take them; until then they are only kept here.
+    // What each player sent of its move scripts and bindings, as received;
+    // each also goes to that player's fighter on arrival.
     std::array<std::vector<std::vector<uint8_t>>, 4> received_items{};
+
+    // A start-up record that came while this machine was still on the arena
+    // page (every machine leaves it on its own as the ready flags arrive):
+    // kept, and taken when this machine's exchange starts.
+    void keep_early_startup(const uint8_t* message, int32_t length, int32_t player);
+    void forget_early_startups();
+    std::array<std::array<uint8_t, startup_record::size>, 4> early_startups{};
+
+    // Player p's move script record into move `number` (3 to 6) of its
+    // fighter, when that is a remote player's; false otherwise, and for a
+    // damaged record (the fighter then keeps its own).
+    bool apply_move_script(int32_t player, int32_t number, const uint8_t* record, size_t size);
+
+    // One message of the exchange from player p (the transport's sender).
+    void handle_exchange_message(const uint8_t* message, int32_t length, int32_t player);
 
     // Player p's control bindings as it sent them, checked, into the brain
     // of its fighter (actor number p) when that brain is a remote
@@ -120,7 +133,6 @@ private:
     void build_game();
     void start_exchange();
     void exchange_step();
-    void handle_exchange_message(const uint8_t* message, int32_t length, int32_t player);
     void fall_back(const char* text, int32_t seconds);
     bool everyone_caught_up() const;
     void send_next_item();
@@ -143,10 +155,21 @@ extern front_end_run_options g_front_end_options;
 extern startup_record own_startup_record;
 extern std::array<startup_record, 4> received_startup_records;
 
+// The host's lag limit as play uses it: 2 to 9 steps, so that two limits
+// worth of inputs fit a player's input queue.
+inline constexpr int32_t least_lag_limit = 2;
+inline constexpr int32_t most_lag_limit = 9;
+int32_t lag_limit_of(const startup_record& record);
+
 // The check of another machine's record against this machine's: the same
 // program size and gore level, and every pack both list (but "sounds.atd")
 // of the same size.
 bool startup_records_compatible(const startup_record& own, const startup_record& other);
+
+// A network match that cannot start: the game goes, the melee set-up is made
+// anew with the local player's name, the network ends, the text shows on the
+// message line, and the page goes back to the arena page.
+void leave_network_start(page& from, const char* text, int32_t seconds);
 
 // How long the exchange waits without a packet before it gives up, and the
 // texts the arena page then shows.

@@ -13,6 +13,9 @@
 class data_file_ref;
 
 inline constexpr int32_t melee_slot_count = 4;
+// The teams a slot can be on: -1 (none) to 3.
+inline constexpr int32_t least_team = -1;
+inline constexpr int32_t most_team = 3;
 inline constexpr int32_t melee_fighter_count = 40;
 // The killer index of a death without a killer.
 inline constexpr int32_t melee_no_killer = 40;

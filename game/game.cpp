@@ -122,11 +122,12 @@ game::game() {
 }
 
 // TODO: the sound memory report, the message queue, the speech set, the
-// player-leaving message, the sound channels, weapons, projectiles, missile
-// packs, free weapons, animations and the level's textures go with their
-// owners.
+// sound channels, weapons, projectiles, missile packs, free weapons,
+// animations and the level's textures go with their owners.
 game::~game() {
     write_diag_log_line("******DELETING GAME*******");
+    // The others drop this player's slot and its fighter.
+    if (network_running() != 0) send_player_leaving();
     // The ropes hang in the level's rooms and hold its fighters.
     the_rope_list().clear();
     close_hits_log();
@@ -148,6 +149,7 @@ game::~game() {
     // After the brains that read them.
     use_net_player_devices(nullptr);
     net_devices.reset();
+    departed.clear();
     // The scripts' animations drive the level's fixtures: they go with it.
     the_animation_list().purge_unowned();
     clear_fight_leftovers();
@@ -161,6 +163,17 @@ game::~game() {
     g_terrain_prefix.clear();
     current_terrain_folder.clear();
     g_level_folder.fill('\0');
+}
+
+bool game::remove_player_fighter(int32_t slot) {
+    actor* leaving = cast.find_actor(slot);
+    std::unique_ptr<fighter> taken = cast.take_actor(leaving);
+    if (taken == nullptr) return false;
+    // Nobody fights, follows or aims at a fighter that has gone.
+    for (auto& f : cast.actors)
+        if (f != nullptr && f->target == taken.get()) f->target = nullptr;
+    departed.push_back(std::move(taken));
+    return true;
 }
 
 void game::request_stop(stop_request request, const char* name) {

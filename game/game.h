@@ -156,6 +156,17 @@ public:
     saved_block_type saved_block{};
     float frame_rate = 18.0f;
     int32_t max_lag = 5;
+    // Frame inputs of a machine that reached play while this one was still
+    // in the session-start exchange, one per player slot; the start of play
+    // queues them.
+    std::array<std::array<uint8_t, 36>, 4> input_history{};
+    std::array<int32_t, 4> early_input{};
+    // The fighters of network players who left during play: out of the
+    // cast, but kept until the game ends, for whatever still points at them.
+    std::vector<std::unique_ptr<fighter>> departed;
+    // Takes the fighter of the player slot out of the cast; false when the
+    // cast has none.
+    bool remove_player_fighter(int32_t slot);
 
     // Kind 0, the level world, with the game's environment and cast.
     environment_reference reference{0, this};

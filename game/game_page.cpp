@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/global.h"
 #include "frontend/loading_page.h"
+#include "frontend/melee_loading_page.h"
 #include "frontend/melee_setup.h"
 #include "frontend/message_bar.h"
 #include "frontend/control_layout.h"
@@ -309,6 +310,16 @@ int32_t game_page::typed_char(int32_t key) {
         return 1;
     }
     if (key != escape) return 0;
+    // Waiting for the others to link up, or for a player's input in play:
+    // Escape leaves.
+    if (g_link_up.active != 0) {
+        give_up_link_up(exchange_left_text);
+        return 1;
+    }
+    if (g_play_wait.keys_taken != 0 && game_object != nullptr) {
+        game_object->request_stop({1, 0}, "");
+        return 1;
+    }
     if (g_options_menu != nullptr && g_options_menu->open_list >= 0) {
         g_options_menu->close_all();
     } else if (g_chat_line != nullptr && (g_chat_line->flags & window::hidden) == 0) {
@@ -339,6 +350,11 @@ void game_page::update() {
                 go_to(&quest_loading_page);
             } else if (stop.kind == 2) {
                 restore_from_save(*this);
+            } else if (g_link_up.failure[0] != '\0') {
+                // The start of a network match was given up before its first step.
+                const std::string why = g_link_up.failure.data();
+                g_link_up.failure[0] = '\0';
+                leave_network_start(*this, why.c_str(), 15);
             } else {
                 leave_play(*this, stop);
             }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "actors/blood_spray.h"
 #include "actors/fighter.h"
@@ -33,6 +34,7 @@
 #include "platform/speech.h"
 #include "render/sprite.h"
 #include "render/texture.h"
+#include "ui/message_queue.h"
 #include "ui/page.h"
 #include "world/animation.h"
 #include "world/collision_step.h"
@@ -185,10 +187,7 @@ void end_tests(game& g) {
     sole_survivor(g);
     if (network_running() != 0) {
         int32_t players = 0;
-        net_session& session = g_net_transport->session();
-        for (int32_t slot = 0; slot < melee_slot_count; ++slot)
-            if (session.is_local_or_active(slot) != 0 && melee_setup_object.ready[static_cast<size_t>(slot)] != 0)
-                ++players;
+        for (int32_t slot = 0; slot < melee_slot_count; ++slot) players += player_present(slot);
         if (players < 2 || melee_setup_object.ready[0] == 0) stop_play(g);
     }
 }
@@ -209,6 +208,17 @@ void note_step() {
         file.puts(line);
     }
     host::rename_file("STEP.TMP", "STEP.TXT");
+    // "STEPS.TXT" keeps every step of the last play with its state
+    // checksum, for comparing the machines of a network game.
+    static host::file_stream steps;
+    if (g_frame_counter == 1 || !steps.is_open()) {
+        steps.close();
+        if (!steps.open("STEPS.TXT", g_frame_counter == 1 ? "wt" : "at")) return;
+    }
+    std::snprintf(line, sizeof line, "step %d %08X\n", g_frame_counter,
+                  g_state_checksums[static_cast<size_t>(g_frame_counter & 0xFF)]);
+    steps.puts(line);
+    steps.flush();
 }
 
 void drain_keyboards() {
@@ -312,10 +322,70 @@ void game::step_world() {
     // TODO: fighter::apply_anchor_limit joins here with the tethers.
 }
 
+namespace {
+
+int32_t end_play(game* g, stop_request& out, char* name) {
+    drain_keyboards();
+    melee_setup_object.decided = 0;
+    kill_all_event_threads();
+    g_game_keyboard = 0;
+    out.kind = g->stop_kind;
+    out.movie = g->stop_movie;
+    if (name != nullptr) {
+        if (g->stop_kind == 2 || g->stop_kind == 3)
+            std::memcpy(name, g->stop_name.data(), g->stop_name.size());
+        else
+            name[0] = '\0';
+    }
+    g->play_started = 0;
+    return 1;
+}
+
+// A step ran: whoever was waited for has come, and the game has the keys again.
+void note_play_went_on() {
+    g_play_wait.last_step_ms = host::time_ms();
+    if (g_play_wait.shown_message != 0) g_message_queue.expire(g_play_wait.shown_message);
+    g_play_wait.shown_message = 0;
+    if (g_play_wait.keys_taken != 0) g_game_keyboard = 1;
+    g_play_wait.keys_taken = 0;
+}
+
+// Network play that has waited a while for a player's input tells who it
+// waits for, and the page takes the keys so that Escape can leave.
+void note_play_waits() {
+    if (network_running() == 0 || host::time_ms() - g_play_wait.last_step_ms < play_stall_notice_ms) return;
+    show_who_is_waited_for(g_play_wait.shown_message, false);
+    if (g_game_keyboard != 0 && g_play_wait.keys_taken == 0) {
+        g_game_keyboard = 0;
+        g_play_wait.keys_taken = 1;
+    }
+}
+
+}  // namespace
+
 int32_t run_game_frame(game* g, stop_request& out, char* name) {
     play_running = 1;
     // TODO: the texture-map line on the monochrome monitor (show_tmap) and
     // the profiler's sections.
+
+    // Until every player has linked up nothing steps; a link-up given up
+    // ends play at once.
+    if (g_link_up.active != 0) {
+        if (link_up_frame(g) != 0) {
+            g_pace_start_time = host::time_ms() - static_cast<uint32_t>(step_ms);
+            g_pace_start_frame = g_frames_sent;
+            g_play_wait = play_wait{};
+            g_play_wait.last_step_ms = host::time_ms();
+            if (g_net_transport != nullptr) {
+                char line[64];
+                std::snprintf(line, sizeof line, "Estimate latency: %d\n", g_net_transport->mean_ping());
+                host::debug_output(line);
+            }
+            return 0;
+        }
+        if (g->stop_requested == 0) return 0;
+        return end_play(g, out, name);
+    }
 
     // Pacing.
     uint32_t now = host::time_ms();
@@ -347,6 +417,7 @@ int32_t run_game_frame(game* g, stop_request& out, char* name) {
     bool stepped = false;
     if (receive_frame_inputs(g) != 0) {
         stepped = true;
+        note_play_went_on();
         handle_game_keys(g);
         if (g_paused == 0) g->step_world();
         // Also while paused: the camera keeps following the keys and scripts.
@@ -367,19 +438,8 @@ int32_t run_game_frame(game* g, stop_request& out, char* name) {
         g_steps_since_redraw = 0;
     }
 
+    if (!stepped) note_play_waits();
     if (g->stop_requested == 0) return 0;
-    drain_keyboards();
-    melee_setup_object.decided = 0;
-    kill_all_event_threads();
-    g_game_keyboard = 0;
-    out.kind = g->stop_kind;
-    out.movie = g->stop_movie;
-    if (name != nullptr) {
-        if (g->stop_kind == 2 || g->stop_kind == 3)
-            std::memcpy(name, g->stop_name.data(), g->stop_name.size());
-        else
-            name[0] = '\0';
-    }
-    g->play_started = 0;
-    return 1;
+    return end_play(g, out, name);
 }
+

@@ -9,12 +9,14 @@
 #include "base/errors.h"
 #include "base/mono_screen.h"
 #include "behaviour/brains/net_player_brain.h"
+#include "frontend/melee_loading_page.h"
 #include "frontend/melee_setup.h"
 #include "game/game.h"
 #include "game/game_step.h"
 #include "game/ingame_keys.h"
 #include "game/record_bytes.h"
 #include "game/settings_table.h"
+#include "host/clock.h"
 #include "host/debug_output.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -32,6 +34,9 @@ std::deque<peer_sync_report> g_pending_peer_reports;
 int32_t g_frames_sent = 0;
 std::array<uint32_t, 4> g_next_input_number{};
 std::array<frame_input, 4> g_applied_inputs{};
+std::array<int32_t, 4> g_leaving{};
+link_up_wait g_link_up;
+play_wait g_play_wait;
 
 namespace {
 
@@ -104,17 +109,16 @@ void receive_sync_report(const peer_sync_report& peer) {
 }
 
 // Takes a checked message of play; false when it must end play (a full queue).
-bool dispatch(const game_message& m, game* g) {
+bool dispatch(const game_message& m, game*) {
     switch (m.kind) {
     case net_kind::frame_input:
         if (!g_input_rings[static_cast<size_t>(m.sender)].append(m.input)) return false;
         ++g_next_input_number[static_cast<size_t>(m.sender)];
         break;
     case net_kind::player_leaving:
-        melee_setup_object.player_left(m.leaving_slot);
-        // TODO: cast::remove_actor on the actor that cast::find_actor(slot)
-        // finds in the game's cast (a network player's actor id is its slot).
-        (void)g;
+        // Its inputs up to here are queued (the stream is in order): they
+        // are applied first, so every machine drops it at the same step.
+        g_leaving[static_cast<size_t>(m.leaving_slot)] = 1;
         break;
     case net_kind::chat: {
         char text[256];
@@ -131,9 +135,20 @@ bool dispatch(const game_message& m, game* g) {
     return true;
 }
 
+// Ends play: the text on the message line for 10 seconds, and a stop of kind
+// 1 at the end of this step.
+void end_play_for(const char* text) {
+    show_network_message(text, 10);
+    request_network_stop();
+}
+
 // Receives, checks and takes one message; false when none was pending.
-// During the link-up only frame inputs are taken; the rest only arrive.
-bool receive_one(game* g, float resend_seconds, int32_t* sender_out, bool& stop, bool link_up = false) {
+// During the link-up only frame inputs and leaving messages are taken; the
+// rest only arrive.
+// A message of a player of the game that cannot be taken ends play: its
+// sender's stream has lost its turn for good, and no machine could go on.
+bool receive_one(game* g, float resend_seconds, int32_t* sender_out, bool& stop, std::string& reason,
+                 bool link_up = false) {
     std::array<uint8_t, net_max_packet> buffer{};
     buffer[0] = static_cast<uint8_t>(net_max_packet);
     buffer[1] = net_kind_empty;
@@ -142,17 +157,40 @@ bool receive_one(game* g, float resend_seconds, int32_t* sender_out, bool& stop,
     if (length == 0) return false;
     if (sender_out != nullptr) *sender_out = sender;
     game_message m;
-    const message_fault fault = decode_game_message(buffer.data(), length, sender, current_message_context(), m);
+    const message_context context = current_message_context();
+    const message_fault fault = decode_game_message(buffer.data(), length, sender, context, m);
     if (fault == message_fault::none) {
-        if (link_up && m.kind != net_kind::frame_input) return true;
-        if (!dispatch(m, g)) {
-            show_network_message("A player's inputs ran too far ahead.", 10);
+        // A player that leaves is waited for no more, in the link-up too.
+        if (link_up && m.kind != net_kind::frame_input && m.kind != net_kind::player_leaving) return true;
+        if (!dispatch(m, g) && !stop) {
+            reason = "A player's inputs ran too far ahead.";
             stop = true;
         }
     } else if (fault != message_fault::not_for_play) {
         log_dropped(buffer.data(), length, sender, fault);
+        const bool of_the_game = sender >= 0 && sender < 4 && sender != context.local_slot &&
+                                 context.present[static_cast<size_t>(sender)] != 0;
+        if (of_the_game && !stop) {
+            char text[chat_text_size];
+            std::snprintf(text, sizeof text, "%s sent what play cannot take: %s.",
+                          melee_setup_object.player_name(sender), message_fault_text(fault));
+            reason = text;
+            stop = true;
+        }
     }
     return true;
+}
+
+bool link_up_waiting_for(int32_t slot) {
+    const net_session& session = g_net_transport->session();
+    return session.player_active(slot) != 0 && slot_ready(slot) && g_link_seen[static_cast<size_t>(slot)] == 0 &&
+           g_leaving[static_cast<size_t>(slot)] == 0;
+}
+
+void fail_link_up(const char* text) {
+    std::snprintf(g_link_up.failure.data(), g_link_up.failure.size(), "%s", text);
+    g_link_up.active = 0;
+    request_network_stop();
 }
 
 }  // namespace
@@ -312,12 +350,19 @@ void reset_network_game_state() {
     g_sync_report_id = 0;
     g_next_input_number.fill(0);
     g_link_seen.fill(0);
+    g_leaving.fill(0);
+    // A link-up that an earlier game left unfinished is none of this one's.
+    g_link_up = link_up_wait{};
 }
 
 int32_t player_present(int32_t slot) {
     if (slot < 0 || slot > 3) return 0;
+    // A player that left stays until its last inputs are applied.
     if (g_net_transport != nullptr && g_net_transport->has_session())
-        return g_net_transport->session().is_local_or_active(slot) != 0 && slot_ready(slot) ? 1 : 0;
+        return (g_net_transport->session().is_local_or_active(slot) != 0 || g_leaving[static_cast<size_t>(slot)] != 0) &&
+                       slot_ready(slot)
+                   ? 1
+                   : 0;
     // TODO: and the input brain of player 0 exists (player_brains[0]).
     return slot == 0 ? 1 : 0;
 }
@@ -370,10 +415,11 @@ int32_t receive_frame_inputs(game* g) {
     if (g_net_transport != nullptr && g_net_transport->has_session()) {
         try {
             bool stop = false;
-            while (receive_one(g, play_resend_seconds, nullptr, stop)) {
+            std::string reason;
+            while (!stop && receive_one(g, play_resend_seconds, nullptr, stop, reason)) {
             }
             if (stop) {
-                request_network_stop();
+                end_play_for(reason.c_str());
                 return 0;
             }
         } catch (const connection_error& error) {
@@ -382,6 +428,10 @@ int32_t receive_frame_inputs(game* g) {
             return 0;
         }
     }
+    // A player that left and whose last input has been applied goes now.
+    for (int32_t slot = 0; slot < 4; ++slot)
+        if (g_leaving[static_cast<size_t>(slot)] != 0 && g_input_rings[static_cast<size_t>(slot)].count == 0)
+            drop_leaving_player(g, slot);
     for (int32_t slot = 0; slot < 4; ++slot)
         if (player_present(slot) != 0 && g_input_rings[static_cast<size_t>(slot)].count == 0) return 0;
     for (int32_t slot = 0; slot < 4; ++slot) {
@@ -409,19 +459,113 @@ void link_up_players() {
     hello[1] = net_kind::chat;
     g_net_transport->send(hello.data(), flag_set{});
     g_link_seen.fill(0);
-    net_session& session = g_net_transport->session();
-    for (;;) {
-        bool waiting = false;
-        for (int32_t slot = 0; slot < 4; ++slot)
-            if (session.player_active(slot) != 0 && slot_ready(slot) && g_link_seen[static_cast<size_t>(slot)] == 0)
-                waiting = true;
-        if (!waiting) return;
-        int32_t sender = -1;
-        bool stop = false;
-        // A peer that has seen everyone may already send frame inputs: they
-        // are checked and queued like any others, never dropped.
-        if (receive_one(game_object, link_up_resend_seconds, &sender, stop, true) && sender >= 0 && sender < 4)
-            g_link_seen[static_cast<size_t>(sender)] = 1;
+    g_link_up = link_up_wait{};
+    g_link_up.active = 1;
+    g_link_up.started_ms = host::time_ms();
+    g_link_up.last_heard_ms = g_link_up.started_ms;
+}
+
+int32_t link_up_frame(game* g) {
+    if (g_link_up.active == 0) return 1;
+    if (g_net_transport == nullptr || !g_net_transport->has_session()) {
+        fail_link_up("DirectPlay session lost.");
+        return 0;
+    }
+    try {
+        for (;;) {
+            bool waiting = false;
+            for (int32_t slot = 0; slot < 4; ++slot) waiting = waiting || link_up_waiting_for(slot);
+            if (!waiting) {
+                g_link_up.active = 0;
+                if (g_link_up.shown_message != 0) g_message_queue.expire(g_link_up.shown_message);
+                g_game_keyboard = 1;
+                return 1;
+            }
+            int32_t sender = -1;
+            bool stop = false;
+            std::string reason;
+            // A peer that has seen everyone may already send frame inputs:
+            // they are checked and queued like any others, never dropped.
+            if (!receive_one(g, link_up_resend_seconds, &sender, stop, reason, true)) break;
+            g_link_up.last_heard_ms = host::time_ms();
+            if (stop) {
+                fail_link_up(reason.c_str());
+                return 0;
+            }
+            if (sender >= 0 && sender < 4) g_link_seen[static_cast<size_t>(sender)] = 1;
+        }
+    } catch (const connection_error& error) {
+        fail_link_up(error.what());
+        return 0;
+    }
+    const uint32_t now = host::time_ms();
+    if (now - g_link_up.last_heard_ms >= link_up_silence_ms) {
+        fail_link_up(exchange_silent_text);
+        return 0;
+    }
+    if (now - g_link_up.started_ms >= link_up_notice_ms) show_who_is_waited_for(g_link_up.shown_message, true);
+    // The page takes the keys meanwhile: Escape gives the start up.
+    g_game_keyboard = 0;
+    return 0;
+}
+
+void give_up_link_up(const char* text) {
+    if (g_link_up.active == 0) return;
+    fail_link_up(text);
+}
+
+std::string waited_for_names(bool link_up) {
+    if (g_net_transport == nullptr || !g_net_transport->has_session()) return {};
+    std::string names;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        const bool waited = link_up ? link_up_waiting_for(slot)
+                                    : player_present(slot) != 0 && slot != local_slot() &&
+                                          g_input_rings[static_cast<size_t>(slot)].count == 0;
+        if (!waited) continue;
+        if (!names.empty()) names += ", ";
+        names += melee_setup_object.player_name(slot);
+    }
+    return names;
+}
+
+void show_who_is_waited_for(int32_t& shown, bool link_up) {
+    if (shown != 0 && g_message_queue.contains(shown) != 0) return;
+    const std::string names = waited_for_names(link_up);
+    if (names.empty()) return;
+    const std::string text = "Waiting for " + names + ".";
+    g_message_queue.add(shown, text.c_str(), 3, "");
+    host::debug_output((text + "\n").c_str());
+}
+
+void send_player_leaving() {
+    if (g_net_transport == nullptr || !g_net_transport->has_session()) return;
+    const int32_t slot = local_slot();
+    std::array<uint8_t, player_leaving_size> message{};
+    message[0] = static_cast<uint8_t>(player_leaving_size);
+    message[1] = net_kind::player_leaving;
+    put_u32(&message[4], static_cast<uint32_t>(slot));
+    g_net_transport->send(message.data(), flag_set{});
+    melee_setup_object.player_left(slot);
+}
+
+void drop_leaving_player(game* g, int32_t slot) {
+    if (slot < 0 || slot > 3) return;
+    g_leaving[static_cast<size_t>(slot)] = 0;
+    melee_setup_object.player_left(slot);
+    if (g != nullptr) g->remove_player_fighter(slot);
+}
+
+void queue_early_inputs(game* g) {
+    if (g == nullptr) return;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        if (g->early_input[static_cast<size_t>(slot)] == 0) continue;
+        g->early_input[static_cast<size_t>(slot)] = 0;
+        game_message m;
+        const auto& bytes = g->input_history[static_cast<size_t>(slot)];
+        if (decode_game_message(bytes.data(), frame_input_size, slot, current_message_context(), m) ==
+                message_fault::none &&
+            m.kind == net_kind::frame_input)
+            dispatch(m, g);
     }
 }
 

@@ -153,10 +153,44 @@ extern std::array<uint32_t, 4> g_next_input_number;
 // The network player brain of the slot (net_player_brains) took it too.
 extern std::array<frame_input, 4> g_applied_inputs;
 
+// Players who said they leave: each stays in play until the inputs it sent
+// before are applied, then its slot is dropped and its fighter leaves the
+// cast, at the same step on every machine.
+extern std::array<int32_t, 4> g_leaving;
+
+// The link-up at the start of play, a frame at a time: the page draws, takes
+// keys and the window's events meanwhile.
+struct link_up_wait {
+    int32_t active = 0;
+    // host::time_ms of the last message received (or of the start).
+    uint32_t last_heard_ms = 0;
+    uint32_t started_ms = 0;
+    // Why the start of play was given up; empty while it was not.
+    std::array<char, chat_text_size> failure{};
+    int32_t shown_message = 0;
+};
+extern link_up_wait g_link_up;
+// Play that waits for a player's input.
+struct play_wait {
+    // host::time_ms of the last step.
+    uint32_t last_step_ms = 0;
+    // The page took the keys from the game while it waited.
+    int32_t keys_taken = 0;
+    int32_t shown_message = 0;
+};
+extern play_wait g_play_wait;
+// Silence that makes the link-up give up, the session's own limit.
+inline constexpr uint32_t link_up_silence_ms = 30000;
+// Waits longer than these show who is waited for on the message line.
+inline constexpr uint32_t link_up_notice_ms = 1000;
+inline constexpr uint32_t play_stall_notice_ms = 2000;
+
 // Empties the queues and the checksums, clears the desync mark and the sync
 // report id and expects input number 0 from everyone. The start of play runs
 // it before the link-up, so that inputs a peer sends during the wait stay queued.
 void reset_network_game_state();
+// The early frame inputs the game kept join their senders' queues.
+void queue_early_inputs(game* g);
 
 // Makes this step's frame input of the local player, sends it to every other
 // active, ready player and appends it to the local queue.
@@ -164,9 +198,27 @@ void send_frame_input();
 // Drains the transport, then applies one input of every present player when
 // each has one: 1 the step may run, 0 an input is missing (or the network failed).
 int32_t receive_frame_inputs(game* g);
-// Waits until every active, ready player has sent something.
+// Starts the link-up: the link-up message goes to every player and nobody
+// has been heard from yet. link_up_frame then waits a frame at a time.
 void link_up_players();
+// One frame of the link-up: 1 once every active, ready player has sent
+// something, 0 while it waits. Silence past link_up_silence_ms or a failed
+// session gives the start up: the failure text is set and play asked to stop.
+int32_t link_up_frame(game* g);
+// The player gave up waiting (Escape).
+void give_up_link_up(const char* text);
+// The names of the players play (or the link-up) waits for, as "A, B"; empty
+// when it waits for nobody.
+std::string waited_for_names(bool link_up);
+// "Waiting for <names>." on the message line (and the debugger output),
+// again each time the last showing has run out.
+void show_who_is_waited_for(int32_t& shown, bool link_up);
+// The leaving message with the local slot to every player, and the local
+// slot is no longer ready.
+void send_player_leaving();
 int32_t player_present(int32_t slot);
+// Drops the slot of a player who left and takes its fighter out of the cast.
+void drop_leaving_player(game* g, int32_t slot);
 // A diagnostic sync point; nothing in the game calls it.
 void check_sync(const char* label, uint32_t value, float f_value);
 // The checks of the decoder as the game is now.

@@ -73,6 +73,7 @@ void game::start_play() {
     // The queues are emptied before the link-up, never after it: inputs a
     // peer sends while the others link up are kept for the first steps.
     reset_network_game_state();
+    queue_early_inputs(this);
     for (int32_t slot = 0; slot < lava_slots; ++slot) {
         lava_fire[static_cast<size_t>(slot)] = nullptr;
         const fighter* a = cast.actors[static_cast<size_t>(slot)].get();
@@ -89,6 +90,8 @@ void game::start_play() {
     g_death_countdown = death_countdown_steps;
     show_tmap = 0;
     shown_tmap = 0;
+    // The link-up waits a frame at a time in the play loop, before the first
+    // step; it resets the pacing when it is over.
     if (network_running() != 0) link_up_players();
     g_render_counter = 0;
     for (auto& f : cast.actors) {
@@ -116,11 +119,13 @@ void game::start_play() {
     g_frame_counter = 0;
     g_render_counter = 0;
     g_frames_sent = 0;
+    g_play_wait = play_wait{};
+    g_play_wait.last_step_ms = host::time_ms();
     if (melee_setup_object.hanging_start != 0) start_hanging(*this);
     // TODO: the blood-spray pool, the profiler totals, the pouch, the
     // speaker, the sound packs and "automonk" come with their owners.
     if (g_net_transport != nullptr) forget_remote_machine_bindings(*this);
-    if (g_net_transport != nullptr) {
+    if (g_net_transport != nullptr && g_link_up.active == 0) {
         char line[64];
         std::snprintf(line, sizeof line, "Estimate latency: %d\n", g_net_transport->mean_ping());
         host::debug_output(line);

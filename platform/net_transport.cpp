@@ -1,8 +1,10 @@
 #include "platform/net_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "base/errors.h"
@@ -35,6 +37,9 @@ void close_network_session() {
 // The pump stops after this many messages in one call, so that a peer that
 // floods us cannot keep the game from its frame.
 constexpr int32_t pump_limit = 4096;
+
+// The oldest packets a player owes that go again sooner while sends wait.
+constexpr int32_t blocking_packets = 8;
 
 // Packet slots of a player's receive window.
 constexpr uint16_t receive_window = 128;
@@ -242,6 +247,36 @@ void net_transport::resend_pass() {
     next_due_known_ = true;
 }
 
+// While packets wait for a player's window (or the session is about to
+// close), the oldest packets that player
+// owes hold everything back: their acknowledgements may have been lost, and
+// the timed resend would leave the sender idle for 3001 ms. They go again
+// after a few round trips instead, until acknowledged.
+void net_transport::resend_blocking(bool closing) {
+    if (!session_ || (queue_.empty() && !closing)) return;
+    const std::size_t next = send_counter_ & 0xFF;
+    uint32_t interval = 0;
+    for (int32_t p = 0; p < net_max_slots; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (owed_[i] == 0 || !session_->player_active(p)) continue;
+        int32_t oldest = 0;
+        for (std::size_t k = 0; k < ring_.size() && oldest < blocking_packets; ++k) {
+            const std::size_t r = (next + k) & 0xFF;
+            if (done_[i][r] != 0) continue;
+            ++oldest;
+            if (interval == 0) interval = std::max<uint32_t>(net_reask_least_ms, 2u * static_cast<uint32_t>(mean_ping()));
+            const uint32_t clock = host::time_ms();
+            if (clock - send_time_[i][r] < interval && clock >= send_time_[i][r]) continue;
+            ++figures_.resent;
+            ++figures_.resent_blocking;
+            put_u16(ring_[r].data() + 2, sequence_[i][r]);
+            send_time_[i][r] = clock;
+            ++figures_.transmitted;
+            session_->send(ring_[r].data(), p);
+        }
+    }
+}
+
 void net_transport::send_control(uint8_t kind, uint32_t value, int32_t player) {
     uint8_t packet[8]{8, kind, 0, 0};
     put_u32(packet + 4, value);
@@ -298,22 +333,32 @@ void net_transport::handle(const uint8_t* packet, int32_t size, int32_t sender) 
     }
     std::memcpy(stored.data(), packet, static_cast<std::size_t>(size));
     received_[i][slot] = 1;
-    const std::size_t se = e % 128u;
-    const std::size_t ss = slot;
-    if (se < ss) {
-        for (std::size_t k = se; k < ss; ++k) {
-            const auto want = static_cast<uint16_t>(s - (ss - k));
-            if (get_u16(window_[i][k].data() + 2) == want) continue;
-            uint32_t& bits = requested_[i][k / 32];
-            const uint32_t bit = 1u << (k % 32);
-            if ((bits & bit) != 0) continue;
-            char line[80]{};
-            std::snprintf(line, sizeof line, "Request packet %d (got packet %d)\n", want, s);
-            host::debug_output(line);
-            send_control(net_kind_request, want, sender);
-            ++figures_.requests_sent;
-            bits |= bit;
+    // Every sequence between the one expected and this one that has not
+    // come is asked for, across the wrap of the slot index too. A request
+    // whose answer has not come (the request or the resend was lost) is
+    // made again after a few round trips, so that recovery does not wait
+    // for the sender's next timed resend.
+    const auto gap = static_cast<uint16_t>(s - e);
+    uint32_t reask = 0;
+    for (uint16_t d = 0; d < gap; ++d) {
+        const auto want = static_cast<uint16_t>(e + d);
+        const std::size_t k = want % 128u;
+        if (get_u16(window_[i][k].data() + 2) == want) continue;
+        uint32_t& bits = requested_[i][k / 32];
+        const uint32_t bit = 1u << (k % 32);
+        const uint32_t now = host::time_ms();
+        if ((bits & bit) != 0) {
+            if (reask == 0) reask = std::max<uint32_t>(net_reask_least_ms, 2u * static_cast<uint32_t>(mean_ping()));
+            if (now - requested_at_[i][k] < reask) continue;
+            ++figures_.requests_again;
         }
+        char line[80]{};
+        std::snprintf(line, sizeof line, "Request packet %d (got packet %d)\n", want, s);
+        host::debug_output(line);
+        send_control(net_kind_request, want, sender);
+        ++figures_.requests_sent;
+        bits |= bit;
+        requested_at_[i][k] = now;
     }
 }
 
@@ -338,6 +383,7 @@ void net_transport::pump(float max_silence) {
     // from trying again. The pass is skipped while it would find nothing due.
     const uint32_t clock = host::time_ms();
     const bool placed = send_waiting();
+    resend_blocking();
     if (placed || !next_due_known_ || static_cast<int32_t>(clock - next_due_) >= 0 ||
         static_cast<int32_t>(clock - last_pass_) < 0)
         resend_pass();
@@ -403,10 +449,45 @@ void net_transport::destroy() {
     session_.reset();
 }
 
+bool net_transport::owes_anything() const {
+    if (!session_) return false;
+    if (!queue_.empty()) return true;
+    for (int32_t p = 0; p < net_max_slots; ++p)
+        if (owed_[static_cast<std::size_t>(p)] > 0 && session_->player_active(p) != 0) return true;
+    return false;
+}
+
+void net_transport::linger(uint32_t limit_ms) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    clock::time_point last = start;
+    while (owes_anything()) {
+        const clock::time_point now = clock::now();
+        if (now - start >= std::chrono::milliseconds(limit_ms)) return;
+        // On the virtual clock (a key stream's frame time) the wait moves it
+        // on by the real time it takes, or nothing would fall due.
+        if (host::virtual_clock_on()) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            if (spent > 0) host::advance_virtual_clock(static_cast<uint32_t>(spent));
+        }
+        last = now;
+        try {
+            pump(3600.0f);
+            resend_blocking(true);
+        } catch (const connection_error&) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void end_network() {
     if (g_net_transport == nullptr) return;
     net_transport* transport = g_net_transport;
     g_net_transport = nullptr;
+    // The last messages (a player's leaving) reach the others before the
+    // session's own leaving does.
+    transport->linger(net_linger_ms);
     transport->destroy();
     delete transport;
 }

@@ -26,6 +26,11 @@ constexpr uint8_t net_kind_empty = 130;  // what a free receive slot claims to h
 constexpr uint16_t net_first_sequence = 0xFF00;
 constexpr uint32_t net_resend_ms = 3001;
 constexpr int32_t net_piece_size = 192;
+// A gap asked for and still not filled is asked for again after twice the
+// mean round trip, and never sooner than this.
+constexpr uint32_t net_reask_least_ms = 200;
+// How long the end of network play waits for its last packets to be acknowledged.
+constexpr uint32_t net_linger_ms = 1500;
 
 // Reassembles the kind-8 pieces of one large buffer in the order they come.
 class large_buffer_reader {
@@ -55,8 +60,10 @@ struct net_transport_figures {
     uint64_t transmitted = 0; // copies sent to peers, first sends and resends
     uint64_t resent = 0;
     uint64_t resent_asked = 0;  // of those, at a peer's request
+    uint64_t resent_blocking = 0;  // of those, early: they held back packets waiting to go
     uint64_t acks_sent = 0;
     uint64_t requests_sent = 0;
+    uint64_t requests_again = 0;  // of those, for a gap asked for before
     uint64_t delivered = 0;
     uint64_t duplicates = 0;
     uint64_t old = 0;
@@ -88,6 +95,10 @@ public:
     void send_large(const uint8_t* data, int32_t length);
     int32_t mean_ping() const;
     void destroy();
+    // Until everything sent is acknowledged, or limit_ms of real time: the
+    // pump runs and what is owed goes again every few round trips.
+    void linger(uint32_t limit_ms);
+    bool owes_anything() const;
 
     // False once destroyed.
     bool has_session() const { return session_ != nullptr; }
@@ -115,6 +126,7 @@ private:
     bool send_waiting();
     void reset_player(int32_t player);
     void resend_pass();
+    void resend_blocking(bool closing = false);
     void pump(float max_silence);
     void handle(const uint8_t* packet, int32_t size, int32_t sender);
     void send_control(uint8_t kind, uint32_t value, int32_t player);
@@ -123,6 +135,7 @@ private:
     std::array<std::array<packet_bytes, 128>, net_max_slots> window_{};
     std::array<std::array<int32_t, 128>, net_max_slots> received_{};
     std::array<std::array<uint32_t, 4>, net_max_slots> requested_{};
+    std::array<std::array<uint32_t, 128>, net_max_slots> requested_at_{};
     std::array<uint16_t, net_max_slots> next_expected_{};
     std::array<packet_bytes, 256> ring_{};
     std::array<std::array<int32_t, 256>, net_max_slots> done_{};

@@ -75,10 +75,13 @@ void net_player_brain::apply_input_packet(const uint8_t* packet, size_t size) {
     // has_rudder and has_hat of the joystick.
     stick.device_field[4] = (setting & 64) != 0 ? 1 : 0;
     stick.device_field[5] = (setting & 128) != 0 ? 1 : 0;
+    // Six schemes exist: values 6 and 7 from a peer change none.
     const int32_t value = setting & 7;
     const int32_t load = network_running() != 0 ? 0 : 1;
-    if (value != scheme) set_scheme(value, load);
-    if (value != control_mode()) set_sword_mode(value, load);
+    if (value < scheme_count) {
+        if (value != scheme) set_scheme(value, load);
+        if (value != control_mode()) set_sword_mode(value, load);
+    }
     auto& queue = *static_cast<key_queue*>(keyboard);
     const int32_t count = std::min<int32_t>(packet[22], key_queue::events_per_step);
     for (int32_t i = 0; i < count; ++i) {

@@ -37,6 +37,8 @@ void use_net_player_devices(net_player_device_table* table);
 class net_player_brain : public player_brain {
 public:
     static constexpr int32_t packet_size = 36;
+    // The values of the Control setting, 0 to 5.
+    static constexpr int32_t scheme_count = 6;
 
     // The player index is the actor's number; an actor numbered outside 0
     // to 3 gets the devices of player 0 and no entry in the brain table.

@@ -37,6 +37,7 @@
 #include "platform/keyboard.h"
 #include "platform/net_session.h"
 #include "platform/net_transport.h"
+#include "platform/speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_role.h"
 #include "tests/support/data_fixture.h"
@@ -146,6 +147,9 @@ int lockstep_peer(const std::vector<std::string>& a) {
 
         test_support::build_arena_match(players, local);
         game_object->start_play();
+        // Or every machine has the hero's voice: each machine's hero is
+        // another fighter, so each says lines of its own.
+        if (corrupt_kind == "voice") g_hero_speaker = load_speech("hero", "misc\\speech.lst", nullptr, 0);
         int32_t last = 0;
         stop_request stop;
         char name[260]{};
@@ -179,6 +183,24 @@ int lockstep_peer(const std::vector<std::string>& a) {
             // Or only its view changes: its camera becomes one that takes
             // the movement keys from the hero.
             if (last == corrupt_step && corrupt_kind == "scout") camera_object.make_current(camera::scout_index);
+            // Or its player leaves the match: the game ends here, and tells the others.
+            if (last == corrupt_step && corrupt_kind == "leave") {
+                delete game_object;
+                game_object = nullptr;
+                say("left");
+                break;
+            }
+        }
+        if (game_object != nullptr) {
+            std::string cast = "cast";
+            for (const auto& f : game_object->cast.actors)
+                if (f != nullptr) cast += " " + std::to_string(f->number);
+            say(cast);
+        }
+        if (g_hero_speaker != nullptr) {
+            int32_t said = 0;
+            for (const speech_line& l : g_hero_speaker->lines) said += l.said != 0 ? 1 : 0;
+            say("voice " + std::to_string(said));
         }
         say("done");
         while (!stdin_says_quit()) {
@@ -193,6 +215,7 @@ int lockstep_peer(const std::vector<std::string>& a) {
     }
     delete game_object;
     game_object = nullptr;
+    while (!speech_set::speakers().empty()) speech_set::speakers().back()->destroy();
     if (g_key_stream != nullptr) std::fclose(g_key_stream);
     g_key_stream = nullptr;
     end_network();
@@ -350,6 +373,48 @@ TEST_F(lockstep, a_machine_whose_camera_would_take_the_hero_keys_still_steps_the
     ASSERT_TRUE(start_match(2, nullptr, 1, 30, "scout"));
     ASSERT_TRUE(wait_all_done());
     expect_equal_worlds();
+    quit_all();
+}
+
+// Three players, and the third leaves the match at step 40: the two others
+// play on with a cast without its fighter, in the same world at every step.
+TEST_F(lockstep, a_player_who_leaves_is_dropped_at_the_same_step_everywhere_and_the_others_play_on) {
+    ASSERT_TRUE(start_match(3, nullptr, 2, 40, "leave"));
+    ASSERT_TRUE(wait_all_done());
+    EXPECT_TRUE(said(*peers_[2], "left"));
+    const std::map<int32_t, std::string> host_steps = steps_of(*peers_[0]);
+    EXPECT_EQ(host_steps.size(), static_cast<size_t>(match_steps)) << "the others played every step";
+    EXPECT_EQ(steps_of(*peers_[1]), host_steps);
+    for (const auto& [step, state] : steps_of(*peers_[2])) EXPECT_EQ(host_steps.at(step), state) << "step " << step;
+    // The fighters of the two who stayed, by their slots, and the orc (3).
+    const auto line_of = [](const child_process& p, const std::string& word) {
+        for (const std::string& l : p.lines())
+            if (l.rfind(word, 0) == 0) return l;
+        return std::string();
+    };
+    const std::string left_slot = line_of(*peers_[2], "slot ").substr(5);
+    const std::string stayed = left_slot == "1" ? "cast 0 2 3" : "cast 0 1 3";
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_FALSE(said(*peers_[k], "desync")) << k;
+        EXPECT_FALSE(said(*peers_[k], "stopped")) << k;
+        EXPECT_EQ(line_of(*peers_[k], "cast"), stayed) << k;
+    }
+    quit_all();
+}
+
+// Each machine's hero is another fighter, so each machine says lines of
+// its own hero and draws from the shared random stream for them: from then
+// on the stream differs between machines and so may the sounds it chooses,
+// but nothing the fight computes hangs on it.
+TEST_F(lockstep, heroes_who_speak_their_own_lines_on_each_machine_leave_the_worlds_alike) {
+    ASSERT_TRUE(start_match(2, nullptr, -1, -1, "voice"));
+    ASSERT_TRUE(wait_all_done());
+    expect_equal_worlds();
+    int32_t said = 0;
+    for (const auto& p : peers_)
+        for (const std::string& l : p->lines())
+            if (l.rfind("voice ", 0) == 0) said += std::stoi(l.substr(6));
+    EXPECT_GT(said, 0) << "a hero spoke";
     quit_all();
 }
 

@@ -4,6 +4,7 @@
 // may send that must change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -160,6 +161,113 @@ TEST_F(net_transport_test, a_lost_packet_is_asked_for_once_and_the_stream_waits_
     EXPECT_EQ(host.figures().resent, 1u);
     EXPECT_EQ(debug_.find("Packet dropped."), debug_.rfind("Packet dropped."));
     EXPECT_EQ(peers[1]->session().dropped(0), 1);
+}
+
+// A gap is asked for again when its request or the resend was lost, a few
+// round trips later (never before net_reask_least_ms), well before the
+// sender's timed resend; and a gap across the wrap of the 128 slot indices
+// is asked for like any other.
+TEST_F(net_transport_test, a_gap_is_asked_again_when_its_request_is_lost_and_across_the_slot_wrap) {
+    struct gap_case {
+        const char* what;
+        int32_t delivered_first;          // packets that arrive before the gap
+        std::vector<uint16_t> lost;        // first copies lost
+        bool lose_first_request;
+        std::vector<std::string> requests;  // the debugger lines, in order
+    };
+    const std::vector<gap_case> cases{
+        {"a lost request", 1, {0xFF01}, true,
+         {"Request packet 65281 (got packet 65282)\n", "Request packet 65281 (got packet 65284)\n"}},
+        {"the wrap of the slot index", 127, {0xFF7F, 0xFF80}, false,
+         {"Request packet 65407 (got packet 65409)\n", "Request packet 65408 (got packet 65409)\n"}},
+    };
+    for (const gap_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::memory_net_hub hub;
+        auto peers = make_net_session(hub, 1);
+        exchange(peers);
+        const uint32_t host_id = id(peers, 0), joiner_id = id(peers, 1);
+        std::vector<uint16_t> lost = c.lost;
+        bool request_lost = !c.lose_first_request;
+        hub.set_filter([&](uint32_t f, uint32_t t, const uint8_t* data, std::size_t) {
+            if (f == joiner_id && t == host_id && data[1] == 0x7E && !request_lost) return request_lost = true;
+            if (t != joiner_id || data[1] != game_kind) return false;
+            const auto at = std::find(lost.begin(), lost.end(), sequence_of(data));
+            if (at == lost.end()) return false;
+            lost.erase(at);
+            return true;
+        });
+        auto& host = *peers[0]->transport;
+        auto& joiner = *peers[1]->transport;
+        uint8_t buffer[net_max_packet]{};
+        int32_t from = -1;
+        int32_t sent = 0;
+        const auto send = [&] { host.send(net_text_packet(game_kind, std::to_string(sent++)).data(), flag_set{}); };
+        std::vector<std::string> got;
+        const auto collect = [&] {
+            host.receive(buffer, from, 0, 60.0f);
+            for (int32_t n; (n = joiner.receive(buffer, from, 0, 60.0f)) != 0;)
+                got.emplace_back(reinterpret_cast<char*>(buffer) + 4, static_cast<std::size_t>(n - 4));
+        };
+        while (sent < c.delivered_first) {
+            send();
+            collect();
+        }
+        debug_.clear();
+        for (std::size_t k = 0; k <= c.lost.size(); ++k) send();
+        collect();
+        // The next packet, a moment later, asks nothing more; one after the
+        // least wait asks again for what is still missing.
+        host::advance_virtual_clock(net_reask_least_ms - 1);
+        send();
+        collect();
+        host::advance_virtual_clock(1);
+        send();
+        collect();
+        collect();
+        std::vector<std::string> requests;
+        for (std::size_t at = debug_.find("Request packet"); at != std::string::npos;
+             at = debug_.find("Request packet", at + 1))
+            requests.push_back(debug_.substr(at, debug_.find('\n', at) + 1 - at));
+        EXPECT_EQ(requests, c.requests);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(sent));
+        for (int32_t i = 0; i < sent; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+        EXPECT_EQ(host.figures().resent, c.lost.size());
+        peers.clear();
+    }
+}
+
+// A sender held back by a window of packets in flight sends the oldest ones
+// again after a few round trips: the acknowledgement that was lost comes
+// back, and what waited goes out long before the timed resend.
+TEST_F(net_transport_test, a_sender_held_by_its_window_sends_its_oldest_packets_again_sooner) {
+    auto peers = make_net_session(hub_, 1);
+    exchange(peers);
+    const uint32_t joiner_id = id(peers, 1);
+    int acks_of_first = 0;
+    hub_.set_filter([&](uint32_t f, uint32_t, const uint8_t* data, std::size_t) {
+        return f == joiner_id && data[1] == 0x7F && u32_at(data + 4) == 0xFF00 && ++acks_of_first == 1;
+    });
+    auto& host = *peers[0]->transport;
+    std::vector<delivery> got;
+    for (int i = 0; i < 129; ++i) {
+        host.send(net_text_packet(game_kind, std::to_string(i)).data(), flag_set{});
+        const auto round = exchange(peers, 1);
+        got.insert(got.end(), round[1].begin(), round[1].end());
+    }
+    EXPECT_EQ(host.waiting(), 1u);
+    EXPECT_EQ(got.size(), 128u);
+    host::advance_virtual_clock(net_reask_least_ms - 1);
+    exchange(peers, 2);
+    EXPECT_EQ(host.waiting(), 1u) << "not before the least wait";
+    host::advance_virtual_clock(1);
+    const auto round = exchange(peers, 3);
+    got.insert(got.end(), round[1].begin(), round[1].end());
+    EXPECT_EQ(host.waiting(), 0u);
+    ASSERT_EQ(got.size(), 129u);
+    EXPECT_EQ(std::string(got.back().bytes.begin() + 4, got.back().bytes.end()), "128");
+    EXPECT_EQ(acks_of_first, 2);
+    EXPECT_EQ(host.figures().resent_blocking, 1u);
 }
 
 TEST_F(net_transport_test, an_unacknowledged_packet_goes_again_after_3001_ms_and_silence_spurts) {

@@ -55,7 +55,8 @@ struct held_datagram {
 
 }  // namespace
 
-lossy_relay::lossy_relay(uint16_t host_port, const relay_plan& plan) : host_port_(host_port), plan_(plan) {
+lossy_relay::lossy_relay(uint16_t host_port, const relay_plan& plan)
+    : host_port_(host_port), plan_(plan), faults_on_(!plan.faults_wait_for_start) {
     listen_ = open_socket(0);
     if (listen_ < 0) return;
     port_ = port_of(listen_);
@@ -93,9 +94,25 @@ void lossy_relay::run() {
     uint64_t passed = 0;
     uint64_t outage_end = 0;
 
-    const auto forward = [&](int socket, const sockaddr_in& to, const uint8_t* bytes, std::size_t size) {
+    bool host_silent = false;
+    bool spoiled = false;
+    const auto forward = [&](int socket, const sockaddr_in& to, uint8_t* bytes, std::size_t size, bool to_host) {
         const uint64_t t = now_ms();
         const std::lock_guard<std::mutex> hold(figures_lock_);
+        // A data datagram of the session: the game's packet after the 40-byte
+        // header and the two player ids.
+        const bool data = size >= 52 && std::memcmp(bytes, "TVNS", 4) == 0 && bytes[5] == 13;
+        uint8_t* packet = bytes + 48;
+        if (data && !to_host && plan_.silence_host_at_link_up && packet[0] == 132 && packet[1] == 7) host_silent = true;
+        if (host_silent && !to_host) {
+            ++figures_.host_silenced;
+            return;
+        }
+        if (!faults_on_) {
+            ::sendto(socket, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ++figures_.passed;
+            return;
+        }
         if (plan_.outage_ms != 0 && plan_.outage_after != 0 && passed == plan_.outage_after && outage_end == 0)
             outage_end = t + plan_.outage_ms;
         if (outage_end != 0 && t < outage_end) {
@@ -106,6 +123,21 @@ void lossy_relay::run() {
         if (draw(1000) < plan_.loss_per_mille) {
             ++figures_.lost;
             return;
+        }
+        // Only a copy that goes on is spoiled.
+        if (data && to_host && !spoiled && plan_.spoil_input_from >= 0 && size == 48 + 36 && packet[0] == 36 &&
+            packet[1] == 0) {
+            const uint32_t number = packet[24] | (packet[25] << 8) | (packet[26] << 16) |
+                                    (static_cast<uint32_t>(packet[27]) << 24);
+            if (number >= static_cast<uint64_t>(plan_.spoil_input_from)) {
+                // The transport's sequence number stays: the spoiled message
+                // takes the place of the input in the joiner's stream.
+                packet[0] = 0x24;
+                packet[1] = 0x4d;
+                std::memset(packet + 4, 0, 32);
+                spoiled = true;
+                ++figures_.spoiled;
+            }
         }
         const int copies = draw(1000) < plan_.duplicate_per_mille ? 2 : 1;
         if (copies == 2) ++figures_.duplicated;
@@ -143,10 +175,10 @@ void lossy_relay::run() {
                     m.upstream = open_socket(0);
                     if (m.upstream < 0) continue;
                 }
-                forward(m.upstream, host, buffer.data(), static_cast<std::size_t>(got));
+                forward(m.upstream, host, buffer.data(), static_cast<std::size_t>(got), true);
             } else {
                 // From the host (only it knows the upstream socket).
-                forward(listen_, members[keys[i]].address, buffer.data(), static_cast<std::size_t>(got));
+                forward(listen_, members[keys[i]].address, buffer.data(), static_cast<std::size_t>(got), false);
             }
         }
         const uint64_t t = now_ms();

@@ -19,6 +19,15 @@ struct relay_plan {
     // After this many datagrams passed, nothing passes for outage_ms.
     uint64_t outage_after = 0;
     uint32_t outage_ms = 0;
+    // The first frame input a member sends whose input number is at least
+    // this becomes a message of no kind: length 0x24, kind 0x4d, its own
+    // sequence number, and 32 zero bytes.
+    int64_t spoil_input_from = -1;
+    // From the host's first link-up message of play (kind 7, 132 bytes) on,
+    // nothing the host sends reaches a member.
+    bool silence_host_at_link_up = false;
+    // Everything passes untouched until start_faults is called.
+    bool faults_wait_for_start = false;
 };
 
 struct relay_figures {
@@ -27,6 +36,8 @@ struct relay_figures {
     uint64_t duplicated = 0;
     uint64_t delayed = 0;
     uint64_t silenced = 0;
+    uint64_t spoiled = 0;
+    uint64_t host_silenced = 0;
 };
 
 class lossy_relay {
@@ -39,6 +50,8 @@ public:
 
     // The port members send to; 0 when no socket could be opened.
     uint16_t port() const { return port_; }
+    // The plan's losses, copies, delays and outage begin now.
+    void start_faults() { faults_on_ = true; }
     relay_figures figures();
 
 private:
@@ -51,6 +64,7 @@ private:
     relay_figures figures_;
     std::mutex figures_lock_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> faults_on_{true};
     std::thread thread_;
 };
 
