@@ -24,6 +24,7 @@
 #include "platform/display.h"
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
+#include "platform/net_transport.h"
 #include "platform/pixel_buffer.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
@@ -95,6 +96,13 @@ std::string folder_of(const std::string& path) {
 void post_quit(int32_t code) {
     g_quit_posted = true;
     g_quit_code = code;
+}
+
+// A copy that hosts, joins or waits on a network page must read its sockets
+// and answer its peers without the focus: the other copy of a game on one
+// desktop holds it.
+bool network_needs_frames() {
+    return g_net_transport != nullptr || (game_object != nullptr && network_running() != 0);
 }
 
 }  // namespace
@@ -214,7 +222,7 @@ int32_t run_message_loop() {
         while (host::poll_window_event(event)) handle_window_event(event);
         bool quit = g_quit_posted;
         if (quit) break;
-        if (g_app_active != 0 || (game_object != nullptr && network_running() != 0)) {
+        if (g_app_active != 0 || network_needs_frames()) {
             run_application_frame(g_main_window);
             // Nothing changed: sleep until an event comes or one display
             // frame has passed, the soonest a page's picture or fade can need

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,12 +26,14 @@
 #include "host/video.h"
 #include "host/window.h"
 #include "platform/keyboard.h"
+#include "platform/net_transport.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "render/font.h"
 #include "render/palette_manager.h"
 #include "tests/support/config_home.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/net_peers.h"
 #include "tests/support/start_up_data.h"
 
 namespace {
@@ -377,4 +380,28 @@ TEST_F(shell_test, still_frames_wait_for_events_unless_a_key_stream_runs) {
         EXPECT_EQ(counter.frames, 6) << c.label;
         EXPECT_EQ(host::memory_window_state().waits > 0, c.waits) << c.label;
     }
+}
+
+// The other copy of a network game on one desktop holds the focus: a copy
+// that lost it keeps stepping its pages while it hosts, joins or waits on a
+// network page, so that its sockets are read and its peers answered.
+TEST_F(shell_test, an_inactive_copy_runs_its_frames_while_a_network_transport_is_open) {
+    class losing_focus_page : public counting_page {
+    public:
+        void update() override {
+            if (frames == 1) host::push_window_event({host::window_event_kind::activation, 0});
+            counting_page::update();
+        }
+    };
+    host::memory_net_hub hub;
+    std::unique_ptr<test_support::net_peer> peer = test_support::make_net_peer(hub);
+    // The shut-down ends the network, deleting the transport.
+    g_net_transport = peer->transport.release();
+    losing_focus_page counter;
+    counter.leave_after = 6;
+    g_first_page = &counter;
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(g_app_active, 0);
+    EXPECT_EQ(counter.frames, 6);
+    EXPECT_EQ(g_net_transport, nullptr);
 }
