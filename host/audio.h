@@ -138,7 +138,11 @@ private:
 };
 
 // Adds the playing buffers into 16-bit output with linear interpolation
-// between source frames and clipping. mix() never waits: when the main
+// between source frames. Many loud voices together would pass full scale:
+// a limiter keeps the mix under it (its gain falls at once when a piece of
+// output would be too loud and comes back over a tenth of a second), and
+// what still reaches the top is rounded off softly, never clipped. A mix
+// below the limit passes unchanged. mix() never waits: when the main
 // thread holds the lock it writes silence for that piece.
 class audio_mixer {
 public:
@@ -159,7 +163,15 @@ private:
     audio_buffer* voices_[mixer_voice_capacity]{};
     uint32_t out_rate_ = 22050;
     uint16_t out_channels_ = 2;
+    float limiter_gain_ = 1.0f;
 };
+
+// The mix's headroom: the limiter holds the output's peaks to this, and
+// samples beyond the knee are rounded off below full scale.
+inline constexpr int32_t mixer_limit = 30000;
+inline constexpr int32_t mixer_knee = 28000;
+// A summed sample rounded off softly above the knee, never past full scale.
+int16_t soft_limit(float sample);
 
 // The sound device: its primary format is the output format of the mixer.
 class audio_device {
