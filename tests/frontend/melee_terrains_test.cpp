@@ -1,11 +1,13 @@
-// Every terrain the arena offers can be fought in: the sample set's terrain
-// list, read as start-up reads it, each terrain built by the melee loading
-// page with four fighters of the character list and played for 100 steps.
+// Every terrain and every character the arena offers can be fought with:
+// the sample set's lists, read as start-up reads them, each fight built by
+// the melee loading page and played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "actors/actor.h"
 #include "frontend/melee_loading_page.h"
@@ -113,6 +115,44 @@ TEST_F(every_terrain, each_listed_terrain_is_built_with_four_fighters_and_plays_
         delete game_object;
         game_object = nullptr;
     }
+}
+
+// Each character of the list is a fighter of its own that the player can
+// fight as: built in the player's slot against the next one, it plays, and
+// no two characters share their hit points.
+TEST_F(every_terrain, every_listed_character_is_a_fighter_of_its_own_the_player_can_fight_as) {
+    ASSERT_EQ(actor_entries.count(), 9) << "None and the eight characters of the ring";
+    std::vector<float> hit_points;
+    for (int32_t c = 1; c < actor_entries.count(); ++c) {
+        const std::string& name = actor_titles[c];
+        melee_setup_object = melee_setup("Ann Lee");
+        melee_setup_object.terrain = 0;
+        test_support::set_up_endless_match();
+        melee_setup_object.character = {c, c % (actor_entries.count() - 1) + 1, 0, 0};
+        melee_setup_object.team = {0, 1, -1, -1};
+        current_page = &g_melee_loading_page;
+        g_melee_loading_page.open();
+        g_melee_loading_page.flags |= page::opened;
+        g_melee_loading_page.target = nullptr;
+        for (int32_t i = 0; i < 3; ++i) g_melee_loading_page.update();
+        ASSERT_EQ(g_melee_loading_page.target, first_game_page()) << name << ": " << told();
+        ASSERT_NE(game_object, nullptr) << name;
+        actor* player = game_object->cast.find_actor(0);
+        ASSERT_NE(player, nullptr) << name;
+        hit_points.push_back(player->hit_points());
+
+        test_support::memory_devices devices;
+        test_support::reset_play_counters();
+        game_object->start_play();
+        EXPECT_EQ(test_support::play_steps(devices, {}, 30).size(), 30u) << name << ": play stopped early";
+        delete_page_windows(&g_melee_loading_page);
+        g_melee_loading_page.close();
+        delete game_object;
+        game_object = nullptr;
+    }
+    std::vector<float> sorted = hit_points;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two characters alike";
 }
 
 }  // namespace
