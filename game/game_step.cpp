@@ -306,6 +306,9 @@ void game::step_world() {
 
 int32_t run_game_frame(game* g, stop_request& out, char* name) {
     play_running = 1;
+    // On 3D hardware the play view is drawn by the library from here on: the
+    // screen shows it instead of the software frame.
+    g_in_game_drawing = 1;
     // TODO: the texture-map line on the monochrome monitor (show_tmap) and
     // the profiler's sections.
 

@@ -12,6 +12,7 @@
 #include "host/debug_output.h"
 #include "platform/net_transport.h"
 #include "platform/sound_system.h"
+#include "base/config/game_config.h"
 #include "render/palette_manager.h"
 #include "render/weather.h"
 #include "ui/page.h"
@@ -62,8 +63,9 @@ void game::start_play() {
     }
     place_camera(*this);
     weather_object.start(100, 1000.0f, 0.0f);
-    // The next frame shows the real palette.
+    // The next frame shows the real palette; the 3D library takes it whole.
     palette_manager_object.mark_dirty(0, 256);
+    if (game_config_object.hardware_3d != 0) palette_manager_object.full_upload_pending = 1;
     if (page* current = get_current_page(); current != nullptr) current->redraw();
     stop_requested = 0;
     g_last_team_count = 2;
