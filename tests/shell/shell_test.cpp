@@ -405,3 +405,49 @@ TEST_F(shell_test, an_inactive_copy_runs_its_frames_while_a_network_transport_is
     EXPECT_EQ(counter.frames, 6);
     EXPECT_EQ(g_net_transport, nullptr);
 }
+
+// Without the focus the loop runs no frames, but for a network game and for
+// a page the program has just gone to, which is opened and drawn once.
+TEST_F(shell_test, a_frame_is_due_while_active_for_the_network_and_once_for_a_new_page) {
+    counting_page shown;
+    counting_page next;
+    host::memory_net_hub hub;
+    std::unique_ptr<test_support::net_peer> peer = test_support::make_net_peer(hub);
+    struct due_case {
+        const char* label;
+        int32_t active;
+        bool network;
+        page* current;
+        page* drawn;
+        int32_t due;
+    };
+    const due_case cases[] = {
+        {"active", 1, false, &shown, &shown, 1},
+        {"inactive_on_a_drawn_page", 0, false, &shown, &shown, 0},
+        {"inactive_with_a_network_transport", 0, true, &shown, &shown, 1},
+        {"inactive_on_a_page_not_drawn_yet", 0, false, &next, &shown, 1},
+        {"inactive_without_a_page", 0, false, nullptr, &shown, 0},
+    };
+    for (const due_case& c : cases) {
+        g_app_active = c.active;
+        g_net_transport = c.network ? peer->transport.get() : nullptr;
+        current_page = c.current;
+        EXPECT_EQ(frame_due(c.drawn), c.due) << c.label;
+    }
+    g_net_transport = nullptr;
+    current_page = nullptr;
+    g_app_active = 1;
+}
+
+// A window uncovered while the program runs no frames shows its last frame
+// again at once, and the page is redrawn whole by its next frame.
+TEST_F(shell_test, a_repaint_puts_the_last_frame_up_again_and_redraws_the_page) {
+    counting_page shown;
+    shown.flags = 0;
+    current_page = &shown;
+    const int32_t before = host::window_refresh_count();
+    handle_window_event({host::window_event_kind::repaint, 0});
+    EXPECT_EQ(host::window_refresh_count(), before + 1);
+    EXPECT_NE(shown.flags & page::redraw_all, 0u);
+    current_page = nullptr;
+}
