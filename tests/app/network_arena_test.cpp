@@ -102,6 +102,16 @@ protected:
 
     // Before each copy's command: headless unless a test names a display.
     std::string environment_ = "ASAN_OPTIONS=detect_leaks=0";
+    // The display both copies' windows are on, when they have one.
+    const test_support::x_display* x_ = nullptr;
+
+    // On one desktop only the copy with the focus runs its frames once the
+    // network game is over: the player clicks the window to look at it.
+    void look_at(const player_run& p) const {
+        if (x_ == nullptr) return;
+        const std::string pid = p.folder().read("pid.txt");
+        x_->xdotool("search --onlyvisible --pid " + pid.substr(0, pid.find('\n')) + " windowraise windowfocus");
+    }
 
     // The host's session "Duel" with the joiner in it; the port it took.
     void set_up_session(player_run& host, player_run& joiner, bool shots) {
@@ -178,9 +188,11 @@ protected:
         const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
         ASSERT_TRUE(wait_until([&] { return at_statistics(joiner) && at_statistics(host); }))
             << host.err() << joiner.err();
+        look_at(host);
         ASSERT_TRUE(host.idle(120));
-        ASSERT_TRUE(joiner.idle(120));
         ASSERT_TRUE(host.screenshot("8_host_statistics"));
+        look_at(joiner);
+        ASSERT_TRUE(joiner.idle(120));
         ASSERT_TRUE(joiner.screenshot("9_joiner_statistics"));
         // Both pages tell the same result: who fell, after how long, by whom.
         const fs::path kept = fs::path(TALVANE_BINARY_DIR) / host.kept();
@@ -241,6 +253,7 @@ TEST_F(network_arena, two_copies_on_one_x_display_fight_to_a_death_and_both_reac
     test_support::x_display x;
     if (!x.usable()) GTEST_SKIP() << "no X server (Xvfb): " << x.problem();
     environment_ = "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0";
+    x_ = &x;
     player_run host("net_x_host", "network_arena_x11");
     player_run joiner("net_x_join", "network_arena_x11");
     fight_to_a_death(host, joiner);
