@@ -153,6 +153,26 @@ float joint::effective_mass(float x, float y, float z) const {
     return 1.0f / (1.0f / mass + d * d / inertia);
 }
 
+float joint::restoring_force(const vec3& point) const {
+    // A chain is at most the seven arm joints and the body's turn; a looped
+    // one stops there.
+    constexpr int32_t longest_chain = 8;
+    float compliance = 0.0f;
+    int32_t n = 0;
+    for (const joint* j = this; j != nullptr && n < longest_chain; j = j->next, ++n) {
+        const float spring = j->inertia * j->servo.eff_accel;
+        // A joint without a spring of its own takes no part.
+        if (!(spring > 0.0f) || !std::isfinite(spring)) continue;
+        vec3 pivot{};
+        if (j->limb != nullptr && j->limb->body != nullptr) pivot = j->limb->body->position;
+        const vec3 lever = point - pivot;
+        // A push at the pivot itself turns nothing: a lever of at least one
+        // unit keeps the chain finite.
+        compliance += std::max(vec3::dot(lever, lever), 1.0f) / spring;
+    }
+    return compliance > 0.0f && std::isfinite(compliance) ? 1.0f / compliance : 0.0f;
+}
+
 // --- The block --------------------------------------------------------------
 
 std::array<joint*, 7> arm_control::chain() {

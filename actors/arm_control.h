@@ -39,6 +39,11 @@ struct joint {
     void take_impulse(vec3& dv, const vec3& p);
     void take_force(vec3& f, const vec3& p);
     float effective_mass(float x, float y, float z) const;
+    // The stiffness the chain from this joint offers against a push at a
+    // world point: each joint's servo spring (its inertia times its
+    // acceleration under the arm's load) acts through its lever to the
+    // point, and joints in a chain give way in series. 0 for a limp chain.
+    float restoring_force(const vec3& point) const;
 
     vec3 axis{};
     ::limb* limb = nullptr;

@@ -318,6 +318,9 @@ public:
     tether_record position_lock{};
     // The cap of damage taken in one hit; -1 = none.
     int32_t max_damage_takeable = -1;
+    // What the damage of this fighter's blade hits is multiplied by (a
+    // console code raises it); the saved record does not keep it.
+    float damage_factor = 1.0f;
     ai_objective_record ai_objective{};
     ::pouch pouch{};
     std::array<std::array<uint8_t, limb_bytes_per_row>, limb_rows> limb_bytes{};

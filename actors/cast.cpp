@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "behaviour/scripts/move_script.h"
 #include "frontend/melee_setup.h"
 #include "render/actor_meter.h"
+#include "render/palette_manager.h"
 #include "render/polygon.h"
 #include "world/blade_contact.h"
 #include "world/entity_names.h"
@@ -107,8 +109,20 @@ fighter* cast::load(const char* name, int32_t brain_kind, environment_reference*
         act.close();
         f->mirror_arm_pose(1);
         if (begins_no_case(file.c_str(), "earth")) {
-            // TODO: a later earth actor's glow on palette entries 248 to 251
-            // comes with the palette effects.
+            // The first earth actor of a level glows with the level; each
+            // later one gets a glow of its own, which lava heat drives.
+            bool earlier = false;
+            for (int32_t i = 0; i < slot; ++i) {
+                const fighter* other = actors[static_cast<size_t>(i)].get();
+                earlier = earlier || (other != nullptr && begins_no_case(other->directory.data(), "earth"));
+            }
+            if (earlier) {
+                auto glow = std::make_unique<color_oscillator>(palette_manager_object, 248, 251, 0, 2.0f, 1.0f, 0.1f,
+                                                               1.0f, 0.0f);
+                glow->wave->append_child(std::make_unique<oscillator_free>(1.0f, 0.1f, -0.1f, 0.0f));
+                f->glow = glow.get();
+                palette_effects.push_back(std::move(glow));
+            }
         } else if (begins_no_case(file.c_str(), "mantis")) {
             user_registry().set_string("mantis_seen", "y");
         }

@@ -47,6 +47,7 @@ struct hit_record {
 // or broken file throws file_error naming it.
 void read_frame_table(const char* file, int32_t* out, size_t count);
 
+class color_oscillator;
 class fighter : public actor {
 public:
     static constexpr int32_t script_table_size = 32;
@@ -276,6 +277,8 @@ public:
     // action_request := 2.
     // TODO: not while an item use runs.
     void request_action();
+    // The use request is taken (a trigger that waited for it fired).
+    void clear_action() { action_request = 0; }
     // The body radius, also kept in radius.
     float get_radius();
     int32_t busy = 0;
@@ -697,6 +700,9 @@ public:
     static void push_apart(fighter& a, fighter& b, float distance);
     // Lava heats the body by 10 a step, and it cools by 0.5 off lava.
     float body_heat = 98.7f;
+    // The glow of a later earth actor: a palette effect of the level (the
+    // palette effect list owns it) whose waves the lava's heat drives.
+    color_oscillator* glow = nullptr;
     // --- What the AI brain asks of the body ---
     // The leap request (a jump that keeps the current drives) and the
     // side-step request (a push along the vector, in the fighter's own
@@ -774,6 +780,8 @@ public:
     // blood colour stays this run's and the bindings are made again. Limbs
     // whose saved hit points are gone are cut off.
     void restore_state(std::span<const uint8_t, actor_attributes::record_size> saved);
+    // The polygons the attribute record notes as gored show the gore again.
+    void show_recorded_gore();
     void sever_dead_limb_tree(limb* l);
 };
 

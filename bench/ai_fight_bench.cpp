@@ -41,6 +41,7 @@
 #include "behaviour/brains/brain.h"
 #include "behaviour/scripts/move_script.h"
 #include "bench/sample_data.h"
+#include "game/game.h"
 #include "host/registry_store.h"
 #include "render/sprite.h"
 #include "render/water.h"
@@ -81,6 +82,8 @@ void load(loaded_level& l) {
     build_water_wave_table();
     delete_all_sprites();
     l.world.clear();
+    // The crate's pieces find their pictures in the level's folder, as in play.
+    current_terrain_folder = folder;
     open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
         l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);

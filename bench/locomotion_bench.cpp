@@ -12,6 +12,7 @@
 #include "actors/cast.h"
 #include "actors/fighter.h"
 #include "bench/sample_data.h"
+#include "game/game.h"
 #include "render/sprite.h"
 #include "render/water.h"
 #include "tools/writers/ter_writer.h"
@@ -47,6 +48,8 @@ void load(loaded_level& l) {
     build_water_wave_table();
     delete_all_sprites();
     l.world.clear();
+    // The crate's pieces find their pictures in the level's folder, as in play.
+    current_terrain_folder = folder;
     open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
         l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);

@@ -14,6 +14,7 @@
 #include "actors/cast.h"
 #include "actors/fighter.h"
 #include "bench/sample_data.h"
+#include "game/game.h"
 #include "render/sprite.h"
 #include "render/water.h"
 #include "tools/writers/ter_writer.h"
@@ -41,6 +42,8 @@ void BM_pose_update(benchmark::State& state) {
     g_environment_reference = &reference;
     build_water_wave_table();
     delete_all_sprites();
+    // The crate's pieces find their pictures in the level's folder, as in play.
+    current_terrain_folder = folder;
     open_terrain(world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     world.prepare_rooms();
     std::mt19937 random(1227u);

@@ -5,10 +5,12 @@
 // fighter (as the cast loads it), from the data roots in use.
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "actors/fighter.h"
 #include "base/token_file.h"
+#include "game/game.h"
 #include "render/iff.h"
 #include "render/palette_manager.h"
 #include "render/sprite.h"
@@ -38,12 +40,25 @@ inline void load_sample_level(loaded_level& l) {
     const std::string folder = std::string(level::folder) + "\\";
     delete_all_sprites();
     l.world.clear();
+    // The crate's pieces find their pictures in the level's folder, as in play.
+    current_terrain_folder = folder;
     open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const level::water_placement& w : level::waters())
         l.world.add_water((folder + w.model).c_str(), "", folder.c_str(), w.position.x, w.position.y, w.position.z);
     for (const auto& [fixture, room_name] : level::fixture_rooms())
         l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
     l.world.prepare_rooms();
+}
+
+// Both sword arms of the fighter to seeded servo targets within their limits.
+inline void swing_sword_arms(fighter& f, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        f.set_control_mode(hand);
+        f.set_servo_a_target(f.servo_a_min() + unit(random) * (f.servo_a_max() - f.servo_a_min()));
+        f.set_servo_b_target(f.servo_b_min() + unit(random) * (f.servo_b_max() - f.servo_b_min()));
+        f.set_servo_c_target(f.servo_c_min() + unit(random) * (f.servo_c_max() - f.servo_c_min()));
+    }
 }
 
 // The level's own palette and tables, as the level loader installs them.

@@ -103,9 +103,9 @@ game::game() {
     state = std::make_unique<game_state>();
     state->difficulty = game_config_object.difficulty_for_new_game(network_running());
     score_table_object.note_difficulty(state->difficulty);
-    // TODO: the locks, the teleport destinations, the item type table, the
-    // network devices, the rope list and the speech set of "misc\speech.lst"
-    // come with their owners.
+    // TODO: the teleport destinations, the item type table, the network
+    // devices, the rope list and the speech set of "misc\speech.lst" come
+    // with their owners.
     reset_polygonal_body_registry();
     if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
     saved_block.include_sizes[0] = program_file_size();

@@ -34,6 +34,7 @@
 #include "ui/page.h"
 #include "world/animation.h"
 #include "world/collision_step.h"
+#include "world/trigger.h"
 
 uint32_t g_pace_start_time = 0;
 int32_t g_pace_start_frame = 0;
@@ -290,7 +291,7 @@ void game::step_world() {
     }
     // The world objects wait for the first ten steps.
     if (g_frame_counter > g_warm_up_frames) {
-        // TODO: trigger sets join here with their owner.
+        for (auto& set : environment.trigger_sets) set->update();
         free_weapon::update_all();
         update_sprites();
         projectile::update_all();

@@ -431,8 +431,8 @@ static_assert(weapon_size == weapon::record_size);
 
 void game::save(const char* file_name, const char* description) {
     ++saves_asked;
-    // TODO: breakables that are breaking settle first (envir::reset_breakables)
-    // once breakables break.
+    // Pieces in flight are not saved: a breaking breakable settles first.
+    environment.reset_breakables();
     const std::vector<fighter*> actors = cast_in_order(cast);
     for (fighter* f : actors) f->release_held(1);
     // What the actors let go of is taken back however the save ends.
@@ -559,12 +559,7 @@ void game::save(const char* file_name, const char* description) {
             w->save_record(record);
             out.bytes(record.data(), record.size());
         }
-        out.word(locks.count());
-        for (int32_t i = 0; i < locks.count(); ++i) {
-            std::array<uint8_t, lock_size> record{};
-            locks[i].put(record);
-            out.bytes(record.data(), record.size());
-        }
+        locks.save(file);
 
         out.word(animated_tmap_list.count());
         for (int32_t i = 0; i < animated_tmap_list.count(); ++i)
@@ -586,11 +581,12 @@ void game::restore(host::file_stream& file, int32_t same_level) {
     stop_music();
     restored = 1;
     for (fighter* f : cast_in_order(cast)) f->release_held(0);
+    environment.reset_breakables();
     kill_all_event_threads();
     delete_all_sprites();
     // TODO: the rope list, animations, speakers, message queue, positional
-    // sounds, blood sprays, projectiles, missile packs, free weapons and
-    // breakables are emptied here once each can be.
+    // sounds, blood sprays, projectiles, missile packs and free weapons are
+    // emptied here once each can be.
     keep_tentacles = same_level != 0 ? 1 : 0;
 
     token_file scene_file(3);
@@ -637,6 +633,8 @@ void game::restore(host::file_stream& file, int32_t same_level) {
     const level_tables tables = environment.save_tables();
 
     for (const auto& f : environment.fixtures) f->restore(file, tables);
+    // The records put the broken ones out of their rooms.
+    environment.match_breakables_to_fixtures();
     for (fighter* f : actors) {
         std::array<uint8_t, attribute_size> attributes{};
         read_exact(file, attributes.data(), attributes.size(), restore_corrupt);
@@ -733,14 +731,7 @@ void game::restore(host::file_stream& file, int32_t same_level) {
         if (owner != nullptr && g_weapons.count < weapon_list::capacity)
             weapon::restore_record(record, *owner, owner->model_limb);
     }
-    read_exact(file, word.data(), word.size(), restore_corrupt);
-    std::vector<lock> saved_locks(static_cast<size_t>(record_bytes::get_i32(word.data())));
-    for (lock& l : saved_locks) {
-        std::array<uint8_t, lock_size> record{};
-        read_exact(file, record.data(), record.size(), restore_corrupt);
-        l = lock::get(record);
-    }
-    locks.restore(saved_locks);
+    locks.restore(file);
     read_exact(file, word.data(), word.size(), restore_corrupt);
     const int32_t frames = std::min(record_bytes::get_i32(word.data()), animated_tmap_list.count());
     for (int32_t i = 0; i < frames; ++i) {

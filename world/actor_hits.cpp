@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "actors/actor.h"
@@ -15,7 +16,18 @@
 #include "base/config/game_config.h"
 #include "base/config/game_mode.h"
 #include "base/data_file.h"
+#include "base/errors.h"
 #include "base/token_file.h"
+#include "game/game.h"
+#include "platform/force_feedback.h"
+#include "platform/speech.h"
+#include "render/palette_manager.h"
+#include "render/sprite.h"
+#include "render/texture.h"
+#include "world/animation.h"
+#include "world/floor.h"
+#include "world/level_env.h"
+#include "world/moving_object.h"
 #include "frontend/melee_setup.h"
 #include "render/polygon.h"
 #include "world/blade_contact.h"
@@ -100,6 +112,23 @@ bool blood_allowed(actor& victim, int32_t by_weapon) {
 // Gore notes cover the first 64 polygons of a limb, as the saved record does.
 constexpr int32_t gore_note_polygons = actor_attributes::limb_bytes_per_row;
 
+// The hero's own lines (the speaker refuses any other folder).
+void say(actor& speaker, int32_t line, float seconds) {
+    if (g_hero_speaker != nullptr) g_hero_speaker->say_command_line(&speaker, line, seconds, 0, 0);
+}
+
+bool is_hero_character(const actor* a) { return a != nullptr && a->is_hero_directory() != 0; }
+
+// Lines of the hero's voice a hit brings.
+constexpr int32_t line_lost_limb = 9;
+constexpr int32_t line_struck = 10;
+constexpr int32_t line_landed_blow = 11;
+constexpr int32_t line_took_head = 12;
+constexpr int32_t line_took_limb = 13;
+constexpr int32_t line_struck_on_rope = 14;
+constexpr int32_t line_out_of_fire = 16;
+constexpr int32_t line_on_fire = 18;
+
 }  // namespace
 
 namespace {
@@ -167,9 +196,11 @@ float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, 
         allowed = 1;
     else if (dismember == 1)
         allowed = victim.is_alive();
-    // TODO: a level animation's own limb-loss flag decides while it drives
-    // the actor; until animations carry it, such an actor keeps its limbs.
-    if (allowed != 0 && victim.external_animation != 0) allowed = 0;
+    // A level animation that drives the actor decides by its own flag.
+    if (allowed != 0 && victim.external_animation != 0) {
+        const animation* playing = the_animation_list().find_for_actor(&victim);
+        allowed = playing != nullptr ? playing->allow_severing : 0;
+    }
     int32_t minimum = 1;
     if (by_weapon == 0 && slot != neck && slot != head) {
         minimum = 2;
@@ -185,8 +216,10 @@ float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, 
         victim.play_sever_sound();
         const vec3 velocity = g_blade_contacts.query.blade_motion * (g_rate_per_second / 3.0f);
         sever_request r{&victim, struck, velocity, nullptr, victim.blood_color(), by_weapon};
-        // TODO: the victim's and the attacker's spoken lines (9, 12, 13)
-        // come with speech.
+        const bool head_or_neck = slot == neck || slot == head;
+        if (by_weapon == 1 && is_hero_character(&victim) && !head_or_neck) say(victim, line_lost_limb, 0.3f);
+        if (attacker != nullptr && is_hero_character(attacker) && by_weapon == 1 && victim.is_alive() != 0)
+            say(*attacker, head_or_neck ? line_took_head : line_took_limb, 0.4f);
         // Two blows on one limb in a step, or on a limb whose parent is
         // already going, take off nothing more: such a cut is not counted.
         const bool counts = attacker != nullptr && !g_sever_list.covers(struck);
@@ -200,6 +233,12 @@ float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, 
             if (slot == neck || slot == head) melee_setup_object.count_severed_b(attacker->number);
         }
     }
+    if (cut == 0 && attacker != nullptr && by_weapon == 1) {
+        if (is_hero_character(&victim))
+            say(victim, f != nullptr && f->on_rope != 0 ? line_struck_on_rope : line_struck, 0.5f);
+        else if (is_hero_character(attacker))
+            say(*attacker, line_landed_blow, 0.3f);
+    }
     if (hurt != 0 && by_weapon == 1 && f != nullptr) f->cry_out(slot, d, cut);
     if (pending_row.open) {
         pending_row.limb = limb_name(slot);
@@ -210,6 +249,13 @@ float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, 
         pending_row.cut = cut != 0;
     }
     return static_cast<float>(d);
+}
+
+void show_gore(const actor& victim, polygon& p) {
+    const std::string name = terrain_texture_path(victim.directory.data(), "GORE.TXM");
+    replacement_texture_name.fill('\0');
+    name.copy(replacement_texture_name.data(), replacement_texture_name.size() - 1);
+    p.replace_texture(true);
 }
 
 void spray_gore(limb* struck, int32_t particles, actor& victim, int32_t by_weapon) {
@@ -225,8 +271,7 @@ void spray_gore(limb* struck, int32_t particles, actor& victim, int32_t by_weapo
             g_blood_sprays.spawn(victim.room(), p.world_centroid, velocity, particles, victim.blood_color(), 0xffff,
                                  victim.floor_height(), g_frames_per_second * 10, blood_spray::fading);
         if (particles > 25 && by_weapon == 1 && victim.bleeds() > 0) {
-            // TODO: the gore texture replaces the polygon's once textures can
-            // be swapped by name; the note below already restores it.
+            show_gore(victim, p);
             fighter* f = as_fighter(&victim);
             if (game_config_object.god_mode == 0 && f != nullptr && static_cast<int32_t>(i) < gore_note_polygons)
                 f->attributes->set_limb_byte(slot_of(struck), static_cast<int32_t>(i), 1);
@@ -269,8 +314,8 @@ void apply_blade_hit(const blade_contact& record) {
     float damage = 0.0f;
     if (record.priority != 0) {
         damage = w->hit_damage(limb_motion.x, limb_motion.y, limb_motion.z, struck);
-        // TODO: the striker's own damage factor joins with its attribute.
-        if (fs != nullptr) damage = std::min(damage, fs->attributes->value(MAX_DAMAGE));
+        if (fs != nullptr)
+            damage = std::min(damage, fs->attributes->value(MAX_DAMAGE)) * fs->attributes->damage_factor;
     }
     float dealt = 0.0f;
     if (damage > 0.0f) {
@@ -286,7 +331,12 @@ void apply_blade_hit(const blade_contact& record) {
         write_row(pending_row);
     }
     pending_row.open = false;
-    // TODO: the hero's force-feedback jolt comes with force feedback.
+    if (striker != nullptr && striker->environment != nullptr && striker->environment->cast != nullptr &&
+        striker->environment->cast->hero() == striker &&
+        force_block_field(force_field::hit_pending) == 0) {
+        const vec3 motion = s.query.blade_motion;
+        play_force_hit_effect(striker, motion * -1.0f, static_cast<int32_t>(vec3::length(motion) + 40.0f));
+    }
     if (fighter* fv = as_fighter(victim); fv != nullptr && w->flags.test_bit(weapon::flag_pushes) != 0) {
         const float m = w->mass;
         const float total = fv->attributes->value(MASS) + m;
@@ -306,21 +356,122 @@ heat_row heat_of_race(float race) {
     return rows[static_cast<size_t>(i)];
 }
 
+namespace {
+
+// The game keeps one fire sprite and two looping sounds per cast slot (its
+// respawn puts the fire out by slot); there is none outside play.
+bool lava_slot(const actor& a, int32_t& slot) {
+    if (game_object == nullptr) return false;
+    for (slot = 0; slot < game::lava_slots; ++slot)
+        if (game_object->cast.actors[static_cast<size_t>(slot)].get() == &a) return true;
+    return false;
+}
+
+void loop_sound(positional_sound& sound) {
+    if (sound.is_playing() == 0) sound.play(32767, 1, 1.0f, 0);
+}
+
+void stop_sound(positional_sound& sound) {
+    if (sound.is_playing() != 0) sound.stop();
+}
+
+// The fire of an actor standing in lava: made on the first step in it, then
+// kept at its feet and in its room.
+void keep_fire(fighter& f, int32_t slot, float fire_height) {
+    sprite*& fire = game_object->lava_fire[static_cast<size_t>(slot)];
+    // A level whose folder has no fire picture burns without flames; it is
+    // not looked for again on every step.
+    static std::string missing_fire;
+    const std::string name = current_terrain_folder + "LVAFIRE.TXM";
+    if (fire == nullptr && name != missing_fire) {
+        tmap* map = nullptr;
+        try {
+            map = create_tmap(name.c_str(), "", {50.0f, 108.0f, 50.0f}, {0.0f, 180.0f, 0.0f}, 0, 1, 0);
+        } catch (const file_error&) {
+            missing_fire = name;
+        }
+        if (map != nullptr) {
+            const vec3 still{};
+            fire = new sprite(map, 50.0f, 108.0f, 50.0f, {0.0f, 180.0f, 0.0f}, &still, 0x20000u, -1);
+            sprite_body(*fire).update_room();
+            fire->active = 1;
+            if (is_hero_character(&f)) say(f, line_on_fire, 0.25f);
+        }
+    }
+    loop_sound(game_object->lava_sounds[static_cast<size_t>(slot)]);
+    if (fire == nullptr) return;
+    moving_object& body = sprite_body(*fire);
+    body.set_position({f.position_.x, fire_height + fire->height / 2.0f, f.position_.z});
+    body.set_room(f.room());
+    sprite_body_changed(*fire);
+}
+
+void put_out_fire(fighter& f, int32_t slot) {
+    sprite*& fire = game_object->lava_fire[static_cast<size_t>(slot)];
+    if (fire != nullptr) {
+        delete fire;
+        fire = nullptr;
+        if (is_hero_character(&f)) say(f, line_out_of_fire, 0.0f);
+    }
+    stop_sound(game_object->lava_sounds[static_cast<size_t>(slot)]);
+}
+
+// The glow of an earth actor follows its heat: faster and brighter as it
+// nears the heat that burns others. Only a glow still in the level's list
+// of palette effects is touched.
+void drive_glow(fighter& f, const heat_row& heat) {
+    const bool listed = std::any_of(palette_effects.begin(), palette_effects.end(),
+                                    [&](const std::unique_ptr<color_oscillator>& e) { return e.get() == f.glow; });
+    if (f.glow == nullptr || !listed || f.glow->wave == nullptr) return;
+    const float span = heat.burning - heat.resting;
+    const float k = span != 0.0f ? (f.body_heat - heat.resting) / span : 0.0f;
+    oscillator& first = *f.glow->wave;
+    first.set_frequency(2.0f * k);
+    first.amplitude = 0.05f * k + 0.05f;
+    first.offset = 0.95f * k + 0.05f;
+    if (oscillator* second = first.nth(1)) {
+        second->set_frequency(k);
+        second->amplitude = 0.1f * k;
+        second->offset = -0.1f * k;
+    }
+}
+
+}  // namespace
+
 void lava_contact(actor& a, polygon* ground, polygon* ground_2) {
     fighter* f = as_fighter(&a);
     if (f == nullptr) return;
     const float race = f->attributes->value(RACE);
     const heat_row heat = heat_of_race(race);
+    int32_t slot = 0;
+    const bool effects = lava_slot(a, slot);
     const bool on_lava = ground != nullptr && ground_2 != nullptr && (ground->flags & body_flags::lava) != 0 &&
                          (ground_2->flags & body_flags::lava) != 0;
-    // TODO: the fire sprite (LVAFIRE.TXM), the fire and sizzle loops and the
-    // hero's lines come with sprites and looping sounds.
-    if (on_lava)
+    if (on_lava) {
         f->body_heat = std::min(f->body_heat + 10.0f, heat.burning);
-    else
+        if (race != 1.0f && effects) {
+            float fire_height = f->floor_height();
+            if ((ground->flags & body_flags::lava_bed) != 0) {
+                fire_height = ground->body_depth();
+                if ((ground->flags & body_flags::lava_bed_relative) != 0) fire_height += f->floor_height();
+            }
+            keep_fire(*f, slot, fire_height);
+        }
+    }
+    if (ground != nullptr && (ground->flags & burning_face) != 0) {
+        if (effects) loop_sound(game_object->zap_sounds[static_cast<size_t>(slot)]);
+        burn_actor(a, 0.5f);
+    } else if (ground != nullptr && effects) {
+        stop_sound(game_object->zap_sounds[static_cast<size_t>(slot)]);
+    }
+    if (!on_lava) {
         f->body_heat = std::max(f->body_heat - 0.5f, heat.resting);
-    if (ground != nullptr && (ground->flags & burning_face) != 0) burn_actor(a, 0.5f);
-    if (race == 1.0f) return;
+        if (effects) put_out_fire(*f, slot);
+    }
+    if (race == 1.0f) {
+        drive_glow(*f, heat);
+        return;
+    }
     if (f->body_heat >= heat.burning) {
         burn_actor(a, 1.0f);
         if (!(f->attributes->hit_points > 0.0f) && f->is_alive() != 0) f->fire_death();

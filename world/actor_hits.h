@@ -64,6 +64,9 @@ void apply_blade_hit(const blade_contact& record);
 // blades and projectiles.
 float hit_actor(actor& victim, limb* struck, int32_t damage, int32_t by_weapon, actor* attacker);
 void spray_gore(limb* struck, int32_t particles, actor& victim, int32_t by_weapon);
+// The polygon of the victim's limb shows its gore texture ("GORE.TXM" of its
+// folder, the level's own when there is one); a restored game shows it again.
+void show_gore(const actor& victim, polygon& p);
 
 // The body heat of a fighter by its RACE: the resting heat and the heat at
 // which it burns. A RACE outside the table takes the first row.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "actors/actor.h"
+#include "actors/arm_control.h"
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/weapon.h"
@@ -245,9 +246,11 @@ void record_blade_contact(int32_t striker, int32_t hand, const vec3& point, limb
 
 namespace {
 
-// TODO: the stiffness of the arm's joint chain at the point comes with the
-// joints' restoring force; until then both blades are equally stiff.
-float restoring_force(const limb*, const vec3&) { return 1.0f; }
+// The stiffness of the arm behind a weapon limb at the point: a limb that
+// no joint turns offers none.
+float restoring_force(const limb* l, const vec3& point) {
+    return l != nullptr && l->joint != nullptr ? l->joint->restoring_force(point) : 0.0f;
+}
 
 // An AI brain remembers the frame its actor last clashed or was struck.
 void stamp_clash(const actor* a) {

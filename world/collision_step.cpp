@@ -4,6 +4,8 @@
 #include <array>
 
 #include "actors/arm_control.h"
+#include "actors/attributes.h"
+#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "actors/limb.h"
 #include "actors/limb_names.h"
@@ -12,8 +14,15 @@
 #include "base/global.h"
 #include "behaviour/scripts/move_script.h"
 #include "world/actor_hits.h"
+#include "world/animation.h"
 #include "world/blade_contact.h"
+#include "world/breakable.h"
+#include "world/crusher.h"
+#include "world/fixture.h"
+#include "world/floor.h"
+#include "world/level_env.h"
 #include "world/polygonal_body.h"
+#include "world/room.h"
 
 namespace {
 
@@ -21,8 +30,34 @@ constexpr int32_t capacity = blade_contact_state::actor_capacity;
 
 std::array<std::array<uint8_t, 2>, capacity> excluded{};
 
+// Each actor's room followed by the rooms across its scissors, this step.
+std::array<std::array<room*, room::neighbour_capacity + 1>, capacity> neighbourhood{};
+std::array<int32_t, capacity> neighbourhood_count{};
+
+envir* level_world() {
+    environment_reference* ref = g_environment_reference;
+    return ref != nullptr ? ref->world : nullptr;
+}
+
 fighter* fighter_at(int32_t i) {
     return dynamic_cast<fighter*>(g_blade_contacts.actors[static_cast<size_t>(i)]);
+}
+
+// Whether the room is one of the actor's room neighbourhood of this step.
+bool near_room(int32_t i, const room* r) {
+    if (r == nullptr) return false;
+    const auto& rooms = neighbourhood[static_cast<size_t>(i)];
+    const int32_t n = neighbourhood_count[static_cast<size_t>(i)];
+    return std::find(rooms.begin(), rooms.begin() + n, r) != rooms.begin() + n;
+}
+
+void gather_neighbourhoods(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* f = fighter_at(i);
+        room* in = f != nullptr ? f->room() : nullptr;
+        neighbourhood_count[static_cast<size_t>(i)] =
+            in != nullptr ? in->get_room_and_neighbours(neighbourhood[static_cast<size_t>(i)].data()) : 0;
+    }
 }
 
 // TODO: the control interface's own test (active, not held by anything
@@ -231,6 +266,108 @@ void projectiles_strike(int32_t count) {
     }
 }
 
+// --- Breakables and fixture boxes ---------------------------------------
+
+// The weapon in the hand, when there is one.
+weapon* hand_weapon(const fighter& f, int32_t hand) {
+    limb* held = nullptr;
+    if (!f.get_weapon(hand, held)) return nullptr;
+    return f.arm_controls[hand == 0 ? 0u : 1u].current_weapon;
+}
+
+// A level animation drives the fixture now.
+bool animated(const fixture* f) {
+    const animation_list& list = the_animation_list();
+    for (int32_t i = 0; i < list.count(); ++i)
+        for (const auto& o : list.at(i)->objects)
+            if (o->driven_fixture == f && o->body_animated != 0) return true;
+    return false;
+}
+
+bool may_break(const breakable& b, const actor& a) {
+    const environment_reference* ref = g_environment_reference;
+    const actor* hero = ref != nullptr && ref->cast != nullptr ? ref->cast->hero() : nullptr;
+    switch (b.kind) {
+    case breakable::nobody: return false;
+    case breakable::hero_only: return &a == hero;
+    case breakable::not_the_hero: return &a != hero;
+    default: return true;
+    }
+}
+
+float squared_xz(const vec3& a, const vec3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+// A blade that hits a crate hard enough smashes it.
+void blades_against_breakables(int32_t count) {
+    envir* world = level_world();
+    if (world == nullptr) return;
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* f = fighter_at(i);
+        if (f == nullptr || !physically_active(*f) || f->attributes == nullptr ||
+            f->attributes->value(BREAKS_THINGS) == 0.0f)
+            continue;
+        for (auto& b : world->breakables) {
+            if (!near_room(i, b->room())) continue;
+            const float reach = b->radius + f->strike_reach;
+            if (squared_xz(f->position_, b->body->polygonal_body::position) > reach * reach) continue;
+            if (animated(b->body) || !may_break(*b, *f)) continue;
+            for (int32_t hand = 0; hand < 2; ++hand) {
+                weapon* w = hand_weapon(*f, hand);
+                if (w == nullptr || w->flags.test_bit(weapon::flag_loaded) == 0) continue;
+                if (b->contains_blade(w->sweep.face) == 0) continue;
+                if (w->hit_damage(0.0f, 0.0f, 0.0f, nullptr) > 50.0f) b->shatter();
+            }
+        }
+    }
+}
+
+// Blades bounce off the boxes of fixtures seen in this frame or the last.
+void blades_against_fixture_boxes(int32_t count) {
+    envir* world = level_world();
+    if (world == nullptr) return;
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* f = fighter_at(i);
+        if (f == nullptr || !physically_active(*f)) continue;
+        for (auto& box : world->fixture_boxes) {
+            const room* r = box->room();
+            if (r == nullptr || r->frame_stamp + 1 < frame_stamp) continue;
+            const fixture& body = *box->body;
+            const vec3& at = body.polygonal_body::position;
+            const float reach = body.bounding_radius + f->strike_reach;
+            if (squared_xz(f->position_, at) > reach * reach) continue;
+            for (int32_t hand = 0; hand < 2; ++hand) {
+                weapon* w = hand_weapon(*f, hand);
+                if (w == nullptr || w->type == 4 || w->type == 5) continue;
+                if (f->hand_contact_delay[static_cast<size_t>(hand)] != 0 ||
+                    w->flags.test_bit(weapon::flag_loaded) == 0)
+                    continue;
+                // Only a blade moving towards the fixture.
+                if (!(vec3::dot(w->tip_motion, at - w->sweep.vertices[0].world) > 0.0f)) continue;
+                vec3 point{};
+                if (box->blade_contact(point, w->sweep.face) != 0) f->weapon_contact(nullptr, 0.5f, hand, point, 0);
+            }
+        }
+    }
+}
+
+// --- Crushers --------------------------------------------------------------
+
+void crushers_against_actors(int32_t count) {
+    envir* world = level_world();
+    if (world == nullptr) return;
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* f = fighter_at(i);
+        if (f == nullptr || !physically_active(*f)) continue;
+        for (int32_t k = 0; k < world->crushers.count(); ++k) {
+            crusher* c = world->crushers.at(k);
+            if (c != nullptr && near_room(i, c->room())) c->crush(*f);
+        }
+    }
+}
+
 void apply_clashes() {
     blade_contact_state& s = g_blade_contacts;
     for (int32_t k = 0; k < s.clash_count; ++k) {
@@ -277,8 +414,8 @@ void collision_step(actor* const* actors, int32_t count) {
     s.actor_count = count;
     s.actors = {};
     for (int32_t i = 0; i < count; ++i) s.actors[static_cast<size_t>(i)] = actors[i];
-    // TODO: the room neighbourhoods, tentacles, breakables,
-    // fixture boxes, ropes and crushers join the step with their own parts.
+    gather_neighbourhoods(count);
+    // TODO: tentacles and ropes join the step with their own parts.
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i); f != nullptr && f->weapon_contact_timer > 0) --f->weapon_contact_timer;
     for (blade_contact& r : s.contacts) {
@@ -320,6 +457,9 @@ void collision_step(actor* const* actors, int32_t count) {
             lava_contact(*f, footed ? f->ground_polygon : nullptr, footed ? f->ground_polygon_2 : nullptr);
             burn_held_actor(*f);
         }
+    blades_against_breakables(count);
+    blades_against_fixture_boxes(count);
+    crushers_against_actors(count);
     projectiles_strike(count);
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i)) f->check_legs_and_falls();

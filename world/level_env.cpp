@@ -1,5 +1,6 @@
 #include "world/level_env.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -8,8 +9,10 @@
 #include "base/errors.h"
 #include "base/global.h"
 #include "base/name_compare.h"
+#include "behaviour/ai/focus_brain.h"
 #include "render/palette_manager.h"
 #include "render/polygon.h"
+#include "world/breakable.h"
 #include "world/entity.h"
 #include "world/fixture.h"
 #include "world/fixture_links.h"
@@ -57,6 +60,7 @@ envir::envir() : rooms(room_capacity) {
     // static storage is taken apart at exit while both are still there.
     entity_map();
     water_surface_count();
+    shard_sets::table();
     // Fixtures reach the rooms and the floor through these links.
     g_fixture_links = {&across_scissor, &leave_room, &join_room, &room_unseen, &fixture_moved, &floor_below};
     install_sprite_world_hooks();
@@ -74,12 +78,16 @@ void envir::clear() {
     // Sprites outlive a level's rooms (the game deletes them); none may be
     // left in a room that is reset here.
     release_sprites_from_rooms(rooms);
+    crushers.clear();
+    // Breakables first: their flying pieces leave the rooms.
+    breakables.clear();
+    fixture_boxes.clear();
+    g_ai_breakables = {};
     scissor_sets.clear();
     trigger_sets.clear();
     waters.clear();
     for (auto& f : fixtures) f->body_room = nullptr;
     for (room& r : rooms) r.reset();
-    crushers.clear();
     // The rooms go first: a fixture leaving them looks at its room.
     fixtures.clear();
     fixture_names.clear();
@@ -98,6 +106,7 @@ void envir::clear() {
     floor_hint_list = nullptr;
     floor_hint_count = 0;
     floor_flag = -1;
+    shard_sets::free_all();
 }
 
 fixture* envir::add_fixture(const char* model_path, const char* colour_folder, const char* level_folder, float x,
@@ -261,10 +270,63 @@ level_tables envir::save_tables() {
 
 int32_t envir::add_crusher(const crusher& c) { return crushers.add(c) ? 1 : 0; }
 
+namespace {
+
+// The AI sees the level's breakables through its own list: where each
+// stands (no room once broken), its fixture and its size.
+void show_breakables_to_the_ai(const std::vector<std::unique_ptr<breakable>>& list) {
+    const size_t n = std::min(list.size(), static_cast<size_t>(ai_breakable_list::capacity));
+    g_ai_breakables.count = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) g_ai_breakables.items[i] = {list[i]->room(), list[i]->body, list[i]->radius};
+}
+
+}  // namespace
+
+breakable* envir::add_breakable(const char* set_name) {
+    if (breakable_count() >= breakable_capacity) list_full("breakables");
+    breakables.push_back(std::make_unique<breakable>(set_name));
+    show_breakables_to_the_ai(breakables);
+    return breakables.back().get();
+}
+
+int32_t envir::add_breakable_fixture(fixture* f, const char* set_name) {
+    if (breakable_count() >= breakable_capacity - 1) return 0;
+    auto made = std::make_unique<breakable>(set_name);
+    made->make(f);
+    breakables.push_back(std::move(made));
+    show_breakables_to_the_ai(breakables);
+    return 1;
+}
+
+fixture_box* envir::add_fixture_box() {
+    if (fixture_box_count() >= fixture_box_capacity) list_full("fixture boxes");
+    fixture_boxes.push_back(std::make_unique<fixture_box>());
+    return fixture_boxes.back().get();
+}
+
+int32_t envir::add_fixture_box_for(fixture* f) {
+    if (fixture_box_count() >= fixture_box_capacity - 1) return 0;
+    fixture_boxes.push_back(std::make_unique<fixture_box>());
+    fixture_boxes.back()->set(f);
+    return 1;
+}
+
+void envir::reset_breakables() {
+    for (auto& b : breakables) b->stop_burst();
+}
+
+void envir::match_breakables_to_fixtures() {
+    for (auto& b : breakables)
+        if (b->body != nullptr) b->intact = b->body->body_room != nullptr ? 1 : 0;
+    show_breakables_to_the_ai(breakables);
+}
+
 void envir::update_fixtures() {
     for (auto& f : fixtures) f->update();
+    for (auto& b : breakables) b->update();
     crushers.update_all();
     for (auto& f : fixtures) f->follow_parent();
+    if (!breakables.empty()) show_breakables_to_the_ai(breakables);
 }
 
 void envir::refresh_fixtures() {

@@ -23,6 +23,8 @@ class scissor;
 class scissor_set;
 class trigger_set;
 class water_surface;
+class breakable;
+class fixture_box;
 struct trigger_list;
 
 class envir {
@@ -38,6 +40,8 @@ public:
     static constexpr int32_t start_position_capacity = 64;
     static constexpr int32_t polygon_capacity = 8192;
     static constexpr int32_t sky_name_size = 40;
+    static constexpr int32_t breakable_capacity = 64;
+    static constexpr int32_t fixture_box_capacity = 64;
 
     struct fixture_name {
         std::array<char, fixture_name_size> name{};
@@ -84,7 +88,24 @@ public:
     // 1 when the copy was listed; 0 with 63 listed already.
     int32_t add_crusher(const crusher& c);
 
-    // TODO: breakables come with their owner.
+    // A breakable of the shard set, not yet made from a fixture (the make
+    // events make it). Past 64 the program stops like the other lists.
+    breakable* add_breakable(const char* set_name);
+    // The terrain's: 1 when the fixture was made breakable; 0 with 63 listed.
+    int32_t add_breakable_fixture(fixture* f, const char* set_name);
+    // An empty box for the event that sets it; past 64 the program stops.
+    fixture_box* add_fixture_box();
+    // The terrain's: 1 when the box was made; 0 with 63 listed.
+    int32_t add_fixture_box_for(fixture* f);
+    // The flying pieces of every breakable that is breaking go at once.
+    void reset_breakables();
+    // After a restore: a breakable stands again exactly when its fixture is
+    // back in a room (a broken one's record keeps it out of every room).
+    void match_breakables_to_fixtures();
+    int32_t breakable_count() const { return static_cast<int32_t>(breakables.size()); }
+    int32_t fixture_box_count() const { return static_cast<int32_t>(fixture_boxes.size()); }
+
+    // Fixtures, breakables, crushers, then the riders on their parents.
     void update_fixtures();
     void refresh_fixtures();
     // One step of every water surface's wave, in list order.
@@ -131,6 +152,8 @@ public:
     std::vector<fixture_name> fixture_names;
     std::vector<vec3> fixture_home_positions;
     crusher_list crushers;
+    std::vector<std::unique_ptr<breakable>> breakables;
+    std::vector<std::unique_ptr<fixture_box>> fixture_boxes;
     std::vector<std::unique_ptr<water_surface>> waters;
     std::vector<std::unique_ptr<trigger_set>> trigger_sets;
     std::vector<std::unique_ptr<scissor_set>> scissor_sets;

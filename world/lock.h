@@ -11,10 +11,35 @@
 #include "base/math/so3.h"
 #include "base/math/vec3.h"
 
+class fixture;
+namespace host {
+class file_stream;
+}
+
 struct lock {
     static constexpr size_t record_size = 124;
+    // Flag bits.
     static constexpr int32_t flag_opened = 1;
     static constexpr int32_t flag_swings = 2;
+    static constexpr const char* locked_text = "This door is locked.";
+
+    // The door, event, flags and duration; the first report is due at once.
+    static lock lock_with(int32_t door, int32_t event, uint32_t flags, float seconds);
+
+    // The door fixture, or null when the id names none any more.
+    fixture* door_fixture() const;
+    // Takes the door's orientation, the reach of its farthest vertex from
+    // the hinge, and the direction that vertex starts to move in. The
+    // creating event calls it once target, pivot, axis and angle are set.
+    void measure();
+    // Starts the door's slide or swing and its event; a door that is gone
+    // is passed over.
+    void open();
+    // "This door is locked." for 3 seconds, at most once in 70.2 steps.
+    void report_locked();
+    // Where the far edge moves now, after the door has turned.
+    vec3& swing_direction(vec3& out) const;
+    vec3& pivot_position(vec3& out) const;
 
     // The door fixture's entity id; -1 in an empty record.
     int32_t door = -1;
@@ -30,20 +55,21 @@ struct lock {
     float angle = 0.0f;
     // The fixture's orientation when the lock was measured.
     so3 orientation{};
-    vec3 swing_direction{};
+    // The far edge's direction of motion at that orientation.
+    vec3 measured_swing{};
     float reach = 0.0f;
     // The frame counter at the last "This door is locked." message.
     int32_t last_report = 0;
 
     void put(std::span<uint8_t, record_size> out) const;
     static lock get(std::span<const uint8_t, record_size> in);
-    // TODO: open, measure, report_locked and the swing direction come with
-    // the door events that make locks.
 };
 
 class lock_list {
 public:
     static constexpr int32_t capacity = 32;
+    // Doors farther than this (strictly) are out of reach.
+    static constexpr float reach = 200.0f;
 
     // Appends; false when the list is full.
     bool add(const lock& l);
@@ -52,9 +78,15 @@ public:
     lock& operator[](int32_t i) { return locks_[static_cast<size_t>(i)]; }
     const lock& operator[](int32_t i) const { return locks_[static_cast<size_t>(i)]; }
     lock* find(int32_t door);
+    // The lock whose door's centre is nearest, when nearer than 200.
+    lock* find_nearest(float x, float y, float z);
 
-    // The records a restored save holds, at most the capacity of them.
-    void restore(std::span<const lock> saved);
+    // The count, then the records; "Could not save game.  Disk may be
+    // full." on a short write.
+    void save(host::file_stream& stream) const;
+    // "Restore file corrupt." on a short read or a count outside 0 to 32;
+    // the list is left as it was then.
+    void restore(host::file_stream& stream);
 
 private:
     std::array<lock, capacity> locks_{};

@@ -16,6 +16,7 @@
 #include "render/polygon.h"
 #include "render/sprite.h"
 #include "render/texture.h"
+#include "world/breakable.h"
 #include "world/entity.h"
 #include "world/entity_names.h"
 #include "world/fixture.h"
@@ -99,6 +100,11 @@ public:
     void read_v2();
     void apply_v1_flags(polygonal_body* body, bool is_fixture, uint32_t flags, const char* name);
     void add_palette_effect() const;
+    void forget_breakables() {
+        world.breakables.clear();
+        world.fixture_boxes.clear();
+        shard_sets::clear();
+    }
 
     envir& world;
     const char* file_name;
@@ -172,14 +178,18 @@ void terrain_reader::apply_v1_flags(polygonal_body* body, bool is_fixture, uint3
         if (named->body_room != nullptr) named->body_room->remove_fixture(named);
         if (r->add_fixture(named) == 0) refuse("Too many fixtures in a room");
     }
-    // TODO: breakables (0x400, shard set "crate") and fixture boxes (0x800)
-    // come with the breakables.
+    // The two lists take only fixtures; a full list leaves the object as
+    // it is.
+    auto* f = is_fixture ? static_cast<fixture*>(body) : nullptr;
+    if ((flags & object_flags::breakable) != 0 && f != nullptr) world.add_breakable_fixture(f, "crate");
+    if ((flags & object_flags::fixture_box) != 0 && f != nullptr) world.add_fixture_box_for(f);
 }
 
 void terrain_reader::read_v1() {
     const int32_t schemes = integer();
     world.polygon_table.clear();
     world.room_count = 0;
+    forget_breakables();
     if (schemes > envir::light_scheme_capacity) fatal_error("Too Many Light Schemes in open_terrain()");
     if (schemes < 0) refuse("Bad light scheme count");
     for (int32_t i = 0; i < schemes; ++i) world.light_schemes[static_cast<size_t>(i)].read(reader);
@@ -252,6 +262,7 @@ void terrain_reader::read_v1() {
 void terrain_reader::read_v2() {
     world.room_count = 0;
     world.polygon_table.clear();
+    forget_breakables();
     world.object_count = integer();
     if (world.object_count < 0) refuse("Bad object count");
     for (int32_t i = 0; i < world.object_count; ++i) {

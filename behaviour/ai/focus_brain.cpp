@@ -10,12 +10,15 @@
 
 ai_breakable_list g_ai_breakables{};
 
-// TODO: the fighter keeps these words with its measurements once the
-// locomotion names them; meanwhile they come from the body's own sizes.
+// The height word is the body's full height (the path map lets a fighter
+// drop twice it); the climb word is the thigh, the step a leg lifts the body
+// over, and the base height adds nothing to it.
 float ai_height_word(const fighter& f) { return f.full_height; }
 float ai_climb_word(const fighter& f) { return f.thigh_length; }
 float ai_base_height_word(const fighter&) { return 0.0f; }
-float ai_too_close_distance(const fighter& f) { return 2.0f * f.body_radius; }
+// The two reach words are the upper arm and the forearm: an enemy nearer
+// than the arm without its hand and blade is too close to strike.
+float ai_too_close_distance(const fighter& f) { return f.upper_arm_length + f.forearm_length; }
 
 focus_brain::focus_brain(::actor* driven) : brain(driven), body(dynamic_cast<fighter*>(driven)) {}
 

@@ -21,9 +21,8 @@ struct ai_breakable {
     float size = 0.0f;
 };
 
-// The level's breakables in creation order.
-// TODO: the world's breakables fill this once the level keeps them; until
-// then it stays empty in play and tests fill it.
+// The level's breakables in creation order; the level fills it as its
+// breakables are made and once a step after they move.
 struct ai_breakable_list {
     static constexpr int32_t capacity = 64;
     std::array<ai_breakable, capacity> items{};

@@ -30,9 +30,8 @@ public:
     static constexpr int32_t route_capacity = 200;
     static constexpr int32_t no_node = -1;
     // How far (in 256ths of a turn) the actor may face off its approach
-    // heading when it starts a strike: the bearing of a moving enemy runs
-    // ahead of any turn, so a tighter one is seldom met.
-    static constexpr float facing_tolerance = 8.0f;
+    // heading when it starts a strike.
+    static constexpr float facing_tolerance = 2.0f;
     // Combat state after a reset.
     static constexpr int32_t wait_for_it = combat_state::wait_for_it;
 

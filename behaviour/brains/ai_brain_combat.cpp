@@ -3,6 +3,7 @@
 // state machine, sense incoming blows and leave ground it must not stand on.
 #include <cmath>
 
+#include "actors/cast.h"
 #include "actors/fighter.h"
 #include "actors/limb_names.h"
 #include "actors/weapon.h"
@@ -175,15 +176,8 @@ void ai_brain::get_angle() {
     if (body == nullptr) return;
     fighter& f = *body;
     const int32_t want = approach_heading(approach.x);
-    // The enemy moves while the actor turns: one it has drifted away from is
-    // closed on again first, and a turn that never comes round is given up.
-    if (attack_reach > 0.0f && distance > 1.5f * attack_reach) {
-        state = combat_state::get_range;
-        return;
-    }
     if (std::fabs(angle_difference(own_heading(), static_cast<float>(want))) > facing_tolerance) {
         turn_toward_angle(want);
-        if (static_cast<float>(state_age) > 2.0f * g_rate_per_second) state = combat_state::wait_for_it;
         return;
     }
     const move_script* s = f.combat_scripts[static_cast<size_t>(script_choice & 31)];
@@ -330,9 +324,11 @@ void ai_brain::flee() {
         no_route = route_count == 0 ? 1 : 0;
         if (no_route != 0) {
             move_to(flee_target, 3, 60, 0, 1.0f);
-            // TODO: the cast's safest start position (farthest from the
-            // nearest enemy) once the cast offers it by position.
-            if (world != nullptr) world->nearest_start_position(flee_target, f.position_);
+            // The start position farthest from the nearest enemy; the target
+            // stays when none stands on safe floor.
+            const ::cast* c = f.environment->cast;
+            const int32_t safest = c != nullptr ? c->safest_start_position(&f, f.environment) : -1;
+            if (safest >= 0 && world != nullptr) world->get_start_position(flee_target, safest);
         } else {
             vec3 w{};
             int32_t high = 0;

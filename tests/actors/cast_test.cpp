@@ -17,6 +17,7 @@
 #include "world/entity_names.h"
 #include "world/floor.h"
 #include "world/polygonal_body.h"
+#include "render/palette_manager.h"
 #include "world/room.h"
 
 namespace {
@@ -80,6 +81,34 @@ TEST_F(cast_test, fighters_fill_the_slots_in_order_named_after_their_numbers) {
     EXPECT_EQ(hero->number, 9);
     EXPECT_EQ(cast_.hero(), hero) << "brain kind 1 names the hero";
     EXPECT_EQ(reference_.get_hero(), hero);
+}
+
+// Earth actors: the first of a level glows with the level's palette; each
+// later one gets a glow of its own on entries 248 to 251, which it keeps.
+TEST_F(cast_test, every_earth_actor_after_the_first_gets_a_glow_of_its_own) {
+    test_support::write_box_fighter(data_, "earth");
+    free_palette_effects();
+    cast_placement p;
+    p.flags.set_bit(cast_placement::at_start_position, 1);
+    fighter* first = cast_.load("earth", 3, &reference_, p);
+    fighter* box = load(3, 0);
+    fighter* second = cast_.load("earth", 3, &reference_, p);
+    EXPECT_EQ(first->glow, nullptr);
+    EXPECT_EQ(box->glow, nullptr);
+    ASSERT_NE(second->glow, nullptr);
+    ASSERT_EQ(palette_effects.size(), 1u);
+    const color_oscillator& glow = *palette_effects[0];
+    EXPECT_EQ(second->glow, &glow);
+    EXPECT_EQ(glow.low, 248);
+    EXPECT_EQ(glow.high, 251);
+    ASSERT_NE(glow.wave, nullptr);
+    EXPECT_FLOAT_EQ(glow.wave->frequency, 2.0f);
+    ASSERT_NE(glow.wave->child, nullptr);
+    EXPECT_FLOAT_EQ(glow.wave->child->frequency, 1.0f);
+    EXPECT_FLOAT_EQ(glow.wave->child->amplitude, 0.1f);
+    EXPECT_FLOAT_EQ(glow.wave->child->offset, -0.1f);
+    cast_.clear();
+    free_palette_effects();
 }
 
 TEST_F(cast_test, a_slot_or_number_outside_the_cast_or_a_full_cast_is_refused) {

@@ -248,12 +248,7 @@ protected:
     static void stand(fighter& f, float x, float z) {
         f.position_ = {x, 400.0f, z};
         f.snap_to_floor();
-        f.body_height = f.height_target = f.stand_height;
-        f.velocity = {};
-        f.forward_drive = f.side_drive = f.turn_drive = 0.0f;
-        f.forward_velocity = f.side_velocity = f.turn_velocity = 0.0f;
-        f.airborne = 0;
-        f.leg_stance = 1;
+        test_support::come_to_rest(f);
     }
     // One step of the actor update with the fixtures moved first and the
     // move script's frame advanced, as the game step runs it.

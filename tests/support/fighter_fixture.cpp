@@ -3,6 +3,7 @@
 #include <map>
 
 #include "actors/fighter.h"
+#include "actors/weapon.h"
 #include "base/data_file.h"
 #include "base/token_file.h"
 #include "tests/support/data_fixture.h"
@@ -225,6 +226,21 @@ std::unique_ptr<fighter> stand_box_fighter(const std::string& folder, int32_t nu
     f->attributes->value(IMMORTAL) = 0.0f;
     f->arm_controls[0].mode = 0;
     return f;
+}
+
+void set_blade_sweep(weapon& w, const vec3& a, const vec3& b, const vec3& c) {
+    for (blade_triangle* t : {&w.sweep, &w.edge_sweep}) {
+        t->vertices[0].model = a;
+        t->vertices[1].model = b;
+        t->vertices[2].model = c;
+        t->compute_plane();
+    }
+}
+
+std::string silent_speech_list(int32_t count) {
+    std::string text = "lst 1\n";
+    for (int32_t i = 0; i < count; ++i) text += "\"line" + std::to_string(i) + "\"\n0\n0\n0\n0\n";
+    return text + "\"EOF\"\n";
 }
 
 }  // namespace test_support

@@ -11,6 +11,7 @@
 #include "tools/writers/actor_writer.h"
 
 class fighter;
+class weapon;
 
 namespace test_support {
 
@@ -38,6 +39,13 @@ std::unique_ptr<fighter> load_box_fighter(const std::string& folder);
 // team `number`, standing at `at` with its limbs posed and their last
 // positions taken, mortal, its sword arm free and with a long reach.
 std::unique_ptr<fighter> stand_box_fighter(const std::string& folder, int32_t number, const vec3& at);
+
+// The weapon's blade (and its edge) swept this step over the triangle a, b,
+// c in world coordinates.
+void set_blade_sweep(weapon& w, const vec3& a, const vec3& b, const vec3& c);
+// A speech list ("lst 1") of `count` silent lines, "line0" onward, for a
+// speaker whose queued lines a test reads.
+std::string silent_speech_list(int32_t count = 20);
 
 // A data root with packs off for the tests that build bodies from files;
 // the registry of polygonal bodies is emptied before the test and after it.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/data_file.h"
+#include "game/game.h"
 #include "render/sprite.h"
 #include "render/water.h"
 #include "tests/support/play_state.h"
@@ -39,7 +40,12 @@ void load_level(envir& world, const std::filesystem::path& data_root, const leve
     // The previous level's sprites go with it, as the game deletes them.
     delete_all_sprites();
     world.clear();
+    // The crate's pieces find their pictures in the level's folder, as in
+    // play; the fighters loaded afterwards look where they always did.
+    const std::string kept_folder = current_terrain_folder;
+    current_terrain_folder = folder;
     open_terrain(world, file.c_str(), folder.c_str(), folder.c_str());
+    current_terrain_folder = kept_folder;
     // What the scene and the level's script add.
     for (const auto& [model, at] : level.waters)
         world.add_water((folder + model).c_str(), "", folder.c_str(), at.x, at.y, at.z);

@@ -12,6 +12,17 @@
 
 namespace test_support {
 
+// At rest where it stands: at its standing height on its legs, with no
+// velocity, drive or speed.
+inline void come_to_rest(fighter& f) {
+    f.body_height = f.height_target = f.stand_height;
+    f.velocity = {};
+    f.forward_drive = f.side_drive = f.turn_drive = 0.0f;
+    f.forward_velocity = f.side_velocity = f.turn_velocity = 0.0f;
+    f.airborne = 0;
+    f.leg_stance = 1;
+}
+
 // `steps` steps of random drives: every 20 steps from the first, new
 // forward (from half a run backwards to a full run), side and turn drives,
 // and one time in ten a leap. The body point (the view point) is taken

@@ -69,6 +69,8 @@ TEST_F(actor_hits_test, armour_the_cap_and_the_difficulty_shape_the_damage_dealt
         {"the hero's side, hardest", 20, 0.0f, -1, 0, 3, 26.0f},
         {"an enemy, easiest", 20, 0.0f, -1, 1, 0, 24.0f},
         {"an enemy, hardest", 20, 0.0f, -1, 1, 3, 16.0f},
+        {"an AI of no team, easiest", 20, 0.0f, -1, -1, 0, 24.0f},
+        {"an AI of no team, hard", 20, 0.0f, -1, -1, 1, 22.0f},
     };
     for (const row& r : rows) {
         f_->attributes->limb_armour[torso] = r.armour;
@@ -110,10 +112,13 @@ TEST_F(actor_hits_test, the_gore_level_decides_whether_a_limb_comes_off) {
         float immortal;
         float limb_left;
         int32_t cut;
+        int32_t alive = 1;
     };
     const row rows[] = {
         {"full gore cuts", 0, 1, left_forearm, 0.0f, 0.0f, 1},
         {"low gore cuts the living", 1, 1, left_forearm, 0.0f, 0.0f, 1},
+        {"low gore keeps a dead body's limb at 1.0", 1, 1, left_forearm, 0.0f, 1.0f, 0, 0},
+        {"full gore cuts the dead", 0, 1, left_forearm, 0.0f, 0.0f, 1, 0},
         {"no gore keeps 1.0", 2, 1, left_forearm, 0.0f, 1.0f, 0},
         {"no gore still cuts the immortal", 2, 1, left_forearm, 1.0f, 0.0f, 1},
         {"other damage keeps an arm at 2.0", 0, 0, left_forearm, 0.0f, 2.0f, 0},
@@ -121,6 +126,7 @@ TEST_F(actor_hits_test, the_gore_level_decides_whether_a_limb_comes_off) {
     };
     for (const row& r : rows) {
         g_sever_list.count = 0;
+        f_->attributes->alive = r.alive;
         game_config_object.gore_level = r.gore_level;
         f_->attributes->value(IMMORTAL) = r.immortal;
         f_->attributes->limb_hit_points[static_cast<size_t>(r.slot)] = 10.0f;
@@ -185,6 +191,11 @@ TEST_F(actor_hits_test, the_hero_keeps_its_limbs_against_blades_and_nothing_at_a
     hit_actor(*f_, at(torso), 30, 1, nullptr);
     EXPECT_FLOAT_EQ(f_->limb_hp(torso), 100.0f);
     EXPECT_FLOAT_EQ(f_->hit_points(), 470.0f);
+    // Other damage (a fall, a script) reaches the hero's limbs too.
+    hit_actor(*f_, at(3), 30, 0, nullptr);
+    EXPECT_FLOAT_EQ(f_->limb_hp(3), 70.0f);
+    EXPECT_FLOAT_EQ(f_->hit_points(), 440.0f);
+    f_->attributes->hit_points = 470.0f;
     g_fight_rules.hero_limb_damage = 1;
     hit_actor(*f_, at(torso), 30, 1, nullptr);
     EXPECT_FLOAT_EQ(f_->limb_hp(torso), 70.0f);

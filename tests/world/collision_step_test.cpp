@@ -30,15 +30,6 @@
 
 namespace {
 
-void set_sweep(weapon& w, const vec3& a, const vec3& b, const vec3& c) {
-    for (blade_triangle* t : {&w.sweep, &w.edge_sweep}) {
-        t->vertices[0].model = a;
-        t->vertices[1].model = b;
-        t->vertices[2].model = c;
-        t->compute_plane();
-    }
-}
-
 class collision_step_test : public test_support::data_set_test {
 protected:
     void SetUp() override {
@@ -57,8 +48,8 @@ protected:
         ASSERT_NE(weapon_of(0), nullptr);
         ASSERT_NE(weapon_of(1), nullptr);
         // Two blades high above both bodies, crossing each other.
-        set_sweep(*weapon_of(0), {0, 1000, 0}, {100, 1000, 0}, {0, 1100, 0});
-        set_sweep(*weapon_of(1), {20, 1020, -50}, {30, 1030, 50}, {60, 1020, 50});
+        test_support::set_blade_sweep(*weapon_of(0), {0, 1000, 0}, {100, 1000, 0}, {0, 1100, 0});
+        test_support::set_blade_sweep(*weapon_of(1), {20, 1020, -50}, {30, 1030, 50}, {60, 1020, 50});
     }
     void TearDown() override {
         g_fight_rules = {};
@@ -100,7 +91,7 @@ TEST_F(collision_step_test, teammates_never_cut_each_other_unless_friendly_fire_
     ASSERT_NE(torso, nullptr);
     const vec3 c = torso->body->position;
     // The victim's own blade far above, out of the way.
-    set_sweep(*weapon_of(1), {0, 5000, 0}, {10, 5000, 0}, {0, 5010, 0});
+    test_support::set_blade_sweep(*weapon_of(1), {0, 5000, 0}, {10, 5000, 0}, {0, 5010, 0});
     const struct {
         int32_t victim_team, friendly_fire;
         bool cut;
@@ -113,7 +104,7 @@ TEST_F(collision_step_test, teammates_never_cut_each_other_unless_friendly_fire_
         g_blade_contacts.touching = {};
         g_blade_contacts.touched_by_hand = {};
         weapon& w = *weapon_of(0);
-        set_sweep(w, c + vec3{-120, 0, -120}, c + vec3{120, 0, -120}, c + vec3{0, 0, 120});
+        test_support::set_blade_sweep(w, c + vec3{-120, 0, -120}, c + vec3{120, 0, -120}, c + vec3{0, 0, 120});
         w.tip_motion = {0.0f, 0.0f, 80.0f};
         collision_step(actors_.data(), 2);
         EXPECT_EQ(victim.attributes->hit_points < 100.0f, r.cut) << r.victim_team << r.friendly_fire;

@@ -25,6 +25,7 @@
 #include "tools/writers/ter_writer.h"
 #include "world/fixture.h"
 #include "world/floor.h"
+#include "world/breakable.h"
 #include "world/level_env.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
@@ -46,11 +47,12 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     EXPECT_EQ(arena()->index, 0);
     EXPECT_EQ(hall()->index, 1);
     EXPECT_EQ(world.get_room("ARENA", 0), arena()) << "room names compare without regard to case";
-    // With the hall's lever: its plinth and its handle.
-    EXPECT_EQ(world.fixture_count(), 10);
+    // With the hall's lever (its plinth and its handle), the pressure plate
+    // and the portcullis; the plate's trigger set joins the gate's.
+    EXPECT_EQ(world.fixture_count(), 12);
     EXPECT_EQ(world.scissor_set_count(), 2);
-    EXPECT_EQ(world.trigger_set_count(), 1);
-    EXPECT_EQ(world.object_count, 14);
+    EXPECT_EQ(world.trigger_set_count(), 2);
+    EXPECT_EQ(world.object_count, 17);
     EXPECT_EQ(sprite_list.count(), static_cast<int32_t>(level::sprites().size())) << "the sprite list makes no fixture";
     ASSERT_EQ(world.water_count(), 1);
     EXPECT_EQ(world.waters[0]->home_room, arena()) << "the pool's water lies in the courtyard";
@@ -81,6 +83,12 @@ TEST_F(level_test, the_sample_level_loads_its_rooms_sets_and_positions) {
     EXPECT_EQ(crate->polygonal_body::position.z, 240.0f);
     EXPECT_EQ(crate->terrain_flags, 0x401u);
     EXPECT_EQ(crate->body_room, arena());
+    // Its flag 0x400 makes it breakable, with the shard set "crate".
+    ASSERT_EQ(world.breakable_count(), 1);
+    EXPECT_EQ(world.breakables[0]->body, crate);
+    EXPECT_EQ(world.breakables[0]->room(), arena());
+    EXPECT_STREQ(shard_sets::at(world.breakables[0]->set).name.data(), "crate");
+    EXPECT_EQ(world.fixture_box_count(), 0);
     EXPECT_EQ(world.get_fixture("nothing", 1), nullptr);
     EXPECT_EQ(world.get_trigset("COURTYARD\\GATE_TRIG.OFF", 0), world.trigger_sets[0].get());
 
@@ -138,7 +146,7 @@ TEST_F(level_test, fixture_records_index_the_level_s_own_tables) {
     const level_tables tables = world.save_tables();
     ASSERT_EQ(tables.rooms.size(), 2u);
     EXPECT_EQ(tables.room_index(hall()), 1);
-    ASSERT_EQ(tables.fixtures.size(), 10u);
+    ASSERT_EQ(tables.fixtures.size(), 12u);
     for (size_t i = 0; i < world.fixtures.size(); ++i) {
         fixture& f = *world.fixtures[i];
         EXPECT_EQ(tables.fixture_index(&f), static_cast<int32_t>(i));
@@ -438,6 +446,40 @@ TEST_F(terrain_test, rooms_are_named_after_models_without_an_off_extension) {
     EXPECT_FLOAT_EQ(sprite_list[0]->height, 20.0f);
     EXPECT_EQ(sprite_list[0]->room, world.get_room("b", 0)) << "on the floor of the room below it";
     delete_all_sprites();
+}
+
+TEST_F(terrain_test, breakable_and_boxed_fixtures_join_their_lists_up_to_63_each) {
+    const std::string quad = test_support::read_file(data_ / "lvl" / "a.off");
+    write_data("SHARDS/crate/crate.LST", "lst 1\nz_crash.wav\n1\nbit.off\n");
+    write_data("SHARDS/crate/bit.off", quad);
+    writers::typed_off plate;
+    plate.surfaces.emplace_back();
+    plate.surfaces.back().name = "s";
+    plate.types.push_back(writers::off_trigger_type("t", false, "anyone", "high", false, 0, 360));
+    const int32_t a = plate.add_world_vertex({0, 0, 0}), b = plate.add_world_vertex({0, 0, 10}),
+                  c = plate.add_world_vertex({10, 0, 0});
+    plate.add_world_face("t", "s", {a, b, c});
+    write_data("lvl/t_trig.off", plate.text());
+    // A trigger set with both flags, then 64 fixtures with both.
+    std::vector<writers::ter_object> objects{{"t_trig.off", {}, 0x0100 | 0x0400 | 0x0800}};
+    for (int32_t i = 0; i < 64; ++i) {
+        const std::string name = "b" + std::to_string(i) + ".off";
+        write_data("lvl/" + name, quad);
+        objects.push_back({name, {}, 0x0400 | 0x0800});
+    }
+    load(with(objects));
+    EXPECT_EQ(world.breakable_count(), 63) << "the 64th is refused";
+    EXPECT_EQ(world.fixture_box_count(), 63);
+    EXPECT_EQ(world.breakables[0]->body, world.fixtures[0].get()) << "only fixtures are listed";
+    EXPECT_EQ(world.fixture_boxes[0]->body, world.fixtures[0].get());
+    EXPECT_EQ(shard_sets::count(), 1) << "one set serves them all";
+    EXPECT_EQ(world.add_breakable_fixture(world.fixtures[63].get(), "crate"), 0);
+    // A new level starts with every list empty.
+    world.clear();
+    EXPECT_EQ(shard_sets::count(), 0);
+    load(with({{"a.off", {}, 0}}));
+    EXPECT_EQ(world.breakable_count(), 0);
+    EXPECT_EQ(world.fixture_box_count(), 0);
 }
 
 TEST_F(terrain_test, a_lava_object_loads_the_fire_texture_with_the_level) {

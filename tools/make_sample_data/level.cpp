@@ -4,7 +4,7 @@
 // the terrain palette and tables, and the pictures of its sprites (a red
 // banner with a gold hem and emblem, and a burning torch); and the second
 // sample level, the training ground "training\", with the same look and a
-// texture of glowing lava of its own.
+// texture of glowing lava of its own; and the crash of the crate breaking.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/ter_writer.h"
 #include "tools/writers/training_ground.h"
+#include "tools/writers/wav_writer.h"
 
 namespace {
 
@@ -149,8 +150,68 @@ void write_training_ground(const sample_paths& paths) {
         std::filesystem::copy_file(courtyard / sky, folder / sky, std::filesystem::copy_options::overwrite_existing);
 }
 
+// A crate giving way: the dull knock of the blow on its boards, a hollow
+// boom from inside, then boards and splinters clattering down, each a short
+// burst of noise ringing at a wooden pitch of its own.
+std::vector<int16_t> crate_crash() {
+    constexpr uint32_t rate = 22050;
+    constexpr double seconds = 1.1;
+    const double pi = std::acos(-1.0);
+    std::vector<double> w(static_cast<size_t>(seconds * rate), 0.0);
+    uint32_t state = 4207u;
+    const auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    };
+    // One knock: noise through a resonance at f, dying at the given rate.
+    const auto knock = [&](double start, double f, double decay, double level) {
+        const double r = std::exp(-2.0 * pi * 180.0 / rate);
+        const double c = 2.0 * r * std::cos(2.0 * pi * f / rate);
+        double y1 = 0.0, y2 = 0.0;
+        for (size_t i = static_cast<size_t>(start * rate); i < w.size(); ++i) {
+            const double t = static_cast<double>(i) / rate - start;
+            const double excite = noise() * std::exp(-t * 90.0);
+            const double y = excite + c * y1 - r * r * y2;
+            y2 = y1;
+            y1 = y;
+            w[i] += level * y * std::exp(-t * decay);
+        }
+    };
+    knock(0.0, 180.0, 18.0, 1.0);
+    knock(0.01, 95.0, 9.0, 0.9);
+    const double clatter[][3] = {{0.12, 620.0, 40.0}, {0.19, 410.0, 35.0}, {0.27, 780.0, 45.0}, {0.33, 520.0, 38.0},
+                                 {0.45, 690.0, 50.0}, {0.52, 350.0, 30.0}, {0.66, 880.0, 55.0}, {0.78, 460.0, 45.0}};
+    for (const auto& k : clatter) knock(k[0], k[1], k[2], 0.45);
+    // Below 30 Hz out: the resonances leave no offset behind.
+    const double r = std::exp(-2.0 * pi * 30.0 / rate);
+    double x1 = 0.0, y1 = 0.0;
+    for (double& v : w) {
+        y1 = v - x1 + r * y1;
+        x1 = v;
+        v = y1;
+    }
+    double peak = 1e-9;
+    for (const double v : w) peak = std::max(peak, std::fabs(v));
+    std::vector<int16_t> out(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        // A short fade at the end: no click.
+        const double tail = std::min(1.0, static_cast<double>(w.size() - i) / (0.02 * rate));
+        out[i] = static_cast<int16_t>(std::lround(w[i] / peak * 0.8 * 32767.0 * tail));
+    }
+    return out;
+}
+
+void write_crash_sound(const sample_paths& paths) {
+    writers::wav_layout layout;
+    layout.data = writers::pcm16_bytes(crate_crash());
+    std::filesystem::create_directories(paths.data / "sounds");
+    if (!writers::save_wav(paths.data / "sounds" / writers::sample_level::crash_sound, layout))
+        throw std::runtime_error("cannot write the crate's crash");
+}
+
 void write_sample_levels(const sample_paths& paths) {
     write_sample_level(paths);
+    write_crash_sound(paths);
     write_training_ground(paths);
 }
 

@@ -1,7 +1,7 @@
 // The test terrain's look: a set of tileable textures made from noise,
 // bricks and planks on the game's palette, the terrain palette picture and
-// its shade and translucency tables, two Targa forms for 16-bit colour and an
-// animated lava texture.
+// its shade and translucency tables, two Targa forms for 16-bit colour and the
+// animated flames of a body burning in lava.
 #include "tools/make_sample_data/textures.h"
 
 #include <algorithm>
@@ -273,25 +273,32 @@ ramp_picture make_grate() {
     });
 }
 
-// Lava: crusts of cooling rock drifting on a glowing flow; frame f moves
-// the glow.
-ramp_picture make_lava(int32_t frame) {
+// Flames of a body standing in lava: tongues licking up from a burning base,
+// yellow-white at the core and deep red at their edges, clear air around
+// them; frame f moves the tongues so that the fire flickers.
+ramp_picture make_fire(int32_t frame) {
     return paint([frame](float fx, float fy, int32_t, int32_t, texel& t) {
         const float f = static_cast<float>(frame);
-        const float wx = fx + 12 * (fbm(fx, fy, N, 2, 3, 117) - 0.5f);
-        const float wy = fy + 12 * (fbm(fx, fy, N, 2, 3, 119) - 0.5f);
-        const cell_distance cd = cells(wx, wy, N, 4, 111);
-        const float gap = cd.f2 - cd.f1;
-        const float glow = fbm(fx + 6 * f, fy + 4 * f, N, 4, 3, 113);
-        // Heat falls off away from the gaps between crusts, wider where the flow glows.
-        const float width = 2.0f + 6.0f * glow + 1.5f * f;
-        const float heat = std::clamp(1 - gap / width, 0.0f, 1.0f);
-        if (heat > 0.25f) {
-            t = {fire, 0.25f + 0.85f * (heat - 0.25f) / 0.75f};
+        const float up = 1.0f - fy / static_cast<float>(N - 1);
+        const float across = fx / static_cast<float>(N - 1) * 2.0f - 1.0f;
+        // The fire narrows toward the top; each column's tongue reaches its
+        // own height, the tongues swaying from frame to frame.
+        const float sway = 0.12f * up * std::sin(up * 7.0f + f * 2.1f);
+        const float x = (across + sway) / (1.0f - 0.35f * up);
+        const float wave = 0.5f + 0.5f * std::sin(x * 7.5f + f * 1.9f + 2.5f * fbm(fx, fy + 11.0f * f, N, 4, 2, 331));
+        const float reach = 0.45f + 0.5f * wave * (0.7f + 0.3f * fbm(fx + 5.0f * f, 0.0f, N, 8, 2, 337));
+        const float edge = std::fabs(x);
+        const float h = up / reach;
+        if (edge >= 0.92f || h >= 1.0f) {
+            t.hole = true;
             return;
         }
-        const float crust = fbm(fx, fy, N, 8, 3, 115);
-        t = {mahogany, 0.08f + 0.30f * crust + 0.5f * heat};
+        const float heat = (1.0f - h) * (1.0f - edge / 0.92f);
+        const float flicker = 0.15f * (fbm(fx, fy - 9.0f * f, N, 8, 3, 347) - 0.5f);
+        if (heat + flicker < 0.18f)
+            t = {blood, 0.45f + 1.5f * heat};
+        else
+            t = {fire, std::clamp(0.3f + 0.95f * (heat + flicker), 0.0f, 1.0f)};
     });
 }
 
@@ -393,14 +400,16 @@ void write_sample_textures(const sample_paths& paths) {
         check(writers::write_tga_file(path, tga, layout), path);
     }
 
-    // The lava of burning floors: two frames with their levels, one frame
-    // a step of play.
-    writers::txm_texture lava;
-    lava.width = lava.height = N;
-    lava.animation_kind = 3;
-    const ramp_matcher lava_matcher({fire, mahogany});
-    for (int32_t f = 0; f < 2; ++f) lava.frames.push_back(all_levels(make_lava(f), lava_matcher));
-    check(writers::write_txm_file(terrain / "lvafire.txm", lava), terrain / "lvafire.txm");
+    // The fire of a body standing in lava, drawn as a sprite at its feet:
+    // two frames with their levels, one frame a step of play, the air
+    // around the flames clear.
+    writers::txm_texture flames;
+    flames.width = flames.height = N;
+    flames.animation_kind = 3;
+    flames.transparent = 1;
+    const ramp_matcher fire_matcher({fire, blood});
+    for (int32_t f = 0; f < 2; ++f) flames.frames.push_back(all_levels(make_fire(f), fire_matcher));
+    check(writers::write_txm_file(terrain / "lvafire.txm", flames), terrain / "lvafire.txm");
 
     // Colour variants of the leather for fighters in other colours: the
     // loader looks for them in "color<n>" beside the plain texture.

@@ -181,9 +181,20 @@ typed_off hall() {
     return m.file;
 }
 
+// The crate and its pieces are modelled about the crate's middle, so that
+// each piece thrown from there starts where it stood in the crate and goes
+// when it reaches the floor. The textures stay where they were on a crate
+// standing on its origin.
+void centre_textures(model_builder& m) {
+    for (off_surface_text& t : m.file.surfaces)
+        if (!t.texture_image.empty()) t.texture_centre = {0.0f, -crate_half, 0.0f};
+}
+
 typed_off crate() {
     model_builder m;
-    m.box({-30, 0, -30}, {30, 60, 30}, "planks", "solid", "", 0.0f, false);
+    const float h = crate_half;
+    m.box({-h, -h, -h}, {h, h, h}, "planks", "solid", "", 0.0f, false);
+    centre_textures(m);
     return m.file;
 }
 
@@ -307,6 +318,97 @@ typed_off gate_triggers() {
     return m.file;
 }
 
+// --- The props: the crate's pieces, the pressure plate and the gate -------
+
+// The crate's boards as they stand in it, each 5 thick, and two splinters
+// from its corners.
+std::vector<std::pair<std::string, typed_off>> crate_pieces() {
+    const float h = crate_half, b = 5.0f;
+    struct board {
+        const char* name;
+        vec3 low, high;
+    };
+    const board boards[] = {
+        {"lid_a.off", {-h, h - b, -h}, {0, h, h}},        {"lid_b.off", {0, h - b, -h}, {h, h, h}},
+        {"front.off", {-h + b, -h, -h}, {h - b, h - b, -h + b}}, {"back.off", {-h + b, -h, h - b}, {h - b, h - b, h}},
+        {"left.off", {-h, -h, -h}, {-h + b, h - b, h}},   {"right.off", {h - b, -h, -h}, {h, h - b, h}},
+    };
+    std::vector<std::pair<std::string, typed_off>> out;
+    for (const board& p : boards) {
+        model_builder m("crate piece");
+        m.box(p.low, p.high, "planks");
+        centre_textures(m);
+        out.emplace_back(p.name, m.file);
+    }
+    // A wedge split off a corner post: a triangular prism along y.
+    for (const float side : {-1.0f, 1.0f}) {
+        model_builder m("crate splinter");
+        const float x0 = side * (h - 12.0f), x1 = side * h;
+        const std::array<int32_t, 6> v{m.vertex(x0, -h + 10, -h), m.vertex(x1, -h + 10, -h), m.vertex(x1, -h + 10, -h + 8),
+                                       m.vertex(x0, h - 10, -h),  m.vertex(x1, h - 10, -h),  m.vertex(x1, h - 10, -h + 8)};
+        // Wound outwards whichever side the corner is on.
+        const auto face = [&](std::vector<int32_t> c) {
+            if (side > 0) std::reverse(c.begin(), c.end());
+            m.face("solid", "wood", c);
+        };
+        face({v[0], v[2], v[1]});
+        face({v[3], v[4], v[5]});
+        face({v[0], v[1], v[4], v[3]});
+        face({v[1], v[2], v[5], v[4]});
+        face({v[2], v[0], v[3], v[5]});
+        centre_textures(m);
+        out.emplace_back(side < 0 ? "splint_a.off" : "splint_b.off", m.file);
+    }
+    return out;
+}
+
+// The hall's pressure plate: an iron plate a little proud of the planks,
+// its edges bevelled down to the floor so that nobody trips on it.
+typed_off plate() {
+    model_builder m;
+    const float r = plate_half, top = 2.0f, edge = 6.0f;
+    m.floor(-r + edge, -r + edge, r - edge, r - edge, top, "metal");
+    const std::array<vec3, 4> inner{{{-r + edge, top, -r + edge}, {-r + edge, top, r - edge}, {r - edge, top, r - edge},
+                                     {r - edge, top, -r + edge}}};
+    const std::array<vec3, 4> outer{{{-r, 0, -r}, {-r, 0, r}, {r, 0, r}, {r, 0, -r}}};
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t j = (i + 1) % 4;
+        m.face("floor", "metal", {m.vertex(outer[i]), m.vertex(outer[j]), m.vertex(inner[j]), m.vertex(inner[i])});
+    }
+    return m.file;
+}
+
+// The trigger set of the plate: one face just above the floor over it.
+typed_off plate_trigger() {
+    model_builder m;
+    m.add_type("gate_plate", off_trigger_type("gate_plate", false, "anyone", "rising_edge", false, 0.0f, 360.0f));
+    const float r = plate_half;
+    const float z = plate_z;
+    m.file.faces.push_back({"gate_plate", "portal", 0,
+                            {m.vertex(r, 1, z - r), m.vertex(r, 1, z + r), m.vertex(-r, 1, z + r), m.vertex(-r, 1, z - r)}});
+    return m.file;
+}
+
+// An iron portcullis in the gate, its top hidden in the lintel while it is
+// down: bars every 25 across the opening, four cross bars and spikes below.
+typed_off portcullis() {
+    model_builder m;
+    const float g = gate_half_width, d = 3.0f, bar = 3.0f;
+    for (float x = -g + 12.5f; x < g; x += 25.0f) {
+        m.box({x - bar, 8, -d}, {x + bar, portcullis_height, d}, "metal");
+        // The spike under the bar.
+        const std::array<int32_t, 5> v{m.vertex(x - bar, 8, -d), m.vertex(x + bar, 8, -d), m.vertex(x + bar, 8, d),
+                                       m.vertex(x - bar, 8, d), m.vertex(x, 0, 0)};
+        m.face("solid", "metal", {v[0], v[1], v[4]});
+        m.face("solid", "metal", {v[1], v[2], v[4]});
+        m.face("solid", "metal", {v[2], v[3], v[4]});
+        m.face("solid", "metal", {v[3], v[0], v[4]});
+    }
+    for (const float y : {40.0f, 100.0f, 160.0f, 210.0f})
+        m.box({-g + 2, y, -d - 1}, {g - 2, y + 8, -d}, "metal");
+    return m.file;
+}
+
 struct placed {
     const char* name;
     vec3 world;
@@ -316,14 +418,14 @@ struct placed {
 
 // The objects of the level, in file order; positions in world units. The
 // sprite list comes after the rooms' models, so its sprites find their floor.
-const std::array<placed, 14>& objects() {
-    static const std::array<placed, 14> list{{
+const std::array<placed, 17>& objects() {
+    static const std::array<placed, 17> list{{
         {"arena.off", {0, 0, 0}, 0x8000, false},
         {"hall.off", {0, 0, 0}, 0x8000, false},
         {"gate_scis.off", {0, 0, 0}, 0x200, false},
         {"hall_lights.off", {0, 0, 0}, 0x200, false},
         {"gate_trig.off", {0, 0, 0}, 0x100, false},
-        {"crate.off", {300, 0, 240}, 0x0400 | 0x0001, true},
+        {"crate.off", {300, crate_half, 240}, 0x0400 | 0x0001, true},
         {"pillar_a.off", {-240, 0, 360}, 0, false},
         {"pillar_b.off", {240, 0, 360}, 0, false},
         {"pool.off", {0, 0, 0}, 0x0004, false},
@@ -334,6 +436,11 @@ const std::array<placed, 14>& objects() {
         // "lever.vue" swings.
         {sample_lever::base_model, sample_lever::base_position(), 0, false},
         {sample_lever::handle_model, sample_lever::pivot_position(), 0, false},
+        // The props: the hall's pressure plate with its trigger, and the
+        // gate's portcullis, down.
+        {"ttrig.off", {0, 0, 0}, 0x100, false},
+        {"plate.off", {0, 0, plate_z}, 0, false},
+        {"gate.off", {0, 0, portcullis_z}, 0, false},
     }};
     return list;
 }
@@ -347,7 +454,8 @@ std::map<std::string, typed_off> models() {
             {"pillar_a.off", pillar()},   {"pillar_b.off", pillar()},
             {"pool.off", pool()},         {"door.off", door()},
             {"lift.off", lift()},         {"pool_water.off", pool_water()},
-            {"banners.off", banners()}};
+            {"banners.off", banners()},   {"ttrig.off", plate_trigger()},
+            {"plate.off", plate()},       {"gate.off", portcullis()}};
     out.merge(sample_lever::models());
     return out;
 }
@@ -436,10 +544,32 @@ std::vector<std::pair<std::string, std::string>> fixture_rooms() {
             {sample_lever::base_model, "hall"}, {sample_lever::handle_model, "hall"}};
 }
 
+std::vector<std::pair<std::string, std::string>> prop_rooms() {
+    return {{"plate.off", "hall"}, {"gate.off", "arena"}};
+}
+
+std::string shard_list() {
+    std::string text = "lst 1\n" + std::string(crash_sound) + "\n";
+    const auto pieces = crate_pieces();
+    text += std::to_string(pieces.size()) + "\n";
+    for (const auto& [name, model] : pieces) text += name + "\n";
+    return text;
+}
+
+bool write_shards(const std::filesystem::path& data_folder) {
+    const std::filesystem::path dir = data_folder / "SHARDS" / shard_set;
+    for (const auto& [name, model] : crate_pieces())
+        if (!model.save(dir / name)) return false;
+    std::ofstream list(dir / (std::string(shard_set) + ".LST"), std::ios::binary);
+    list << shard_list();
+    return static_cast<bool>(list);
+}
+
 bool write(const std::filesystem::path& data_folder) {
     const std::filesystem::path dir = data_folder / folder;
     for (const auto& [name, file] : models())
         if (!file.save(dir / name)) return false;
+    if (!write_shards(data_folder)) return false;
     if (!sample_lever::write_animation(dir)) return false;
     return terrain_v1().save(dir / terrain) && terrain_v2().save(dir / mirrored_terrain);
 }

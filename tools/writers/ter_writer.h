@@ -83,6 +83,19 @@ inline constexpr float lift_top = 100.0f;
 inline constexpr float lift_x0 = 120.0f, lift_x1 = 240.0f, lift_z0 = 900.0f, lift_z1 = 1020.0f;
 // The hall's two chandeliers hang from beams at these depths.
 inline constexpr std::array<float, 2> chandelier_z{760.0f, 1060.0f};
+// The crate (a cube about its middle) breaks into the pieces of this shard
+// set, "SHARDS\crate\crate.LST", with this crash.
+inline constexpr float crate_half = 30.0f;
+inline constexpr const char* shard_set = "crate";
+inline constexpr const char* crash_sound = "z_crash.wav";
+// The hall's pressure plate ("ttrig.off", trigger "gate_plate") in front of
+// the gate, and the gate's portcullis in the courtyard's wall, which rises
+// by gate_lift to open.
+inline constexpr float plate_half = 35.0f;
+inline constexpr float plate_z = 780.0f;
+inline constexpr float portcullis_z = 630.0f;
+inline constexpr float portcullis_height = 290.0f;
+inline constexpr float gate_lift = 230.0f;
 
 // Model file name to its typed .OFF content.
 std::map<std::string, typed_off> models();
@@ -119,6 +132,12 @@ ter_file terrain_v1();
 ter_file terrain_v2();
 // The fixtures the level's script puts in rooms: (fixture name, room).
 std::vector<std::pair<std::string, std::string>> fixture_rooms();
+// The props the level's script puts in rooms with their bindings (the plate
+// opens the gate): the gate is down until then, so the hall is shut off
+// wherever they stand.
+std::vector<std::pair<std::string, std::string>> prop_rooms();
+// The crate's shard list.
+std::string shard_list();
 // Writes every file of the level into folder / "courtyard".
 bool write(const std::filesystem::path& data_folder);
 }  // namespace sample_level

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "actors/fighter.h"
 #include "actors/limb_names.h"
 #include "actors/weapon.h"
+#include "base/global.h"
 #include "behaviour/ai/ai_objective.h"
 #include "behaviour/brains/ai_brain.h"
 #include "behaviour/brains/brain.h"
@@ -230,34 +232,140 @@ TEST_F(attack_choice_test, a_success_repeats_until_it_fails) {
     EXPECT_EQ(ai().attack_weight(0), 2 * 256 / 3);
 }
 
-// Turning to strike: an enemy that drifted out of the strike's reach is
-// closed on again first, and a turn that has not come round in two seconds
-// is given up. Without a level the ground at the sweet spot is bad, so a
-// strike in reach and faced ends in WAIT_FOR_IT here too, but only after
-// the turn.
-TEST_F(attack_choice_test, turning_to_strike_closes_in_again_or_gives_up) {
+// Turning to strike: the actor turns until it faces the strike's heading
+// within 2 (256ths of a turn), however long that takes and however far the
+// enemy went meanwhile, then throws it. Without a level the ground at the
+// sweet spot is bad, so a faced strike ends in WAIT_FOR_IT here.
+TEST_F(attack_choice_test, turning_to_strike_waits_until_the_heading_is_within_two) {
     struct row {
         const char* what;
         float distance;
         int32_t heading, age, state;
     };
+    const int32_t long_ago = static_cast<int32_t>(20.0f * g_rate_per_second);
     for (const row r : {row{"faced, in reach", 100.0f, 0, 0, combat_state::wait_for_it},
-                        row{"faced, out of reach", 200.0f, 0, 0, combat_state::get_range},
-                        row{"a quarter turn off, just started", 100.0f, 64, 0, combat_state::get_angle},
-                        row{"a quarter turn off, for too long", 100.0f, 64, -1, combat_state::wait_for_it}}) {
+                        row{"two off", 100.0f, 2, 0, combat_state::wait_for_it},
+                        row{"two off the other way", 100.0f, -2, 0, combat_state::wait_for_it},
+                        row{"three off", 100.0f, 3, 0, combat_state::get_angle},
+                        row{"faced, the enemy gone far", 400.0f, 0, 0, combat_state::wait_for_it},
+                        row{"a quarter turn off, for long", 100.0f, 64, long_ago, combat_state::get_angle}}) {
         ai().state = combat_state::get_angle;
         ai().script_choice = 0;
         ai().approach = {ahead, 0.0f, 100.0f};
         ai().attack_reach = 100.0f;
         ai().distance = r.distance;
         ai().heading = r.heading;
-        // -1: a moment over two seconds.
-        ai().state_age = r.age >= 0 ? r.age : static_cast<int32_t>(2.0f * g_rate_per_second) + 1;
+        ai().state_age = r.age;
         const move_script* before = self->current_script;
         ai().get_angle();
         EXPECT_EQ(ai().state, r.state) << r.what;
         EXPECT_EQ(self->current_script, before) << r.what;
     }
+}
+
+TEST_F(attack_choice_test, a_strike_at_or_above_the_top_of_the_enemy_is_no_candidate) {
+    vec3 offset{};
+    float reach = 0.0f, height = 0.0f;
+    for (const size_t slot : {0u, 1u}) {
+        delete self->combat_scripts[slot];
+        self->combat_scripts[slot] = nullptr;
+    }
+    give_combat_script(*self, 2, {ahead, 0.5f, 100.0f});
+    ASSERT_TRUE(ai().strike_of(2, offset, reach, height));
+    ai().distance = reach;
+    for (const float top : {height, std::nextafter(height, 1e9f)}) {
+        enemy->full_height = top;
+        ai().state = combat_state::get_range;
+        ai().script_choice = 9;
+        ai().choose_attack();
+        EXPECT_EQ(ai().script_choice, top > height ? 2 : 9) << top - height;
+    }
+    // A strike below the enemy's feet neither.
+    enemy->position_.y = height;
+    enemy->full_height = 1000.0f;
+    ai().script_choice = 9;
+    ai().choose_attack();
+    EXPECT_EQ(ai().script_choice, 9);
+}
+
+TEST_F(attack_choice_test, slot_zero_is_repeated_like_any_other) {
+    // Only slot 1 fits at 200; a success of slot 0 still repeats slot 0.
+    ai().distance = 200.0f;
+    ai().repeat_attack = 0;
+    ai().script_choice = 1;
+    ai().choose_attack();
+    EXPECT_EQ(ai().script_choice, 0);
+    ai().repeat_attack = -1;
+    ai().choose_attack();
+    EXPECT_EQ(ai().script_choice, 1);
+}
+
+// The lottery draws t = rand() x total / 32767 and takes the first
+// candidate whose running sum of weights reaches t: a draw of exactly the
+// first weight still takes the first.
+TEST_F(attack_choice_test, the_lottery_takes_the_first_candidate_whose_running_sum_reaches_the_draw) {
+    give_combat_script(*self, 2, {ahead, 0.0f, 120.0f});
+    ai().attack_stats[0] = {1, 2};  // 128
+    ai().attack_stats[2] = {1, 1};  // 256
+    const int32_t total = 384;
+    for (const int32_t draw : {127, 128, 129}) {
+        // A seed whose first draw gives that t.
+        uint32_t seed = 1;
+        for (;; ++seed) {
+            seed_runtime_rand(seed);
+            if (static_cast<int32_t>(static_cast<int64_t>(runtime_rand()) * total / runtime_rand_max) == draw) break;
+            ASSERT_LT(seed, 1000000u);
+        }
+        seed_runtime_rand(seed);
+        ai().repeat_attack = -1;
+        ai().choose_attack();
+        EXPECT_EQ(ai().script_choice, draw <= 128 ? 0 : 2) << "t = " << draw;
+    }
+}
+
+TEST_F(attack_choice_test, the_maneuver_and_attack_cooldowns_count_down_to_a_new_choice) {
+    // No maneuver fits this actor: a choice that runs ends in WAIT_FOR_IT.
+    ai().state = combat_state::get_range;
+    ai().maneuver_cooldown = 2;
+    for (const int32_t left : {1, 0}) {
+        EXPECT_EQ(ai().choose_maneuver(1, 0), 0);
+        EXPECT_EQ(ai().maneuver_cooldown, left);
+        EXPECT_EQ(ai().state, combat_state::get_range) << "waiting";
+    }
+    ai().choose_maneuver(1, 0);
+    EXPECT_EQ(ai().state, combat_state::wait_for_it) << "chosen again";
+    // The attack cooldown holds the attacks of WAIT_FOR_IT back the same way.
+    ai().attack_cooldown = 1;
+    ai().script_choice = 9;
+    ai().consider_maneuver();
+    EXPECT_EQ(ai().attack_cooldown, 0);
+    EXPECT_EQ(ai().script_choice, 9);
+    ai().consider_maneuver();
+    EXPECT_EQ(ai().script_choice, 0) << "the attack is chosen";
+}
+
+// A blade swinging a quarter of a right angle a frame: its tip is looked
+// for three and four frames after the last sample, two and three more turns
+// on from where it is.
+TEST_F(attack_choice_test, the_threat_is_the_blade_two_and_three_turns_on) {
+    auto hand = std::make_unique<limb>();
+    enemy->limb_table[limb_row::right_hand] = hand.get();
+    weapon w;
+    enemy->arm_controls[0].current_weapon = &w;
+    w.tip_world = enemy->position_ + vec3{100.0f, 0.0f, 0.0f};
+    w.tip_motion = {0.0f, 0.0f, 100.0f};
+    ai().sense_threat();
+    ASSERT_EQ(ai().threat_shown, 1);
+    const vec3 e = enemy->position_;
+    EXPECT_EQ(ai().threat_triangle[0], e);
+    const vec3 p2 = ai().threat_triangle[1] - e, p3 = ai().threat_triangle[2] - e;
+    EXPECT_NEAR(p2.x, -100.0f, 0.01f);
+    EXPECT_NEAR(p2.z, 100.0f, 0.01f);
+    EXPECT_NEAR(p3.x, -141.421f, 0.01f);
+    EXPECT_NEAR(p3.z, 0.0f, 0.01f);
+    EXPECT_NEAR(p2.y, 0.0f, 0.01f);
+    enemy->limb_table[limb_row::right_hand] = nullptr;
+    enemy->arm_controls[0].current_weapon = nullptr;
 }
 
 TEST_F(attack_choice_test, without_a_focus_an_ended_attack_is_not_counted) {
@@ -279,6 +387,9 @@ TEST_F(attack_choice_test, hands_never_answer_a_threat_and_legs_always_do) {
         {3, combat_state::get_range, true},                    {3, combat_state::wait_for_attack_script, false},
         {7, combat_state::blocking, true},                     {7, combat_state::get_range, false},
         {0, combat_state::get_angle, false},                   {14, combat_state::flee, true},
+        {6, combat_state::get_angle, true},                    {1, combat_state::get_range, true},
+        {6, combat_state::wait_for_maneuver_script, false},    {16, combat_state::blocking, true},
+        {9, combat_state::wait_for_it, true},                  {12, combat_state::get_range, false},
     };
     for (const row& r : rows) {
         ai().state = r.state;

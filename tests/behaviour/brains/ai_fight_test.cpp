@@ -177,6 +177,31 @@ TEST_F(ai_fight, with_no_route_between_two_floor_polygons_the_actor_walks_straig
     EXPECT_FLOAT_EQ(std::fabs(orc->turn_drive), 20.0f * orc->turn_rate() * 0.05f);
 }
 
+// Fleeing where no route leads: the actor heads for its old target for the
+// frame, and then for the start position farthest from its nearest enemy.
+TEST_F(ai_fight, fleeing_with_no_route_heads_for_its_target_once_then_for_the_safest_start) {
+    fighter* orc = load("orc", 1);
+    fighter* hero = load("the_hero", 0);
+    auto& ai = dynamic_cast<ai_brain&>(*orc->brain);
+    // The enemy stands by the orc: the nearest start is not the safest.
+    hero->position_ = orc->position_ + vec3{30.0f, 0.0f, 0.0f};
+    polygon elsewhere;
+    orc->ground_polygon = &elsewhere;
+    vec3 forward{};
+    orc->orientation_.transform(0.0f, 0.0f, 1.0f, forward);
+    ai.flee_target = orc->position_ + forward * 300.0f;
+    ai.state = combat_state::flee;
+    ai.flee();
+    EXPECT_GT(orc->forward_drive, 0.0f) << "on toward the old target";
+    const int32_t safest = cast_.safest_start_position(orc, &reference_);
+    ASSERT_GE(safest, 0);
+    vec3 expected{}, nearest{};
+    reference_.world->get_start_position(expected, safest);
+    reference_.world->nearest_start_position(nearest, orc->position_);
+    EXPECT_EQ(ai.flee_target, expected);
+    EXPECT_NE(expected, nearest);
+}
+
 // A body whose centre has gone under its own floor is half in the ground,
 // in flight as much as standing.
 TEST_F(ai_fight, a_body_whose_centre_sinks_under_its_floor_is_misplaced) {
@@ -273,7 +298,7 @@ TEST_F(ai_fight, the_first_seconds_of_the_fight_as_a_strip_of_frames) {
     }
     while (drawn < panels) draw_panel(*last_hero, *last_orc);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_ai_fight_first_seconds", strip, panel_width * panels,
-                                                   panel_height, palette, 0xab59acd49381f282ull));
+                                                   panel_height, palette, 0x8fd4548d2d970aadull));
 }
 
 struct seeded_fight {
