@@ -123,6 +123,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return host.says("The session list is lit"); })) << host.err();
         ASSERT_TRUE(!shots || host.screenshot("2_session_list_empty"));
         ASSERT_TRUE(host.key(k_enter, 60)) << "Host new game";
+        ASSERT_TRUE(!shots || host.screenshot("2_session_name_dialog"));
         ASSERT_TRUE(host.type("duel"));
         ASSERT_TRUE(host.key(k_enter, 10));
         ASSERT_TRUE(wait_until([&] { return host.says("Hosting Duel on port "); })) << host.err();
