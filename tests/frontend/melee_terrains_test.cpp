@@ -40,13 +40,10 @@ protected:
         g_message_queue.records.clear();
     }
     void TearDown() override {
-        delete_page_windows(&g_melee_loading_page);
-        g_melee_loading_page.close();
+        end_fight();
         g_melee_loading_page.flags = 0;
         g_melee_loading_page.target = nullptr;
         current_page = nullptr;
-        delete game_object;
-        game_object = nullptr;
         g_melee_name_lists = {};
         free_start_up_lists();
         melee_list.clear();
@@ -62,6 +59,30 @@ protected:
     static std::string told() {
         return g_message_queue.records.count() > 0 ? g_message_queue.records[0].text.data() : "";
     }
+    // The loading page's three frames for the fight of the set-up (an
+    // endless match); true when it leads to the game page.
+    static bool build_fight() {
+        test_support::set_up_endless_match();
+        current_page = &g_melee_loading_page;
+        g_melee_loading_page.open();
+        g_melee_loading_page.flags |= page::opened;
+        g_melee_loading_page.target = nullptr;
+        for (int32_t i = 0; i < 3; ++i) g_melee_loading_page.update();
+        return g_melee_loading_page.target == first_game_page() && game_object != nullptr;
+    }
+    // Play of the built fight; the number of steps played.
+    static size_t play(int32_t steps) {
+        test_support::memory_devices devices;
+        test_support::reset_play_counters();
+        game_object->start_play();
+        return test_support::play_steps(devices, {}, steps).size();
+    }
+    static void end_fight() {
+        delete_page_windows(&g_melee_loading_page);
+        g_melee_loading_page.close();
+        delete game_object;
+        game_object = nullptr;
+    }
 };
 
 TEST_F(every_terrain, each_listed_terrain_is_built_with_four_fighters_and_plays_100_steps) {
@@ -75,7 +96,6 @@ TEST_F(every_terrain, each_listed_terrain_is_built_with_four_fighters_and_plays_
         const std::string& name = terrain_titles[t];
         melee_setup_object = melee_setup("Ann Lee");
         melee_setup_object.terrain = t;
-        test_support::set_up_endless_match();
         // The hero for the player, the first three others against him.
         int32_t other = 1;
         for (int32_t slot = 0; slot < 4; ++slot) {
@@ -87,21 +107,10 @@ TEST_F(every_terrain, each_listed_terrain_is_built_with_four_fighters_and_plays_
             }
             melee_setup_object.team[static_cast<size_t>(slot)] = slot;
         }
-        current_page = &g_melee_loading_page;
-        g_melee_loading_page.open();
-        g_melee_loading_page.flags |= page::opened;
-        g_melee_loading_page.target = nullptr;
-        for (int32_t i = 0; i < 3; ++i) g_melee_loading_page.update();
-        ASSERT_EQ(g_melee_loading_page.target, first_game_page()) << name << ": " << told();
-        ASSERT_NE(game_object, nullptr) << name;
+        ASSERT_TRUE(build_fight()) << name << ": " << told();
         EXPECT_EQ(g_terrain_prefix, terrain_folders[t] + "\\") << name;
         ASSERT_EQ(game_object->cast.actor_count, 4) << name;
-
-        test_support::memory_devices devices;
-        test_support::reset_play_counters();
-        game_object->start_play();
-        const size_t played = test_support::play_steps(devices, {}, 100).size();
-        EXPECT_EQ(played, 100u) << name << ": play stopped early";
+        EXPECT_EQ(play(100), 100u) << name << ": play stopped early";
         for (int32_t slot = 0; slot < 4; ++slot) {
             actor* a = game_object->cast.find_actor(slot);
             ASSERT_NE(a, nullptr) << name << " slot " << slot;
@@ -110,10 +119,7 @@ TEST_F(every_terrain, each_listed_terrain_is_built_with_four_fighters_and_plays_
             EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << name << " slot " << slot;
             EXPECT_NE(a->room(), nullptr) << name << " slot " << slot << ": outside every room";
         }
-        delete_page_windows(&g_melee_loading_page);
-        g_melee_loading_page.close();
-        delete game_object;
-        game_object = nullptr;
+        end_fight();
     }
 }
 
@@ -127,28 +133,14 @@ TEST_F(every_terrain, every_listed_character_is_a_fighter_of_its_own_the_player_
         const std::string& name = actor_titles[c];
         melee_setup_object = melee_setup("Ann Lee");
         melee_setup_object.terrain = 0;
-        test_support::set_up_endless_match();
         melee_setup_object.character = {c, c % (actor_entries.count() - 1) + 1, 0, 0};
         melee_setup_object.team = {0, 1, -1, -1};
-        current_page = &g_melee_loading_page;
-        g_melee_loading_page.open();
-        g_melee_loading_page.flags |= page::opened;
-        g_melee_loading_page.target = nullptr;
-        for (int32_t i = 0; i < 3; ++i) g_melee_loading_page.update();
-        ASSERT_EQ(g_melee_loading_page.target, first_game_page()) << name << ": " << told();
-        ASSERT_NE(game_object, nullptr) << name;
+        ASSERT_TRUE(build_fight()) << name << ": " << told();
         actor* player = game_object->cast.find_actor(0);
         ASSERT_NE(player, nullptr) << name;
         hit_points.push_back(player->hit_points());
-
-        test_support::memory_devices devices;
-        test_support::reset_play_counters();
-        game_object->start_play();
-        EXPECT_EQ(test_support::play_steps(devices, {}, 30).size(), 30u) << name << ": play stopped early";
-        delete_page_windows(&g_melee_loading_page);
-        g_melee_loading_page.close();
-        delete game_object;
-        game_object = nullptr;
+        EXPECT_EQ(play(30), 30u) << name << ": play stopped early";
+        end_fight();
     }
     std::vector<float> sorted = hit_points;
     std::sort(sorted.begin(), sorted.end());
