@@ -332,16 +332,6 @@ void audio_mixer::mix_voice(audio_buffer& v, int32_t* acc, uint32_t frames) {
     v.position_ = pos;
 }
 
-int16_t soft_limit(float sample) {
-    const float size = std::fabs(sample);
-    if (size <= static_cast<float>(mixer_knee)) return static_cast<int16_t>(std::lround(sample));
-    // Above the knee the curve bends toward full scale and never reaches it.
-    constexpr float room = 32767.0f - static_cast<float>(mixer_knee);
-    const float bent = static_cast<float>(mixer_knee) + room * std::tanh((size - static_cast<float>(mixer_knee)) / room);
-    const float limited = std::min(bent, 32766.0f);
-    return static_cast<int16_t>(std::lround(sample < 0.0f ? -limited : limited));
-}
-
 void audio_mixer::mix(int16_t* out, uint32_t frames) {
     std::unique_lock guard(lock_, std::try_to_lock);
     const uint32_t channels = out_channels_;
@@ -359,21 +349,28 @@ void audio_mixer::mix(int16_t* out, uint32_t frames) {
         }
         int32_t peak = 0;
         for (uint32_t i = 0; i < count * channels; ++i) peak = std::max(peak, std::abs(acc[i]));
-        // The gain this piece ends at: down to what keeps its peak at the
-        // limit, or back up toward 1 with a time constant of 100 ms.
-        const float start = limiter_gain_;
+        // A piece that would pass the limit is played at the gain that keeps
+        // its peak there; otherwise the gain comes back toward 1 across the
+        // piece (a time constant of 100 ms), never above what this piece allows.
         const float wanted = peak > mixer_limit ? static_cast<float>(mixer_limit) / static_cast<float>(peak) : 1.0f;
-        const float release = 1.0f - std::exp(-static_cast<float>(count) / (0.1f * static_cast<float>(out_rate_)));
-        float end = wanted < start ? wanted : std::min(wanted, start + (1.0f - start) * release);
-        if (end > 0.999f) end = 1.0f;
+        float start = limiter_gain_;
+        float end = wanted;
+        if (wanted < start) {
+            start = wanted;
+        } else {
+            const float release = 1.0f - std::exp(-static_cast<float>(count) / (0.1f * static_cast<float>(out_rate_)));
+            end = std::min(wanted, start + (1.0f - start) * release);
+            if (end > 0.999f && wanted == 1.0f) end = 1.0f;
+        }
         limiter_gain_ = end;
         int16_t* o = out + size_t{done} * channels;
-        for (uint32_t f = 0; f < count; ++f) {
-            const float g = start + (end - start) * static_cast<float>(f + 1) / static_cast<float>(count);
-            for (uint32_t c = 0; c < channels; ++c) {
-                const int32_t a = acc[f * channels + c];
-                o[f * channels + c] = g == 1.0f && a >= -mixer_knee && a <= mixer_knee ? static_cast<int16_t>(a)
-                                                                                        : soft_limit(static_cast<float>(a) * g);
+        if (start == 1.0f && end == 1.0f) {
+            for (uint32_t i = 0; i < count * channels; ++i) o[i] = static_cast<int16_t>(acc[i]);
+        } else {
+            for (uint32_t f = 0; f < count; ++f) {
+                const float g = start + (end - start) * static_cast<float>(f + 1) / static_cast<float>(count);
+                for (uint32_t c = 0; c < channels; ++c)
+                    o[f * channels + c] = static_cast<int16_t>(std::lround(static_cast<float>(acc[f * channels + c]) * g));
             }
         }
         done += count;

@@ -139,11 +139,11 @@ private:
 
 // Adds the playing buffers into 16-bit output with linear interpolation
 // between source frames. Many loud voices together would pass full scale:
-// a limiter keeps the mix under it (its gain falls at once when a piece of
-// output would be too loud and comes back over a tenth of a second), and
-// what still reaches the top is rounded off softly, never clipped. A mix
-// below the limit passes unchanged. mix() never waits: when the main
-// thread holds the lock it writes silence for that piece.
+// a limiter keeps the mix under it, its gain falling at once for a piece of
+// output that would be too loud and coming back with a time constant of a
+// tenth of a second, so no sample is ever clipped. A mix below the limit
+// passes unchanged. mix() never waits: when the main thread holds the lock
+// it writes silence for that piece.
 class audio_mixer {
 public:
     void set_output(uint32_t rate, uint16_t channels);
@@ -166,12 +166,9 @@ private:
     float limiter_gain_ = 1.0f;
 };
 
-// The mix's headroom: the limiter holds the output's peaks to this, and
-// samples beyond the knee are rounded off below full scale.
-inline constexpr int32_t mixer_limit = 30000;
-inline constexpr int32_t mixer_knee = 28000;
-// A summed sample rounded off softly above the knee, never past full scale.
-int16_t soft_limit(float sample);
+// The mix's headroom: the limiter holds the output's peaks to this (half a
+// decibel under full scale).
+inline constexpr int32_t mixer_limit = 31000;
 
 // The sound device: its primary format is the output format of the mixer.
 class audio_device {

@@ -121,33 +121,30 @@ TEST_F(mixer_test, voices_add_and_stereo_sources_keep_their_sides) {
     EXPECT_EQ(right(3), 1000);
 }
 
-// Loud voices together never clip: the sum is held under full scale with a
-// gain that falls at once and comes back, and what passes the limit is
-// rounded off; once they stop, a quiet voice soon plays at its own level.
+// Loud voices together never clip: the sum is held at the limit, under full
+// scale, by a gain that falls at once and comes back; once they stop, a
+// quiet voice soon plays at its own level again.
 TEST_F(mixer_test, loud_voices_together_keep_under_full_scale_and_the_gain_comes_back) {
     std::vector<std::unique_ptr<host::audio_buffer>> loud;
     for (int i = 0; i < 6; ++i) {
-        loud.push_back(buffer(std::vector<int16_t>(64, i % 2 == 0 ? 30000 : 29000), 22050));
+        loud.push_back(buffer(std::vector<int16_t>(64, i % 2 == 0 ? 30000 : -29000), 22050));
         loud.back()->play(true);
     }
+    auto more = buffer(std::vector<int16_t>(64, 30000), 22050);
+    more->play(true);
     device_->advance_frames(2000);
     int32_t highest = 0;
     for (std::size_t i = 0; i < 2000; ++i) highest = std::max({highest, std::abs(int32_t{left(i)}), std::abs(int32_t{right(i)})});
-    EXPECT_LT(highest, 32767) << "a sample reached full scale";
-    EXPECT_GT(left(1999), host::mixer_limit - 600) << "held near the limit, not silenced";
-    EXPECT_LE(left(1999), host::mixer_limit + 1);
+    EXPECT_LE(highest, host::mixer_limit) << "a sample passed the limit";
+    EXPECT_GT(left(1999), host::mixer_limit - 40) << "held at the limit, not silenced";
     for (auto& b : loud) b->stop();
+    more->stop();
     device_->output.clear();
     auto quiet = buffer(std::vector<int16_t>(64, 1200), 22050);
     quiet->play(true);
     device_->advance_frames(22050);
+    EXPECT_LT(left(0), 1200) << "the gain comes back, it does not jump";
     EXPECT_EQ(left(22049), 1200) << "a second later";
-    // The curve past the knee: steady, below full scale, symmetric.
-    EXPECT_EQ(host::soft_limit(20000.0f), 20000);
-    EXPECT_EQ(host::soft_limit(-28000.0f), -28000);
-    EXPECT_LT(host::soft_limit(1.0e6f), 32767);
-    EXPECT_GT(host::soft_limit(40000.0f), host::soft_limit(30000.0f));
-    EXPECT_EQ(host::soft_limit(-40000.0f), -host::soft_limit(40000.0f));
 }
 
 TEST_F(mixer_test, duplicates_share_the_bytes_but_play_on_their_own) {
