@@ -686,6 +686,9 @@ std::vector<int16_t> render(const song& s) {
 void write_sample_songs(const sample_paths& paths) {
     const std::filesystem::path music = paths.data / "music";
     std::filesystem::create_directories(music);
+    // The folder is the songs' alone: songs of an earlier set go.
+    for (const auto& item : std::filesystem::directory_iterator(music))
+        if (item.path().extension() == ".wav") std::filesystem::remove(item.path());
     std::filesystem::create_directories(paths.data / "misc");
     // In the list's order: the pages and scripts ask for a song by its
     // number, the first logo for 9.
