@@ -14,6 +14,7 @@
 #include "base/token_file.h"
 #include "behaviour/brains/brain.h"
 #include "behaviour/scripts/move_script.h"
+#include "events/palette_effects.h"
 #include "frontend/melee_setup.h"
 #include "render/actor_meter.h"
 #include "render/palette_manager.h"

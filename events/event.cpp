@@ -149,3 +149,11 @@ void delete_all_events() {
 void raise_event_parsing_error(const std::string& message) {
     throw event_parsing_error("Event parsing error: " + message);
 }
+
+std::string bounded_string(const event_parameter& parameter, std::size_t most, const char* keyword, const char* field) {
+    std::string text = parameter.get_string();
+    if (text.size() > most)
+        raise_event_parsing_error(std::string(keyword) + ": the " + field + " is longer than " + std::to_string(most) +
+                                  " characters.");
+    return text;
+}

@@ -63,13 +63,12 @@ public:
 
 // The shape every registered class takes: a prototype made with its keyword,
 // and instances made from a statement's parameters by a constructor
-// (id, next, flags, parameters) that reads them with their getters.
-template <typename derived>
-class registered_event : public event {
+// (id, next, flags, parameters) that reads them with their getters. A family
+// with a base of its own names it: its constructors are the ones offered.
+template <typename derived, typename family = event>
+class registered_event : public family {
 public:
-    explicit registered_event(const char* keyword) : event(keyword) {}
-    registered_event(int32_t event_id, event* next_event, uint32_t event_flags)
-        : event(event_id, next_event, event_flags) {}
+    using family::family;
     event* create(int32_t event_id, event* next_event, uint32_t event_flags,
                   const event_parameters& parameters) const override {
         return new derived(event_id, next_event, event_flags, parameters);
@@ -114,3 +113,7 @@ void delete_all_events();
 
 // Throws event_parsing_error with "Event parsing error: " and the message.
 [[noreturn]] void raise_event_parsing_error(const std::string& message);
+
+// A string parameter for a field of `most` characters; a longer one stops
+// the load with the keyword and the field named.
+std::string bounded_string(const event_parameter& parameter, std::size_t most, const char* keyword, const char* field);

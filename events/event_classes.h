@@ -11,3 +11,21 @@ void register_scene_events();
 // associate_projectile_to_actor, actor_add_missile_pack,
 // actor_launch_missile_pack.
 void register_item_events();
+// instant_sound, continuous_sound, regional_sound_event.
+void register_sound_events();
+// color_oscillator, color_cycler, palette_fader, palette_washer.
+void register_palette_effects();
+// reset_rooms, create_rooms, add_to_room, add_current_to_room,
+// light_source_set, set_light_level, use_transfer_points_in_room,
+// scissor_separate, set_camera_to_room, set_camera_miny, level_name.
+void register_room_events();
+// zanko_cam_set_pos, zanko_cam_set_focus, camera_malor, add_malor_dest,
+// modify_camera_attribute, reset_camera_attribute, jiggle_camera.
+void register_camera_events();
+// music, add_speaker, speaker_say, speaker_cancel, speaker_cancel_all.
+void register_speech_events();
+// maybe, save_game, post_message, set_control_scheme, lock_control_scheme,
+// control_scheme_compare, difficulty_level_compare, break_point,
+// set_max_kills, score_slot, difficulty_multiplier, difficulty_bounds,
+// set_ok_to_pick_up_limbs.
+void register_game_control_events();

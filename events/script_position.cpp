@@ -1,5 +1,6 @@
 #include "events/script_position.h"
 
+#include "events/event_thread.h"
 #include "platform/positional_sound.h"
 #include "world/entity.h"
 #include "world/fixture.h"
@@ -26,12 +27,23 @@ so3 script_position::get_orientation() const {
 
 vec3 resolve_script_position(const vec3& point, int32_t entity) { return script_position(point, entity).resolve(); }
 
+sound_position sound_position_of(const script_position& position) {
+    sound_position place{position.point(), position.entity()};
+    if (position.entity() != 0) return place;
+    ::entity* activator = current_event_thread != nullptr ? current_event_thread->activator : nullptr;
+    if (activator != nullptr && activator->id > 1 && entity_map().count(activator->id) != 0 &&
+        entity_map().at(activator->id) == activator) {
+        place.entity = activator->id;
+    } else {
+        place.point = position.resolve();
+        place.entity = -1;
+    }
+    return place;
+}
+
 namespace {
 
 // Positional sounds keep their places as point and entity and resolve them here.
-// TODO: a looping sound started by a script should resolve "$trigger"
-// against the activator of the thread that started it; outside the runner
-// no thread is current, and the sound keeps its bare point.
 const bool g_sounds_resolve_here = (set_sound_position_resolver(&resolve_script_position), true);
 
 }  // namespace

@@ -32,3 +32,11 @@ private:
 
 // The same as a free function, for the services below this layer.
 vec3 resolve_script_position(const vec3& point, int32_t entity);
+
+struct sound_position;
+// Where a sound a script starts now is heard from. The sound system resolves
+// a looping sound every frame, long after the thread that started it ran, so
+// a position relative to "$trigger" is tied to that thread's activator by the
+// activator's own id; an activator without one gives the point where it is
+// now, and no activator the bare point.
+sound_position sound_position_of(const script_position& position);

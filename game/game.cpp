@@ -16,9 +16,11 @@
 #include "base/token_file.h"
 #include "behaviour/brains/net_player_brain.h"
 #include "behaviour/camera/camera.h"
+#include "events/camera_events.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
+#include "events/palette_effects.h"
 #include "game/net_messages.h"
 #include "game/save_file.h"
 #include "game/score_table.h"
@@ -42,6 +44,7 @@
 #include "world/terrain_file.h"
 
 game* game_object = nullptr;
+int32_t g_limbs_pickable = 1;
 std::string g_terrain_prefix;
 std::string hero_name = "the_hero";
 std::string last_actor_name;
@@ -83,8 +86,9 @@ game::game() {
     saved_block.include_count = 0;
     frame_rate = static_cast<float>(g_frames_per_second);
     g_sync_report_id = 0;
-    // TODO: g_limbs_pickable = 1 and the diagnostic log's construction line
-    // come with the holds and the diagnostic log.
+    g_limbs_pickable = 1;
+    // TODO: the diagnostic log's construction line comes with the diagnostic
+    // log.
     build_water_wave_table();
     // A broken attribute file stops the game's construction.
     // TODO: a missing one too, once every test that builds a game without a
@@ -103,9 +107,9 @@ game::game() {
     state = std::make_unique<game_state>();
     state->difficulty = game_config_object.difficulty_for_new_game(network_running());
     score_table_object.note_difficulty(state->difficulty);
-    // TODO: the teleport destinations, the item type table, the network
-    // devices, the rope list and the speech set of "misc\speech.lst" come
-    // with their owners.
+    malor_destinations.clear();
+    // TODO: the item type table, the network devices, the rope list and the
+    // speech set of "misc\speech.lst" come with their owners.
     reset_polygonal_body_registry();
     if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
     saved_block.include_sizes[0] = program_file_size();
@@ -123,7 +127,7 @@ game::~game() {
     // The level's script threads end and its events go before the names
     // they refer to.
     delete_all_events();
-    // The palette effects are events of the level.
+    // The actors' own palette effects go with the level.
     free_palette_effects();
     // The camera lets go of the level's rooms, actors and limbs, and gives
     // back a fog it changed.

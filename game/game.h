@@ -189,6 +189,9 @@ public:
 
 // The game being played, or null outside play.
 extern game* game_object;
+// Fighters go for loose weapons and limbs within reach only while it is not
+// 0; every new game sets it to 1 (scripts and the console change it).
+extern int32_t g_limbs_pickable;
 // The loaded terrain's folder followed by "\" (empty outside a level); menu
 // pages use it in picture names too.
 extern std::string g_terrain_prefix;

@@ -29,6 +29,7 @@
 #include "platform/net_transport.h"
 #include "platform/positional_sound.h"
 #include "platform/sound_system.h"
+#include "platform/speech.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "ui/page.h"
@@ -248,9 +249,9 @@ uint32_t state_checksum(const game& g) {
 void game::step_world() {
     run_event_threads();
     environment.update_fixtures();
+    // The fixtures' second pass: a fixture that stopped has no last-step motion.
     environment.refresh_fixtures();
     environment.update_waters();
-    // TODO: the fixtures' sounds join here with their owner.
     // The level's .vue animations (a lever a script pulls, a fighter's fall)
     // move their fixtures and limbs before the actors take their own step.
     the_animation_list().update_all();
@@ -302,7 +303,8 @@ void game::step_world() {
         if (game_config_object.flash_steps != 0) --game_config_object.flash_steps;
         animate_textures();
     }
-    // TODO: the speech set's update and fighter::apply_anchor_limit.
+    speech_set::update();
+    // TODO: fighter::apply_anchor_limit joins here with the tethers.
 }
 
 int32_t run_game_frame(game* g, stop_request& out, char* name) {

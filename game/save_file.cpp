@@ -19,6 +19,7 @@
 #include "base/errors.h"
 #include "base/token_file.h"
 #include "behaviour/camera/camera.h"
+#include "events/camera_events.h"
 #include "events/event.h"
 #include "events/event_script.h"
 #include "events/event_thread.h"
@@ -28,6 +29,7 @@
 #include "game/score_table.h"
 #include "host/files.h"
 #include "platform/music.h"
+#include "platform/speech.h"
 #include "render/color_lookup.h"
 #include "render/palette_manager.h"
 #include "render/render_library.h"
@@ -580,13 +582,15 @@ void game::save(const char* file_name, const char* description) {
 void game::restore(host::file_stream& file, int32_t same_level) {
     stop_music();
     restored = 1;
+    malor_destinations.clear();
     for (fighter* f : cast_in_order(cast)) f->release_held(0);
     environment.reset_breakables();
+    speech_set::stop_all();
     kill_all_event_threads();
     delete_all_sprites();
-    // TODO: the rope list, animations, speakers, message queue, positional
-    // sounds, blood sprays, projectiles, missile packs and free weapons are
-    // emptied here once each can be.
+    // TODO: the rope list, animations, message queue, positional sounds,
+    // blood sprays, projectiles, missile packs and free weapons are emptied
+    // here once each can be.
     keep_tentacles = same_level != 0 ? 1 : 0;
 
     token_file scene_file(3);

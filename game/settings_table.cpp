@@ -15,6 +15,8 @@
 #include "render/render_library.h"
 #include "ui/page.h"
 
+int32_t control_scheme_lock = 0;
+
 namespace {
 
 constexpr const char* sound_names[] = {"Sound 1", "Sound 2", "Sound 3", "Sound 4", "Sound 5",

@@ -65,3 +65,7 @@ int32_t setting_value_count(int32_t row);
 const char* setting_next_value(int32_t row);
 // Null for a row outside the table.
 const char* setting_row_name(int32_t row);
+
+// While not 0 the in-game options menu hides its control-scheme choice (a
+// level's script locks it).
+extern int32_t control_scheme_lock;

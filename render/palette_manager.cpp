@@ -322,43 +322,48 @@ void restore_blend_tables() {
     g_saved_blend.tables.reset();
 }
 
-palette_tint current_palette_tint() {
-    // TODO: the game's palette tint record (percentage and colour).
-    return palette_tint{};
-}
+namespace {
+palette_tint_source g_tint_source = nullptr;
+}  // namespace
 
-std::vector<std::unique_ptr<color_oscillator>> palette_effects;
+void set_palette_tint_source(palette_tint_source source) { g_tint_source = source; }
 
-void free_palette_effects() { palette_effects.clear(); }
+palette_tint current_palette_tint() { return g_tint_source != nullptr ? g_tint_source() : palette_tint{}; }
 
-color_oscillator::color_oscillator(palette_manager& owner, int32_t first, int32_t last, int32_t effect_flags,
-                                   float frequency, float period, float amplitude, float offset, float phase)
-    : manager(&owner),
-      low(std::clamp(first, 0, 255)),
-      high(std::clamp(last, low, 255)),
-      flags(effect_flags),
-      wave(std::make_unique<oscillator>(frequency, period, amplitude, offset, phase)) {}
-
-void color_oscillator::run(float seconds) {
-    wave->advance(seconds);
+void pulse_palette_range(palette_manager& manager, int32_t low, int32_t high, const oscillator& wave) {
+    low = std::clamp(low, 0, 255);
+    high = std::clamp(high, low, 255);
     const int32_t n = high - low + 1;
     const float step = 1.0f / static_cast<float>(n);
     float phase = step / 2.0f;
     for (int32_t i = low; i <= high; ++i) {
-        const float f = wave->sum(phase);
-        float c[3] = {static_cast<float>(manager->adjusted.red(i)) * f, static_cast<float>(manager->adjusted.green(i)) * f,
-                      static_cast<float>(manager->adjusted.blue(i)) * f};
-        // The largest component past 63 scales the whole colour: the hue stays.
+        const float f = wave.sum(phase);
+        float c[3] = {static_cast<float>(manager.adjusted.red(i)) * f, static_cast<float>(manager.adjusted.green(i)) * f,
+                      static_cast<float>(manager.adjusted.blue(i)) * f};
+        // Red, then green, then blue: the first past 63 scales the whole colour.
         for (int32_t k = 0; k < 3; ++k)
             if (std::fabs(c[k]) > 63.0f) {
                 const float scale = 63.0f / std::fabs(c[k]);
                 for (float& component : c) component *= scale;
             }
-        // A wave below zero darkens to black rather than wrap.
         for (int32_t k = 0; k < 3; ++k)
-            manager->shown.entries[static_cast<size_t>(3 * i + k)] =
-                static_cast<uint8_t>(std::max(0.0f, c[k]) + 0.5f);
+            manager.shown.entries[static_cast<size_t>(3 * i + k)] = static_cast<uint8_t>(std::max(0.0f, c[k]) + 0.5f);
         phase += step;
     }
-    manager->mark_dirty(low, high + 1);
+    manager.mark_dirty(low, high + 1);
+}
+
+void rotate_palette_range(palette_manager& manager, int32_t low, int32_t high, int32_t places) {
+    low = std::clamp(low, 0, 255);
+    high = std::clamp(high, low, 255);
+    const int32_t n = high - low + 1;
+    const int32_t k = ((places % n) + n) % n;
+    if (k == 0) return;
+    std::array<uint8_t, 768> before = manager.shown.entries;
+    for (int32_t j = 0; j < n; ++j) {
+        const auto to = static_cast<size_t>(3 * (low + j));
+        const auto from = static_cast<size_t>(3 * (low + (j + k) % n));
+        for (size_t c = 0; c < 3; ++c) manager.shown.entries[to + c] = before[from + c];
+    }
+    manager.mark_dirty(low, high + 1);
 }

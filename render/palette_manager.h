@@ -4,7 +4,6 @@
 // lookup tables that let the 8-bit renderer shade and blend by table.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,30 +93,19 @@ struct palette_tint {
 };
 palette_tint current_palette_tint();
 
-// A palette effect that pulses the brightness of the entries low..high in a
-// wave that travels along the range: each run scales the entries of the
-// manager's adjusted palette by the oscillator's sum and writes them into its
-// shown palette, keeping each colour's hue.
-// TODO: the event family of palette effects (the "startup" thread that runs
-// it each frame, the event table that holds and deletes it) comes with the
-// event scripts; until then its owner runs it.
-class color_oscillator {
-public:
-    color_oscillator(palette_manager& manager, int32_t low, int32_t high, int32_t flags, float frequency,
-                     float period, float amplitude, float offset, float phase);
+// The game's tint comes from its level state, above this layer: its owner
+// fills this. Without it frames are shown untinted.
+using palette_tint_source = palette_tint (*)();
+void set_palette_tint_source(palette_tint_source source);
 
-    // One frame of the effect, the seconds since the last one.
-    void run(float seconds);
-
-    palette_manager* manager;
-    int32_t low;
-    int32_t high;
-    int32_t flags;
-    // The first node of the wave; children add to it.
-    std::unique_ptr<oscillator> wave;
-};
-
-// The palette effects the level's loaders made, in order of creation.
-extern std::vector<std::unique_ptr<color_oscillator>> palette_effects;
-// Ends every palette effect (the level's events go with the level).
-void free_palette_effects();
+// The palette effects' work on the manager's palettes: they read the adjusted
+// palette and write the shown one, then mark the range dirty.
+//
+// Pulses entries low..high by the wave, sampled at (i + 0.5) / n along the
+// range, so that it travels along it; each colour keeps its hue (a component
+// past 63 scales the whole colour down) and a wave below 0 gives black.
+void pulse_palette_range(palette_manager& manager, int32_t low, int32_t high, const oscillator& wave);
+// Turns the shown colours of low..high by `places`: entry low + j takes the
+// colour of low + ((j + places) mod n); a negative count turns them the other
+// way.
+void rotate_palette_range(palette_manager& manager, int32_t low, int32_t high, int32_t places);

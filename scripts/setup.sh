@@ -13,6 +13,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # sample fonts, rendered at build time
   libfreetype-dev fonts-dejavu-core
+  # the sample set's spoken lines, at build time (without it they are murmurs)
+  espeak-ng
   # end-to-end runs on a private X server: keys, clicks and screenshots
   xvfb xdotool x11-apps
 )

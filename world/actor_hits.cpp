@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "platform/force_feedback.h"
 #include "platform/speech.h"
+#include "events/palette_effects.h"
 #include "render/palette_manager.h"
 #include "render/sprite.h"
 #include "render/texture.h"

@@ -53,6 +53,9 @@ public:
     int32_t id = -1;
     // 0 = drawn in a room's first pass; non-zero in the second.
     uint32_t flags = 0;
+    // Set by a script that makes the entity a source of light, with its level.
+    int32_t light_source = 0;
+    float light_source_level = 0.0f;
 };
 
 // Id to entity, ascending, for the whole program.

@@ -11,6 +11,7 @@
 #include "base/global.h"
 #include "base/math/so3.h"
 #include "base/token_file.h"
+#include "events/palette_effects.h"
 #include "platform/impact_material.h"
 #include "render/palette_manager.h"
 #include "render/polygon.h"
@@ -141,9 +142,10 @@ void terrain_reader::add_palette_effect() const {
     } else {
         return;
     }
-    auto effect = std::make_unique<color_oscillator>(palette_manager_object, low, high, 0, 0.4f, 1.0f, 0.1f, 0.9f, 0.0f);
+    // An event of the level: it starts with the "startup" blocks.
+    auto* effect = new color_oscillator(palette_manager_object, low, high, 0, 0.4f, 1.0f, 0.1f, 0.9f, 0.0f);
     effect->wave->append_child(std::make_unique<oscillator_free>(0.1f, 0.05f, -0.05f, 0.5f));
-    palette_effects.push_back(std::move(effect));
+    add_to_event_table(effect);
 }
 
 void terrain_reader::apply_v1_flags(polygonal_body* body, bool is_fixture, uint32_t flags, const char* name) {

@@ -13,6 +13,7 @@
 #include "behaviour/camera/plom_camera.h"
 #include "behaviour/camera/scout_camera.h"
 #include "behaviour/camera/zanko_camera.h"
+#include "events/script_log.h"
 #include "platform/screen.h"
 #include "render/light_scheme.h"
 #include "render/palette_manager.h"
@@ -295,8 +296,7 @@ void camera::track_room() {
                                                : room::room_across_scissor(current_room, previous_position, position);
     if (next == nullptr || next == current_room) return;
     set_room(next);
-    // TODO: "Camera moved into room " and the room's name to the script log
-    // console, once the consoles exist.
+    script_log << "Camera moved into room " << next->name.data() << "\n";
 }
 
 int32_t camera::set_intelligence(int32_t index, environment_reference& env) {

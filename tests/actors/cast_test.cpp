@@ -17,6 +17,7 @@
 #include "world/entity_names.h"
 #include "world/floor.h"
 #include "world/polygonal_body.h"
+#include "events/palette_effects.h"
 #include "render/palette_manager.h"
 #include "world/room.h"
 

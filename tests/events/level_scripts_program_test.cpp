@@ -41,7 +41,13 @@ public:
         script_log.copy = &log_;
         game_object = new game;
         std::istringstream list(files_);
-        for (std::string file; std::getline(list, file, ',');) load_event_script(file.c_str());
+        // A name without ".evt" is a terrain, loaded with its own script.
+        for (std::string file; std::getline(list, file, ',');) {
+            if (file.find(".evt") == std::string::npos)
+                game_object->load_terrain(file.c_str());
+            else
+                load_event_script(file.c_str());
+        }
         launch_event(intern_event_name("initialize"), nullptr);
         run_event_threads();
         launch_event(intern_event_name("startup"), nullptr);
@@ -114,15 +120,33 @@ using testing::HasSubstr;
 using testing::Not;
 
 TEST_F(level_scripts_run, the_sample_scripts_of_a_quest_level_run_their_steps) {
-    EXPECT_EXIT(run_program("courtyard\\courtyard.evt,scenes\\quest.evt", 100), testing::ExitedWithCode(0),
+    EXPECT_EXIT(run_program("courtyard,scenes\\quest.evt,scenes\\level1.evt", 100), testing::ExitedWithCode(0),
                 AllOf(HasSubstr("Script log:\n"
+                                "add_to_room: adding crate.off to room arena\n"
+                                "add_to_room: adding pillar_a.off to room arena\n"
+                                "add_to_room: adding pillar_b.off to room arena\n"
+                                "add_to_room: adding pool.off to room arena\n"
+                                "add_to_room: adding door.off to room hall\n"
+                                "add_to_room: adding lift.off to room hall\n"
+                                "add_to_room: adding lever_base.off to room hall\n"
+                                "add_to_room: adding lever.off to room hall\n"
                                 "set_flag: 1 0\nset_flag: 2 0\nset_flag: 3 0\nreset_flags\n"
-                                "camera_set_intelligence: plom\nbegin_thread: bell\ndelay: 2.500000\n"
-                                "delay: 1.000000\ndelay: 4.000000\n"
+                                "difficulty_multiplier: 0,0.500000\ndifficulty_multiplier: 1,1.000000\n"
+                                "difficulty_multiplier: 2,1.500000\ndifficulty_multiplier: 3,2.000000\n"
+                                "set_max_kills: 1\n"
+                                "camera_set_intelligence: plom\nbegin_thread: torches\nbegin_thread: fountain\n"
+                                "begin_thread: bell\ndelay: 2.500000\nbegin_thread: fade_in\n"
+                                "begin_thread: quest_music\ndelay: 1.000000\ncamera_set_intelligence: zanko\n"
+                                "Camera Malor \nModify camera attribute.\nModify camera attribute.\n"
+                                "Modify camera attribute.\nzanko_cam_set_pos:  460.000000 200.000000 -160.000000"
+                                "begin_thread: narration\ndelay: 3.500000\nregional_sound_event: e_water\n"
+                                "delay: 4.000000\nmusic: 8\ndelay: 0.800000\n"
                                 "if_else: binding event_id's to event pointers.if_else: condition is true.\n"
                                 "set_flag: 0 1\ndelay: 0.000000\n"
                                 "set_flag: 1 1\nif_else: binding event_id's to event pointers."
-                                "toggle_flag: 3\nbegin_thread: bell\ndelay: 4.000000\n"
+                                "zanko_cam_set_focuszanko_cam_set_pos:  0.000000 150.000000 -200.000000"
+                                "delay: 3.000000\n"
+                                "toggle_flag: 3\ninstant_sound: e_bell\nbegin_thread: bell\ndelay: 4.000000\n"
                                 "End of script log.\n"),
                       HasSubstr("WinMain exiting.\n"), Not(HasSubstr("Exception"))));
 }

@@ -88,10 +88,11 @@ protected:
             test_support::build_arena_match(f.players, 0);
         }
         game_object->start_play();
-        vec3 at{};
-        game_object->cast.hero()->get_position(at);
+        // On the dry flagstones east of the pool, every other fighter beside
+        // the hero.
+        const vec3 at{300.0f, 0.0f, -360.0f};
         for (auto& a : game_object->cast.actors)
-            if (a != nullptr && a.get() != game_object->cast.hero()) a->teleport(at.x + 80.0f, at.y, at.z);
+            if (a != nullptr) a->teleport(a.get() == game_object->cast.hero() ? at.x : at.x + 80.0f, at.y, at.z);
         fight_trace t;
         t.fighters = test_support::play_steps(
             devices, f.qelm_keys ? test_support::qelm_key_script() : test_support::arena_key_script(), f.steps,

@@ -18,6 +18,7 @@
 #include "base/config/game_config.h"
 #include "base/data_file.h"
 #include "base/registry_key.h"
+#include "behaviour/camera/camera.h"
 #include "frontend/melee_setup.h"
 #include "frontend/tavmenus.h"
 #include "game/game.h"
@@ -170,7 +171,9 @@ TEST_F(game_page_gl, the_3d_library_draws_the_shadows_the_software_frame_draws) 
     game_config_object.overlays_key = 0;
     game_config_object.compass_key = 0;
     render_3d_on = 0;
-    frames_until([] { return g_frame_counter >= 30; });
+    // The level opens with the camera flying in from afar; the shadows are
+    // looked at from behind the hero, once the fighting camera has it.
+    frames_until([] { return g_frame_counter >= 30 && camera_object.intelligence_index() == camera::plom_index; });
     const int32_t renders = g_render_counter;
     std::array<blob_shadow*, 3>& kinds = shadow_kinds();
     no_shadow none;

@@ -63,6 +63,7 @@ protected:
         saved_config_ = game_config_object;
         test_support::set_up_endless_match();
         game_config_object.set_video_mode(1);
+        before_level();
         game_object = new game;
         game_object->load_level("scenes\\level1.scn", 0, nullptr);
         page_.next = &g_main_menu_page;
@@ -100,6 +101,8 @@ protected:
         data_set_test::TearDown();
     }
 
+    // What a test needs in place before the level loads (its services).
+    virtual void before_level() {}
     // One frame of the current page; the page it went to, or null.
     page* frame() {
         host::advance_virtual_clock(20);

@@ -57,14 +57,18 @@ TEST(sample_sounds_test, every_sound_is_heard_unclipped_without_offset_or_end_cl
             EXPECT_EQ(wave.format_tag(), 1);
             EXPECT_EQ(wave.bits_per_sample(), 16);
             EXPECT_EQ(wave.sample_rate(), 22050u);
-            // Stereo only for the long ones, which take the streamed path.
+            // Stereo only for the long ones, which take the streamed path;
+            // the spoken lines (the narrator's "n_", the trainer's "t_") are
+            // mono however long.
             const bool long_one = wave.data_size > 143000;
-            EXPECT_EQ(wave.channels(), long_one ? 2 : 1);
-            // Every song is streamed; of the sounds, only the wind.
+            const std::string file = entry.path().filename().string();
+            const bool spoken = file.rfind("n_", 0) == 0 || file.rfind("t_", 0) == 0;
+            EXPECT_EQ(wave.channels(), long_one && !spoken ? 2 : 1);
+            // Every song is streamed; of the other sounds, only the wind.
             if (std::string(folder) == "music")
                 EXPECT_TRUE(long_one);
             else
-                streamed += long_one ? 1 : 0;
+                streamed += long_one && !spoken ? 1 : 0;
             const double seconds = static_cast<double>(wave.data_size) / wave.bytes_per_second();
             EXPECT_GT(seconds, 0.01);
             // Sounds are short; songs are pieces of music of half a minute

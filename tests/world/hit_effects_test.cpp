@@ -16,6 +16,7 @@
 #include "actors/weapon.h"
 #include "base/config/game_config.h"
 #include "base/config/run_flags.h"
+#include "events/palette_effects.h"
 #include "game/game.h"
 #include "platform/force_feedback.h"
 #include "platform/speech.h"

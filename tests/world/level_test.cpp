@@ -12,6 +12,8 @@
 
 #include "base/data_file.h"
 #include "base/errors.h"
+#include "events/event.h"
+#include "events/palette_effects.h"
 #include "game/game.h"
 #include "platform/impact_material.h"
 #include "render/palette_manager.h"
@@ -645,17 +647,20 @@ TEST_F(terrain_test, lava_and_tent_levels_pulse_their_palette_entries) {
     };
     const level_kind kinds[] = {{"LAVAPIT", 240, 246}, {"tent_camp", 248, 251}, {"lvl", 0, 0}, {"lav", 0, 0}};
     for (const level_kind& k : kinds) {
-        free_palette_effects();
+        delete_all_events();
         const std::string folder = std::string(k.folder) + "\\";
         write_data(std::string(k.folder) + "/t.ter", with({}).text());
         world.clear();
         open_terrain(world, (folder + "t.ter").c_str(), folder.c_str(), folder.c_str());
         if (k.low == 0) {
-            EXPECT_TRUE(palette_effects.empty()) << k.folder;
+            EXPECT_EQ(event_table.count(), 0) << k.folder;
             continue;
         }
-        ASSERT_EQ(palette_effects.size(), 1u) << k.folder;
-        const color_oscillator& e = *palette_effects[0];
+        ASSERT_EQ(event_table.count(), 1) << k.folder;
+        const auto* found = dynamic_cast<const color_oscillator*>(event_table[0]);
+        ASSERT_NE(found, nullptr) << k.folder;
+        const color_oscillator& e = *found;
+        EXPECT_EQ(e.id, intern_event_name("startup")) << "it starts with the startup blocks";
         EXPECT_EQ(e.low, k.low) << k.folder;
         EXPECT_EQ(e.high, k.high) << k.folder;
         EXPECT_EQ(e.manager, &palette_manager_object);
@@ -672,7 +677,7 @@ TEST_F(terrain_test, lava_and_tent_levels_pulse_their_palette_entries) {
         EXPECT_EQ(w.child->phase, 0.5f);
         EXPECT_EQ(w.child->child, nullptr);
     }
-    free_palette_effects();
+    delete_all_events();
 }
 
 // A level held in static storage, as a benchmark or a fuzz run keeps it, is

@@ -709,4 +709,4 @@ void write_sample_songs(const sample_paths& paths) {
 
 }  // namespace
 
-TALVANE_SAMPLE_GENERATOR(305, write_sample_songs);
+TALVANE_SAMPLE_GENERATOR(306, write_sample_songs);
