@@ -5,6 +5,7 @@
 // BMP the failure names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -35,8 +36,8 @@
 
 namespace {
 
-constexpr uint64_t k_golden_hash = 0x65a5ed8c17e3c96full;
-constexpr uint64_t k_entry_golden_hash = 0x56db8b969051c4efull;
+constexpr uint64_t k_golden_hash = 0x4e4e4523a5576cb9ull;
+constexpr uint64_t k_entry_golden_hash = 0xf00b0672f6892fd9ull;
 
 // Text in the plain menu font of play, in a colour of its own.
 class plain_text : public window {
@@ -287,6 +288,7 @@ TEST_P(whole_dialog_test, covers_the_page_behind_and_holds_its_buttons) {
     // Outside the frame the page is seen, so the comparison means something.
     EXPECT_NE(first[0], second[0]);
 
+    int32_t lowest = y0;
     for (const window* w : d->children) {
         if (dynamic_cast<const text_button*>(w) == nullptr && w != d->entry) continue;
         SCOPED_TRACE(w->title);
@@ -294,7 +296,16 @@ TEST_P(whole_dialog_test, covers_the_page_behind_and_holds_its_buttons) {
         EXPECT_LE(w->x1, x1 - 8 * s);
         EXPECT_GE(w->y0, y0 + 40 * s) << "below the header";
         EXPECT_LE(w->y1, y1 - 6 * s) << "above the bottom rail";
+        lowest = std::max(lowest, w->y1);
     }
+    // Below the buttons the panel shows its own picture, unmarked by
+    // anything of the dialog drawn over it.
+    const bitmap_imp& art = frame_picture->image;
+    int32_t marred = 0;
+    for (int32_t y = lowest; y < y1 - 6 * s; ++y)
+        for (int32_t x = x0 + 30 * s; x < x1 - 30 * s; ++x)
+            if (second[static_cast<size_t>(y * 640 + x)] != art.pixels[(y - y0) * art.stride + (x - x0)]) ++marred;
+    EXPECT_EQ(marred, 0) << "rows of the panel below the buttons";
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, whole_dialog_test,
