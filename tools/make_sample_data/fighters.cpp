@@ -27,7 +27,6 @@
 #include "tools/make_sample_data/textures.h"
 #include "tools/writers/actor_writer.h"
 #include "tools/writers/off_writer.h"
-#include "tools/writers/txm_writer.h"
 #include "tools/writers/vue_writer.h"
 #include "tools/writers/wav_writer.h"
 
@@ -808,19 +807,6 @@ void write_picture(const std::filesystem::path& folder, const char* name, const 
     write_texture(folder / name, p, ramps);
 }
 
-void write_gore(const std::filesystem::path& path, const ramp_picture& p, const std::vector<ramp_id>& ramps) {
-    const ramp_matcher matcher(ramps);
-    writers::txm_texture txm;
-    txm.width = txm.height = T;
-    std::vector<uint8_t> all = p.indices();
-    for (int32_t k = 1; k <= 3; ++k) {
-        const std::vector<uint8_t> level = p.reduced(k, matcher);
-        all.insert(all.end(), level.begin(), level.end());
-    }
-    txm.frames.push_back(all);
-    if (!writers::write_txm_file(path, txm)) throw std::runtime_error("cannot write " + path.string());
-}
-
 // --- Voices -------------------------------------------------------------------
 
 // A voiced cry: a glottal pulse train through two vowel resonances, its
@@ -1097,7 +1083,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     write_picture(folder, "gold", plate_texture(d.hilt, 0.6f, 0.0f, 8u), {d.hilt});
     write_picture(folder, "blade", blade_texture(d.blade_ramp, d.blade_tone, 9u), {d.blade_ramp});
     for (const texture_spec& spec : d.outfit) write_picture(folder, spec.name.c_str(), painted(spec), spec.ramps);
-    write_gore(folder / "GORE.TXM", gore_texture(d), {d.gore, skin});
+    write_txm_texture(folder / "GORE.TXM", gore_texture(d), {d.gore, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
     write_fighter_animations(folder, d.prefix, skeleton_of(d).torso, d.height);
 }
