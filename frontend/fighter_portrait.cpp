@@ -19,6 +19,7 @@
 #include "render/frame_buffer.h"
 #include "render/palette_manager.h"
 #include "render/rasterizer.h"
+#include "render/render_library.h"
 #include "render/vertex_bank.h"
 
 namespace {
@@ -88,6 +89,10 @@ public:
         saved_depth_ = {frame_buffer_object.depth_width, frame_buffer_object.depth_height};
         saved_camera_ = render_camera;
         saved_palette_ = std::make_unique<palette_manager>(palette_manager_object);
+        // The portrait is a picture of the page: drawn by the software
+        // rasterizer into its own frame even when the 3D library shows the page.
+        saved_3d_ = render_3d_on;
+        render_3d_on = 0;
         view_left = 0;
         view_right = w - 1;
         view_top = 0;
@@ -113,6 +118,7 @@ public:
         game_config_object.view_scale = saved_scale_;
         palette_manager_object = *saved_palette_;
         set_blend_tables(palette_manager_object.shade_table[0].data(), palette_manager_object.highlight_table[0].data());
+        render_3d_on = saved_3d_;
         init_rasterizer();
     }
     borrowed_renderer(const borrowed_renderer&) = delete;
@@ -129,6 +135,7 @@ private:
     std::array<int32_t, 2> saved_depth_{};
     camera_view* saved_camera_ = nullptr;
     std::unique_ptr<palette_manager> saved_palette_;
+    int32_t saved_3d_ = 0;
 };
 
 // The fighter in a w x h frame: the whole body, as large as fits.

@@ -264,7 +264,17 @@ void melee_loading_page::build_game() {
     auto* built = new game();
     game_object = built;
     const std::string scene = melee_list_text(g_melee_name_lists.terrain_files, melee_setup_object.terrain);
-    built->load_terrain(scene.c_str());
+    // The player is told which terrain failed and why, not only a file name.
+    std::string place = melee_list_text(g_melee_name_lists.terrains, melee_setup_object.terrain);
+    if (place.empty()) place = scene.empty() ? "The terrain" : scene;
+    const auto terrain_failed = [&place](const std::string& reason) {
+        return file_error(place + " could not be loaded: " + reason);
+    };
+    try {
+        built->load_terrain(scene.c_str());
+    } catch (const std::runtime_error& error) {
+        throw terrain_failed(error.what());
+    }
     for (const int32_t camera : {2, 1, 0}) game_config_set_word(camera);
     built->free_for_all = 0;
     if (melee_setup_object.character[0] == 0)
@@ -296,7 +306,12 @@ void melee_loading_page::build_game() {
             fighter->team = melee_setup_object.team[static_cast<size_t>(i)];
     }
     const std::string script = "scenes\\" + scene + (melee_setup_object.alternate_script != 0 ? "x" : "") + ".evt";
-    load_event_script(script.c_str());
+    if (data_file_exists(script.c_str()) == 0) throw terrain_failed("its script " + script + " is missing.");
+    try {
+        load_event_script(script.c_str());
+    } catch (const std::runtime_error& error) {
+        throw terrain_failed(error.what());
+    }
     load_event_script("scenes\\melee.evt");
     launch_event(intern_event_name("initialize"), nullptr);
     run_event_threads();

@@ -280,6 +280,7 @@ void game_page::close() {
     delete_window(g_score_box);
     delete_window(g_chat_line);
     play_running = 0;
+    g_in_game_drawing = 0;
     g_paused = 0;
     delete_window(g_rate_box);
     delete_window(g_message_bar);

@@ -365,6 +365,9 @@ void note_play_waits() {
 
 int32_t run_game_frame(game* g, stop_request& out, char* name) {
     play_running = 1;
+    // On 3D hardware the play view is drawn by the library from here on: the
+    // screen shows it instead of the software frame.
+    g_in_game_drawing = 1;
     // TODO: the texture-map line on the monochrome monitor (show_tmap) and
     // the profiler's sections.
 

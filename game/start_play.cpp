@@ -17,6 +17,7 @@
 #include "platform/net_transport.h"
 #include "platform/sound_system.h"
 #include "render/palette.h"
+#include "base/config/game_config.h"
 #include "render/palette_manager.h"
 #include "render/render_library.h"
 #include "render/weather.h"
@@ -111,6 +112,7 @@ void game::start_play() {
     set_display_palette(black, 0, 256);
     palette_manager_object.mark_dirty(0, 256);
     if (render_3d_on != 0) set_fog_brightness(0.0f);
+    if (game_config_object.hardware_3d != 0) palette_manager_object.full_upload_pending = 1;
     if (page* current = get_current_page(); current != nullptr) current->redraw();
     stop_requested = 0;
     g_last_team_count = 2;

@@ -347,8 +347,32 @@ void audio_mixer::mix(int16_t* out, uint32_t frames) {
         for (audio_buffer* voice : voices_) {
             if (voice != nullptr) mix_voice(*voice, acc.data(), count);
         }
+        int32_t peak = 0;
+        for (uint32_t i = 0; i < count * channels; ++i) peak = std::max(peak, std::abs(acc[i]));
+        // A piece that would pass the limit is played at the gain that keeps
+        // its peak there; otherwise the gain comes back toward 1 across the
+        // piece (a time constant of 100 ms), never above what this piece allows.
+        const float wanted = peak > mixer_limit ? static_cast<float>(mixer_limit) / static_cast<float>(peak) : 1.0f;
+        float start = limiter_gain_;
+        float end = wanted;
+        if (wanted < start) {
+            start = wanted;
+        } else {
+            const float release = 1.0f - std::exp(-static_cast<float>(count) / (0.1f * static_cast<float>(out_rate_)));
+            end = std::min(wanted, start + (1.0f - start) * release);
+            if (end > 0.999f && wanted == 1.0f) end = 1.0f;
+        }
+        limiter_gain_ = end;
         int16_t* o = out + size_t{done} * channels;
-        for (uint32_t i = 0; i < count * channels; ++i) o[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+        if (start == 1.0f && end == 1.0f) {
+            for (uint32_t i = 0; i < count * channels; ++i) o[i] = static_cast<int16_t>(acc[i]);
+        } else {
+            for (uint32_t f = 0; f < count; ++f) {
+                const float g = start + (end - start) * static_cast<float>(f + 1) / static_cast<float>(count);
+                for (uint32_t c = 0; c < channels; ++c)
+                    o[f * channels + c] = static_cast<int16_t>(std::lround(static_cast<float>(acc[f * channels + c]) * g));
+            }
+        }
         done += count;
     }
 }

@@ -138,8 +138,12 @@ private:
 };
 
 // Adds the playing buffers into 16-bit output with linear interpolation
-// between source frames and clipping. mix() never waits: when the main
-// thread holds the lock it writes silence for that piece.
+// between source frames. Many loud voices together would pass full scale:
+// a limiter keeps the mix under it, its gain falling at once for a piece of
+// output that would be too loud and coming back with a time constant of a
+// tenth of a second, so no sample is ever clipped. A mix below the limit
+// passes unchanged. mix() never waits: when the main thread holds the lock
+// it writes silence for that piece.
 class audio_mixer {
 public:
     void set_output(uint32_t rate, uint16_t channels);
@@ -159,7 +163,12 @@ private:
     audio_buffer* voices_[mixer_voice_capacity]{};
     uint32_t out_rate_ = 22050;
     uint16_t out_channels_ = 2;
+    float limiter_gain_ = 1.0f;
 };
+
+// The mix's headroom: the limiter holds the output's peaks to this (half a
+// decibel under full scale).
+inline constexpr int32_t mixer_limit = 31000;
 
 // The sound device: its primary format is the output format of the mixer.
 class audio_device {

@@ -198,16 +198,20 @@ public:
         if (!d.created) return input_result::invalid_param;
         if (!window_has_focus()) return input_result::other_app_has_priority;
         if (!d.acquired) {
-            // A freshly acquired device starts with an empty buffer.
+            // A device acquired again starts with an empty buffer. Keys
+            // pressed into the window before the first acquire (while the
+            // program starts and its first page opens) are the player's
+            // first keys, and stay.
             SDL_PumpEvents();
             if (kind == input_kind::keyboard) {
-                SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+                if (d.ever_acquired) SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
             } else {
                 SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
                 d.pending_count = 0;
                 if (d.exclusive) SDL_SetRelativeMouseMode(SDL_TRUE);
             }
             d.acquired = true;
+            d.ever_acquired = true;
         }
         return input_result::ok;
     }
@@ -285,6 +289,7 @@ private:
         bool created = false;
         bool exclusive = false;
         bool acquired = false;
+        bool ever_acquired = false;
         // A motion event gives two items; the second may wait for the next read.
         std::array<input_item, 2> pending{};
         int pending_count = 0;

@@ -217,6 +217,10 @@ void keep_gl_driver_loaded() {
 
 namespace {
 
+class gl_library;
+// The library that draws the program's window, if one does.
+gl_library* g_window_owner = nullptr;
+
 class gl_library : public render_library {
 public:
     ~gl_library() override { close_device(); }
@@ -254,6 +258,10 @@ public:
             SDL_GL_DeleteContext(context_);
             context_ = nullptr;
             if (window_ == sdl_window()) open_window_output(window_);
+        }
+        if (g_window_owner == this) {
+            g_window_owner = nullptr;
+            set_window_refresher(nullptr);
         }
         if (own_window_ != nullptr) SDL_DestroyWindow(own_window_);
         own_window_ = nullptr;
@@ -361,6 +369,7 @@ public:
 
     void draw_vertices(const render_vertex* vertices, int32_t count) override {
         if (!ready() || vertices == nullptr || count < 1) return;
+        begin_frame();
         const GLenum kind = count == 1 ? GL_POINTS : count == 2 ? GL_LINES : GL_TRIANGLES;
         if (kind != batch_kind_) flush_batch();
         batch_kind_ = kind;
@@ -391,6 +400,7 @@ public:
         if (target_width < 1 || target_height < 1 || source_width < 1 || source_height < 1) return;
         if (source_width > max_bitmap_size || source_height > max_bitmap_size || std::abs(pitch) < source_width)
             return;
+        begin_frame();
         flush_batch();
         gl_.glActiveTexture(GL_TEXTURE2);
         gl_.glBindTexture(GL_TEXTURE_2D, bitmap_palette_texture_);
@@ -462,6 +472,19 @@ public:
     void flush(int32_t) override {
         if (!ready()) return;
         flush_batch();
+        show_frame();
+        // The frame stays until the next one begins: a window uncovered
+        // between frames is shown it again.
+        clear_due_ = true;
+        const GLenum error = gl_.glGetError();
+        if (error != GL_NO_ERROR && !error_reported_) {
+            error_reported_ = true;
+            report("error " + std::to_string(error) + " while drawing");
+        }
+    }
+
+    // The frame drawn so far, stretched over the window and shown.
+    void show_frame() {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
         if (w > 0 && h > 0) {
@@ -483,12 +506,11 @@ public:
         }
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         gl_.glViewport(0, 0, render_screen_width, render_screen_height);
-        clear_frame();
-        const GLenum error = gl_.glGetError();
-        if (error != GL_NO_ERROR && !error_reported_) {
-            error_reported_ = true;
-            report("error " + std::to_string(error) + " while drawing");
-        }
+    }
+
+    // The window's refresher while the library draws it.
+    static void refresh_window() {
+        if (g_window_owner != nullptr && g_window_owner->ready()) g_window_owner->show_frame();
     }
 
     const uint8_t* texture_pixels(uint32_t handle) const override {
@@ -537,8 +559,11 @@ private:
             }
             window_ = own_window_;
         } else {
-            // The video's renderer would share the window: it rests while GL draws.
+            // The video's renderer would share the window: it rests while GL
+            // draws, and the window's repaints come here.
             close_window_output();
+            g_window_owner = this;
+            set_window_refresher(&gl_library::refresh_window);
         }
         context_ = SDL_GL_CreateContext(window_);
         if (context_ == nullptr) {
@@ -670,6 +695,14 @@ private:
         gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
 
+    // The first drawing after a shown frame starts the next one.
+    void begin_frame() {
+        if (!clear_due_) return;
+        clear_due_ = false;
+        flush_batch();
+        clear_frame();
+    }
+
     void clear_frame() {
         gl_.glDepthMask(GL_TRUE);
         gl_.glClearColor(0, 0, 0, 1);
@@ -758,6 +791,7 @@ private:
     uint32_t key_ = 0;
     int32_t blend_ = 1;
     bool error_reported_ = false;
+    bool clear_due_ = false;
     std::vector<gl_vertex> batch_;
     GLenum batch_kind_ = GL_TRIANGLES;
     std::vector<uint8_t> staging_;

@@ -18,4 +18,8 @@ void close_window_output();
 SDL_Renderer* window_renderer();
 // Once a GL window or context exists: the GL driver SDL loaded stays loaded.
 void keep_gl_driver_loaded();
+// While something else draws the window (the 3D library's GL context), it
+// puts its last frame up again when the window asks; null gives the window
+// back to the video's own output.
+void set_window_refresher(void (*refresh)());
 }

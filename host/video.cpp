@@ -460,6 +460,31 @@ void close_window_output() {
 
 uint64_t video_output_changes() { return g_output_changes.load(); }
 
+namespace {
+void (*g_window_refresher)() = nullptr;
+std::atomic<int32_t> g_window_refreshes{0};
+}  // namespace
+
+void set_window_refresher(void (*refresh)()) { g_window_refresher = refresh; }
+
+void refresh_window_output() {
+    ++g_window_refreshes;
+    if (state().memory) return;
+    if (g_window_refresher != nullptr) {
+        g_window_refresher();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(state().lock);
+    video_state& s = state();
+    if (std::this_thread::get_id() != s.main_thread || !s.renderer || !s.texture) return;
+    SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer.get());
+    SDL_RenderCopy(s.renderer.get(), s.texture.get(), nullptr, nullptr);
+    SDL_RenderPresent(s.renderer.get());
+}
+
+int32_t window_refresh_count() { return g_window_refreshes.load(); }
+
 SDL_Renderer* window_renderer() {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().renderer.get();

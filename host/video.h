@@ -178,6 +178,11 @@ bool window_output_waits_for_vertical_blank();
 // it unchanged showed nothing new.
 uint64_t video_output_changes();
 
+// Puts the last frame shown up in the window again (a window uncovered or
+// moved while the program runs no frames); the memory back end counts it.
+void refresh_window_output();
+int32_t window_refresh_count();
+
 // Chooses the back end; the program uses the real one (the default).
 void use_memory_video();
 void use_real_video();

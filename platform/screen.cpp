@@ -331,6 +331,11 @@ void gdi_display::get_palette(uint8_t* rgb, int32_t first, int32_t last) {
 
 display_3d_calls g_display_3d_calls;
 
+void display_3d::get_palette(uint8_t* rgb, int32_t first, int32_t last) {
+    if (rgb == nullptr) return;
+    for (int32_t i = 3 * std::max(first, 0); i < 3 * std::min(last, 256); ++i) rgb[i] = palette_[static_cast<size_t>(i)];
+}
+
 display_3d::display_3d(int32_t w, int32_t h, int32_t bpp) : ::display(w, h, bpp) {
     if (g_display_3d_calls.open_device != nullptr) g_display_3d_calls.open_device();
 }
@@ -352,6 +357,7 @@ void display_3d::present(::pixel_buffer* source) {
 }
 
 void display_3d::set_palette(const uint8_t* rgb, int32_t, int32_t) {
+    if (rgb != nullptr) std::copy(rgb, rgb + palette_.size(), palette_.begin());
     if (rgb != nullptr && g_display_3d_calls.set_palette != nullptr) g_display_3d_calls.set_palette(rgb);
     if (g_in_game_drawing == 0) g_screen.present();
 }

@@ -85,7 +85,12 @@ public:
     void present(::pixel_buffer* source) override;
     void wait_retrace() override {}
     void set_palette(const uint8_t* rgb, int32_t first, int32_t last) override;
-    void get_palette(uint8_t*, int32_t, int32_t) override {}
+    // The palette last given: captures written under the 3D library show
+    // their colours, and a mode change keeps them.
+    void get_palette(uint8_t* rgb, int32_t first, int32_t last) override;
+
+private:
+    std::array<uint8_t, 768> palette_{};
 };
 
 // The capture ring (its size comes from the option "cap%d").

@@ -38,8 +38,10 @@ void bitmap_3d_target::blit_recoloured(const bitmap_imp& source, int32_t x, int3
                                        int32_t sy, int32_t w, int32_t h, int32_t colour) {
     const clipped_copy c = within_source(clip_copy(rect{0, 0, width(), height()}, x, y, sx, sy, w, h), source);
     if (c.empty() || source.pixels == nullptr) return;
+    // As in software, a recoloured picture (a glyph of a font) keys on its
+    // own transparent index, not on the page's key colour.
     draw_bitmap_recolored_3d(source.pixels + static_cast<ptrdiff_t>(c.sy) * source.stride + c.sx, c.x, c.y, c.columns,
-                             c.rows, source.stride, g_key_colour, source.recolour_index, colour);
+                             c.rows, source.stride, source.transparent, source.recolour_index, colour);
 }
 
 void bitmap_3d_target::remap_rect(const rect& area, const uint8_t*) {

@@ -20,10 +20,12 @@
 #include "render/render_library.h"
 #include "host/text_prompt.h"
 #include "host/clock.h"
+#include "host/video.h"
 #include "host/window.h"
 #include "platform/display.h"
 #include "platform/key_stream.h"
 #include "platform/keyboard.h"
+#include "platform/net_transport.h"
 #include "platform/pixel_buffer.h"
 #include "platform/screen.h"
 #include "render/bitmap.h"
@@ -95,6 +97,13 @@ std::string folder_of(const std::string& path) {
 void post_quit(int32_t code) {
     g_quit_posted = true;
     g_quit_code = code;
+}
+
+// A copy that hosts, joins or waits on a network page must read its sockets
+// and answer its peers without the focus: the other copy of a game on one
+// desktop holds it.
+bool network_needs_frames() {
+    return g_net_transport != nullptr || (game_object != nullptr && network_running() != 0);
 }
 
 }  // namespace
@@ -201,6 +210,9 @@ void handle_window_event(const host::window_event& event) {
         break;
     case host::window_event_kind::repaint:
         if (current_page != nullptr) current_page->redraw();
+        // The last frame goes up again at once: a copy without the focus
+        // runs no frame that would redraw it.
+        host::refresh_window_output();
         break;
     }
 }
@@ -209,13 +221,18 @@ int32_t run_message_loop() {
     frame_clock clock;
     const bool on_frame_time = g_key_stream != nullptr && !host::virtual_clock_on();
     if (on_frame_time) clock.start();
+    // The page whose frame ran last, while it is still current: a page made
+    // current by that frame has not been drawn yet.
+    page* drawn_page = nullptr;
     for (;;) {
         host::window_event event{};
         while (host::poll_window_event(event)) handle_window_event(event);
         bool quit = g_quit_posted;
         if (quit) break;
-        if (g_app_active != 0 || (game_object != nullptr && network_running() != 0)) {
+        page* const shown_before = current_page;
+        if (frame_due(drawn_page) != 0) {
             run_application_frame(g_main_window);
+            drawn_page = current_page == shown_before ? current_page : nullptr;
             // Nothing changed: sleep until an event comes or one display
             // frame has passed, the soonest a page's picture or fade can need
             // a change. A key stream counts keyboard polls, so a run that
@@ -231,6 +248,13 @@ int32_t run_message_loop() {
     }
     if (on_frame_time) host::use_real_clock();
     return g_quit_code;
+}
+
+int32_t frame_due(const page* drawn_page) {
+    if (g_app_active != 0 || network_needs_frames()) return 1;
+    // Without the focus a page the program has just gone to (the statistics
+    // after a network fight) is still opened and drawn once.
+    return current_page != nullptr && current_page != drawn_page ? 1 : 0;
 }
 
 int32_t run_application_frame(uint32_t) {

@@ -28,6 +28,11 @@ void handle_window_event(const host::window_event& event);
 // Destroys the main window; its destruction posts the quit (code 0).
 void destroy_main_window();
 int32_t run_message_loop();
+// 1 when the loop runs a frame now: while the program is active or a
+// network game needs its frames, and without them once for a page made
+// current since `drawn_page` (the page whose frame ran last) was drawn.
+class page;
+int32_t frame_due(const page* drawn_page);
 int32_t run_application_frame(uint32_t main_window);
 // 1 to go on, 0 to end the program.
 int32_t step_current_page();

@@ -256,10 +256,12 @@ dialog* dialog::create(::page* owner, const char* text, const char* entry_text, 
     box->kind = dialog_kind;
     if (g_backdrop_maker != nullptr)
         g_backdrop_maker(owner, 73 * s, 55 * s, 247 * s, 165 * s, box, new_flags, shade_level);
-    new picture(option_picture_name("dialog").c_str(), owner, 43 * s, 13 * s, new_flags, box);
-    message_box::create(text, owner, d / 4 + 15 * s, 78 * s, new_flags, colour_yellow, box);
+    // The backdrop's torn edge lies under the frame's solid panel, which
+    // covers it; over the panel it would smudge the rows below the buttons.
     box->edge = new tatter_stencil(owner, 73 * s, 165 * s, 247 * s, new_flags, 8);
     box->add_child(box->edge);
+    new picture(option_picture_name("dialog").c_str(), owner, 43 * s, 13 * s, new_flags, box);
+    message_box::create(text, owner, d / 4 + 15 * s, 78 * s, new_flags, colour_yellow, box);
     const int32_t row = 175 * s - 2 * lh;
     if (dialog_kind == kind_entry) {
         box->entry = new text_box(entry_text, owner, d / 4 + 15 * s, 175 * s - 3 * lh, 3 * (d / 4 - 5 * s),

@@ -107,7 +107,13 @@ page::~page() {
 }
 
 void page::open() {
-    g_keyboard.flush();
+    // Keys typed on the page before are not this page's. The program's first
+    // page takes those typed while the program started: it polls (the key
+    // stream counts it) and keeps them.
+    if (g_first_open_done)
+        g_keyboard.flush();
+    else
+        g_keyboard.poll();
     if (!g_first_open_done) {
         g_first_open_done = true;
         g_arrow_cursor.load();

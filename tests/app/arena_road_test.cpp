@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/golden_frame.h"
+#include "tests/support/piped_run.h"
 #include "tests/support/key_road.h"
 #include "tests/support/program_run.h"
 #include "tests/support/x_display.h"
@@ -263,38 +265,119 @@ TEST(arena_road, the_tournament_ring_picks_the_hero_at_enter) {
     fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "tourney_after_ring.bmp", fs::copy_options::overwrite_existing);
 }
 
-// The road into the fight under a real X server, through SDL's X11 driver,
-// with the software renderer and with OpenGL chosen.
-class arena_road_x11 : public testing::TestWithParam<const char*> {};
+// The road under a real X server, through SDL's X11 driver, into a fight on
+// every terrain of the list and out to the battle statistics, with the
+// software renderer and with OpenGL chosen. The keys come through a pipe:
+// paused by the in-game menu, the program waits for its next key while the
+// screen is read, so both renderers are seen at the same step of the same
+// fight, and the OpenGL frame must look like the software one.
+struct x11_screen {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
 
-TEST_P(arena_road_x11, the_key_stream_reaches_the_fight) {
-    test_support::x_display x;
-    if (!x.usable()) GTEST_SKIP() << "no X server (Xvfb) for the road: " << x.problem();
-    constexpr size_t fight = 3;
-    program_folder folder("road_x11");
-    run_result r;
-    ASSERT_TRUE(run_to_capture(folder, road_keys(fight), r,
-                               "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0", GetParam()))
-        << folder.read("stderr.txt");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
-    EXPECT_EQ(backgrounds_opened(folder), k_stops[fight].backgrounds);
-    const std::vector<std::string> listed = folder.lines("bitmaps.txt");
-    EXPECT_NE(std::find(listed.begin(), listed.end(), "courtyard\\palette.iff"), listed.end()) << "the fight was built";
-    // Under OpenGL the 8-bit capture holds none of the 3D frame: only the
-    // software run's is kept to look at.
-    if (std::string(GetParam()) != "none") return;
-    bmp_contents picture;
-    ASSERT_TRUE(test_support::read_bmp_contents(folder.read("CAPTURE0.BMP"), picture));
-    EXPECT_EQ(picture.width, 640);
-    const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
-    fs::create_directories(kept);
-    fs::copy_file(folder.path() / "CAPTURE0.BMP", kept / "x11_fight_page.bmp", fs::copy_options::overwrite_existing);
+// The terrain's pick on the arena page: the thumbnail page, Tab to the
+// terrain's thumbnail, Enter.
+void pick_terrain(test_support::piped_run& run, int32_t terrain) {
+    if (terrain == 0) return;
+    ASSERT_TRUE(run.key(k_down, 10) && run.key(k_down, 10) && run.key(k_enter, 150));
+    for (int32_t i = 0; i < terrain; ++i) ASSERT_TRUE(run.key(k_tab, 10));
+    ASSERT_TRUE(run.key(k_enter, 150));
 }
 
-INSTANTIATE_TEST_SUITE_P(renderers, arena_road_x11, testing::Values("none", "OpenGL"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "none" ? std::string("software") : std::string("opengl");
-                         });
+// The list's terrain folders, in order.
+std::vector<std::string> listed_terrains() {
+    std::ifstream in(program_folder::data_folder() / "misc" / "terrains.lst");
+    std::vector<std::string> folders;
+    for (std::string line; std::getline(in, line);)
+        if (const size_t cut = line.find(' '); cut != std::string::npos) folders.push_back(line.substr(0, cut));
+    return folders;
+}
+
+// One run of the road on the terrain with the renderer; the still screen of
+// the paused fight.
+x11_screen road_to_the_statistics(const test_support::x_display& x, const std::string& renderer, int32_t terrain,
+                                  const std::string& folder_name) {
+    x11_screen still;
+    test_support::piped_run run("road_x11_" + renderer + std::to_string(terrain),
+                                "\"RL_DLL_NAME\"=\"" + renderer + "\"\n");
+    [&] {
+        ASSERT_TRUE(run.start("SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0")) << run.err();
+        ASSERT_TRUE(run.key(k_escape, 60));  // the logos
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.key(k_down, 10));
+        ASSERT_TRUE(run.key(k_enter, 120));  // the name dialog
+        ASSERT_TRUE(run.type("ann lee") && run.key(k_enter, 180));
+        ASSERT_NO_FATAL_FAILURE(pick_terrain(run, terrain));
+        ASSERT_TRUE(run.key(k_down, 10) && run.key(k_enter, 180));  // Enter Arena
+        ASSERT_TRUE(test_support::wait_until([&] { return run.steps().step > 0; })) << run.err();
+        // Some fighting, then the in-game menu, which pauses play.
+        ASSERT_TRUE(run.idle(120));
+        ASSERT_TRUE(run.key(k_escape, 120));
+        // An empty record at the end of the wait: the program plays up to it.
+        const int32_t last = run.tick();
+        ASSERT_TRUE(run.idle(2));
+        // Every key given is taken: the program waits for the next one, its
+        // window showing the paused fight.
+        ASSERT_TRUE(test_support::piped_run::wait_for([&] { return run.steps().poll >= last; })) << run.err();
+        x11_screen again;
+        ASSERT_TRUE(test_support::piped_run::wait_for([&] {
+            still.pixels = x.screenshot(still.width, still.height);
+            again.pixels = x.screenshot(again.width, again.height);
+            return !still.pixels.empty() && still.pixels == again.pixels;
+        })) << "the screen of the paused fight did not hold still";
+        const fs::path kept = fs::path(TALVANE_BINARY_DIR) / "arena_road";
+        fs::create_directories(kept);
+        test_support::write_bmp24((kept / (folder_name + "_fight.bmp")).string(), still.pixels, still.width, still.height);
+        // Quit (the menu's last item, lit by the first Up), and the statistics.
+        ASSERT_TRUE(run.key(k_up, 10) && run.key(k_enter, 180));
+        ASSERT_TRUE(test_support::wait_until([&] { return run.opened(k_arena) >= 2; })) << run.err();
+        ASSERT_TRUE(run.idle(120));
+        ASSERT_TRUE(run.screenshot(folder_name + "_statistics", "arena_road"));
+        const std::vector<std::string> listed = run.folder().lines("bitmaps.txt");
+        EXPECT_NE(std::find(listed.begin(), listed.end(), listed_terrains()[static_cast<size_t>(terrain)] + "\\palette.iff"),
+                  listed.end())
+            << "the fight was built on the terrain";
+        EXPECT_TRUE(run.end());
+        EXPECT_FALSE(run.says("Back to the arena: ")) << run.err();
+        EXPECT_EQ(run.err().find("Exception"), std::string::npos) << run.err();
+    }();
+    return still;
+}
+
+class arena_road_x11 : public testing::TestWithParam<int32_t> {};
+
+TEST_P(arena_road_x11, the_key_stream_fights_on_the_terrain_under_both_renderers_alike) {
+    test_support::x_display x;
+    if (!x.usable()) GTEST_SKIP() << "no X server (Xvfb) for the road: " << x.problem();
+    const int32_t terrain = GetParam();
+    ASSERT_LT(static_cast<size_t>(terrain), listed_terrains().size());
+    const std::string name = "x11_" + listed_terrains()[static_cast<size_t>(terrain)];
+    const x11_screen software = road_to_the_statistics(x, "none", terrain, name + "_software");
+    ASSERT_FALSE(HasFatalFailure());
+    const x11_screen opengl = road_to_the_statistics(x, "OpenGL", terrain, name + "_opengl");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(software.pixels.size(), opengl.pixels.size());
+    // The two rasterizers differ in their edges, texel centres and shading
+    // steps, not in what is seen: on average each colour is near, and few
+    // pixels are far off. A black or half-drawn frame is far from both.
+    int64_t total = 0;
+    int64_t far_off = 0;
+    for (size_t i = 0; i < software.pixels.size(); ++i) {
+        int32_t d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(static_cast<int32_t>((software.pixels[i] >> shift) & 255) -
+                          static_cast<int32_t>((opengl.pixels[i] >> shift) & 255));
+        total += d;
+        if (d > 120) ++far_off;
+    }
+    const double mean = static_cast<double>(total) / static_cast<double>(3 * software.pixels.size());
+    const double far_share = static_cast<double>(far_off) / static_cast<double>(software.pixels.size());
+    std::printf("%s: mean difference %.2f of 255, %.2f%% of the pixels far off\n", name.c_str(), mean, 100.0 * far_share);
+    EXPECT_LT(mean, 18.0);
+    EXPECT_LT(far_share, 0.12);
+}
+
+INSTANTIATE_TEST_SUITE_P(terrains, arena_road_x11, testing::Range<int32_t>(0, static_cast<int32_t>(listed_terrains().size())),
+                         [](const testing::TestParamInfo<int32_t>& info) { return listed_terrains()[static_cast<size_t>(info.param)]; });
 
 }  // namespace

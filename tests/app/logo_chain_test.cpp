@@ -298,3 +298,29 @@ TEST(logo_chain_record, keys_recorded_with_k_play_back_to_the_same_pages_at_the_
 }
 
 }  // namespace
+
+namespace {
+
+// A key pressed as soon as the window shows (while the program still starts
+// and its first logo opens) is the player's: one Escape leaves the chain
+// from the first logo.
+TEST(logo_chain_record, a_key_pressed_as_the_window_appears_is_not_lost) {
+    test_support::x_display x;
+    if (!x.usable()) GTEST_SKIP() << "no X server: " << x.problem();
+    program_folder folder("first-key");
+    folder.start("-window -norand -debug -diagfiles", "SDL_VIDEODRIVER=x11 DISPLAY=" + x.name() + " ASAN_OPTIONS=detect_leaks=0");
+    const std::string listed = (folder.path() / "bitmaps.txt").string();
+    // The first logo, then the menu's background: Escape moves to Quit,
+    // Enter quits.
+    const std::string at_menu = std::to_string(k_menu_pictures.size() + 2);
+    const bool sent = x.press_keys({{listed, "@window", "Escape"}, {listed, at_menu, "Escape"}, {listed, at_menu, "Return"}});
+    run_result r;
+    for (int waited = 0; !folder.finished(r) && waited < 60000; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sent) << "the keys could not be sent; the program listed:\n" << folder.read("bitmaps.txt");
+    ASSERT_TRUE(folder.finished(r)) << folder.read("bitmaps.txt") << folder.read("stderr.txt");
+    expect_clean_end(r);
+    EXPECT_EQ(logos_opened(folder), std::vector<std::string>(k_logos.begin(), k_logos.begin() + 1));
+}
+
+}  // namespace

@@ -393,13 +393,19 @@ TEST_F(offline_build_test, a_fight_that_cannot_be_built_leads_back_to_the_arena_
         const char* terrain;
         int32_t opponent;
         const char* told;
+        int32_t alternate_script = 0;
     };
-    for (const broken_case& c : {broken_case{"no_such_terrain", 1, "no_such_terrain"},
-                                 broken_case{"courtyard", 7, "No character 7 in the character list"}}) {
+    // The player reads which terrain failed and why.
+    for (const broken_case& c :
+         {broken_case{"no_such_terrain", 1, "Castle Courtyard could not be loaded: "},
+          broken_case{"no_such_terrain", 1, "no_such_terrain"},
+          broken_case{"courtyard", 1, "Castle Courtyard could not be loaded: its script scenes\\courtyardx.evt is missing.", 1},
+          broken_case{"courtyard", 7, "No character 7 in the character list"}}) {
         const sample_arena arena(c.terrain);
         g_message_queue.records.clear();
         melee_setup_object = melee_setup("Ann Lee");
         melee_setup_object.character[1] = c.opponent;
+        melee_setup_object.alternate_script = c.alternate_script;
         open_page();
         for (int32_t i = 0; i < 2; ++i) g_melee_loading_page.update();
         EXPECT_EQ(g_melee_loading_page.target, &g_arena_page) << c.told;

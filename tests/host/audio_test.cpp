@@ -105,20 +105,46 @@ TEST_F(mixer_test, volume_and_pan_are_hundredths_of_a_decibel) {
     }
 }
 
-TEST_F(mixer_test, voices_add_and_clip_and_stereo_sources_keep_their_sides) {
-    auto a = buffer(std::vector<int16_t>(8, 30000), 22050);
-    auto b = buffer(std::vector<int16_t>(8, 30000), 22050);
+TEST_F(mixer_test, voices_add_and_stereo_sources_keep_their_sides) {
+    auto a = buffer(std::vector<int16_t>(8, 3000), 22050);
+    auto b = buffer(std::vector<int16_t>(8, 4000), 22050);
     auto s = buffer({-1000, 1000, -1000, 1000}, 22050, 2);
     a->play(true);
     b->play(true);
     device_->advance_frames(2);
-    EXPECT_EQ(left(1), 32767);
+    EXPECT_EQ(left(1), 7000);
     a->stop();
     b->stop();
     s->play(true);
     device_->advance_frames(2);
     EXPECT_EQ(left(3), -1000);
     EXPECT_EQ(right(3), 1000);
+}
+
+// Loud voices together never clip: the sum is held at the limit, under full
+// scale, by a gain that falls at once and comes back; once they stop, a
+// quiet voice soon plays at its own level again.
+TEST_F(mixer_test, loud_voices_together_keep_under_full_scale_and_the_gain_comes_back) {
+    std::vector<std::unique_ptr<host::audio_buffer>> loud;
+    for (int i = 0; i < 6; ++i) {
+        loud.push_back(buffer(std::vector<int16_t>(64, i % 2 == 0 ? 30000 : -29000), 22050));
+        loud.back()->play(true);
+    }
+    auto more = buffer(std::vector<int16_t>(64, 30000), 22050);
+    more->play(true);
+    device_->advance_frames(2000);
+    int32_t highest = 0;
+    for (std::size_t i = 0; i < 2000; ++i) highest = std::max({highest, std::abs(int32_t{left(i)}), std::abs(int32_t{right(i)})});
+    EXPECT_LE(highest, host::mixer_limit) << "a sample passed the limit";
+    EXPECT_GT(left(1999), host::mixer_limit - 40) << "held at the limit, not silenced";
+    for (auto& b : loud) b->stop();
+    more->stop();
+    device_->output.clear();
+    auto quiet = buffer(std::vector<int16_t>(64, 1200), 22050);
+    quiet->play(true);
+    device_->advance_frames(22050);
+    EXPECT_LT(left(0), 1200) << "the gain comes back, it does not jump";
+    EXPECT_EQ(left(22049), 1200) << "a second later";
 }
 
 TEST_F(mixer_test, duplicates_share_the_bytes_but_play_on_their_own) {

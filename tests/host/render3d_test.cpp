@@ -148,9 +148,13 @@ TEST_F(gl_library_test, pictures_land_one_to_one_and_reading_starts_at_the_botto
     EXPECT_EQ(at(t, 300, 302), 0xFF0000u);
     EXPECT_EQ(at(t, 305, 303), 0x00FF00u) << "key off: index 0 shows its colour";
 
-    // Shown: the next frame starts black.
+    // Shown: the frame stays on the screen (a window uncovered shows it
+    // again) until the next one begins, which starts black.
     library_->flush(1);
+    EXPECT_EQ(at(screen(), 100, 200), 0xFF0000u);
+    library_->draw_bitmap(pixels.data(), 400, 400, 3, 2, 4, 0, palette_.data());
     EXPECT_EQ(at(screen(), 100, 200), 0u);
+    EXPECT_EQ(at(screen(), 400, 400), 0xFF0000u);
 }
 
 TEST_F(gl_library_test, refuses_bad_sizes_and_unknown_handles) {

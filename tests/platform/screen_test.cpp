@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <array>
+#include <iterator>
+#include <string>
+
+#include "base/config/game_config.h"
 #include "host/clock.h"
 #include "host/message_box.h"
 #include "host/video.h"
@@ -263,6 +268,45 @@ TEST_F(screen_test, a_device_without_hardware_support_is_told_once_and_the_progr
     EXPECT_EQ(boxes[0].text, "Talvane will perform better if you install video drivers that exploit DirectDraw.");
     EXPECT_NE(g_screen.pixel_buffer, nullptr);
     host::use_memory_message_boxes(false);
+}
+
+}  // namespace
+
+namespace {
+
+// On 3D hardware the display hands frames and palettes to the library; a
+// capture written there shows the colours it was given, not black, and a
+// mode change keeps them.
+TEST_F(screen_test, a_capture_on_3d_hardware_keeps_the_palette_shown) {
+    const int32_t saved_hardware = game_config_object.hardware_3d;
+    const display_3d_calls saved_calls = g_display_3d_calls;
+    g_display_3d_calls = {};
+    game_config_object.hardware_3d = 1;
+    g_capture_ring_size = 1;
+    g_screen.set_mode(640, 480, 1, 0);
+    std::array<uint8_t, 768> palette{};
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i % 64);
+    g_screen.display->set_palette(palette.data(), 0, 256);
+    g_screen.set_mode(512, 384, 1, 0);
+    std::array<uint8_t, 768> kept{};
+    g_screen.display->get_palette(kept.data(), 0, 256);
+    EXPECT_EQ(kept, palette) << "kept across the mode change";
+    g_screen.present();
+    const test_support::temp_folder folder;
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    g_screen.write_captures();
+    std::filesystem::current_path(old);
+    std::ifstream in(folder.path() / "CAPTURE0.BMP", std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bmp.size(), 1078u);
+    // Entry 5: red 15, green 16, blue 17 of 63, blue first and times four.
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * 5]), 17 * 4);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * 5 + 1]), 16 * 4);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * 5 + 2]), 15 * 4);
+    g_screen.close();
+    game_config_object.hardware_3d = saved_hardware;
+    g_display_3d_calls = saved_calls;
 }
 
 }  // namespace

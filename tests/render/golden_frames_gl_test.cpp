@@ -23,7 +23,10 @@
 #include "base/registry_key.h"
 #include "host/render3d.h"
 #include "render/palette_manager.h"
+#include "render/bitmap.h"
+#include "render/bitmap_3d_target.h"
 #include "render/render_library.h"
+#include "base/rect.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/golden_scenes.h"
 #include "tests/support/offscreen_gl.h"
@@ -158,5 +161,42 @@ INSTANTIATE_TEST_SUITE_P(scenes, golden_frame_gl, ::testing::ValuesIn(test_suppo
                          [](const ::testing::TestParamInfo<golden_scene>& info) {
                              return std::string(info.param.name);
                          });
+
+// The pictures drawn over play through the library as the page framework
+// draws its windows there: a recoloured glyph leaves its own transparent
+// pixels out (whatever the global key colour is), and a remapped rectangle
+// darkens what lies under it.
+TEST_F(golden_frame_gl, pictures_over_play_key_their_own_transparent_pixels_and_darken_panels) {
+    std::array<uint8_t, 768> palette{};
+    for (size_t i = 0; i < 256; ++i)
+        for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(i / 4);
+    palette[3 * 40 + 1] = 63;  // the glyph's own transparent index: green
+    upload_render_palette(palette.data());
+    const int32_t saved_key = g_key_colour;
+    g_key_colour = 200;  // the level's key: another index
+    fill_rect_3d(0, 0, 640, 480, render_palette[220], 0, 1.0f);
+    bitmap_3d_target target(640, 480);
+    rect panel{};
+    target.remap_rect(panel.set(100, 100, 200, 200), palette_manager_object.shade_table[8].data());
+    bitmap_imp glyph(8, 8, 40, 1);
+    std::fill(glyph.pixels, glyph.pixels + 64, uint8_t{40});
+    for (int32_t y = 2; y < 6; ++y)
+        for (int32_t x = 2; x < 6; ++x) glyph.pixels[static_cast<size_t>(y) * glyph.stride + static_cast<size_t>(x)] = 250;
+    glyph.transparent = 40;
+    glyph.recolour_index = 250;
+    target.blit_recoloured(glyph, 300, 300, 0, 0, 8, 8, 252);
+    std::vector<uint8_t> screen(render_screen_bytes);
+    read_screen_3d(screen.data());
+    flush_render_device();
+    g_key_colour = saved_key;
+    const auto at = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &screen[static_cast<size_t>((479 - y) * 1920 + 3 * x)];
+        return std::array<int32_t, 3>{p[2], p[1], p[0]};
+    };
+    const std::array<int32_t, 3> back = at(10, 10);
+    EXPECT_NEAR(at(150, 150)[0], back[0] / 2, 8) << "the panel darkens the frame under it";
+    EXPECT_EQ(at(300, 300), back) << "the glyph's transparent pixels are left out";
+    EXPECT_NE(at(303, 303), back) << "its ink is drawn";
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,12 +26,14 @@
 #include "host/video.h"
 #include "host/window.h"
 #include "platform/keyboard.h"
+#include "platform/net_transport.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "render/font.h"
 #include "render/palette_manager.h"
 #include "tests/support/config_home.h"
 #include "tests/support/data_fixture.h"
+#include "tests/support/net_peers.h"
 #include "tests/support/start_up_data.h"
 
 namespace {
@@ -377,4 +380,74 @@ TEST_F(shell_test, still_frames_wait_for_events_unless_a_key_stream_runs) {
         EXPECT_EQ(counter.frames, 6) << c.label;
         EXPECT_EQ(host::memory_window_state().waits > 0, c.waits) << c.label;
     }
+}
+
+// The other copy of a network game on one desktop holds the focus: a copy
+// that lost it keeps stepping its pages while it hosts, joins or waits on a
+// network page, so that its sockets are read and its peers answered.
+TEST_F(shell_test, an_inactive_copy_runs_its_frames_while_a_network_transport_is_open) {
+    class losing_focus_page : public counting_page {
+    public:
+        void update() override {
+            if (frames == 1) host::push_window_event({host::window_event_kind::activation, 0});
+            counting_page::update();
+        }
+    };
+    host::memory_net_hub hub;
+    std::unique_ptr<test_support::net_peer> peer = test_support::make_net_peer(hub);
+    // The shut-down ends the network, deleting the transport.
+    g_net_transport = peer->transport.release();
+    losing_focus_page counter;
+    counter.leave_after = 6;
+    g_first_page = &counter;
+    EXPECT_EQ(run({"talvane"}), 0);
+    EXPECT_EQ(g_app_active, 0);
+    EXPECT_EQ(counter.frames, 6);
+    EXPECT_EQ(g_net_transport, nullptr);
+}
+
+// Without the focus the loop runs no frames, but for a network game and for
+// a page the program has just gone to, which is opened and drawn once.
+TEST_F(shell_test, a_frame_is_due_while_active_for_the_network_and_once_for_a_new_page) {
+    counting_page shown;
+    counting_page next;
+    host::memory_net_hub hub;
+    std::unique_ptr<test_support::net_peer> peer = test_support::make_net_peer(hub);
+    struct due_case {
+        const char* label;
+        int32_t active;
+        bool network;
+        page* current;
+        page* drawn;
+        int32_t due;
+    };
+    const due_case cases[] = {
+        {"active", 1, false, &shown, &shown, 1},
+        {"inactive_on_a_drawn_page", 0, false, &shown, &shown, 0},
+        {"inactive_with_a_network_transport", 0, true, &shown, &shown, 1},
+        {"inactive_on_a_page_not_drawn_yet", 0, false, &next, &shown, 1},
+        {"inactive_without_a_page", 0, false, nullptr, &shown, 0},
+    };
+    for (const due_case& c : cases) {
+        g_app_active = c.active;
+        g_net_transport = c.network ? peer->transport.get() : nullptr;
+        current_page = c.current;
+        EXPECT_EQ(frame_due(c.drawn), c.due) << c.label;
+    }
+    g_net_transport = nullptr;
+    current_page = nullptr;
+    g_app_active = 1;
+}
+
+// A window uncovered while the program runs no frames shows its last frame
+// again at once, and the page is redrawn whole by its next frame.
+TEST_F(shell_test, a_repaint_puts_the_last_frame_up_again_and_redraws_the_page) {
+    counting_page shown;
+    shown.flags = 0;
+    current_page = &shown;
+    const int32_t before = host::window_refresh_count();
+    handle_window_event({host::window_event_kind::repaint, 0});
+    EXPECT_EQ(host::window_refresh_count(), before + 1);
+    EXPECT_NE(shown.flags & page::redraw_all, 0u);
+    current_page = nullptr;
 }

@@ -11,8 +11,9 @@
 namespace test_support {
 
 // A key pressed once a file the program writes holds what is asked for: a
-// number of lines ("3") or a text ("=ready"). The program's own progress
-// paces the keys, never a delay. No key name: only the wait.
+// number of lines ("3") or a text ("=ready"); or, for the condition
+// "@window", once a window is shown on the display. The program's own
+// progress paces the keys, never a delay. No key name: only the wait.
 struct x_key_press {
     std::string file;
     std::string condition;

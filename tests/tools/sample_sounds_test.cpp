@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,14 @@ TEST(sample_sounds_test, every_sound_is_heard_unclipped_without_offset_or_end_cl
                 streamed += long_one && !spoken ? 1 : 0;
             const double seconds = static_cast<double>(wave.data_size) / wave.bytes_per_second();
             EXPECT_GT(seconds, 0.01);
-            EXPECT_LE(seconds, 6.0);
+            // Sounds are short; songs are pieces of music of half a minute
+            // and more.
+            if (std::string(folder) == "music") {
+                EXPECT_GE(seconds, 25.0);
+                EXPECT_LE(seconds, 120.0);
+            } else {
+                EXPECT_LE(seconds, 6.0);
+            }
             for (const channel_figures& fig : figures(wave)) {
                 EXPECT_GE(fig.peak, 8192) << "quieter than -12 dB";
                 EXPECT_LT(fig.peak, 32767) << "clipped";
@@ -82,6 +90,22 @@ TEST(sample_sounds_test, every_sound_is_heard_unclipped_without_offset_or_end_cl
     }
     EXPECT_GT(checked, 0);
     EXPECT_EQ(streamed, 1);
+}
+
+// The song list names a song for each of its nine tracks, and track 9, the
+// title music of the first logo, lasts a minute or more.
+TEST(sample_sounds_test, the_song_list_names_nine_songs_and_the_title_music_lasts_a_minute) {
+    const std::filesystem::path data = std::filesystem::path(TALVANE_BINARY_DIR) / "data";
+    set_data_root_only((data.string() + "/").c_str());
+    g_packs_on = 0;
+    std::ifstream list(data / "misc" / "songs.lst");
+    std::vector<std::string> songs;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty()) songs.push_back(line);
+    ASSERT_GE(songs.size(), 9u);
+    for (const std::string& song : songs) EXPECT_TRUE(std::filesystem::exists(data / "music" / song)) << song;
+    wave_file title(("music\\" + songs[8]).c_str(), 0);
+    EXPECT_GE(static_cast<double>(title.data_size) / title.bytes_per_second(), 60.0) << songs[8];
 }
 
 }  // namespace

@@ -340,7 +340,7 @@ TEST_F(dialog_test, a_yes_no_box_answers_no_to_escape_and_yes_to_enter_on_yes) {
     std::unique_ptr<dialog> d(dialog::create(&page_, "Quit?", nullptr, 0, 7, dialog::kind_yes_no, nullptr, 8, 0, 0));
     EXPECT_EQ(d->x1, 640);
     EXPECT_EQ(d->y1, 480);
-    // Backdrop, frame picture, message box, stencil, Yes and No.
+    // Backdrop, stencil, frame picture, message box, Yes and No.
     ASSERT_EQ(d->children.size(), 6u);
     EXPECT_EQ(d->edge->y0, 330);
     type_scan(k_escape);

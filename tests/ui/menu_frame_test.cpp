@@ -5,6 +5,7 @@
 // BMP the failure names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -35,8 +36,8 @@
 
 namespace {
 
-constexpr uint64_t k_golden_hash = 0x83a036320602a8e2ull;
-constexpr uint64_t k_entry_golden_hash = 0xc97cc6387ac4ccb3ull;
+constexpr uint64_t k_golden_hash = 0x4e4e4523a5576cb9ull;
+constexpr uint64_t k_entry_golden_hash = 0xf00b0672f6892fd9ull;
 
 // Text in the plain menu font of play, in a colour of its own.
 class plain_text : public window {
@@ -234,5 +235,85 @@ TEST_F(menu_frame_test, an_entry_dialog_takes_typed_text_through_the_page_loop) 
     delete asking.entry;
     current_page = &page_;
 }
+
+}  // namespace
+
+namespace {
+
+// Every kind of dialog is drawn whole over any page: its frame picture's
+// area shows the same pixels over two different page backgrounds (nothing
+// of the page behind shows through), and its buttons and entry lie inside
+// the frame, clear of its edges.
+class whole_dialog_test : public menu_frame_test, public testing::WithParamInterface<int32_t> {
+protected:
+    void fill_background(int32_t pattern) {
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                page_background->pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(
+                    pattern == 0 ? writers::menu_colour::parchment_ramp + 30 + (x * 7 + y * 3) % 30
+                                 : writers::menu_colour::bronze_ramp + 10 + (x / 8 + y / 8) % 40);
+    }
+    std::vector<uint8_t> shown_after_redraw() {
+        page_.redraw();
+        page* next = nullptr;
+        page_.run_frame(next);
+        return host::last_shown_frame().pixels;
+    }
+};
+
+TEST_P(whole_dialog_test, covers_the_page_behind_and_holds_its_buttons) {
+    const int32_t kind = GetParam();
+    enable_page_windows(false);
+    std::unique_ptr<dialog> d(dialog::create(&page_, "Quit Arena?", "", 0, 9, kind, is_name_char, 8, 12, 0));
+    const picture* frame_picture = nullptr;
+    for (window* w : d->children)
+        if (const auto* p = dynamic_cast<const picture*>(w)) frame_picture = p;
+    ASSERT_NE(frame_picture, nullptr);
+    const int32_t s = 2;
+    const int32_t x0 = frame_picture->x0, y0 = frame_picture->y0, x1 = frame_picture->x1, y1 = frame_picture->y1;
+    ASSERT_GT(x1 - x0, 200 * s);
+    ASSERT_GT(y1 - y0, 140 * s);
+
+    fill_background(0);
+    const std::vector<uint8_t> first = shown_after_redraw();
+    fill_background(1);
+    const std::vector<uint8_t> second = shown_after_redraw();
+    ASSERT_EQ(first.size(), 640u * 480u);
+    ASSERT_EQ(second.size(), first.size());
+    int32_t differing = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            if (first[static_cast<size_t>(y * 640 + x)] != second[static_cast<size_t>(y * 640 + x)]) ++differing;
+    EXPECT_EQ(differing, 0) << "pixels of the page behind show in the dialog";
+    // Outside the frame the page is seen, so the comparison means something.
+    EXPECT_NE(first[0], second[0]);
+
+    int32_t lowest = y0;
+    for (const window* w : d->children) {
+        if (dynamic_cast<const text_button*>(w) == nullptr && w != d->entry) continue;
+        SCOPED_TRACE(w->title);
+        EXPECT_GE(w->x0, x0 + 8 * s);
+        EXPECT_LE(w->x1, x1 - 8 * s);
+        EXPECT_GE(w->y0, y0 + 40 * s) << "below the header";
+        EXPECT_LE(w->y1, y1 - 6 * s) << "above the bottom rail";
+        lowest = std::max(lowest, w->y1);
+    }
+    // Below the buttons the panel shows its own picture, unmarked by
+    // anything of the dialog drawn over it.
+    const bitmap_imp& art = frame_picture->image;
+    int32_t marred = 0;
+    for (int32_t y = lowest; y < y1 - 6 * s; ++y)
+        for (int32_t x = x0 + 30 * s; x < x1 - 30 * s; ++x)
+            if (second[static_cast<size_t>(y * 640 + x)] != art.pixels[(y - y0) * art.stride + (x - x0)]) ++marred;
+    EXPECT_EQ(marred, 0) << "rows of the panel below the buttons";
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, whole_dialog_test,
+                         testing::Values(dialog::kind_entry, dialog::kind_yes_no, dialog::kind_okay),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param == dialog::kind_entry    ? "entry"
+                                                : info.param == dialog::kind_yes_no ? "yes_no"
+                                                                                    : "okay");
+                         });
 
 }  // namespace

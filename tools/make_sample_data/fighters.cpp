@@ -1,10 +1,13 @@
-// "the_hero\" and "orc\": the sample set's two fighters, each a body of
-// sixteen limbs (.act version 4 with its .mas) of tapered six-sided limbs and
-// shaped boxes, textured on the game's palette: the hero a knight in a steel
-// breastplate over a red tunic, with brown hair and a longsword; the orc
+// The sample set's eight fighters, each a body of sixteen limbs (.act
+// version 4 with its .mas) of tapered six-sided limbs and shaped boxes,
+// textured on the game's palette: "the_hero\" a knight in a steel
+// breastplate over a red tunic, with brown hair and a longsword; "orc\"
 // broader, green-skinned, in hide and rusted iron, with tusks and a cleaver;
-// "orc_chief\" a bigger, tougher orc with the orcs' moves; "sellsword\" a
-// lean swordsman in leather with the knight's moves.
+// "orc_chief\" a bigger, tougher orc in dark iron and red cloth;
+// "sellsword\" a lean swordsman in leather; "skeleton\" bones and rags;
+// "kobold\" a small scaled creature with a short blade; "barbarian\" a big
+// bearded man in furs with a greatsword; "dark_knight\" a black knight in
+// plate and mail under a closed helm.
 // Each has its stats (.sta), attributes (.ATT), a weapon file for every hand
 // model (.WPN), its gore texture and its voice; "misc\default.att" and the
 // palette file "misc\pal172.col" are shared.
@@ -209,6 +212,33 @@ writers::typed_off typed_form(const limb_model& m, const std::string& title, con
 
 // --- The two designs -----------------------------------------------------------
 
+// The faces painted on the front of the head.
+enum class face_style { knight, rogue, barbarian, orc, skull, kobold, helm };
+
+// One picture a design's models name: how it is painted, on which ramps.
+enum class paint_kind { skin, cloth, leather, plate, hair, bone, ribs, scales, fur, mail };
+struct texture_spec {
+    std::string name;
+    paint_kind kind = paint_kind::cloth;
+    ramp_id ramp = grey;
+    float tone = 0.5f;
+    uint32_t seed = 1;
+    float rust = 0.0f;            // plate only: the share of rust patches
+    std::vector<ramp_id> ramps;   // the ramps the picture is matched to
+};
+
+// The blade in the sword hand, in the hand's frame.
+struct blade_design {
+    std::string name = "longsword";
+    float length = 86.0f, width = 2.8f;
+    float end_width = 0.6f;     // at the blade's end, as a share of its width
+    float point = 12.0f;        // the point beyond the end
+    float guard = 11.0f;        // half width of the crossguard
+    float mass = 3.0f;
+    int32_t double_sided = 1;
+    std::array<float, 3> damage{1.0f, 1.0f, 0.2f};
+};
+
 struct design {
     std::string folder;       // "the_hero"
     std::string prefix;       // model and sound names
@@ -217,6 +247,17 @@ struct design {
     float height = 1.0f;      // of the whole body
     float hunch = 0.0f;       // the head forward
     std::string legs, boots, chest, belt, arms, bracers, pauldrons, hair;
+    // The look: a broad jaw and brow, the face, the skin, the pictures of
+    // the outfit, the hilt and blade, and the colour of wounds.
+    bool brute_head = false;
+    face_style face = face_style::knight;
+    texture_spec skin{"skin", paint_kind::skin, sample::skin, 0.6f, 2u, 0.0f, {sample::skin}};
+    std::vector<texture_spec> outfit;
+    ramp_id hilt = gold;
+    ramp_id blade_ramp = steel;
+    float blade_tone = 0.6f;
+    ramp_id gore = blood;
+    blade_design blade;
 };
 
 // The joints of the body frame (waist joint at the origin, y up, facing +z,
@@ -340,7 +381,8 @@ public:
         save("torso", m);
     }
 
-    void neck_and_head(bool orc) {
+    void neck_and_head() {
+        const bool orc = d_.brute_head;
         const float h = d_.height, w = d_.width;
         limb_model neck;
         neck.prism(make_ring(s_.neck + vec3{0, -3, 0}, {0, 1, 0}, 5.5f * d_.bulk, 5.5f * d_.bulk),
@@ -392,20 +434,19 @@ public:
         const vec3 grip = wrist + fist_dir * 5.0f;
         // In the hand's frame: at the guard this rises up and forward.
         const vec3 up{-1.0f, 0.0f, 0.0f};
-        const bool orc = d_.prefix == "orc";
-        const float blade_length = orc ? 70.0f : 86.0f;
-        const float blade_width = orc ? 5.5f : 2.8f;
+        const blade_design& bd = d_.blade;
+        const float blade_length = bd.length;
+        const float blade_width = bd.width;
         armed.prism(make_ring(grip - up * 7.0f, up, 1.6f, 1.6f), make_ring(grip + up * 6.0f, up, 1.4f, 1.4f), "grip");
         const vec3 guard = grip + up * 6.0f;
-        armed.prism(make_ring(guard, up, orc ? 7.0f : 11.0f, 2.0f), make_ring(guard + up * 2.5f, up, orc ? 7.0f : 11.0f, 2.0f),
-                    "gold");
+        armed.prism(make_ring(guard, up, bd.guard, 2.0f), make_ring(guard + up * 2.5f, up, bd.guard, 2.0f), "gold");
         const vec3 root = guard + up * 2.5f;
         const vec3 end = root + up * blade_length;
-        armed.prism(make_ring(root, up, blade_width, 0.8f), make_ring(end, up, orc ? blade_width * 1.3f : blade_width * 0.6f, 0.5f),
+        armed.prism(make_ring(root, up, blade_width, 0.8f), make_ring(end, up, blade_width * bd.end_width, 0.5f),
                     "blade", true, false);
         // The point.
-        const ring last = make_ring(end, up, orc ? blade_width * 1.3f : blade_width * 0.6f, 0.5f);
-        const int32_t tip = armed.vertex(end + up * (orc ? 4.0f : 12.0f));
+        const ring last = make_ring(end, up, blade_width * bd.end_width, 0.5f);
+        const int32_t tip = armed.vertex(end + up * bd.point);
         for (size_t i = 0; i < 6; ++i) {
             std::vector<int32_t> t{armed.vertex(last.p[i]), armed.vertex(last.p[(i + 1) % 6]), tip};
             const vec3& a = armed.vertices[static_cast<size_t>(t[0])];
@@ -415,7 +456,7 @@ public:
         }
         save("sword_hand_" + side, armed);
         // Tip, blade tip and base in the hand's frame (relative to the wrist).
-        sword_tip = end + up * (orc ? 4.0f : 12.0f) - wrist;
+        sword_tip = end + up * bd.point - wrist;
         sword_edge = end - wrist;
         sword_base = grip - up * 7.0f - wrist;
     }
@@ -542,21 +583,102 @@ ramp_picture blade_texture(ramp_id ramp, float tone, uint32_t seed) {
     });
 }
 
-// A face on the front of the head: brows, eyes, nose shading, mouth; the
-// orc's with a heavy brow, red eyes and tusks.
-ramp_picture face_texture(bool orc) {
-    const ramp_id skin_ramp = orc ? moss : skin;
-    const ramp_id hair_ramp = orc ? slate : leather;
+// Bare bone, pale and smooth, with a few fine cracks.
+ramp_picture bone_texture(ramp_id ramp, float tone, uint32_t seed) {
+    return paint([=](float fx, float fy, int32_t, int32_t, texel& t) {
+        const cell_distance c = cells(fx, fy, T, 5, seed);
+        float v = tone + 0.1f * (fbm(fx, fy, T, 4, 3, seed + 1) - 0.5f);
+        if (c.f2 - c.f1 < 0.9f && hash01(static_cast<int32_t>(c.id * 97.0f), 1, seed) < 0.5f) v -= 0.3f;
+        t = {ramp, v};
+    });
+}
+
+// A ribcage: curved bars of bone over the dark between them, a breastbone
+// down the middle.
+ramp_picture ribs_texture(ramp_id ramp, float tone, uint32_t seed) {
+    return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
+        const float cx = std::fabs(static_cast<float>(x) - 31.5f);
+        const int32_t row = (y + static_cast<int32_t>(cx * cx / 90.0f)) % 11;
+        float v = tone + 0.08f * (fbm(fx, fy, T, 4, 3, seed) - 0.5f);
+        if (cx < 3.5f) v += 0.05f;
+        else if (row >= 7) v = 0.06f;
+        else v += row == 0 ? 0.12f : row >= 5 ? -0.15f : 0.0f;
+        t = {ramp, v};
+    });
+}
+
+// Scales: small plates, each its own shade, their edges dark.
+ramp_picture scales_texture(ramp_id ramp, float tone, uint32_t seed) {
+    return paint([=](float fx, float fy, int32_t, int32_t, texel& t) {
+        const cell_distance c = cells(fx, fy * 1.3f, T, 20, seed);
+        float v = tone + 0.14f * (c.id - 0.5f) - 0.08f * std::min(1.0f, c.f1 / 3.0f);
+        if (c.f2 - c.f1 < 0.8f) v -= 0.14f;
+        t = {ramp, v};
+    });
+}
+
+// Fur: tufts of hair falling in clumps, darker at their roots.
+ramp_picture fur_texture(ramp_id ramp, float tone, uint32_t seed) {
+    return paint([=](float fx, float fy, int32_t, int32_t, texel& t) {
+        const float strands = value_noise(fx, fy, T, 40, 4, seed);
+        const float clump = std::fmod(fy + 10.0f * value_noise(fx, 0.0f, T, 6, 1, seed + 1), 16.0f) / 16.0f;
+        t = {ramp, tone + 0.3f * (strands - 0.5f) + 0.2f * (clump - 0.5f)};
+    });
+}
+
+// Chain mail: rows of small rings, each lit at its top.
+ramp_picture mail_texture(ramp_id ramp, float tone, uint32_t seed) {
+    return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
+        const int32_t rx = (x + (y / 3 % 2) * 2) % 4, ry = y % 3;
+        float v = tone + 0.06f * (value_noise(fx, fy, T, 8, 8, seed) - 0.5f);
+        if (rx == 0 || ry == 2) v -= 0.18f;
+        else if (ry == 0) v += 0.16f;
+        t = {ramp, v};
+    });
+}
+
+ramp_picture painted(const texture_spec& spec) {
+    switch (spec.kind) {
+    case paint_kind::skin: return skin_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::cloth: return cloth_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::leather: return leather_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::plate: return plate_texture(spec.ramp, spec.tone, spec.rust, spec.seed);
+    case paint_kind::hair: return hair_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::bone: return bone_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::ribs: return ribs_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::scales: return scales_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::fur: return fur_texture(spec.ramp, spec.tone, spec.seed);
+    case paint_kind::mail: return mail_texture(spec.ramp, spec.tone, spec.seed);
+    }
+    return skin_texture(spec.ramp, spec.tone, spec.seed);
+}
+
+// A face on the front of the head: brows, eyes, nose shading, mouth. The
+// knight's with brown hair, blue eyes and a short beard; the rogue's dark
+// haired and clean shaven with a scar; the barbarian's with a black beard
+// and a band of blue paint over the eyes; the orc's with a heavy brow, red
+// eyes and tusks.
+ramp_picture living_face(const design& d) {
+    const bool orc = d.face == face_style::orc;
+    const bool knight = d.face == face_style::knight;
+    const bool barbarian = d.face == face_style::barbarian;
+    const ramp_id skin_ramp = d.skin.ramp;
+    const ramp_id hair_ramp = orc ? slate : knight ? leather : slate;
+    const float hair_tone = orc || knight ? 0.35f : 0.14f;
+    const texel iris = orc ? texel{blood, 0.25f} : knight ? texel{water, 0.3f} : barbarian ? texel{water, 0.5f} : texel{leather, 0.3f};
+    const float tone = d.skin.tone;
     return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
         const float cx = static_cast<float>(x) - 31.5f;
-        float v = (orc ? 0.5f : 0.6f) + 0.08f * (fbm(fx, fy, T, 4, 3, orc ? 61u : 41u) - 0.5f);
+        float v = tone + 0.08f * (fbm(fx, fy, T, 4, 3, orc ? 61u : 41u) - 0.5f);
         // Darker toward the sides of the face.
         v -= 0.18f * std::fabs(cx) / 32.0f;
         texel out{skin_ramp, v};
         // The hairline (the hero's fringe), or the orc's dark crown.
-        if (y < (orc ? 6 : 12) - static_cast<int32_t>(3.0f * std::cos(cx / 9.0f))) out = {hair_ramp, 0.35f + 0.2f * (hash01(x, 0, 5) - 0.5f)};
+        if (y < (orc ? 6 : 12) - static_cast<int32_t>(3.0f * std::cos(cx / 9.0f))) out = {hair_ramp, hair_tone + 0.2f * (hash01(x, 0, 5) - 0.5f)};
         // Brows.
         const int32_t brow_y = orc ? 20 : 22;
+        // The barbarian's war paint, across both eyes.
+        if (barbarian && y >= brow_y + 2 && y <= brow_y + 10 && std::fabs(cx) < 24.0f) out = {water, 0.35f};
         for (const float side : {-1.0f, 1.0f}) {
             const float ex = cx - side * 11.0f;
             if (std::fabs(ex) < 8.0f && y >= brow_y - 2 && y <= brow_y + (orc ? 2 : 0) + static_cast<int32_t>(side * ex * 0.15f))
@@ -566,14 +688,17 @@ ramp_picture face_texture(bool orc) {
             const float r2 = ex * ex / 25.0f + ey * ey / 5.0f;
             if (r2 < 1.0f) {
                 out = orc ? texel{fire, 0.75f} : texel{grey, 0.92f};
-                if (ex * ex + ey * ey < 4.5f) out = orc ? texel{blood, 0.25f} : texel{water, 0.3f};
-            } else if (r2 < 1.6f) {
+                if (ex * ex + ey * ey < 4.5f) out = iris;
+            } else if (r2 < 1.6f && !(barbarian && std::fabs(cx) < 24.0f)) {
                 out = {skin_ramp, v - 0.2f};
             }
         }
         // The nose's shadow and nostrils.
         if (std::fabs(cx) < 3.0f && y > 30 && y < 42) out = {skin_ramp, v - 0.08f - 0.02f * (y - 30)};
         if (std::fabs(std::fabs(cx) - 2.5f) < 1.2f && y >= 41 && y <= 42) out = {skin_ramp, 0.2f};
+        // The rogue's scar down the left cheek.
+        if (d.face == face_style::rogue && y > 26 && y < 46 && std::fabs(cx - 13.0f - 0.25f * static_cast<float>(y - 26)) < 0.8f)
+            out = {skin_ramp, v - 0.22f};
         // The mouth.
         const float my = orc ? 49.0f : 50.0f;
         if (std::fabs(cx) < (orc ? 12.0f : 8.0f) && std::fabs(static_cast<float>(y) - my - 0.01f * cx * cx) < 1.1f)
@@ -585,18 +710,96 @@ ramp_picture face_texture(bool orc) {
                 const float tx = cx - side * 8.0f;
                 if (std::fabs(tx) < 1.8f - 0.3f * (52.0f - static_cast<float>(y)) * 0.3f && y > 42 && y < 52) out = {grey, 0.9f};
             }
-        // The hero's short beard along the jaw.
-        if (!orc && y > 54 && hash01(x, y, 17) < 0.5f) out = {mahogany, 0.3f};
+        // The hero's short beard along the jaw; the barbarian's full one
+        // from the cheeks down, around his mouth.
+        if (knight && y > 54 && hash01(x, y, 17) < 0.5f) out = {mahogany, 0.3f};
+        if (barbarian && y > 40 - static_cast<int32_t>(std::fabs(cx) * 0.25f) && !(y > 46 && y < 53 && std::fabs(cx) < 8.0f) &&
+            std::fabs(cx) > (y < 46 ? 9.0f : 0.0f))
+            out = {slate, 0.12f + 0.12f * hash01(x, y, 19)};
         t = out;
     });
 }
 
-// Blood and torn flesh for wounds.
-ramp_picture gore_texture(bool orc) {
+// A skull: bone with hollow eyes, the nose's hole and bared teeth.
+ramp_picture skull_face(const design& d) {
+    const ramp_id bone = d.skin.ramp;
+    return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
+        const float cx = static_cast<float>(x) - 31.5f;
+        float v = d.skin.tone + 0.08f * (fbm(fx, fy, T, 4, 3, 43u) - 0.5f) - 0.15f * std::fabs(cx) / 32.0f;
+        texel out{bone, v};
+        for (const float side : {-1.0f, 1.0f}) {
+            const float ex = cx - side * 11.0f, ey = static_cast<float>(y) - 27.0f;
+            const float r2 = ex * ex / 49.0f + ey * ey / 36.0f;
+            if (r2 < 1.0f) out = {grey, 0.04f + 0.1f * r2};
+            else if (r2 < 1.35f) out = {bone, v - 0.2f};
+        }
+        if (y >= 35 && y <= 42 && std::fabs(cx) < static_cast<float>(y - 34) * 0.45f) out = {grey, 0.05f};
+        if (y >= 47 && y <= 53 && std::fabs(cx) < 12.0f) out = (x % 3 == 0 || y == 50) ? texel{grey, 0.15f} : texel{bone, v + 0.1f};
+        // A crack from the crown over the right brow.
+        if (y < 20 && std::fabs(cx + 6.0f + 2.0f * std::sin(static_cast<float>(y) * 0.6f)) < 0.7f) out = {grey, 0.2f};
+        t = out;
+    });
+}
+
+// A kobold's snouted face: scales, yellow slit eyes under a scaly brow,
+// nostrils and a wide mouth with small fangs.
+ramp_picture kobold_face(const design& d) {
+    const ramp_id scales = d.skin.ramp;
+    return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
+        const float cx = static_cast<float>(x) - 31.5f;
+        const cell_distance c = cells(fx, fy * 1.3f, T, 20, 47u);
+        float v = d.skin.tone + 0.12f * (c.id - 0.5f) - 0.15f * std::fabs(cx) / 32.0f;
+        if (c.f2 - c.f1 < 0.8f) v -= 0.12f;
+        texel out{scales, v};
+        for (const float side : {-1.0f, 1.0f}) {
+            const float ex = cx - side * 12.0f, ey = static_cast<float>(y) - 26.0f;
+            if (std::fabs(ex) < 8.0f && y >= 19 && y <= 21) out = {scales, 0.2f};
+            if (ex * ex / 36.0f + ey * ey / 12.0f < 1.0f) out = std::fabs(ex) < 1.0f ? texel{grey, 0.05f} : texel{fire, 0.85f};
+        }
+        if (std::fabs(std::fabs(cx) - 3.5f) < 1.3f && y >= 39 && y <= 41) out = {grey, 0.08f};
+        if (std::fabs(cx) < 15.0f && std::fabs(static_cast<float>(y) - 48.0f + 0.02f * cx * cx) < 1.0f) out = {blood, 0.15f};
+        for (const float side : {-1.0f, 1.0f})
+            if (std::fabs(cx - side * 7.0f) < 1.0f && y > 48 && y < 52) out = {grey, 0.9f};
+        t = out;
+    });
+}
+
+// A closed helm: blackened steel with a visor slit, two red points of eyes
+// behind it and breathing holes below.
+ramp_picture helm_face(const design& d) {
+    return paint([=](float fx, float fy, int32_t x, int32_t y, texel& t) {
+        const float cx = static_cast<float>(x) - 31.5f;
+        float v = 0.22f + 0.22f * (1.0f - std::fabs(cx) / 32.0f) + 0.05f * (value_noise(fx, fy, T, 4, 4, 49u) - 0.5f);
+        if (std::fabs(cx) < 1.5f) v += 0.15f;
+        texel out{slate, v};
+        if (y >= 23 && y <= 28 && std::fabs(cx) < 23.0f) {
+            out = {grey, 0.03f};
+            for (const float side : {-1.0f, 1.0f})
+                if (std::hypot(cx - side * 9.0f, static_cast<float>(y) - 25.5f) < 1.8f) out = {blood, 0.95f};
+        }
+        if (y >= 38 && y <= 50 && std::fabs(cx) < 10.0f && x % 5 == 1 && y % 4 == 2) out = {grey, 0.05f};
+        if ((y == 4 || y == 59) && x % 8 == 3) out = {d.hilt, 0.8f};
+        t = out;
+    });
+}
+
+ramp_picture face_texture(const design& d) {
+    switch (d.face) {
+    case face_style::skull: return skull_face(d);
+    case face_style::kobold: return kobold_face(d);
+    case face_style::helm: return helm_face(d);
+    default: return living_face(d);
+    }
+}
+
+// Blood and torn flesh for wounds; for a body of bones, splintered bone.
+ramp_picture gore_texture(const design& d) {
+    const bool flesh = d.gore == blood;
+    const uint32_t seed = d.face == face_style::orc ? 91u : 71u;
     return paint([=](float fx, float fy, int32_t, int32_t, texel& t) {
-        const float n = fbm(fx, fy, T, 8, 4, orc ? 91u : 71u);
-        t = {orc ? moss : blood, 0.15f + 0.6f * n};
-        if (!orc && n > 0.7f) t = {skin, 0.4f};
+        const float n = fbm(fx, fy, T, 8, 4, seed);
+        t = {d.gore, 0.15f + 0.6f * n};
+        if (flesh && n > 0.7f) t = {skin, 0.4f};
     });
 }
 
@@ -807,14 +1010,13 @@ void write_fighter_animations(const std::filesystem::path& folder, const std::st
 
 void write_fighter(const std::filesystem::path& data, const design& d, const stats_design& st,
                    const std::vector<writers::att_line>& attributes, double pitch, double f1, double f2) {
-    const bool orc = d.prefix == "orc";
     const std::filesystem::path folder = data / d.folder;
     std::filesystem::create_directories(folder);
     fighter_builder b(d, folder);
     b.legs();
     b.waist();
     b.torso();
-    b.neck_and_head(orc);
+    b.neck_and_head();
     b.arm(true, true);
     b.arm(false, false);
     const writers::act_file body = b.body();
@@ -860,40 +1062,28 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
         if (!fist.save(folder / (d.prefix + "_" + hand + ".WPN"))) throw std::runtime_error("cannot write a fist");
     }
     writers::wpn_file sword;
-    sword.name = orc ? "cleaver" : "longsword";
+    sword.name = d.blade.name;
     sword.type = 0;
-    sword.mass = orc ? 4.0f : 3.0f;
+    sword.mass = d.blade.mass;
     sword.weapon_tip = b.sword_tip;
     sword.blade_tip = b.sword_edge;
     sword.base_point = b.sword_base;
     sword.dist_to_blade_base = 0.15f;
-    sword.double_sided = orc ? 0 : 1;
-    sword.damage_factors = orc ? std::array<float, 3>{0.6f, 1.4f, 0.4f} : std::array<float, 3>{1.0f, 1.0f, 0.2f};
+    sword.double_sided = d.blade.double_sided;
+    sword.damage_factors = d.blade.damage;
     sword.directory = d.folder;
     sword.color_file = "misc\\pal172.col";
     sword.rigid_file = d.prefix + "_sword_hand_r.off";
     if (!sword.save(folder / (d.prefix + "_sword_hand_r.WPN"))) throw std::runtime_error("cannot write a sword");
 
     // Textures.
-    const ramp_id skin_ramp = orc ? moss : skin;
-    write_picture(folder, "skin", skin_texture(skin_ramp, orc ? 0.5f : 0.6f, orc ? 3u : 2u), {skin_ramp});
-    write_picture(folder, "face", face_texture(orc), {skin_ramp, mahogany, leather, slate, grey, fire, blood, water});
+    write_picture(folder, "skin", painted(d.skin), d.skin.ramps);
+    write_picture(folder, "face", face_texture(d), {d.skin.ramp, mahogany, leather, slate, grey, fire, blood, water});
     write_picture(folder, "grip", leather_texture(leather, 0.35f, 7u), {leather});
-    write_picture(folder, "gold", plate_texture(orc ? slate : gold, 0.6f, 0.0f, 8u), {orc ? slate : gold});
-    write_picture(folder, "blade", blade_texture(orc ? slate : steel, orc ? 0.45f : 0.6f, 9u), {orc ? slate : steel});
-    if (orc) {
-        write_picture(folder, "hide", leather_texture(earth, 0.45f, 11u), {earth});
-        write_picture(folder, "iron", plate_texture(slate, 0.5f, 0.35f, 12u), {slate, mahogany});
-        write_picture(folder, "wraps", cloth_texture(earth, 0.6f, 13u), {earth});
-        write_picture(folder, "crown", hair_texture(slate, 0.3f, 14u), {slate});
-    } else {
-        write_picture(folder, "tunic", cloth_texture(blood, 0.5f, 21u), {blood});
-        write_picture(folder, "plate", plate_texture(steel, 0.6f, 0.0f, 22u), {steel});
-        write_picture(folder, "boots", leather_texture(leather, 0.45f, 23u), {leather});
-        write_picture(folder, "belt", leather_texture(mahogany, 0.4f, 24u), {mahogany});
-        write_picture(folder, "hair", hair_texture(leather, 0.3f, 25u), {leather});
-    }
-    write_txm_texture(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
+    write_picture(folder, "gold", plate_texture(d.hilt, 0.6f, 0.0f, 8u), {d.hilt});
+    write_picture(folder, "blade", blade_texture(d.blade_ramp, d.blade_tone, 9u), {d.blade_ramp});
+    for (const texture_spec& spec : d.outfit) write_picture(folder, spec.name.c_str(), painted(spec), spec.ramps);
+    write_txm_texture(folder / "GORE.TXM", gore_texture(d), {d.gore, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
     write_fighter_animations(folder, d.prefix, skeleton_of(d).torso, d.height);
 }
@@ -919,6 +1109,13 @@ const stats_design hero_stats{"Sir Aldric", 700.0f, 80.0f, 1100, 26.0f, 14.0f};
 const stats_design orc_stats{"Grishnak the Orc", 820.0f, 110.0f, 1000, 22.0f, 16.0f};
 const stats_design chief_stats{"Urzog the Orc Chieftain", 1000.0f, 135.0f, 2100, 30.0f, 20.0f};
 const stats_design sellsword_stats{"Kestrel the Sellsword", 600.0f, 70.0f, 1100, 18.0f, 10.0f};
+// The skeleton and the kobold are light and quick but break easily; the
+// barbarian has the most hit points and presses in (2100); the black
+// knight's plate turns more than any other armour.
+const stats_design skeleton_stats{"Rattlebones the Skeleton", 480.0f, 55.0f, 1000, 12.0f, 8.0f};
+const stats_design kobold_stats{"Skrit the Kobold", 420.0f, 45.0f, 1100, 10.0f, 6.0f};
+const stats_design barbarian_stats{"Hrothgar the Barbarian", 950.0f, 112.0f, 2100, 14.0f, 9.0f};
+const stats_design black_knight_stats{"Malgrim the Black Knight", 850.0f, 100.0f, 1100, 34.0f, 22.0f};
 
 void write_sample_fighters(const sample_paths& paths) {
     write_palette_file(paths.data / "misc" / "pal172.col");
@@ -960,6 +1157,11 @@ void write_sample_fighters(const sample_paths& paths) {
     hero.bracers = "boots";
     hero.pauldrons = "plate";
     hero.hair = "hair";
+    hero.outfit = {{"tunic", paint_kind::cloth, blood, 0.5f, 21u, 0.0f, {blood}},
+                   {"plate", paint_kind::plate, steel, 0.6f, 22u, 0.0f, {steel}},
+                   {"boots", paint_kind::leather, leather, 0.45f, 23u, 0.0f, {leather}},
+                   {"belt", paint_kind::leather, mahogany, 0.4f, 24u, 0.0f, {mahogany}},
+                   {"hair", paint_kind::hair, leather, 0.3f, 25u, 0.0f, {leather}}};
     write_fighter(paths.data, hero, hero_stats,
                   {{"QUICKNESS", "*", 1.2f}, {"SPEED", "*", 1.1f}, {"STANCE_DEFAULT_OFFSET_X", "=", 6.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
@@ -980,6 +1182,18 @@ void write_sample_fighters(const sample_paths& paths) {
     orc.bracers = "hide";
     orc.pauldrons = "iron";
     orc.hair = "crown";
+    orc.brute_head = true;
+    orc.face = face_style::orc;
+    orc.skin = {"skin", paint_kind::skin, moss, 0.5f, 3u, 0.0f, {moss}};
+    orc.outfit = {{"hide", paint_kind::leather, earth, 0.45f, 11u, 0.0f, {earth}},
+                  {"iron", paint_kind::plate, slate, 0.5f, 12u, 0.35f, {slate, mahogany}},
+                  {"wraps", paint_kind::cloth, earth, 0.6f, 13u, 0.0f, {earth}},
+                  {"crown", paint_kind::hair, slate, 0.3f, 14u, 0.0f, {slate}}};
+    orc.hilt = slate;
+    orc.blade_ramp = slate;
+    orc.blade_tone = 0.45f;
+    orc.gore = moss;
+    orc.blade = {"cleaver", 70.0f, 5.5f, 1.3f, 4.0f, 7.0f, 4.0f, 0, {0.6f, 1.4f, 0.4f}};
     write_fighter(paths.data, orc, orc_stats,
                   {{"SPEED", "*", 0.85f}, {"RIGHT_ARM_STRENGTH", "*", 1.4f}, {"STANCE_DEFAULT_OFFSET_X", "=", 8.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f}, {"BLOOD_COLOR_RED", "=", 10.0f}, {"BLOOD_COLOR_GREEN", "=", 40.0f},
@@ -988,13 +1202,19 @@ void write_sample_fighters(const sample_paths& paths) {
 
     // The second opponent: an orc chieftain, taller and broader than his
     // warriors, slower and tougher, with an AI that presses its attacks and
-    // never side-steps (code 2100).
+    // never side-steps (code 2100); he wears dark iron over red cloth and a
+    // brown hide, and his cleaver has a gilded guard.
     design chief = orc;
     chief.folder = "orc_chief";
     chief.width = 1.34f;
     chief.bulk = 1.45f;
     chief.height = 1.12f;
     chief.hunch = 2.0f;
+    chief.outfit = {{"hide", paint_kind::leather, mahogany, 0.35f, 11u, 0.0f, {mahogany}},
+                    {"iron", paint_kind::plate, slate, 0.4f, 12u, 0.1f, {slate, mahogany}},
+                    {"wraps", paint_kind::cloth, blood, 0.35f, 13u, 0.0f, {blood}},
+                    {"crown", paint_kind::hair, slate, 0.18f, 14u, 0.0f, {slate}}};
+    chief.hilt = gold;
     write_fighter(paths.data, chief, chief_stats,
                   {{"SPEED", "*", 0.75f}, {"QUICKNESS", "*", 0.85f}, {"RIGHT_ARM_STRENGTH", "*", 1.7f},
                    {"STANCE_DEFAULT_OFFSET_X", "=", 9.0f}, {"STANCE_DEFAULT_OFFSET_Z", "=", 2.0f},
@@ -1002,8 +1222,8 @@ void write_sample_fighters(const sample_paths& paths) {
                   95.0, 500.0, 900.0);
 
     // A sellsword: lean and a little shorter than the knight, in a dark
-    // leather jerkin with bare arms and steel bracers, with the knight's
-    // sword and moves.
+    // leather jerkin with bare arms and steel bracers, black haired and
+    // scarred, with the knight's sword and moves.
     design sellsword;
     sellsword.folder = "sellsword";
     sellsword.prefix = "sell";
@@ -1019,10 +1239,137 @@ void write_sample_fighters(const sample_paths& paths) {
     sellsword.bracers = "plate";
     sellsword.pauldrons = "belt";
     sellsword.hair = "hair";
+    sellsword.face = face_style::rogue;
+    sellsword.skin = {"skin", paint_kind::skin, skin, 0.55f, 2u, 0.0f, {skin}};
+    sellsword.outfit = {{"plate", paint_kind::plate, steel, 0.55f, 22u, 0.0f, {steel}},
+                        {"boots", paint_kind::leather, leather, 0.35f, 23u, 0.0f, {leather}},
+                        {"belt", paint_kind::leather, mahogany, 0.32f, 24u, 0.0f, {mahogany}},
+                        {"hair", paint_kind::hair, slate, 0.12f, 25u, 0.0f, {slate}}};
     write_fighter(paths.data, sellsword, sellsword_stats,
                   {{"QUICKNESS", "*", 1.3f}, {"SPEED", "*", 1.15f}, {"STANCE_DEFAULT_OFFSET_X", "=", 5.0f},
                    {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
                   170.0, 700.0, 1200.0);
+
+    // A skeleton: bones and a ribcage under rags and a rusted pauldron,
+    // light and quick, bloodless, with a notched sword.
+    design skeleton;
+    skeleton.folder = "skeleton";
+    skeleton.prefix = "skel";
+    skeleton.width = 0.86f;
+    skeleton.bulk = 0.62f;
+    skeleton.hunch = 2.5f;
+    skeleton.legs = "rags";
+    skeleton.boots = "skin";
+    skeleton.chest = "ribs";
+    skeleton.belt = "rags";
+    skeleton.arms = "skin";
+    skeleton.bracers = "skin";
+    skeleton.pauldrons = "iron";
+    skeleton.hair = "skin";
+    skeleton.face = face_style::skull;
+    skeleton.skin = {"skin", paint_kind::bone, grey, 0.78f, 31u, 0.0f, {grey}};
+    skeleton.outfit = {{"rags", paint_kind::cloth, earth, 0.22f, 32u, 0.0f, {earth}},
+                       {"ribs", paint_kind::ribs, grey, 0.75f, 33u, 0.0f, {grey}},
+                       {"iron", paint_kind::plate, slate, 0.35f, 34u, 0.5f, {slate, mahogany}}};
+    skeleton.hilt = slate;
+    skeleton.blade_ramp = slate;
+    skeleton.blade_tone = 0.5f;
+    skeleton.gore = grey;
+    skeleton.blade = {"rustblade", 78.0f, 2.6f, 0.6f, 10.0f, 8.0f, 2.5f, 1, {0.9f, 1.0f, 0.2f}};
+    write_fighter(paths.data, skeleton, skeleton_stats,
+                  {{"QUICKNESS", "*", 1.2f}, {"STANCE_DEFAULT_OFFSET_X", "=", 6.0f}, {"STANCE_DEFAULT_OFFSET_Z", "=", 3.0f},
+                   {"BLEEDS", "=", 0.0f}, {"CAN_SWIM", "=", 0.0f}},
+                  110.0, 380.0, 700.0);
+
+    // A kobold: small and hunched, rust-red scales, a leather harness and
+    // loincloth, the quickest on its feet, with a short blade.
+    design kobold;
+    kobold.folder = "kobold";
+    kobold.prefix = "kobo";
+    kobold.width = 0.88f;
+    kobold.bulk = 0.85f;
+    kobold.height = 0.8f;
+    kobold.hunch = 3.0f;
+    kobold.legs = "loin";
+    kobold.boots = "skin";
+    kobold.chest = "skin";
+    kobold.belt = "loin";
+    kobold.arms = "skin";
+    kobold.bracers = "harness";
+    kobold.pauldrons = "harness";
+    kobold.hair = "skin";
+    kobold.face = face_style::kobold;
+    kobold.skin = {"skin", paint_kind::scales, mahogany, 0.5f, 41u, 0.0f, {mahogany}};
+    kobold.outfit = {{"loin", paint_kind::leather, earth, 0.4f, 42u, 0.0f, {earth}},
+                     {"harness", paint_kind::leather, leather, 0.3f, 43u, 0.0f, {leather}}};
+    kobold.hilt = wood;
+    kobold.blade_tone = 0.5f;
+    kobold.blade = {"shortsword", 54.0f, 2.4f, 0.6f, 9.0f, 6.0f, 1.8f, 1, {0.9f, 1.0f, 0.3f}};
+    write_fighter(paths.data, kobold, kobold_stats,
+                  {{"QUICKNESS", "*", 1.45f}, {"SPEED", "*", 1.25f}, {"STANCE_DEFAULT_OFFSET_X", "=", 4.0f},
+                   {"STANCE_DEFAULT_OFFSET_Z", "=", 3.0f}, {"BLOOD_COLOR_RED", "=", 45.0f}},
+                  250.0, 820.0, 1700.0);
+
+    // A barbarian: the biggest of the men, bare-chested in furs, black
+    // bearded and war-painted, with a greatsword and the strongest arm.
+    design barbarian;
+    barbarian.folder = "barbarian";
+    barbarian.prefix = "barb";
+    barbarian.width = 1.2f;
+    barbarian.bulk = 1.25f;
+    barbarian.height = 1.08f;
+    barbarian.hunch = 1.0f;
+    barbarian.legs = "fur";
+    barbarian.boots = "fur";
+    barbarian.chest = "skin";
+    barbarian.belt = "belt";
+    barbarian.arms = "skin";
+    barbarian.bracers = "belt";
+    barbarian.pauldrons = "fur";
+    barbarian.hair = "hair";
+    barbarian.face = face_style::barbarian;
+    barbarian.skin = {"skin", paint_kind::skin, skin, 0.5f, 51u, 0.0f, {skin}};
+    barbarian.outfit = {{"fur", paint_kind::fur, earth, 0.4f, 52u, 0.0f, {earth}},
+                        {"belt", paint_kind::leather, mahogany, 0.3f, 53u, 0.0f, {mahogany}},
+                        {"hair", paint_kind::hair, slate, 0.12f, 54u, 0.0f, {slate}}};
+    barbarian.hilt = steel;
+    barbarian.blade_tone = 0.55f;
+    barbarian.blade = {"greatsword", 98.0f, 3.6f, 0.55f, 12.0f, 13.0f, 4.2f, 1, {1.2f, 1.1f, 0.3f}};
+    write_fighter(paths.data, barbarian, barbarian_stats,
+                  {{"RIGHT_ARM_STRENGTH", "*", 1.6f}, {"STANCE_DEFAULT_OFFSET_X", "=", 8.0f},
+                   {"STANCE_DEFAULT_OFFSET_Z", "=", 3.0f}, {"BLOOD_COLOR_RED", "=", 55.0f}},
+                  100.0, 560.0, 950.0);
+
+    // A black knight: tall, in blackened plate over chain mail, a crimson
+    // sash, a closed helm whose eyes glow red, the best armoured of all.
+    design black_knight;
+    black_knight.folder = "dark_knight";
+    black_knight.prefix = "dark";
+    black_knight.width = 1.08f;
+    black_knight.bulk = 1.08f;
+    black_knight.height = 1.05f;
+    black_knight.legs = "mail";
+    black_knight.boots = "black";
+    black_knight.chest = "black";
+    black_knight.belt = "sash";
+    black_knight.arms = "mail";
+    black_knight.bracers = "black";
+    black_knight.pauldrons = "black";
+    black_knight.hair = "black";
+    black_knight.face = face_style::helm;
+    // Gauntlets and gorget: no skin shows.
+    black_knight.skin = {"skin", paint_kind::plate, slate, 0.3f, 61u, 0.0f, {slate}};
+    black_knight.outfit = {{"mail", paint_kind::mail, slate, 0.38f, 62u, 0.0f, {slate}},
+                           {"black", paint_kind::plate, slate, 0.26f, 63u, 0.0f, {slate}},
+                           {"sash", paint_kind::cloth, blood, 0.3f, 64u, 0.0f, {blood}}};
+    black_knight.blade_ramp = slate;
+    black_knight.blade_tone = 0.55f;
+    black_knight.blade = {"blackblade", 90.0f, 3.0f, 0.6f, 12.0f, 12.0f, 3.4f, 1, {1.1f, 1.0f, 0.2f}};
+    write_fighter(paths.data, black_knight, black_knight_stats,
+                  {{"SPEED", "*", 0.9f}, {"QUICKNESS", "*", 1.05f}, {"RIGHT_ARM_STRENGTH", "*", 1.2f},
+                   {"STANCE_DEFAULT_OFFSET_X", "=", 7.0f}, {"STANCE_DEFAULT_OFFSET_Z", "=", 4.0f},
+                   {"BLOOD_COLOR_RED", "=", 45.0f}},
+                  80.0, 430.0, 780.0);
 }
 
 TALVANE_SAMPLE_GENERATOR(430, write_sample_fighters);

@@ -11,7 +11,7 @@ struct sample_paths {
 
 using sample_generator = void (*)(const sample_paths&);
 
-// Orders in use: 100 logos, 200 palette tables (read a logo's palette), 300 sounds, 305 the scripts' world sounds, 310 spoken lines,
+// Orders in use: 100 logos, 200 palette tables (read a logo's palette), 300 sounds, 305 the scripts' world sounds, 306 songs, 310 spoken lines,
 // 320 fonts, 330 menu pictures, 335 the front end's pictures, 340 the test terrain's textures and palette,
 // 345 the sample level's sky panorama, 350 the animated page background,
 // 410 models, 420 the sample level, 430 fighters, 440 their moves, 450 the compass,

@@ -1,5 +1,5 @@
-// The sample fighters' moves: the hero's three arcade attacks
-// ("the_hero\arcade0.scr" to 2), his four default custom moves
+// The sample fighters' moves: every character's three arcade attacks
+// ("the_hero\arcade0.scr" to 2) and four default custom moves
 // ("moves\the_hero_default0.dmv" to 3), and the
 // moves their move lists name (the lists are hand-written beside the other
 // texts of the set): the hero's two numbered combat moves and a salute, the
@@ -207,21 +207,31 @@ move_design orc_war_cry() {
 }  // namespace
 
 void write_sample_moves(const sample_paths& paths) {
-    const std::filesystem::path hero = paths.data / "the_hero";
-    const std::filesystem::path orc = paths.data / "orc";
-    for (const std::filesystem::path& folder : {hero, paths.data / "sellsword"})
-        for (const move_design& d : {arcade_overhead(), arcade_cut(), arcade_thrust(), cut_high_right("cut_high.dmv"),
-                                     thrust("thrust.dmv"), salute()})
-            save(folder / d.file, d, d.file.substr(0, d.file.find('.')));
-    for (const move_design& d : {sidestep(), back_off()}) save(hero / d.file, d, d.file.substr(0, d.file.find('.')));
-    for (const std::filesystem::path& folder : {orc, paths.data / "orc_chief"})
+    const auto named = [](const move_design& d) { return d.file.substr(0, d.file.find('.')); };
+    // The swordsmen fight with the knight's moves, the orcs and their kind
+    // with the orcs'.
+    const std::vector<std::string> swordsmen{"the_hero", "sellsword", "skeleton", "dark_knight"};
+    const std::vector<std::string> brutes{"orc", "orc_chief", "kobold", "barbarian"};
+    for (const std::string& folder : swordsmen)
+        for (const move_design& d : {cut_high_right("cut_high.dmv"), thrust("thrust.dmv"), salute()})
+            save(paths.data / folder / d.file, d, named(d));
+    for (const char* folder : {"the_hero", "skeleton", "dark_knight"})
+        for (const move_design& d : {sidestep(), back_off()}) save(paths.data / folder / d.file, d, named(d));
+    for (const std::string& folder : brutes)
         for (const move_design& d : {orc_chop(), orc_slash(), orc_thrust(), sidestep(), back_off(), orc_war_cry()})
-            save(folder / d.file, d, d.file.substr(0, d.file.find('.')));
-    // The header of a custom move names the character it was made for.
+            save(paths.data / folder / d.file, d, named(d));
+    // Every character can be the player's: the arcade attacks in its folder
+    // and its four default custom moves, whose header names the character
+    // they were made for.
     const std::filesystem::path moves = paths.data / "moves";
     const std::vector<move_design> defaults = {cut_high_right(""), thrust(""), block_high(""), block_low("")};
-    for (size_t i = 0; i < defaults.size(); ++i)
-        save(moves / ("the_hero_default" + std::to_string(i) + ".dmv"), defaults[i], "the_hero\\the_hero");
+    for (const std::vector<std::string>* group : {&swordsmen, &brutes})
+        for (const std::string& folder : *group) {
+            for (const move_design& d : {arcade_overhead(), arcade_cut(), arcade_thrust()})
+                save(paths.data / folder / d.file, d, named(d));
+            for (size_t i = 0; i < defaults.size(); ++i)
+                save(moves / (folder + "_default" + std::to_string(i) + ".dmv"), defaults[i], folder + "\\" + folder);
+        }
 }
 
 TALVANE_SAMPLE_GENERATOR(440, write_sample_moves);

@@ -1,10 +1,9 @@
 // The sounds of the sample set, synthesised here: clangs for metal on metal,
 // thuds for blows on flesh, clacks on rock and bone, rustles on straw,
 // swishes and scrapes for blades, a click and an error tone for the menus,
-// short grunts for the hero's voice, a stereo wind that is long enough to be
-// streamed, and the songs: plucked, brass and drummed tunes of a few seconds.
-// With them the sound information list, the impact list, the song list and
-// the hero's speech list.
+// short grunts for the hero's voice and a stereo wind that is long enough to
+// be streamed. With them the sound information list, the impact list and the
+// hero's speech list; the songs have a generator of their own.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -265,112 +264,6 @@ wave brass(double f0, double seconds) {
     return w;
 }
 
-enum class voice { pluck, brass, drum };
-
-struct song_note {
-    double at;      // beats from the start
-    double length;  // beats
-    int pitch;      // semitones from the song's root
-    voice kind;
-    double pan;     // 0 left .. 1 right
-};
-
-struct song_score {
-    const char* file;
-    double root;  // Hz
-    double beat;  // seconds
-    double drone; // level of a drone on the root an octave down, 0 for none
-    std::vector<song_note> notes;
-};
-
-// A melody of plucked or brass notes, each a beat long unless said, one after
-// another from beat 0.
-std::vector<song_note> line_of(voice kind, std::initializer_list<int> pitches, double pan, double step = 1.0) {
-    std::vector<song_note> notes;
-    double at = 0.0;
-    for (int p : pitches) {
-        notes.push_back({at, step, p, kind, pan});
-        at += step;
-    }
-    return notes;
-}
-
-std::vector<song_note> joined(std::initializer_list<std::vector<song_note>> parts) {
-    std::vector<song_note> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-const std::vector<song_score> k_songs = {
-    // 1: the theme, a plucked melody over a drone.
-    {"theme.wav", 220.0, 0.5, 0.08, line_of(voice::pluck, {0, 3, 7, 5, 3, 2, 0, -2}, 0.5)},
-    // 2: a march for brass, with a drum on every beat.
-    {"march.wav", 196.0, 0.4, 0.0,
-     joined({line_of(voice::brass, {0, 0, 4, 7, 7, 4, 5, 2, 0}, 0.4),
-             line_of(voice::drum, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.6)})},
-    // 3: a lament, slow and plucked in a minor key.
-    {"lament.wav", 174.6, 0.55, 0.06, line_of(voice::pluck, {0, 2, 3, 7, 5, 3, 2, 0}, 0.45)},
-    // 4: a battle call: fast brass and drums.
-    {"battle.wav", 146.8, 0.25, 0.0,
-     joined({line_of(voice::brass, {0, 7, 0, 7, 12, 10, 7, 5, 7, 0, 0, 12}, 0.35),
-             line_of(voice::drum, {0, -12, 0, -12, 0, -12, 0, -12, 0, -12, 0, 0}, 0.65)})},
-    // 5: a tavern air.
-    {"tavern.wav", 261.6, 0.3, 0.0,
-     joined({line_of(voice::pluck, {0, 4, 7, 4, 5, 9, 7, 5, 4, 2, 0, 0}, 0.3),
-             line_of(voice::pluck, {-12, -5, -12, -5, -7, -3, -12, -5, -12, -5, -12, -12}, 0.7)})},
-    // 6: a crypt: low notes far apart over a deep drone.
-    {"crypt.wav", 110.0, 0.55, 0.12, line_of(voice::pluck, {0, 1, 0, -2, 0, 1, 3, 0}, 0.5)},
-    // 7: victory: a rising brass line ending on a long note.
-    {"victory.wav", 233.1, 0.35, 0.0,
-     joined({line_of(voice::brass, {0, 4, 7, 12}, 0.4), {{4.0, 4.0, 12, voice::brass, 0.4}},
-             {{4.0, 4.0, 7, voice::brass, 0.6}}, line_of(voice::drum, {0, 0, 0, 0, -12}, 0.6)})},
-    // 8: a journey, plucked, with a walking bass.
-    {"journey.wav", 246.9, 0.37, 0.0,
-     joined({line_of(voice::pluck, {0, 2, 4, 7, 9, 7, 4, 2, 0, 2, -1, 0}, 0.35),
-             line_of(voice::pluck, {-12, -10, -8, -5, -3, -5, -8, -10, -12, -10, -13, -12}, 0.65)})},
-    // 9: the publisher's fanfare: a brass call over timpani, then a held chord.
-    {"fanfare.wav", 196.0, 0.22, 0.0,
-     joined({line_of(voice::brass, {0, 0, 0, 5}, 0.45), {{4.0, 2.0, 9, voice::brass, 0.45}},
-             line_of(voice::brass, {-3, 0, 5}, 0.55), {{6.0, 1.0, 7, voice::brass, 0.45}},
-             {{7.0, 6.0, 12, voice::brass, 0.4}}, {{7.0, 6.0, 9, voice::brass, 0.6}}, {{7.0, 6.0, 5, voice::brass, 0.5}},
-             {{0.0, 1.0, -12, voice::drum, 0.5}}, {{4.0, 1.0, -7, voice::drum, 0.5}}, {{7.0, 1.0, -12, voice::drum, 0.5}},
-             {{7.5, 1.0, -12, voice::drum, 0.5}}})},
-};
-
-void save_song(const std::filesystem::path& path, const song_score& score) {
-    double end = 0.0;
-    for (const song_note& n : score.notes) end = std::max(end, n.at + n.length);
-    const double seconds = end * score.beat + 1.5;
-    wave left = silence(seconds);
-    wave right = left;
-    uint32_t seed = 500;
-    for (const song_note& n : score.notes) {
-        const double f = score.root * std::pow(2.0, n.pitch / 12.0);
-        const double held = n.length * score.beat;
-        const wave note = n.kind == voice::brass ? brass(f, held)
-                          : n.kind == voice::drum ? thud(f * 0.5, f * 0.4, 0.5, seed)
-                                                  : twang(f, std::max(1.0, held), seed);
-        ++seed;
-        const auto at = static_cast<std::size_t>(n.at * score.beat * rate);
-        const double level = n.kind == voice::drum ? 0.9 : 1.0;
-        for (std::size_t i = 0; i < note.size() && at + i < left.size(); ++i) {
-            left[at + i] += level * note[i] * (1.0 - n.pan);
-            right[at + i] += level * note[i] * n.pan;
-        }
-    }
-    if (score.drone > 0.0) {
-        const wave drone = tone(score.root / 2.0, seconds, score.drone, false);
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            left[i] += drone[i];
-            right[i] += drone[i];
-        }
-    }
-    writers::wav_layout layout;
-    layout.channels = 2;
-    layout.data = writers::pcm16_bytes(interleave(to_pcm(left, 0.7), to_pcm(right, 0.7)));
-    save(path, layout);
-}
-
 // --- Missiles in flight and their launches ---------------------------------
 // A thrown stone tumbling past: a dull whoosh that rises and falls as it
 // comes and goes, beating as its faces turn into the air.
@@ -442,7 +335,6 @@ void write_missile_sounds(const std::filesystem::path& sounds) {
 void write_sample_sounds(const sample_paths& paths) {
     const std::filesystem::path sounds = paths.data / "sounds";
     const std::filesystem::path misc = paths.data / "misc";
-    const std::filesystem::path music = paths.data / "music";
 
     // The shared sounds of start-up and the menus.
     for (int i = 0; i < 6; ++i) {
@@ -548,14 +440,6 @@ void write_sample_sounds(const sample_paths& paths) {
     speech += "\"EOF\"\n";
     save_text(misc / "speech.lst", speech);
 
-    // The songs, numbered as the list orders them: the pages ask for a song
-    // by its number (the publisher's logo for 9, its fanfare).
-    std::string songs;
-    for (const song_score& score : k_songs) {
-        save_song(music / score.file, score);
-        songs += std::string(score.file) + "\n";
-    }
-    save_text(misc / "songs.lst", songs);
 }
 
 }  // namespace

@@ -92,24 +92,44 @@ bmp_picture slider_thumb_picture(int32_t s) {
 }
 
 bmp_picture dialog_frame_picture(int32_t s) {
+    // Tall enough that the dialog's buttons (two menu lines above 175s) sit
+    // inside its panel above the bottom rail.
     const int32_t w = 234 * s;
-    const int32_t h = 152 * s;
+    const int32_t h = 170 * s;
     const int32_t side = 30 * s;
     const int32_t header = 42 * s;
+    const int32_t rail = 6 * s;
     bmp_picture p = blank(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const bool opening = x >= side && x < w - side && y >= header;
-            if (!opening) put(p, x, y, steel(16 + 20 * y / h + ((x + y) % (8 * s) == 0 ? 4 : 0)));
+            const bool opening = x >= side && x < w - side && y >= header && y < h - rail;
+            if (!opening) {
+                put(p, x, y, steel(16 + 20 * y / h + ((x + y) % (8 * s) == 0 ? 4 : 0)));
+                continue;
+            }
+            // The panel the text lies on: dark blued steel, lit from above,
+            // dithered between the ramp's steps; never the page behind.
+            const int32_t depth = (y - header) * 64 / (h - rail - header);  // 0..63 down the panel
+            const int32_t dither = ((x & 1) * 2 + (y & 1)) * 16;             // 0..48 of 64
+            put(p, x, y, steel(13 - (depth * 6 + dither) / 64));
         }
+    // The panel sits in: its top and left edges in shadow, bottom and right lit.
+    for (int32_t k = 0; k < s; ++k) {
+        fill(p, side, header + k, w - side, header + k + 1, steel(3));
+        fill(p, side + k, header, side + k + 1, h - rail, steel(3));
+        fill(p, side, h - rail - k - 1, w - side, h - rail - k, steel(22));
+        fill(p, w - side - k - 1, header, w - side - k, h - rail, steel(22));
+    }
     // Trim: the outer edge, the rim of the opening and a plate in the header.
     for (int32_t k = 0; k < 2 * s; ++k) {
         fill(p, k, k, w - k, k + 1, bronze(54 - 6 * k));
-        fill(p, k, k, k + 1, h, bronze(48 - 6 * k));
-        fill(p, w - k - 1, k, w - k, h, bronze(30 - 4 * k));
+        fill(p, k, k, k + 1, h - k, bronze(48 - 6 * k));
+        fill(p, w - k - 1, k, w - k, h - k, bronze(30 - 4 * k));
+        fill(p, k, h - k - 1, w - k, h - k, bronze(24 - 3 * k));
         fill(p, side - k - 1, header - k - 1, w - side + k + 1, header - k, bronze(26 + 6 * k));
-        fill(p, side - k - 1, header - k - 1, side - k, h, bronze(26 + 6 * k));
-        fill(p, w - side + k, header - k - 1, w - side + k + 1, h, bronze(40 + 6 * k));
+        fill(p, side - k - 1, header - k - 1, side - k, h - rail + k + 1, bronze(26 + 6 * k));
+        fill(p, w - side + k, header - k - 1, w - side + k + 1, h - rail + k + 1, bronze(40 + 6 * k));
+        fill(p, side - k - 1, h - rail + k, w - side + k + 1, h - rail + k + 1, bronze(44 + 4 * k));
     }
     const int32_t plate_x0 = w / 2 - 60 * s;
     const int32_t plate_x1 = w / 2 + 60 * s;
@@ -139,7 +159,7 @@ bmp_picture dialog_frame_picture(int32_t s) {
         if (x > plate_x0 - 8 * s && x < plate_x1 + 8 * s) continue;
         fill(p, x, 19 * s, x + 2 * s, 21 * s, bronze(58));
     }
-    for (int32_t y = header + 10 * s; y < h - 4 * s; y += 16 * s) {
+    for (int32_t y = header + 10 * s; y < h - rail - 4 * s; y += 16 * s) {
         fill(p, side / 2 - s, y, side / 2 + s, y + 2 * s, bronze(58));
         fill(p, w - side / 2 - s, y, w - side / 2 + s, y + 2 * s, bronze(58));
     }
