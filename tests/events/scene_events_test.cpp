@@ -9,6 +9,7 @@
 
 #include "base/config/game_mode.h"
 #include "behaviour/camera/camera.h"
+#include "frontend/credits_page.h"
 #include "frontend/loading_page.h"
 #include "frontend/tavmenus.h"
 #include "frontend/unbuilt_pages.h"
@@ -116,7 +117,7 @@ TEST_F(scene_events_test, the_end_of_the_quest_chains_the_score_sheet_the_credit
     EXPECT_EQ(quest_loading_page.restore_flag, 0);
     EXPECT_EQ(first_game_page()->next, &quest_loading_page);
     EXPECT_EQ(quest_loading_page.leave_to(), &g_credits_page);
-    EXPECT_EQ(g_credits_page.leave_to(), &g_main_menu_page);
+    EXPECT_EQ(g_credits_page.next, &g_main_menu_page);
     first_game_page()->next = before;
     quest_loading_page.next = after_loading;
 }
