@@ -99,9 +99,9 @@ void fixture_threads(benchmark::State& state) {
         state.SkipWithError("no sample data beside the build");
         return;
     }
-    bench_support::loaded_level level;
-    bench_support::load_sample_level(level);
     game_object = new game;
+    envir& world = game_object->environment;
+    bench_support::load_sample_level(game_object->reference, world);
     parse_event_script(fixture_script, "bench.evt");
     const int32_t names[] = {intern_event_name("mover"), intern_event_name("turner"), intern_event_name("watcher")};
     // A thread that starts its next copy is in the table with it for a moment.
@@ -111,15 +111,14 @@ void fixture_threads(benchmark::State& state) {
     int64_t threads = 0;
     for (auto _ : state) {
         run_event_threads();
-        level.world.update_fixtures();
-        level.world.refresh_fixtures();
+        world.update_fixtures();
+        world.refresh_fixtures();
         threads += event_threads.count;
     }
     state.counters["threads_per_step"] =
         benchmark::Counter(static_cast<double>(threads) / static_cast<double>(state.iterations()));
     delete game_object;
     game_object = nullptr;
-    level.world.clear();
 }
 
 BENCHMARK(fixture_threads)->Arg(event_thread_capacity)->Iterations(1000)->Unit(benchmark::kMicrosecond);
