@@ -10,6 +10,7 @@
 #include <string>
 
 #include "actors/fighter.h"
+#include "actors/tentacle.h"
 #include "base/registry_key.h"
 #include "base/token_file.h"
 #include "behaviour/brains/brain.h"
@@ -141,7 +142,23 @@ fighter* cast::load(const char* name, int32_t brain_kind, environment_reference*
     return f;
 }
 
-actor* cast::add_tentacle(const char*, float, float, float, environment_reference*) { return nullptr; }
+tentacle* cast::add_tentacle(const char* name, float x, float y, float z, environment_reference* env) {
+    if (tentacle_count < 0 || tentacle_count >= capacity) throw std::runtime_error("The cast is full (40 tentacles)");
+    char entity_name[24];
+    std::snprintf(entity_name, sizeof entity_name, "tentacle%d", tentacle_count);
+    const int32_t name_index = intern_entity_name(entity_name, 1).index;
+    auto& entry = tentacles[static_cast<size_t>(tentacle_count)];
+    entry = std::make_unique<tentacle>(x, y, z, env, tentacle_count, name_index);
+    try {
+        entry->load(name);
+    } catch (...) {
+        entry->set_room(nullptr);
+        entry.reset();
+        throw;
+    }
+    ++tentacle_count;
+    return entry.get();
+}
 
 actor* cast::hero() const { return hero_override != nullptr ? hero_override : actors[0].get(); }
 
@@ -241,6 +258,8 @@ void cast::respawn_actor(actor* a, int32_t pick_safe) {
     const int32_t start = pick_safe != 0 ? safest_start_position(f, f->environment) : -1;
     f->set_room(nullptr);
     f->release_held(0);
+    // A fighter that starts again is off any rope or tentacle it hung on.
+    f->drop_holds();
     f->restore_limb_tree(f->limb_tree.get());
     f->rebuild_limb_table(0);
     const int32_t player = f->brain != nullptr && f->brain->type != brain::ai_type ? 1 : 0;

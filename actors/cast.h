@@ -15,6 +15,7 @@ class actor;
 class actor_meter;
 class environment_reference;
 class fighter;
+class tentacle;
 
 // Where and as what a fighter is loaded.
 struct cast_placement {
@@ -47,9 +48,10 @@ public:
     // throws runtime_error; so do the files' own errors, and the slot is
     // empty again afterwards.
     fighter* load(const char* name, int32_t brain_kind, environment_reference* env, const cast_placement& placement);
-    // TODO: the tentacle and its loader come with the tentacles; until then
-    // nothing is added and the answer is null.
-    actor* add_tentacle(const char* name, float x, float y, float z, environment_reference* env);
+    // The tentacle "tentacle<n>" (n the count so far) from "<name>\<name>"
+    // at the point, in the next tentacle slot. A full list (40), or the
+    // files' own errors, throw; the slot is empty again afterwards.
+    tentacle* add_tentacle(const char* name, float x, float y, float z, environment_reference* env);
 
     actor* hero() const;
     actor* find_actor(int32_t number) const;
@@ -79,7 +81,7 @@ public:
     void clear();
 
     std::array<std::unique_ptr<fighter>, capacity> actors;
-    std::array<std::unique_ptr<actor>, capacity> tentacles;
+    std::array<std::unique_ptr<tentacle>, capacity> tentacles;
     int32_t actor_count = 0;
     int32_t tentacle_count = 0;
     std::array<std::unique_ptr<actor_meter>, capacity> meters;

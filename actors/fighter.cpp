@@ -50,6 +50,8 @@ fighter::fighter(float x, float y, float z, environment_reference* env, int32_t 
 }
 
 fighter::~fighter() {
+    // No rope or tentacle keeps a fighter that has gone.
+    drop_holds();
     release_animations();
     if (held_object != 0) release_held(0);
     for (auto* table : {&combat_scripts, &objective_scripts, &extra_scripts})

@@ -29,8 +29,10 @@ class brain;
 class polygon;
 class move_script;
 class projectile;
+class rope;
 class scissor;
 class script_position;
+class tentacle;
 struct fighter_scripts;
 
 // One of the last hits dealt.
@@ -470,6 +472,26 @@ public:
     // The spare node for held objects.
     std::unique_ptr<limb> spare_limb = std::make_unique<limb>();
     int32_t on_rope = 0;
+    // --- Ropes and holds (fighter_rope.cpp) ---
+    // Takes hold of the rope (a rope trap, a hanging start).
+    void start_rope_swing(::rope* r);
+    // 1 when the tentacle now holds the fighter; 0 when it is on a rope or
+    // held already, an animation drives it or a script holds its body.
+    int32_t be_grabbed(tentacle* t);
+    int32_t grab_by_tentacle(tentacle* t) { return be_grabbed(t); }
+    // Lets go of the rope (handing it that point and velocity, per second)
+    // or of the tentacle, and falls.
+    void release_rope(float x, float y, float z, float vx, float vy, float vz);
+    // One step of hanging, in place of the fighter's own motion.
+    void rope_step();
+    // The foot the rope holds, from the root body, in the root body's frame.
+    vec3& foot_position(vec3& out) const;
+    // Out of every hold without a fall or an event: the fighter goes, or
+    // starts again elsewhere.
+    void drop_holds();
+    // The rope the fighter hangs on, and the tentacle that holds it.
+    ::rope* rope = nullptr;
+    tentacle* holder = nullptr;
     int32_t in_water = 0, swimming = 0, drowning = 0, hovering = 0;
     int32_t last_step_frame = 0;
     float servo_factor = 0.0f;

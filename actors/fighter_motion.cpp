@@ -189,7 +189,7 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
     if (release_request != 0 && airborne == 0 && (current_script == nullptr || current_script->is_active() == 0) &&
         external_animation == 0)
         leap(vec3{});
-    // TODO: the rope swing once ropes hold fighters.
+    if (on_rope != 0) rope_step();
 
     environment_reference* env = world_reference();
     const float S0 = submersion;
@@ -266,7 +266,7 @@ void fighter::integrate_motion(int32_t hold_horizontal) {
         floor_candidate_count =
             env->collect_polygons(floor_candidates.data(), floor_candidate_capacity, start.x, ground_y, start.z,
                                   std::isfinite(reach) ? reach : 4.0f * body_radius, room(), floor_skip_mask,
-                                  on_rope != 0 ? no_rope_trap : 0);
+                                  rope != nullptr ? no_rope_trap : 0);
         floor_candidate_count = locomotion::drop_water_surfaces(floor_candidates.data(), floor_candidate_count);
     } else {
         floor_candidate_count = 0;

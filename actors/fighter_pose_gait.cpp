@@ -11,6 +11,7 @@
 #include "platform/positional_sound.h"
 #include "world/floor.h"
 #include "world/polygonal_body.h"
+#include "world/rope.h"
 
 namespace {
 
@@ -370,10 +371,12 @@ void fighter::pose_legs() {
                 env->floor_height_ex(target.x, target.y, target.z, 0, ground, room());
             env->polygon_slope(normal, target.x, target.y, target.z, ground);
         } else {
-            // TODO: on a rope the floor polygon below the rope's hanging
-            // point, once ropes hold fighters.
             foot_floor_heights[static_cast<size_t>(i)] = 0.0f;
             normal = {};
+            // The feet of a fighter on a rope are over the floor below the
+            // rope's anchor.
+            if (rope != nullptr && env != nullptr)
+                ground = env->find_floor_polygon(rope->anchor.x, rope->anchor.y, rope->anchor.z, nullptr);
         }
     }
 

@@ -11,7 +11,9 @@
 // props at work: the first pair fights beside the crate, which stands again
 // every 48 steps and breaks by a blow (or is broken) within them, so its
 // pieces fly most of the time; the portcullis rises over 3 seconds every 96;
-// every trigger set of the level is updated. Its figure to hold is 8
+// every trigger set of the level is updated; the third pair's first orc
+// hangs on a rope trap's rope and the last orc stands at the rim of the
+// tentacle's pit, with the sample tentacle in it. Its figure to hold is 8
 // fighters under 3 ms.
 #include <benchmark/benchmark.h>
 
@@ -27,16 +29,19 @@
 #include "actors/free_weapon.h"
 #include "actors/missile_pack.h"
 #include "actors/projectile.h"
+#include "actors/tentacle.h"
 #include "base/global.h"
 #include "bench/sample_data.h"
 #include "bench/sample_scenes.h"
 #include "render/sprite.h"
+#include "tools/writers/hazard_models.h"
 #include "tools/writers/ter_writer.h"
 #include "world/blade_contact.h"
 #include "world/breakable.h"
 #include "world/collision_step.h"
 #include "world/fixture.h"
 #include "world/lock.h"
+#include "world/rope.h"
 #include "world/trigger.h"
 
 namespace {
@@ -131,12 +136,29 @@ void fight(benchmark::State& state, int32_t n, int32_t stones, bool with_props =
         cast_order.push_back(f);
         actors.push_back(f);
     }
+    // With the props the rope and the tentacle too.
+    tentacle* pit = nullptr;
+    the_rope_list().clear();
+    if (props != nullptr && n > 4) {
+        fighter& caught = *cast_order[4];
+        auto trap = std::make_unique<rope>();
+        trap->init(caught.position_.x, caught.position_.y + 220.0f, caught.position_.z, 150.0f, 1.0f, 1.0f,
+                   writers::hazards::rope_model);
+        caught.start_rope_swing(trap.get());
+        the_rope_list().add(std::move(trap));
+        fighter& near = *cast_order.back();
+        near.position_ = {level::pit_high + 10.0f, 400.0f, level::tentacle_z};
+        near.snap_to_floor();
+        pit = fighters.add_tentacle(writers::hazards::tentacle_name, level::tentacle_x, level::pit_bottom,
+                                    level::tentacle_z, &l.reference);
+    }
     std::vector<std::unique_ptr<projectile>> thrown;
     for (int32_t k = 0; k < stones; ++k) thrown.push_back(std::make_unique<projectile>("projectiles\\rock.PRJ", -1));
     int64_t steps = 0;
     int64_t contacts = 0;
     int64_t blows = 0;
     int64_t crates_broken = 0;
+    int64_t held = 0;
     for (auto _ : state) {
         // Every 24 steps each stone is thrown again by one fighter of a pair
         // at a fighter of the next pair.
@@ -153,6 +175,10 @@ void fight(benchmark::State& state, int32_t n, int32_t stones, bool with_props =
         if (props != nullptr) props->set(steps);
         l.world.update_fixtures();
         l.world.refresh_fixtures();
+        if (pit != nullptr) {
+            pit->update();
+            pit->update_limb_transforms();
+        }
         for (fighter* f : cast_order) {
             if (steps % 6 == 0) bench_support::swing_sword_arms(*f, random);
             f->attributes->hit_points = f->attributes->max_hit_points;
@@ -164,8 +190,10 @@ void fight(benchmark::State& state, int32_t n, int32_t stones, bool with_props =
         missile_pack::update_all();
         g_blood_sprays.update_all();
         if (props != nullptr) props->trip();
+        the_rope_list().update();
         collision_step(actors.data(), static_cast<int32_t>(actors.size()));
         if (props != nullptr) crates_broken += props->broken_by_a_blade();
+        if (pit != nullptr && pit->held_actor != nullptr) ++held;
         for (const blade_contact& r : g_blade_contacts.contacts) contacts += r.valid;
         ++steps;
     }
@@ -179,7 +207,10 @@ void fight(benchmark::State& state, int32_t n, int32_t stones, bool with_props =
     }
     // Crates a blade broke (not the bench) per time one stood.
     if (props != nullptr) state.counters["blade_breaks"] = static_cast<double>(crates_broken) / ((steps + 47) / 48);
+    // The share of steps the tentacle held a fighter, to show it reaches.
+    if (pit != nullptr) state.counters["tentacle_held"] = static_cast<double>(held) / static_cast<double>(steps);
     props.reset();
+    the_rope_list().clear();
     thrown.clear();
     fighters.clear();
     free_weapon::delete_all();

@@ -41,6 +41,7 @@
 #include "world/compass_model.h"
 #include "world/entity_names.h"
 #include "world/polygonal_body.h"
+#include "world/rope.h"
 #include "world/terrain_file.h"
 
 game* game_object = nullptr;
@@ -108,20 +109,23 @@ game::game() {
     state->difficulty = game_config_object.difficulty_for_new_game(network_running());
     score_table_object.note_difficulty(state->difficulty);
     malor_destinations.clear();
-    // TODO: the item type table, the network devices, the rope list and the
-    // speech set of "misc\speech.lst" come with their owners.
+    // TODO: the item type table, the network devices and the speech set of
+    // "misc\speech.lst" come with their owners.
     reset_polygonal_body_registry();
     if (g_game_config_hooks.set_camera_projection != nullptr) g_game_config_hooks.set_camera_projection(-200.0f);
+    the_rope_list().clear();
     saved_block.include_sizes[0] = program_file_size();
     saved_block.include_names[0][0] = '\0';
     saved_block.include_count = 1;
 }
 
-// TODO: the sound memory report, the rope list, the message queue, the speech
-// set, the network devices, the player-leaving message, the sound channels,
-// weapons, projectiles, missile packs, free weapons, animations and the
-// level's textures go with their owners.
+// TODO: the sound memory report, the message queue, the speech set, the
+// network devices, the player-leaving message, the sound channels, weapons,
+// projectiles, missile packs, free weapons, animations and the level's
+// textures go with their owners.
 game::~game() {
+    // The ropes hang in the level's rooms and hold its fighters.
+    the_rope_list().clear();
     close_hits_log();
     kill_all_event_threads();
     // The level's script threads end and its events go before the names
@@ -233,6 +237,8 @@ void game::load_terrain(const char* terrain) {
     delete_all_sprites();
     // The scripts' animations of the last level drove its fixtures.
     the_animation_list().purge_unowned();
+    // The last level's ropes hang in rooms that go now.
+    the_rope_list().clear();
     environment.clear();
     game_config_object.clear_cameras();
     // TODO: the level's aim fixtures and the diagnostic files ("TMAPS.TXT",
@@ -282,7 +288,7 @@ actor* game::add_actor(const char* name, int32_t mode, const actor_placement* pl
     return cast.load(last_actor_name.c_str(), mode, &reference, placement != nullptr ? *placement : none);
 }
 
-actor* game::add_tentacle(const char* name, float x, float y, float z) {
+tentacle* game::add_tentacle(const char* name, float x, float y, float z) {
     return cast.add_tentacle(name, x, y, z, &reference);
 }
 

@@ -101,7 +101,7 @@ public:
     // terrain file, terrain script, sky.
     void load_terrain(const char* terrain);
     actor* add_actor(const char* name, int32_t mode, const actor_placement* placement);
-    actor* add_tentacle(const char* name, float x, float y, float z);
+    tentacle* add_tentacle(const char* name, float x, float y, float z);
 
     // Once per play period: binds the sounds to the actors, empties the
     // network queues and counters, places the camera behind the hero and

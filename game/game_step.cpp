@@ -10,6 +10,7 @@
 #include "actors/free_weapon.h"
 #include "actors/missile_pack.h"
 #include "actors/projectile.h"
+#include "actors/tentacle.h"
 #include "base/data_file.h"
 #include "base/config/game_config.h"
 #include "behaviour/brains/brain.h"
@@ -35,6 +36,8 @@
 #include "ui/page.h"
 #include "world/animation.h"
 #include "world/collision_step.h"
+#include "world/room.h"
+#include "world/rope.h"
 #include "world/trigger.h"
 
 uint32_t g_pace_start_time = 0;
@@ -269,7 +272,9 @@ void game::step_world() {
     for (auto& t : cast.tentacles) {
         if (t == nullptr || t->active == 0) continue;
         t->update();
-        t->update_limb_transforms();
+        // A tentacle out of sight neither moves nor needs its limbs placed.
+        const room* r = t->room();
+        if (r == nullptr || r->frame_stamp + 1 >= ::frame_stamp) t->update_limb_transforms();
     }
     for (int32_t slot = 0; slot < last; ++slot) {
         fighter* f = cast.actors[static_cast<size_t>(slot)].get();
@@ -298,7 +303,7 @@ void game::step_world() {
         projectile::update_all();
         missile_pack::update_all();
         g_blood_sprays.update_all();
-        // TODO: ropes join here with their owner.
+        the_rope_list().update();
         fight_step(cast);
         if (game_config_object.flash_steps != 0) --game_config_object.flash_steps;
         animate_textures();

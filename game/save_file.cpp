@@ -14,6 +14,7 @@
 #include "actors/fighter.h"
 #include "actors/free_weapon.h"
 #include "actors/limb.h"
+#include "actors/tentacle.h"
 #include "actors/weapon.h"
 #include "base/config/game_config.h"
 #include "base/errors.h"
@@ -37,6 +38,7 @@
 #include "render/texture.h"
 #include "world/entity.h"
 #include "world/fixture.h"
+#include "world/rope.h"
 #include "world/save_record.h"
 #include "world/trigger.h"
 
@@ -504,7 +506,8 @@ void game::save(const char* file_name, const char* description) {
             r.rotation(32, f->orientation());
             r.i32(80, static_cast<int32_t>(f->weapon_sheathed));
             r.i32(84, f->get_team());
-            // TODO: the rope the actor hangs on, once ropes exist.
+            // TODO: the rope the actor hangs on comes with saving a fighter
+            // on a rope (its anchor, length and grip word).
             r.i32(108, -1);
             out.bytes(record.data(), record.size());
             if (f->limb_tree != nullptr) f->limb_tree->save(file);
@@ -588,10 +591,15 @@ void game::restore(host::file_stream& file, int32_t same_level) {
     speech_set::stop_all();
     kill_all_event_threads();
     delete_all_sprites();
-    // TODO: the rope list, animations, message queue, positional sounds,
+    the_rope_list().clear();
+    // TODO: the animations, message queue, positional sounds,
     // blood sprays, projectiles, missile packs and free weapons are emptied
     // here once each can be.
     keep_tentacles = same_level != 0 ? 1 : 0;
+    // The tentacles stay: they start again from rest.
+    if (same_level != 0)
+        for (auto& t : cast.tentacles)
+            if (t != nullptr && t->active != 0) t->set_default_state();
 
     token_file scene_file(3);
     scene_file.open(state->scene_name.data());
@@ -663,7 +671,7 @@ void game::restore(host::file_stream& file, int32_t same_level) {
         if (r.i32(80) != 0 && hand != nullptr && hand->body_count > 1 && f->has_sheath_pose != 0)
             f->instant_sheathe(1);
         // TODO: an actor saved hanging on a rope takes a new rope of the
-        // saved anchor and length, once the rope list exists.
+        // saved anchor and length with saving a fighter on a rope.
         if (r.i32(28) != 0) f->start_death_script();
     }
 

@@ -1,8 +1,10 @@
 // The start of play: turns a loaded level into a running one, once per play
 // period of the game.
 #include <cstdio>
+#include <memory>
 
 #include "actors/fighter.h"
+#include "frontend/melee_setup.h"
 #include "behaviour/camera/camera.h"
 #include "game/game.h"
 #include "game/game_step.h"
@@ -15,6 +17,7 @@
 #include "render/palette_manager.h"
 #include "render/weather.h"
 #include "ui/page.h"
+#include "world/rope.h"
 
 namespace {
 
@@ -28,6 +31,17 @@ positional_sound sound_at_actor(const char* sample, const actor& a) {
 // over the floor below it; where there is none the camera keeps its room and
 // place.
 void place_camera(game& g) { camera_object.start_play(g.reference); }
+
+// The fight begins with the actor in slot 0 caught on a rope by the foot.
+void start_hanging(game& g) {
+    fighter* first = g.cast.actors[0].get();
+    if (first == nullptr) return;
+    auto made = std::make_unique<rope>();
+    sound_at_actor("hro_whoa.wav", *first).play(32767, 0, 1.0f, 0);
+    made->init(-145.0f, 450.0f, 0.0f, 150.0f, 1.0f, 1.0f, "ROPE1");
+    first->start_rope_swing(made.get());
+    the_rope_list().add(std::move(made));
+}
 
 }  // namespace
 
@@ -72,10 +86,10 @@ void game::start_play() {
     g_frame_counter = 0;
     g_render_counter = 0;
     g_frames_sent = 0;
+    if (melee_setup_object.hanging_start != 0) start_hanging(*this);
     // TODO: the blood-spray pool, the rigid bodies' lighting, the black-out,
-    // the profiler totals, the hanging start's rope, the pouch, the speaker,
-    // the remote players' last bindings, the sound packs and "automonk" come
-    // with their owners.
+    // the profiler totals, the pouch, the speaker, the remote players' last
+    // bindings, the sound packs and "automonk" come with their owners.
     if (g_net_transport != nullptr) {
         char line[64];
         std::snprintf(line, sizeof line, "Estimate latency: %d\n", g_net_transport->mean_ping());

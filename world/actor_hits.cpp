@@ -283,16 +283,15 @@ void spray_gore(limb* struck, int32_t particles, actor& victim, int32_t by_weapo
 
 void apply_blade_hit(const blade_contact& record) {
     blade_contact_state& s = g_blade_contacts;
-    // TODO: tentacle victims come with the tentacles.
-    if (record.tentacle != 0 || record.striker_index < 0 || record.target_index < 0 ||
-        record.target_index >= s.actor_count)
-        return;
+    const int32_t victims = record.tentacle != 0 ? s.tentacle_count : s.actor_count;
+    if (record.striker_index < 0 || record.target_index < 0 || record.target_index >= victims) return;
     // Past the actors the strikers are the weapons of the global list, with
     // no actor behind them.
     const int32_t list_index = record.striker_index - s.actor_count;
     if (list_index >= g_weapons.count || list_index >= blade_contact_state::list_weapon_capacity) return;
     actor* striker = list_index < 0 ? s.actors[static_cast<size_t>(record.striker_index)] : nullptr;
-    actor* victim = s.actors[static_cast<size_t>(record.target_index)];
+    actor* victim = record.tentacle != 0 ? s.tentacles[static_cast<size_t>(record.target_index)]
+                                         : s.actors[static_cast<size_t>(record.target_index)];
     fighter* fs = as_fighter(striker);
     if ((list_index < 0 && fs == nullptr) || victim == nullptr) return;
     limb* struck = record.target != nullptr ? record.target : victim->limb_tree.get();
@@ -322,7 +321,8 @@ void apply_blade_hit(const blade_contact& record) {
     if (damage > 0.0f) {
         fighter* fv = as_fighter(victim);
         if (fv != nullptr && striker != nullptr && victim->is_alive() != 0) fv->last_attacker_id = striker->number;
-        dealt = hit_actor(*victim, struck, static_cast<int32_t>(damage), 1, striker);
+        // A tentacle takes a blade's blow as damage of no weapon.
+        dealt = hit_actor(*victim, struck, static_cast<int32_t>(damage), record.tentacle != 0 ? 0 : 1, striker);
         victim->hit_reaction(record.point, relative, slot_of(struck), damage);
     }
     if (pending_row.open) {
@@ -480,10 +480,8 @@ void lava_contact(actor& a, polygon* ground, polygon* ground_2) {
 }
 
 void burn_held_actor(actor& a) {
-    fighter* f = as_fighter(&a);
-    // TODO: only while a tentacle holds the fighter on its rope; tentacles
-    // are not built yet, so nothing holds one.
-    (void)f;
+    const fighter* f = as_fighter(&a);
+    if (f != nullptr && f->on_rope != 0 && f->holder != nullptr) burn_actor(a, 0.5f);
 }
 
 void burn_actor(actor& a, float amount) {

@@ -22,6 +22,8 @@ struct fight_rules {
     int32_t hero_limb_damage = 0;
     // 0..3; scales the damage an actor takes by its team.
     int32_t difficulty = 2;
+    // The game's collision rule: the first actor, in the air, cuts any rope.
+    int32_t rope_cutting = 0;
 };
 extern fight_rules g_fight_rules;
 

@@ -105,6 +105,10 @@ struct blade_contact_state {
     // The actors by index for the resolution; set by the collision step.
     std::array<actor*, actor_capacity> actors{};
     int32_t actor_count = 0;
+    // The cast's tentacles by index, for the hits on them; set by the
+    // collision step.
+    std::array<actor*, actor_capacity> tentacles{};
+    int32_t tentacle_count = 0;
     // The frame counter written into an AI brain's clash stamp.
     int32_t frame = 0;
 };

@@ -10,9 +10,12 @@
 #include "actors/limb.h"
 #include "actors/limb_names.h"
 #include "actors/projectile.h"
+#include "actors/tentacle.h"
 #include "actors/weapon.h"
 #include "base/global.h"
 #include "behaviour/scripts/move_script.h"
+#include "platform/positional_sound.h"
+#include "render/polygon.h"
 #include "world/actor_hits.h"
 #include "world/animation.h"
 #include "world/blade_contact.h"
@@ -23,6 +26,7 @@
 #include "world/level_env.h"
 #include "world/polygonal_body.h"
 #include "world/room.h"
+#include "world/rope.h"
 
 namespace {
 
@@ -112,6 +116,29 @@ void blades_against_blades(int32_t count) {
         }
 }
 
+// The blade of striker i's hand against the target's limbs: a body contact
+// for each limb it marks, with the target's index (an actor's, or a
+// tentacle's with the tentacle flag).
+void strike_limbs(weapon& w, int32_t i, fighter* striker, int32_t hand, actor& target, int32_t j, int32_t tentacle) {
+    blade_contact_state& s = g_blade_contacts;
+    s.query.blade_motion = w.tip_motion;
+    s.query.blade_mass = w.mass;
+    s.query.striker = i;
+    s.query.target = j;
+    s.query.hand = hand;
+    s.query.target_actor = &target;
+    s.query.striker_actor = striker;
+    if (blade_hits_body(w.sweep.face, w.edge_sweep.face, target) == 0) return;
+    for (limb* l : target.limb_table) {
+        if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
+        vec3 p{};
+        int32_t priority = 0;
+        s.cache.find(p, i, j, hand, l->id, priority);
+        record_blade_contact(i, hand, p, l, j, blade_contact::kind_body, 0, tentacle, priority);
+        l->hit_mark = 0.0f;
+    }
+}
+
 void blades_against_bodies(int32_t count) {
     blade_contact_state& s = g_blade_contacts;
     for (int32_t i = 0; i < count; ++i)
@@ -125,25 +152,56 @@ void blades_against_bodies(int32_t count) {
                     s.touched_by_hand[static_cast<size_t>(i)][static_cast<size_t>(j)][h] != 0 ||
                     a->hand_hits_bodies[h] == 0)
                     continue;
-                weapon& w = *a->arm_controls[h].current_weapon;
-                s.query.blade_motion = w.tip_motion;
-                s.query.blade_mass = w.mass;
-                s.query.striker = i;
-                s.query.target = j;
-                s.query.hand = hand;
-                s.query.target_actor = b;
-                s.query.striker_actor = a;
-                if (blade_hits_body(w.sweep.face, w.edge_sweep.face, *b) == 0) continue;
-                for (limb* l : b->limb_table) {
-                    if (l == nullptr || !(l->hit_mark > 0.0f)) continue;
-                    vec3 p{};
-                    int32_t priority = 0;
-                    s.cache.find(p, i, j, hand, l->id, priority);
-                    record_blade_contact(i, hand, p, l, j, blade_contact::kind_body, 0, 0, priority);
-                    l->hit_mark = 0.0f;
-                }
+                strike_limbs(*a->arm_controls[h].current_weapon, i, a, hand, *b, j, 0);
             }
         }
+}
+
+// --- Tentacles ------------------------------------------------------------
+
+tentacle* tentacle_at(int32_t k) {
+    return static_cast<tentacle*>(g_blade_contacts.tentacles[static_cast<size_t>(k)]);
+}
+
+// The cast's tentacles, for the blades, the hits and the grabs of the step.
+void gather_tentacles() {
+    blade_contact_state& s = g_blade_contacts;
+    s.tentacles = {};
+    s.tentacle_count = 0;
+    const cast* c = g_environment_reference != nullptr ? g_environment_reference->cast : nullptr;
+    if (c == nullptr) return;
+    for (int32_t k = 0; k < cast::capacity; ++k)
+        if (tentacle* t = c->tentacles[static_cast<size_t>(k)].get()) {
+            s.tentacles[static_cast<size_t>(k)] = t;
+            s.tentacle_count = k + 1;
+        }
+}
+
+// Blades against the tentacles within their reach, for every side: a
+// tentacle is nobody's teammate. The fighter just grabbed cannot strike the
+// clutch that holds it.
+void blades_against_tentacles(int32_t count) {
+    blade_contact_state& s = g_blade_contacts;
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* a = fighter_at(i);
+        if (a == nullptr || !physically_active(*a)) continue;
+        for (int32_t k = 0; k < s.tentacle_count; ++k) {
+            tentacle* t = tentacle_at(k);
+            if (t == nullptr || t->first_segment == nullptr) continue;
+            if (!(actor::horizontal_distance_to(*t, *a) < t->first_segment->reach) || t->is_holding(a) != 0) continue;
+            for (int32_t hand = 0; hand < 2; ++hand) {
+                const auto h = static_cast<size_t>(hand);
+                if (!hand_free(*a, i, hand) || a->hand_hits_bodies[h] == 0) continue;
+                strike_limbs(*a->arm_controls[h].current_weapon, i, a, hand, *t, k, 1);
+            }
+        }
+    }
+}
+
+void tentacles_grab() {
+    blade_contact_state& s = g_blade_contacts;
+    for (int32_t k = 0; k < s.tentacle_count; ++k)
+        if (tentacle* t = tentacle_at(k)) t->grab_test();
 }
 
 // The projectile whose model carries the list weapon, or null for a weapon
@@ -353,6 +411,44 @@ void blades_against_fixture_boxes(int32_t count) {
     }
 }
 
+// --- Ropes ----------------------------------------------------------------
+
+// An edged blade cuts the rope its own bearer hangs on; with the game's
+// rope-cutting rule the first actor, off its feet, cuts any rope.
+void blades_cut_ropes(int32_t count) {
+    rope_list& ropes = the_rope_list();
+    for (int32_t i = 0; i < count; ++i) {
+        fighter* a = fighter_at(i);
+        if (a == nullptr || !physically_active(*a)) continue;
+        for (int32_t hand = 0; hand < 2; ++hand) {
+            weapon* w = hand_weapon(*a, hand);
+            if (w == nullptr || w->flags.test_bit(weapon::flag_loaded) == 0 || w->flags.test_bit(weapon::flag_edged) == 0)
+                continue;
+            for (auto& slot : ropes.slots) {
+                rope* r = slot.get();
+                if (r == nullptr || r->in_place == 0 || r->released != 0 || r->captive == nullptr) continue;
+                const bool own = r->captive == a;
+                const bool any = g_fight_rules.rope_cutting != 0 && i == 0 && a->leg_stance == 0;
+                if (!own && !any) continue;
+                capsule line{};
+                r->segment(line.p0, line.p1);
+                line.radius = rope::cut_radius;
+                int32_t contacts = 0;
+                int32_t inside = 0;
+                std::array<vec3, polygon::max_vertices + 1> points{};
+                const polygon_view blade(w->sweep.face);
+                if (capsule_polygon_hit(line, blade.shape(), contacts, points, inside) == 0) continue;
+                fighter* victim = r->captive;
+                const sample_ref cut = find_or_load_sample("z_ropcut.wav", 0, 0);
+                positional_sound sound(cut, sound_position{victim->position_, -1}, 0);
+                sound.play(32767, 0, 1.0f, 0);
+                victim->release_rope(victim->position_.x, victim->position_.y, victim->position_.z, w->tip_motion.x,
+                                     w->tip_motion.y, w->tip_motion.z);
+            }
+        }
+    }
+}
+
 // --- Crushers --------------------------------------------------------------
 
 void crushers_against_actors(int32_t count) {
@@ -415,7 +511,7 @@ void collision_step(actor* const* actors, int32_t count) {
     s.actors = {};
     for (int32_t i = 0; i < count; ++i) s.actors[static_cast<size_t>(i)] = actors[i];
     gather_neighbourhoods(count);
-    // TODO: tentacles and ropes join the step with their own parts.
+    gather_tentacles();
     for (int32_t i = 0; i < count; ++i)
         if (fighter* f = fighter_at(i); f != nullptr && f->weapon_contact_timer > 0) --f->weapon_contact_timer;
     for (blade_contact& r : s.contacts) {
@@ -430,6 +526,7 @@ void collision_step(actor* const* actors, int32_t count) {
     }
     blades_against_blades(count);
     blades_against_bodies(count);
+    blades_against_tentacles(count);
     for (int32_t u = 0; u < g_weapons.count; ++u)
         if (weapon* w = g_weapons.entries[static_cast<size_t>(u)]) w->update_blade();
     list_blades_against_bodies(count);
@@ -459,6 +556,7 @@ void collision_step(actor* const* actors, int32_t count) {
         }
     blades_against_breakables(count);
     blades_against_fixture_boxes(count);
+    blades_cut_ropes(count);
     crushers_against_actors(count);
     projectiles_strike(count);
     for (int32_t i = 0; i < count; ++i)
@@ -480,4 +578,5 @@ void collision_step(actor* const* actors, int32_t count) {
             s.touched_by_hand[si][sj] = {};
             s.touched_by_hand[sj][si] = {};
         }
+    tentacles_grab();
 }

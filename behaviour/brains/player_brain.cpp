@@ -435,8 +435,8 @@ void player_brain::read_movement_keys() {
     // the held objects and items exist.
     if (pressed(control_id::reset_elev)) fighter->snap_to_floor();
     if (held(control_id::jetpack) != 0) fighter->add_velocity({0.0f, 100.0f, 0.0f});
-    // TODO: control 41 held on a rope: fighter::release_rope at the
-    // fighter's position with zero velocity, once ropes hold fighters.
+    if (held(control_id::rope_release) != 0 && fighter->rope != nullptr)
+        fighter->release_rope(fighter->position_.x, fighter->position_.y, fighter->position_.z, 0.0f, 0.0f, 0.0f);
     if (pressed(control_id::jetpack)) fighter->start_water_launch();
     if (pressed(control_id::hover)) {
         fighter->hovering = fighter->hovering != 0 ? 0 : 1;

@@ -94,7 +94,7 @@ TEST_F(cast_golden_frame, the_hero_s_sword_arm_swept_against_its_hard_limits) {
     }
     servo_clamp_targets = 1;
     EXPECT_TRUE(test_support::matches_golden_frame("golden_sword_arm_sweep", strip, panel_width * panels, panel_height,
-                                                   palette, 0x94231011bf99dd8bull));
+                                                   palette, 0xd3e4133c97fd45b9ull));
 }
 
 }  // namespace

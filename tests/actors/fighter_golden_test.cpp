@@ -43,7 +43,7 @@ TEST_F(fighter_golden_frame, the_hero_and_the_orc_stand_in_the_courtyard_swords_
     }
     const std::vector<uint8_t> pixels = draw({0.0f, 140.0f, 420.0f}, {0, 0, 8}, {hero.get(), orc.get()});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_fighters_in_the_courtyard", pixels, width, height, palette,
-                                                   0x8e86ba2e08a4b3e5ull));
+                                                   0x392385ee0e4b7cafull));
 }
 
 
@@ -104,7 +104,7 @@ TEST_F(fighter_golden_frame, play_shows_their_shadows_health_bars_and_the_compas
         draw({0.0f, 140.0f, 420.0f}, {0, 0, 8}, {hero.get(), orc.get()}, 640, 480, layers);
     sky_object.release(0);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_fight_in_play", pixels, 640, 480, palette,
-                                                   0xa063709d5906d07bull));
+                                                   0x9e7beab2ead649a9ull));
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(two_handed_grip, golden_frame_of_the_hero_holding_the_longsword_in_both_h
     // Seen from the side: the blade held forward, both hands on the hilt.
     const std::vector<uint8_t> pixels = draw({150.0f, 150.0f, 330.0f}, {44, 0, 8}, {hero});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_two_handed_grip", pixels, width, height, palette,
-                                                   0xdd2754b471dc087full));
+                                                   0x2a0c96c166408853ull));
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ TEST_F(free_weapon_golden_frame, a_cut_off_arm_lies_on_the_floor_beside_its_figh
     EXPECT_LT(vec3::length(loose.position_ - orc->position_), 300.0f);
     const std::vector<uint8_t> pixels = draw({0.0f, 140.0f, 420.0f}, {0, 0, 8}, {orc.get()});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_cut_off_arm_on_the_floor", pixels, width, height, palette,
-                                                   0x3154a934c43d6ff9ull));
+                                                   0x1259dbda03ce361full));
     free_weapon::delete_all();
     g_blood_sprays.clear();
 }

@@ -38,7 +38,7 @@ TEST_F(lava_fire_golden_frame, the_orc_burns_in_the_flames_at_its_feet) {
     sprite_body_changed(*fire);
     const std::vector<uint8_t> pixels = draw({0.0f, 140.0f, 420.0f}, {0, 0, 8}, {orc.get()});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_orc_burning_in_lava", pixels, width, height, palette,
-                                                   0x24f857ed06176998ull));
+                                                   0x1bd4796445a51922ull));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(projectile_golden_frame, a_fireball_flies_at_the_orc_in_its_glow) {
     EXPECT_NEAR(fireball.trail_scale, 3.059f, 1e-3f);
     const std::vector<uint8_t> pixels = draw({0.0f, 140.0f, 420.0f}, {0, 0, 8}, {orc.get()});
     EXPECT_TRUE(test_support::matches_golden_frame("golden_fireball_in_flight", pixels, width, height, palette,
-                                                   0xb5a84d0b4abba7f0ull));
+                                                   0xc367477c6f1615e2ull));
     fireball.deactivate();
 }
 

@@ -103,7 +103,7 @@ TEST_F(clash_golden_strip, the_hero_and_the_orc_clash_with_sparks) {
     ASSERT_EQ(k, panels);
     test_support::write_strip_gif("golden_clash_with_sparks", strip, panel_width, panel_height, panels, palette, 20);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_clash_with_sparks", strip, panel_width * panels,
-                                                   panel_height, palette, 0x8c593e2bb0deb817ull));
+                                                   panel_height, palette, 0x7e881f08c3df39ecull));
 }
 
 }  // namespace

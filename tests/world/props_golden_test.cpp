@@ -171,7 +171,7 @@ TEST_F(props_golden, golden_strip_of_the_plate_raising_the_gate) {
     EXPECT_NEAR(gate->polygonal_body::position.y, level::gate_lift, 0.01f) << "raised all the way in 3 seconds";
     test_support::write_strip_gif("golden_plate_raises_gate", strip, w, h, panels, palette, 33);
     EXPECT_TRUE(test_support::matches_golden_frame("golden_plate_raises_gate", strip, w * panels, h, palette,
-                                                   0x630f4a8813ced1cdull));
+                                                   0x03205339261494cbull));
 }
 
 }  // namespace

@@ -344,9 +344,9 @@ TEST_P(level_frame, matches_the_frame_checked_by_eye) {
 // these are kept.
 const view views[] = {
     {"through_the_gate", 0, 128, 0x668a08267191d979ull},
-    {"across_the_courtyard", 1, 64, 0xad0754a5eb7253e2ull},
+    {"across_the_courtyard", 1, 64, 0xee1faa51ca3016e5ull},
     {"the_steps_and_the_mountains", 1, 0, 0x8d41c75705bf8cbfull},
-    {"from_the_hall_back_through_the_gate", 2, 0, 0x51f46ecff431da6aull},
+    {"from_the_hall_back_through_the_gate", 2, 0, 0x6320a77e7e0412b1ull},
     {"the_hall_by_torch_and_candle_light", 2, 128, 0xca6d279ced623d04ull},
     {"from_the_dais_back_through_the_gate", 3, 16, 0x25134ef3bba71821ull},
 };
@@ -371,7 +371,7 @@ TEST_F(level_look, the_pool_s_water_is_drawn_after_the_courtyard_s_entities) {
     ASSERT_NE(water, got.end());
     EXPECT_EQ(std::count(water, got.end(), "entity arena"), 0) << "no entity of the courtyard after its water";
     EXPECT_EQ(*(water + 1), "leave arena");
-    expect_frame("pool", 0xf1ea9b20405a4528ull);
+    expect_frame("pool", 0x05a5480aa82d26f2ull);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include "tools/make_sample_data/textures.h"
 #include "tools/writers/actor_writer.h"
 #include "tools/writers/off_writer.h"
-#include "tools/writers/txm_writer.h"
 #include "tools/writers/vue_writer.h"
 #include "tools/writers/wav_writer.h"
 
@@ -605,19 +604,6 @@ void write_picture(const std::filesystem::path& folder, const char* name, const 
     write_texture(folder / name, p, ramps);
 }
 
-void write_gore(const std::filesystem::path& path, const ramp_picture& p, const std::vector<ramp_id>& ramps) {
-    const ramp_matcher matcher(ramps);
-    writers::txm_texture txm;
-    txm.width = txm.height = T;
-    std::vector<uint8_t> all = p.indices();
-    for (int32_t k = 1; k <= 3; ++k) {
-        const std::vector<uint8_t> level = p.reduced(k, matcher);
-        all.insert(all.end(), level.begin(), level.end());
-    }
-    txm.frames.push_back(all);
-    if (!writers::write_txm_file(path, txm)) throw std::runtime_error("cannot write " + path.string());
-}
-
 // --- Voices -------------------------------------------------------------------
 
 // A voiced cry: a glottal pulse train through two vowel resonances, its
@@ -907,7 +893,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
         write_picture(folder, "belt", leather_texture(mahogany, 0.4f, 24u), {mahogany});
         write_picture(folder, "hair", hair_texture(leather, 0.3f, 25u), {leather});
     }
-    write_gore(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
+    write_txm_texture(folder / "GORE.TXM", gore_texture(orc), {orc ? moss : blood, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
     write_fighter_animations(folder, d.prefix, skeleton_of(d).torso, d.height);
 }

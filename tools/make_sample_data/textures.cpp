@@ -360,6 +360,20 @@ void write_texture(const std::filesystem::path& base, const ramp_picture& pictur
     }
 }
 
+void write_txm_texture(const std::filesystem::path& file, const ramp_picture& picture, const std::vector<ramp_id>& ramps) {
+    const ramp_matcher matcher(ramps);
+    writers::txm_texture txm;
+    txm.width = picture.width();
+    txm.height = picture.height();
+    std::vector<uint8_t> all = picture.indices();
+    for (int32_t k = 1; k <= 3; ++k) {
+        const std::vector<uint8_t> level = picture.reduced(k, matcher);
+        all.insert(all.end(), level.begin(), level.end());
+    }
+    txm.frames.push_back(all);
+    if (!writers::write_txm_file(file, txm)) throw std::runtime_error("cannot write " + file.string());
+}
+
 void write_texture_set(const std::filesystem::path& folder) {
     for (const texture_design& d : texture_designs()) write_texture(folder / d.name, d.make(), d.ramps);
 }

@@ -24,6 +24,9 @@ ramp_picture make_texture(const char* name);
 // Writes one picture as base.bmp with its levels base.bm2 to base.bm4, the
 // levels matched to the ramps given.
 void write_texture(const std::filesystem::path& base, const ramp_picture& picture, const std::vector<ramp_id>& ramps);
+// Writes one picture as a texture map file (.TXM) of one frame holding level
+// 0 and its three reduced levels, matched to the ramps given.
+void write_txm_texture(const std::filesystem::path& file, const ramp_picture& picture, const std::vector<ramp_id>& ramps);
 // Writes every texture of the set, name.bmp and name.bm2 to name.bm4, into
 // the folder (created when missing); throws std::runtime_error on failure.
 void write_texture_set(const std::filesystem::path& folder);

@@ -98,6 +98,23 @@ void battlements(model_builder& m, const vec3& a, const vec3& b, float thickness
     }
 }
 
+// The square of flagstones round the tentacle's pit, and the pit: a stone
+// floor and four walls facing into it.
+void tentacle_pit(model_builder& m) {
+    const float s0 = pit_square_low, s1 = pit_square_high, lo = pit_low, hi = pit_high, b = pit_bottom;
+    for (const std::array<float, 4>& r : {std::array<float, 4>{s0, s0, s1, lo}, std::array<float, 4>{s0, hi, s1, s1},
+                                          std::array<float, 4>{s0, lo, lo, hi}, std::array<float, 4>{hi, lo, s1, hi}}) {
+        m.floor(r[0], r[1], r[2], r[3], 0.0f, "flags");
+        m.collider(r[0], r[1], r[2], r[3], 0.0f);
+    }
+    m.floor(lo, lo, hi, hi, b, "stone");
+    m.collider(lo, lo, hi, hi, b);
+    m.face("wall", "stone", {m.vertex(hi, b, lo), m.vertex(hi, 0, lo), m.vertex(lo, 0, lo), m.vertex(lo, b, lo)});
+    m.face("wall", "stone", {m.vertex(lo, b, hi), m.vertex(lo, 0, hi), m.vertex(hi, 0, hi), m.vertex(hi, b, hi)});
+    m.face("wall", "stone", {m.vertex(lo, b, lo), m.vertex(lo, 0, lo), m.vertex(lo, 0, hi), m.vertex(lo, b, hi)});
+    m.face("wall", "stone", {m.vertex(hi, b, hi), m.vertex(hi, 0, hi), m.vertex(hi, 0, lo), m.vertex(hi, b, lo)});
+}
+
 typed_off arena() {
     model_builder m;
     constexpr float tile = 300.0f;
@@ -107,6 +124,10 @@ typed_off arena() {
             const float z0 = -court_half + tile * static_cast<float>(j);
             // The pool takes the place of one square of flagstones.
             if (x0 == pool_low && z0 == pool_low) continue;
+            if (x0 == pit_square_low && z0 == pit_square_low) {
+                tentacle_pit(m);
+                continue;
+            }
             m.floor(x0, z0, x0 + tile, z0 + tile, 0.0f, "flags");
             m.collider(x0, z0, x0 + tile, z0 + tile, 0.0f);
         }

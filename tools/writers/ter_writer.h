@@ -3,7 +3,8 @@
 // a walled courtyard with battlements (room "arena") joined through a gate
 // portal to a torch-lit hall, with a sliding door, a lift with a crushing
 // face, a floor lever swung by its .vue (sample_lever.h), a crate, pillars,
-// a water pool with its water surface, steps, a ramp, a sprite list of
+// a water pool with its water surface, a tentacle's pit, steps, a ramp, a
+// sprite list of
 // banners and torches, a sky and four start positions. Its surfaces are textured from the level folder's texture set;
 // the pictures themselves (textures, sprites, palette) come from the sample
 // data generator. Shared by the generator and the tests, which check the
@@ -83,6 +84,12 @@ inline constexpr float lift_top = 100.0f;
 inline constexpr float lift_x0 = 120.0f, lift_x1 = 240.0f, lift_z0 = 900.0f, lift_z1 = 1020.0f;
 // The hall's two chandeliers hang from beams at these depths.
 inline constexpr std::array<float, 2> chandelier_z{760.0f, 1060.0f};
+// The tentacle's pit: a square well in the courtyard's south-west corner
+// square of flagstones, the tentacle rooted in the middle of its floor.
+inline constexpr float pit_square_low = -600.0f, pit_square_high = -300.0f;
+inline constexpr float pit_low = -550.0f, pit_high = -410.0f;
+inline constexpr float pit_bottom = -60.0f;
+inline constexpr float tentacle_x = -480.0f, tentacle_z = -480.0f;
 // The crate (a cube about its middle) breaks into the pieces of this shard
 // set, "SHARDS\crate\crate.LST", with this crash.
 inline constexpr float crate_half = 30.0f;

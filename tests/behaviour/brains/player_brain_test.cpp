@@ -22,6 +22,7 @@
 #include "platform/input_device.h"
 #include "tests/behaviour/brains/player_rig.h"
 #include "tools/writers/move_writer.h"
+#include "world/rope.h"
 
 namespace {
 
@@ -525,6 +526,33 @@ TEST_F(player_brain_test, camera_keys_are_left_alone_where_the_camera_refuses_th
         EXPECT_GT(r.f.forward_drive, 0.0f) << "the hero still walks";
         r.step({up(key_w)});
     }
+}
+
+// "Escape from trap" held lets go of the rope where the fighter hangs, with
+// no push; on its feet the key does nothing.
+TEST_F(player_brain_test, escape_from_trap_held_lets_go_of_the_rope_and_nothing_else) {
+    constexpr uint8_t key_x = 45;
+    rig r;
+    r.bind(control_id::rope_release, key_x);
+    r.step({down(key_x)});
+    EXPECT_EQ(r.f.airborne, 0) << "on its feet the key does nothing";
+    r.step({up(key_x)});
+    rope line;
+    line.anchor = {0.0f, 300.0f, 0.0f};
+    line.held = 1;
+    line.captive = &r.f;
+    r.f.rope = &line;
+    r.f.on_rope = 1;
+    r.f.leg_stance = 0;
+    r.f.position_ = {30.0f, 120.0f, 40.0f};
+    r.step({});
+    EXPECT_EQ(r.f.rope, &line);
+    r.step({down(key_x)});
+    EXPECT_EQ(r.f.rope, nullptr);
+    EXPECT_EQ(r.f.on_rope, 0);
+    EXPECT_EQ(line.released, 1);
+    EXPECT_EQ(line.velocity, vec3{});
+    EXPECT_FLOAT_EQ(line.length, vec3::length(vec3{30.0f, 120.0f, 40.0f} - line.anchor));
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ protected:
 TEST_F(camera_golden_frame, the_fighting_camera_follows_the_hero_through_the_gate) {
     walk(0.48f);
     EXPECT_EQ(plom_camera::follow, static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index))->state);
-    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0xc9d6af8d10236414ull));
+    EXPECT_TRUE(matches("golden_camera_in_the_gate", 0x1a3a7f673a76a067ull));
 }
 
 TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
@@ -147,14 +147,14 @@ TEST_F(camera_golden_frame, the_fighting_camera_frames_the_hero_and_the_orc) {
     auto* plom = static_cast<plom_camera*>(camera_object.intelligence_at(camera::plom_index));
     EXPECT_EQ(plom->state, plom_camera::combat);
     EXPECT_EQ(plom->main_enemy, orc_);
-    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xb1fb24e445f5bf5bull));
+    EXPECT_TRUE(matches("golden_camera_frames_the_orc", 0xaade0d519b4245e8ull));
 }
 
 TEST_F(camera_golden_frame, the_first_person_view_from_the_heros_head) {
     walk(1.0f);
     ASSERT_EQ(camera_object.set_intelligence(camera::fpv_index, reference()), camera::fpv_index);
     stand(1);
-    EXPECT_TRUE(matches("golden_camera_first_person", 0x724cfe0820070b5aull));
+    EXPECT_TRUE(matches("golden_camera_first_person", 0x71e330b5d0800cffull));
 }
 
 }  // namespace
