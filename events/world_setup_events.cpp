@@ -11,6 +11,7 @@
 #include "actors/actor.h"
 #include "actors/cast.h"
 #include "actors/fighter.h"
+#include "actors/tentacle.h"
 #include "base/config/game_config.h"
 #include "base/math/vec3.h"
 #include "events/event.h"
@@ -36,7 +37,7 @@ constexpr int32_t trigger_list_capacity = 2048;
 constexpr float start_position_unit = 60.0f;
 
 // The tentacle in a cast slot, or null (a slot outside the cast, or empty).
-actor* tentacle_in(int32_t slot) {
+tentacle* tentacle_in(int32_t slot) {
     if (game_object == nullptr || slot < 0 || slot >= cast::capacity) return nullptr;
     return game_object->cast.tentacles[static_cast<std::size_t>(slot)].get();
 }
@@ -109,10 +110,11 @@ public:
     void enter() override {
         // A restored game brings its tentacles with it.
         if (game_object == nullptr || game_object->keep_tentacles != 0) return;
-        actor* made = game_object->add_tentacle(tentacle_name.c_str(), base.x, base.y, base.z);
-        // TODO: the wall point, the wall directions and tentacle::set_spin
-        // come with the tentacles.
-        (void)made;
+        tentacle* made = game_object->add_tentacle(tentacle_name.c_str(), base.x, base.y, base.z);
+        if (made == nullptr) return;
+        made->wall_point = wall_point;
+        made->wall_directions = wall_directions;
+        made->set_spin(spin);
     }
     void run() override { finish(false); }
 
@@ -131,7 +133,7 @@ public:
           slot(truncate_to_int(p[0].get_float())),
           factor(p[1].get_float()) {}
     void enter() override {
-        if (actor* t = tentacle_in(slot); t != nullptr) t->rescale(factor);
+        if (tentacle* t = tentacle_in(slot); t != nullptr) t->rescale(factor);
     }
     void run() override { finish(false); }
     int32_t slot = 0;
@@ -145,8 +147,7 @@ public:
                                  const event_parameters& p)
         : registered_event(event_id, next_event, event_flags), slot(truncate_to_int(p[0].get_float())) {}
     void enter() override {
-        // TODO: tentacle::set_default_state comes with the tentacles.
-        (void)tentacle_in(slot);
+        if (tentacle* t = tentacle_in(slot); t != nullptr) t->set_default_state();
     }
     void run() override { finish(false); }
     int32_t slot = 0;
@@ -160,9 +161,8 @@ public:
           slot(truncate_to_int(p[0].get_float())),
           furled(p[1].get_float()) {}
     void enter() override {
-        // TODO: the limp and furled flags of the tentacle come with the
-        // tentacles.
-        (void)tentacle_in(slot);
+        // A furled tentacle stays limp.
+        if (tentacle* t = tentacle_in(slot); t != nullptr) t->limp = t->furled = truncate_to_int(furled);
     }
     void run() override { finish(false); }
     int32_t slot = 0;

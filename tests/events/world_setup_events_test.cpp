@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "actors/tentacle.h"
 #include "tests/events/script_fixture.h"
 #include "world/level_env.h"
 #include "world/trigger.h"
@@ -64,6 +65,24 @@ TEST_F(world_setup_events_test, statements_with_nothing_to_act_on_pass_in_their_
     launch("s");
     steps(1);
     EXPECT_EQ(flags().test_bit(9), 1);
+}
+
+TEST_F(world_setup_events_test, a_script_places_the_tentacle_and_then_adjusts_it_by_its_slot) {
+    load("s { add_tentacle(\"tent\", <0,0,-200>, <0,0,-100>, <0,0,1>, 64); rescale_tentacle(0, 2);"
+         " set_tentacle_furled(0, 1.5); }\n"
+         "d { default_state_tentacle(0); }");
+    launch("s");
+    steps(1);
+    tentacle* t = game_object->cast.tentacles[0].get();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->wall_point, (vec3{0.0f, 0.0f, -100.0f}));
+    EXPECT_EQ(t->wall_directions, (vec3{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(t->scale, 2.0f);
+    EXPECT_EQ(t->furled, 1);
+    EXPECT_EQ(t->limp, 1);
+    launch("d");
+    steps(1);
+    EXPECT_EQ(t->scale, 1.0f);
 }
 
 }  // namespace
