@@ -5,7 +5,10 @@
 //   figure is the program's own work and not the logos' time;
 // - idle_main_menu: the share of one core the main menu takes while nobody
 //   touches it (no key stream, so still frames wait for events), read from
-//   the process's own CPU clock over a few seconds.
+//   the process's own CPU clock over a few seconds;
+// - idle_option_screens: the same for each option screen, reached by a key
+//   stream. A run on a stream never waits for events: it runs every frame,
+//   60 a second, so the figure is the most such a screen can take idle.
 // Progress is seen through the "diagfiles" picture list, polled every few
 // milliseconds; the poll's step is the figure's resolution.
 #include <benchmark/benchmark.h>
@@ -21,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/key_road.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -72,6 +76,26 @@ void end_run(const program_folder& folder, int pid) {
     if (!wait_for([&] { return folder.finished(r); }) && pid > 0) ::kill(pid, SIGKILL);
 }
 
+// After settle_seconds, the share of one core the run takes over five
+// seconds, as the iteration's time and the counter "core_percent"; the run
+// is ended. False (the benchmark skipped) when its clock cannot be read.
+bool measure_idle(benchmark::State& state, const program_folder& folder, int pid, int settle_seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
+    const double cpu_before = cpu_seconds(pid);
+    const auto wall_before = clock_type::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double cpu_after = cpu_seconds(pid);
+    const double wall = std::chrono::duration<double>(clock_type::now() - wall_before).count();
+    end_run(folder, pid);
+    if (cpu_before < 0.0 || cpu_after < 0.0) {
+        state.SkipWithError("the program's CPU clock could not be read");
+        return false;
+    }
+    state.SetIterationTime(wall);
+    state.counters["core_percent"] = 100.0 * (cpu_after - cpu_before) / wall;
+    return true;
+}
+
 void start_up_to_main_menu(benchmark::State& state) {
     for (auto _ : state) {
         program_folder folder("start_up_bench");
@@ -105,21 +129,48 @@ void idle_main_menu(benchmark::State& state) {
             return;
         }
         // Let the menu slide in and settle first.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double cpu_before = cpu_seconds(pid);
-        const auto wall_before = clock_type::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double cpu_after = cpu_seconds(pid);
-        const double wall = std::chrono::duration<double>(clock_type::now() - wall_before).count();
-        end_run(folder, pid);
-        if (cpu_before < 0.0 || cpu_after < 0.0) {
-            state.SkipWithError("the program's CPU clock could not be read");
-            return;
-        }
-        state.SetIterationTime(wall);
-        state.counters["core_percent"] = 100.0 * (cpu_after - cpu_before) / wall;
+        if (!measure_idle(state, folder, pid, 2)) return;
     }
 }
 BENCHMARK(idle_main_menu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The option screens, by the keys of their road: each screen with the
+// picture that shows it has opened.
+struct option_screen {
+    const char* label;
+    int options_item;        // the item of the options page, 0: the page itself
+    const char* picture;
+};
+constexpr option_screen k_option_screens[] = {
+    {"options_page", 0, "mainmenu\\questbak.bmp"},
+    {"control_layout", 9, "mainmenu\\keys.bmp"},
+    {"custom_moves", 11, "mainmenu\\thinscro.bmp"},
+    {"credits", 12, "mainmenu\\credits.bmp"},
+};
+
+void idle_option_screens(benchmark::State& state) {
+    const option_screen& screen = k_option_screens[state.range(0)];
+    state.SetLabel(screen.label);
+    for (auto _ : state) {
+        program_folder folder(std::string("idle_") + screen.label);
+        test_support::tap_writer key;
+        key.to_the_menu_item(5, 150);
+        for (int i = 0; i < screen.options_item; ++i) key(test_support::key_down, 10);
+        if (screen.options_item > 0) key(test_support::key_enter, 150);
+        folder.write("road.key", test_support::key_stream_bytes(1, key.keys));
+        folder.start("-window norand -diagfiles -!road.key", "");
+        const int pid = pid_of(folder);
+        const bool shown =
+            wait_for([&] { return folder.read("bitmaps.txt").find(screen.picture) != std::string::npos; });
+        if (!shown || pid <= 0) {
+            end_run(folder, pid);
+            state.SkipWithError("the screen never opened");
+            return;
+        }
+        // The menus slide in and the sword settles first.
+        if (!measure_idle(state, folder, pid, 3)) return;
+    }
+}
+BENCHMARK(idle_option_screens)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

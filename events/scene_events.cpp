@@ -11,7 +11,10 @@
 #include "events/event.h"
 #include "events/event_classes.h"
 #include "events/script_log.h"
+#include "frontend/credits_page.h"
 #include "frontend/loading_page.h"
+#include "frontend/tavmenus.h"
+#include "frontend/unbuilt_pages.h"
 #include "game/game.h"
 #include "ui/page.h"
 
@@ -83,9 +86,11 @@ public:
         const bool changes_allowed = (game_mode::features & scene_changes_feature) != 0 && network_running() == 0;
         if (changes_allowed && scene != "terminus") {
             if (scene == "end_quest") {
-                // After play the loading page shows the final score sheet.
-                // TODO: chain the pages: the game page's next page the quest
-                // loading page, then the credits page, then the main menu.
+                // After play the loading page shows the final score sheet,
+                // then the credits roll and lead to the main menu.
+                first_game_page()->next = &quest_loading_page;
+                quest_loading_page.next = &g_credits_page;
+                g_credits_page.next = &g_main_menu_page;
                 quest_loading_page.scene_name[0] = '\0';
                 quest_loading_page.restore_flag = 0;
                 request({1, caption_flag}, "");

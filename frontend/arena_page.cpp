@@ -30,6 +30,7 @@
 #include "ui/menu_sound.h"
 #include "ui/message_queue.h"
 #include "ui/text_box.h"
+#include "ui/weapon_icons.h"
 
 arena_page g_arena_page;
 saved_net_choices_record saved_net_choices;
@@ -323,6 +324,10 @@ void arena_page::close() {
     connection_menu = nullptr;
     delete waiting_menu;
     waiting_menu = nullptr;
+    delete_setup_menu(modem_menu);
+    delete_serial_panels();
+    delete setup_divider;
+    setup_divider = nullptr;
     connection_names.clear();
     for (auto* list : {&heads, &glows, &hourglasses}) {
         for (picture*& p : *list) {

@@ -116,6 +116,28 @@ public:
     // True when the message was one of the network set-up's.
     bool handle_setup_message(const name_string& message);
 
+    // The modem and serial cable set-up (network_setup.cpp): the divider
+    // along the set-up menu now shown, the modem menu (the modems, then
+    // Answer and Dial), the six serial panels with their dividers and the
+    // five check marks of the serial choices.
+    weapon_icons* setup_divider = nullptr;
+    menu_panel* modem_menu = nullptr;
+    std::array<menu_panel*, 6> serial_panels{};
+    std::array<weapon_icons*, 6> serial_dividers{};
+    std::array<picture*, 5> serial_checks{};
+    // The transport of the chosen connection. False when it could not be
+    // made (said in the message queue, the set-up cancelled) or, polled, its
+    // service provider does not answer (gone again, the notice open).
+    bool make_transport(const void* address, const char* phone, bool poll);
+    void open_modem_menu();
+    void choose_modem(int32_t index);
+    void open_serial_panels();
+    void place_serial_checks();
+    void delete_serial_panels();
+    // The set-up menu shown with a divider along its top.
+    void set_setup_menu(menu_panel*& slot, menu_panel* menu);
+    void delete_setup_menu(menu_panel*& slot);
+
 private:
     void staged_leave(const name_string& message);
     void act_on_leave(const char* text);
@@ -137,6 +159,15 @@ extern int32_t page_open_time;
 extern int32_t connection_index;
 extern std::vector<std::string> connection_names;
 extern std::vector<std::string> session_names;
+extern int32_t modem_index;
+extern std::vector<std::string> modem_names;
+// Port (0 to 3), baud rate (0 to 8), stop bits (0 to 2), parity (0 to 3)
+// and flow control (0 to 4), each an index of its serial panel's items.
+extern std::array<int32_t, 5> serial_settings;
+// The serial port record a connection over a cable is made with: port
+// number, baud rate, stop bits, parity and flow control as little-endian
+// 32-bit words, parity in the service's codes (0 none, 1 odd, 2 even, 3 mark).
+std::array<uint8_t, 20> serial_port_record(const std::array<int32_t, 5>& settings);
 
 // Sends the slot's set-up to every other player when a transport exists.
 void send_player_setup(int32_t slot);

@@ -55,8 +55,8 @@ bool has_extension(const std::string& name, const char* extension) {
     return name.size() > n && same_without_case(name.substr(name.size() - n), extension);
 }
 
-// The names of a data folder's files: the plain folder under the root given,
-// then the entries of the folder's pack while packs are on; each name once.
+}  // namespace
+
 std::vector<std::string> data_folder_names(const std::string& root, const char* folder, const char* extension) {
     std::vector<std::string> names;
     auto add = [&](const std::string& name) {
@@ -85,8 +85,6 @@ std::vector<std::string> data_folder_names(const std::string& root, const char* 
     }
     return names;
 }
-
-}  // namespace
 
 void capitalise_name(char* name) {
     if (name == nullptr) return;

@@ -85,3 +85,8 @@ void capitalise_name(char* name);
 // spelled as an existing player folder spells it when one matches without
 // regard to case. Empty when nothing is left.
 std::string player_name_from(const char* typed);
+
+// The names of a data folder's files ("scenes"): the plain folder under the
+// root given, then the entries of the folder's pack while packs are on; each
+// name once, only those with the extension when one is given (".scn").
+std::vector<std::string> data_folder_names(const std::string& root, const char* folder, const char* extension);

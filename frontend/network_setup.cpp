@@ -3,6 +3,7 @@
 // TCP/IP exists on this system; the other connection kinds answer that their
 // service is not available.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "frontend/list_pages.h"
 #include "frontend/melee_setup.h"
 #include "frontend/message_bar.h"
+#include "frontend/page_windows.h"
 #include "frontend/tavmenus.h"
 #include "host/debug_output.h"
 #include "platform/net_session.h"
@@ -22,14 +24,21 @@
 #include "ui/menu_panel.h"
 #include "ui/message_queue.h"
 #include "ui/text_box.h"
+#include "ui/weapon_icons.h"
 
 int32_t connection_index = 0;
 std::vector<std::string> connection_names;
 std::vector<std::string> session_names;
+int32_t modem_index = 0;
+std::vector<std::string> modem_names;
+std::array<int32_t, 5> serial_settings{1, 5, 0, 0, 0};
 
 namespace {
 
 constexpr const char* not_available_text = "Service provider\nnot available.\n";
+constexpr const char* dial_question = "Phone Number To Dial\n";
+constexpr int32_t phone_number_length = 10;
+constexpr int32_t serial_option_group = 256;
 constexpr const char* address_question = "Address of host\nor hit return\nto search";
 constexpr const char* waiting_text = "Waiting for connection.";
 constexpr int32_t session_name_length = 10;
@@ -46,13 +55,36 @@ bool printable(int32_t c) { return c >= 32 && c < 127; }
 // Session names: letters, the blank and the two 1252 letters with umlaut.
 bool session_name_char(int32_t c) { return is_name_char(c); }
 
-template <class shown>
-void delete_window(shown*& w) {
-    delete w;
-    w = nullptr;
+bool session_open() { return g_net_transport != nullptr && g_net_transport->has_session(); }
+
+// The serial panels: where each stands and its items, choice 0 first.
+struct serial_panel {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    std::vector<const char*> items;
+};
+
+const std::array<serial_panel, 6>& serial_panel_table() {
+    static const std::array<serial_panel, 6> panels{{
+        {28, 6, 180, {"Com 1", "Com 2", "Com 3", "Com 4"}},
+        {238, 6, 180, {"9600", "14400", "19200", "38400", "56000", "57600", "115200", "128000", "256000"}},
+        {448, 6, 170, {"1 bit", "1.5 bits", "2 bits"}},
+        {448, 120, 170, {"none", "even", "odd", "mark"}},
+        {448, 280, 170, {"none", "xon/xoff", "rts", "dtr", "rts/dtr"}},
+        {28, 280, 180, {"Okay", "Cancel"}},
+    }};
+    return panels;
 }
 
-bool session_open() { return g_net_transport != nullptr && g_net_transport->has_session(); }
+constexpr std::array<int32_t, 9> baud_rates{9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+// The panel's order (none, even, odd, mark) in the service's parity codes.
+constexpr std::array<int32_t, 4> parity_codes{0, 2, 1, 3};
+
+void put_word(uint8_t* at, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int32_t i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 void use_colour_font() { set_shared_menu_font(new color_font("mainmenu\\alphabe", 6, 2)); }
 
@@ -70,6 +102,29 @@ void place_local_slot(int32_t local) {
 
 }  // namespace
 
+std::array<uint8_t, 20> serial_port_record(const std::array<int32_t, 5>& settings) {
+    std::array<uint8_t, 20> record{};
+    const auto pick = [](int32_t index, int32_t last) { return std::clamp(index, 0, last); };
+    put_word(record.data(), pick(settings[0], 3) + 1);
+    put_word(record.data() + 4, baud_rates[static_cast<size_t>(pick(settings[1], 8))]);
+    put_word(record.data() + 8, pick(settings[2], 2));
+    put_word(record.data() + 12, parity_codes[static_cast<size_t>(pick(settings[3], 3))]);
+    put_word(record.data() + 16, pick(settings[4], 4));
+    return record;
+}
+
+void arena_page::set_setup_menu(menu_panel*& slot, menu_panel* menu) {
+    delete_setup_menu(slot);
+    slot = menu;
+    setup_divider = new weapon_icons(nullptr, menu->x0, menu->y0, menu->x1, 0);
+}
+
+void arena_page::delete_setup_menu(menu_panel*& slot) {
+    if (slot == nullptr) return;
+    delete_window(slot);
+    delete_window(setup_divider);
+}
+
 // The notice of a connection that cannot be made; it deletes itself when
 // answered, and its answer cancels the set-up.
 void arena_page::show_not_available() {
@@ -77,6 +132,23 @@ void arena_page::show_not_available() {
     delete notice;
     notice = dialog::create(this, not_available_text, "", 0, cancel_message_value, dialog::kind_okay, nullptr,
                             dialog_shade, 0, 0);
+}
+
+bool arena_page::make_transport(const void* address, const char* phone, bool poll) {
+    try {
+        end_network();
+        g_net_transport = new net_transport(connection_index, address, phone, 0);
+        if (poll && g_net_transport->session().poll_state() == 4) {
+            end_network();
+            show_not_available();
+            return false;
+        }
+    } catch (const connection_error& error) {
+        say(error.what(), 10);
+        post_page_message(name_string("cancel", 0));
+        return false;
+    }
+    return true;
 }
 
 void arena_page::open_connection_menu() {
@@ -93,6 +165,8 @@ void arena_page::open_connection_menu() {
             item->flags &= ~window::selectable;
     }
     connection_menu->add_item("Cancel", name_string("Cancel", 0), 0);
+    delete_window(setup_divider);
+    setup_divider = new weapon_icons(nullptr, connection_menu->x0, connection_menu->y0, connection_menu->x1, 0);
     connection_menu->start_slide(0);
     for (picture* s : swords)
         if (s != nullptr) s->set_visible(false);
@@ -100,7 +174,7 @@ void arena_page::open_connection_menu() {
 }
 
 void arena_page::choose_connection(const char* name) {
-    delete_window(connection_menu);
+    delete_setup_menu(connection_menu);
     redraw();
     connection_index = static_cast<int32_t>(connection_names.size());
     for (size_t i = 0; i < connection_names.size(); ++i)
@@ -108,9 +182,19 @@ void arena_page::choose_connection(const char* name) {
             connection_index = static_cast<int32_t>(i);
             break;
         }
-    if (net_connection_kind(connection_index) != 1) {
-        // IPX, modems, serial cables and other providers are not on offer here.
-        show_not_available();
+    const int32_t kind = net_connection_kind(connection_index);
+    if (kind == 2) {
+        open_modem_menu();
+        return;
+    }
+    if (kind == 3) {
+        open_serial_panels();
+        return;
+    }
+    if (kind != 1) {
+        // IPX and any other provider connect at once, or say they cannot.
+        if (make_transport(nullptr, nullptr, true))
+            post_page_message(name_string(kind == 0 ? "from_ipx" : "from_unknown", connect_value));
         return;
     }
     enable_page_windows(false);
@@ -129,24 +213,110 @@ void arena_page::address_typed(const char* address) {
     if (session_name_label != nullptr) session_name_label->set_visible(false);
     std::snprintf(saved_net_choices.host_address.data(), saved_net_choices.host_address.size(), "%s", address);
     saved_net_choices.host_address_saved = 1;
-    try {
-        end_network();
-        g_net_transport = new net_transport(connection_index, address, nullptr, 0);
-        if (g_net_transport->session().poll_state() == 4) {
-            end_network();
-            show_not_available();
-            return;
-        }
-    } catch (const connection_error& error) {
-        say(error.what(), 10);
-        post_page_message(name_string("cancel", 0));
+    if (make_transport(address, nullptr, true)) post_page_message(name_string("from_tcp_ip", connect_value));
+}
+
+void arena_page::open_modem_menu() {
+    modem_names.clear();
+    if (list_modems(modem_names) == 0 || modem_names.empty()) {
+        show_not_available();
         return;
     }
-    post_page_message(name_string("from_tcp_ip", connect_value));
+    auto* menu = new menu_panel(this, 28, 10, 300, 4, 0, 0, true);
+    for (size_t i = 0; i < modem_names.size(); ++i)
+        menu->add_item(modem_names[i].c_str(), name_string("modem_name", static_cast<int32_t>(i)), 0);
+    set_setup_menu(modem_menu, menu);
+    redraw();
+}
+
+void arena_page::choose_modem(int32_t index) {
+    modem_index = std::clamp(index, 0, std::max(0, static_cast<int32_t>(modem_names.size()) - 1));
+    auto* menu = new menu_panel(this, 28, 10, 300, 4, 0, 0, true);
+    menu->add_item("Answer", name_string("", 0), 0);
+    menu->add_item("Dial", name_string("", 0), 0);
+    set_setup_menu(modem_menu, menu);
+    redraw();
+}
+
+void arena_page::open_serial_panels() {
+    delete_serial_panels();
+    serial_settings = {1, 5, 0, 0, 0};
+    const auto& table = serial_panel_table();
+    for (size_t p = 0; p < table.size(); ++p) {
+        const serial_panel& spec = table[p];
+        auto* panel = new menu_panel(this, spec.x, spec.y, spec.x + spec.width, 4, 0, 0, true);
+        for (size_t i = 0; i < spec.items.size(); ++i) {
+            const bool buttons = p + 1 == table.size();
+            name_string target("serial_option", static_cast<int32_t>(p) * serial_option_group + static_cast<int32_t>(i));
+            if (buttons) target = i == 0 ? name_string("from_serial", connect_value) : name_string("cancel", 0);
+            panel->add_item(spec.items[i], target, 0);
+        }
+        if (p == 1) panel->targets[window::target_finished] = name_string("adjust_checks", 0);
+        serial_panels[p] = panel;
+        serial_dividers[p] = new weapon_icons(nullptr, panel->x0, panel->y0, panel->x1, 0);
+    }
+    for (picture*& check : serial_checks) check = new picture("mainmenu\\check.bmp", this, 0, 0, 0, nullptr);
+    place_serial_checks();
+    redraw();
+}
+
+void arena_page::place_serial_checks() {
+    for (size_t g = 0; g < serial_checks.size(); ++g) {
+        picture* check = serial_checks[g];
+        menu_panel* panel = serial_panels[g];
+        if (check == nullptr || panel == nullptr) continue;
+        const int32_t chosen = serial_settings[g];
+        if (chosen < 0 || chosen >= static_cast<int32_t>(panel->children.size())) continue;
+        const window& item = *panel->children[static_cast<size_t>(chosen)];
+        check->repaint();
+        check->move_to(item.x0 - 40, open_top(*panel, item) - 4);
+        check->bring_to_front();
+        check->repaint();
+    }
+}
+
+void arena_page::delete_serial_panels() {
+    for (picture*& check : serial_checks) delete_window(check);
+    for (menu_panel*& panel : serial_panels) delete_window(panel);
+    for (weapon_icons*& divider : serial_dividers) delete_window(divider);
 }
 
 void arena_page::make_connection(const char* origin) {
-    (void)origin;
+    const std::string text = origin != nullptr ? origin : "";
+    const bool answering = text == "from_answer_modem";
+    const char* modem = modem_index >= 0 && modem_index < static_cast<int32_t>(modem_names.size())
+                            ? modem_names[static_cast<size_t>(modem_index)].c_str()
+                            : "";
+    // Each origin belongs to its kind of connection; the address the
+    // transport is made with is read as that kind's.
+    const int32_t kind = net_connection_kind(connection_index);
+    const bool over_ip = text == "from_ipx" || text == "from_tcp_ip" || text == "from_unknown";
+    if ((text == "from_serial" && kind != 3) || (!over_ip && text != "from_serial" && kind != 2)) {
+        post_page_message(name_string("cancel", 0));
+        return;
+    }
+    if (text == "from_serial") {
+        const std::array<uint8_t, 20> record = serial_port_record(serial_settings);
+        delete_serial_panels();
+        redraw();
+        if (!make_transport(record.data(), nullptr, true)) return;
+    } else if (answering) {
+        enable_page_windows(true);
+        delete_window(entry_dialog);
+        if (!make_transport(modem, nullptr, true)) return;
+        post_page_message(name_string("Modem", host_session_value));
+    } else if (!over_ip) {
+        // The number typed in the Dial dialog.
+        enable_page_windows(true);
+        delete_window(entry_dialog);
+        if (session_name_box != nullptr) session_name_box->set_visible(false);
+        if (session_name_label != nullptr) session_name_label->set_visible(false);
+        std::snprintf(saved_net_choices.phone_number.data(), saved_net_choices.phone_number.size(), "%s",
+                      text.c_str());
+        saved_net_choices.phone_number_saved = 1;
+        if (!make_transport(modem, text.c_str(), false)) return;
+        redraw();
+    }
     if (g_net_transport == nullptr) {
         post_page_message(name_string("cancel", 0));
         return;
@@ -155,9 +325,20 @@ void arena_page::make_connection(const char* origin) {
         melee_setup_object.character[static_cast<size_t>(s)] = 0;
         melee_setup_object.set_player_name("None", s);
     }
+    if (answering) {
+        refresh();
+        return;
+    }
     session_names.clear();
     try {
         if (enum_net_sessions(session_names) != 0) {
+            // A typed address that names no host, or a host that does not
+            // answer: said, and the list still offers to host or go back.
+            if (session_names.empty() && text == "from_tcp_ip" && saved_net_choices.host_address[0] != '\0') {
+                char line[320];
+                std::snprintf(line, sizeof line, "No game answers at %.255s.", saved_net_choices.host_address.data());
+                say(line, 10);
+            }
             post_page_message(name_string("got_connection", 0));
         } else {
             waiting_for_sessions = 1;
@@ -166,10 +347,10 @@ void arena_page::make_connection(const char* origin) {
                 session_name_box->flags &= ~window::selectable;
                 session_name_box->set_visible(true);
             }
-            delete_window(waiting_menu);
-            waiting_menu = new menu_panel(this, 10, 400, 200, 4, 0, 0, true);
-            waiting_menu->add_item("Cancel", name_string("cancel", 0), 0);
-            waiting_menu->start_slide(0);
+            delete_setup_menu(modem_menu);
+            auto* menu = new menu_panel(this, 10, 400, 200, 4, 0, 0, true);
+            menu->add_item("Cancel", name_string("cancel", 0), 0);
+            set_setup_menu(waiting_menu, menu);
             redraw();
         }
     } catch (const connection_error& error) {
@@ -181,7 +362,8 @@ void arena_page::make_connection(const char* origin) {
 }
 
 void arena_page::open_session_list() {
-    delete_window(waiting_menu);
+    delete_setup_menu(waiting_menu);
+    delete_setup_menu(modem_menu);
     if (session_name_box != nullptr) session_name_box->set_visible(false);
     if (background != nullptr) {
         background->set_bitmap("mainmenu\\scroller.bmp");
@@ -239,6 +421,7 @@ void arena_page::search_step() {
 }
 
 void arena_page::host_session(const char* name) {
+    delete_setup_menu(modem_menu);
     delete_window(entry_dialog);
     enable_page_windows(true);
     use_colour_font();
@@ -316,8 +499,10 @@ void arena_page::cancel_setup() {
     waiting_for_sessions = 0;
     session_list_shown = 0;
     hosting_offered = 1;
-    delete_window(waiting_menu);
+    delete_setup_menu(waiting_menu);
+    delete_setup_menu(modem_menu);
     if (session_name_box != nullptr) session_name_box->set_visible(false);
+    delete_serial_panels();
     delete_window(entry_dialog);
     delete_window(notice);
     const int32_t local = session_open() ? g_net_transport->session().local_player() : 0;
@@ -328,7 +513,8 @@ void arena_page::cancel_setup() {
     connection_names.clear();
     use_colour_font();
     close_list();
-    delete_window(connection_menu);
+    delete_setup_menu(connection_menu);
+    delete_window(setup_divider);
     if (text_button* m = menu_item("Multiplay")) m->set_title("Multiplay");
     redraw();
     enable_page_windows(true);
@@ -359,6 +545,39 @@ bool arena_page::handle_setup_message(const name_string& message) {
     }
     if (message.equals("got_connection") != 0) {
         open_session_list();
+        return true;
+    }
+    if (message.equals("adjust_checks") != 0) {
+        place_serial_checks();
+        return true;
+    }
+    if (message.equals("serial_option") != 0) {
+        const int32_t group = message.value / serial_option_group;
+        const int32_t choice = message.value % serial_option_group;
+        if (group >= 0 && group < static_cast<int32_t>(serial_settings.size()) && serial_panels[group] != nullptr &&
+            choice >= 0 && choice < static_cast<int32_t>(serial_panels[group]->children.size()))
+            serial_settings[static_cast<size_t>(group)] = choice;
+        place_serial_checks();
+        return true;
+    }
+    if (message.equals("modem_name") != 0) {
+        choose_modem(message.value);
+        return true;
+    }
+    if (message.equals("Answer") != 0) {
+        delete_setup_menu(modem_menu);
+        redraw();
+        post_page_message(name_string("from_answer_modem", connect_value));
+        return true;
+    }
+    if (message.equals("Dial") != 0) {
+        delete_setup_menu(modem_menu);
+        enable_page_windows(false);
+        delete_window(entry_dialog);
+        const char* saved = saved_net_choices.phone_number_saved != 0 ? saved_net_choices.phone_number.data() : "";
+        entry_dialog = dialog::create(this, dial_question, saved, 0, connect_value, dialog::kind_entry, printable,
+                                      dialog_shade, phone_number_length, 1);
+        redraw();
         return true;
     }
     if (message.equals("Host new game") != 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frontend/melee_widget.h"
+#include "frontend/page_windows.h"
 #include "render/palette_manager.h"
 #include "ui/controls.h"
 #include "ui/text_box.h"
@@ -18,12 +19,6 @@ template <size_t n>
 void copy_text(std::array<char, n>& out, const char* text) {
     out.fill('\0');
     if (text != nullptr) std::snprintf(out.data(), out.size(), "%s", text);
-}
-
-template <typename w>
-void delete_window(w*& p) {
-    delete p;
-    p = nullptr;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "frontend/loading_page.h"
 #include "frontend/melee_loading_page.h"
 #include "frontend/melee_setup.h"
+#include "frontend/options_pages.h"
 #include "frontend/slide_pages.h"
 #include "frontend/tourney_pages.h"
 #include "frontend/unbuilt_pages.h"
@@ -160,7 +161,7 @@ int32_t main_menu_page::typed_char(int32_t key) {
         post_page_message(name_string(c.message, 0));
         return 1;
     }
-    if (code_matches("tafeb")) run_sound_test();
+    if (code_matches("tafeb")) play_all_sounds();
     return 0;
 }
 

@@ -13,12 +13,9 @@
 #include "ui/arrow_cursor.h"
 #include "ui/text_box.h"
 
-unbuilt_page g_options_page("The options are");
-unbuilt_page g_difficulty_page("Choosing the difficulty is");
 unbuilt_page g_quest_page("The quest is");
 unbuilt_page g_cut_scene_page("The cut-scene player is");
 unbuilt_page g_move_editor("The Move Editor is");
-unbuilt_page g_connection_page("Network play is", "mainmenu\\meleebak.bmp");
 
 unbuilt_page::unbuilt_page(const char* missing, const char* background) : page(background), what(missing) {
     next = &g_main_menu_page;
@@ -62,5 +59,3 @@ int32_t unbuilt_page::mouse_pressed(int32_t, int32_t) {
 
 page* first_game_page() { return &g_game_pages[0]; }
 page* second_game_page() { return &g_game_pages[1]; }
-
-void run_sound_test() {}

@@ -25,23 +25,14 @@ public:
     std::string what;
 };
 
-// TODO: the options and the difficulty pages.
-extern unbuilt_page g_options_page;
-extern unbuilt_page g_difficulty_page;
 // TODO: the quest page with its saved games.
 extern unbuilt_page g_quest_page;
 // TODO: the cut-scene page; `subject` holds its movie name.
 extern unbuilt_page g_cut_scene_page;
 // TODO: the Move Editor page.
 extern unbuilt_page g_move_editor;
-// TODO: the network connection set-up of the arena page.
-extern unbuilt_page g_connection_page;
 
 // The game pages: the first serves quest, arena, tournament and network
 // play, the second the tutorial.
 page* first_game_page();
 page* second_game_page();
-
-// The sound test of the options. TODO: plays every sound of the sounds
-// folder once the options pages exist; does nothing yet.
-void run_sound_test();

@@ -13,6 +13,8 @@
 #include "frontend/loading_page.h"
 #include "frontend/melee_setup.h"
 #include "frontend/message_bar.h"
+#include "frontend/control_layout.h"
+#include "frontend/options_menu.h"
 #include "frontend/tavmenus.h"
 #include "frontend/unbuilt_pages.h"
 #include "game/game.h"
@@ -45,7 +47,7 @@ text_box* g_chat_line = nullptr;
 message_box* g_score_box = nullptr;
 message_box* g_rate_box = nullptr;
 picture* g_options_banner = nullptr;
-menu_panel* g_options_menu = nullptr;
+options_menu* g_options_menu = nullptr;
 std::array<char, 256> g_score_text{};
 std::array<char, 260> g_stop_name{};
 int32_t g_save_requested = 0;
@@ -87,6 +89,23 @@ void size_the_frame() {
     init_rasterizer();
     frame_buffer_object.reset_depth();
 }
+
+// The video mode changed on an in-game page (the options menu's "Video
+// Mode"): the display and the frame take the new size at once.
+const bool g_display_switch_hook = [] {
+    g_game_config_hooks.switch_display = [](int32_t mode, int32_t windowed) {
+        const page* p = get_current_page();
+        if (p == nullptr || (p->flags & page::in_game) == 0) return;
+        const uint32_t flags = windowed != 0 ? screen::windowed : 0;
+        if (mode != 0)
+            g_screen.set_mode(640, 480, 1, flags);
+        else
+            g_screen.set_mode(320, 200, 1, flags | screen::whole_frames);
+        size_the_frame();
+        palette_manager_object.mark_dirty(0, 256);
+    };
+    return true;
+}();
 
 void leave_play(game_page& p, const stop_request& stop) {
     if (p.next == &quest_loading_page) {
@@ -276,15 +295,28 @@ void game_page::close() {
 int32_t game_page::mouse_pressed(int32_t, int32_t) { return 0; }
 
 int32_t game_page::typed_char(int32_t key) {
-    // TODO: while the control layout window is open, Escape hides it and the
-    // arrows and 2, 4, 6, 8 scroll it.
-    if (key != 27) return 0;
-    if (g_chat_line != nullptr && (g_chat_line->flags & window::hidden) == 0) {
+    constexpr int32_t escape = 27, tab = 9, up = 328, left = 331, right = 333, down = 336;
+    if (g_control_layout != nullptr && (g_control_layout->flags & window::hidden) == 0) {
+        // In play the layout only shows the bindings: the keys scroll it.
+        if (key == escape) {
+            post_page_message(name_string("Hide Control Layout", 0));
+        } else if (key == up || key == left || key == '4' || key == '8') {
+            post_page_message(name_string("scroll_up", 0));
+        } else if (key == right || key == down || key == '2' || key == '6') {
+            post_page_message(name_string("scroll_down", 0));
+        } else if (key != tab) {
+            return 0;
+        }
+        return 1;
+    }
+    if (key != escape) return 0;
+    if (g_options_menu != nullptr && g_options_menu->open_list >= 0) {
+        g_options_menu->close_all();
+    } else if (g_chat_line != nullptr && (g_chat_line->flags & window::hidden) == 0) {
         show_window(g_chat_line, false);
         g_game_keyboard = 1;
         follow_game_keyboard();
     } else {
-        // TODO: an open sub-screen of the options menu closes first.
         post_page_message(name_string("CONTINUE", 0));
     }
     return 1;

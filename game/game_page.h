@@ -11,6 +11,7 @@
 
 class menu_panel;
 class message_box;
+class options_menu;
 class picture;
 class text_box;
 class window;
@@ -51,9 +52,9 @@ extern text_box* g_chat_line;
 extern message_box* g_score_box;
 extern message_box* g_rate_box;
 extern picture* g_options_banner;
-// TODO: the options menu with its setting rows and "Control Layout" takes
-// the place of the plain three-item panel.
-extern menu_panel* g_options_menu;
+// The in-game options menu (the settings, "Control Layout" and the three
+// items of play); null while closed.
+extern options_menu* g_options_menu;
 // The text last put into the score box.
 extern std::array<char, 256> g_score_text;
 // The file or scene name that comes with a stop.

@@ -7,6 +7,7 @@
 
 #include "base/config/game_config.h"
 #include "base/config/game_mode.h"
+#include "frontend/options_menu.h"
 #include "frontend/tavmenus.h"
 #include "frontend/tourney_pages.h"
 #include "frontend/unbuilt_pages.h"
@@ -40,12 +41,10 @@ void open_menu(game_page& p) {
         g_options_menu->delete_children();
         delete g_options_menu;
     }
-    // TODO: the options menu's setting rows and "Control Layout" above the
-    // three items, with the video mode's own positions.
     const int32_t x = large ? 80 : 41;
     const int32_t y = large ? 86 : 42;
     const int32_t w = large ? 313 : 158;
-    g_options_menu = new menu_panel(&p, x, y, x + w, 4, y + 6, 2, true);
+    g_options_menu = new options_menu(&p, x, y, w, 1, g_options_banner, 2);
     g_options_menu->add_item("Continue", name_string("", 0), 0);
     if ((game_mode::features & saves_feature) != 0) {
         text_button* load = g_options_menu->add_item("Load Saved Game", name_string("", 0), 0);
@@ -55,11 +54,11 @@ void open_menu(game_page& p) {
     }
     g_options_menu->add_item("Quit", name_string("", 0), 0);
     g_options_menu->targets[window::target_finished] = name_string("LIGHT_UP", 0);
+    g_options_banner->set_visible(true);
     g_options_banner->image.restart(1);
     g_options_banner->anim_done = false;
     g_options_banner->targets[window::target_finished] = name_string();
-    g_options_banner->bring_to_front();
-    g_options_menu->bring_to_front();
+    g_options_menu->show(1);
     g_options_menu->start_slide(0);
     g_options_menu->targets[window::target_finished] = name_string("LIGHT_UP", 0);
 }
@@ -118,13 +117,6 @@ bool handle_ingame_menu_message(game_page& p, const name_string& m) {
     }
     if (m.value == 1 && is_choice(m)) {
         carry_out(p, m);
-        return true;
-    }
-    if (m.value == 0 && m.equals("options_die") != 0) {
-        // TODO: the options menu's own handler takes this with the menu class.
-        close_ingame_menu();
-        if (game_object != nullptr) g_game_keyboard = 1;
-        g_paused = 0;
         return true;
     }
     if (m.value == 0 && m.equals("Death Restore") != 0) {

@@ -220,12 +220,22 @@ public:
     net_result enum_connections(const net_guid& application, std::vector<net_connection>& out) override {
         engine_.set_application(application);
         out.clear();
-        net_connection c;
-        c.provider = net_provider_tcpip;
-        c.name = "TCP/IP";
-        create_compound_address({{net_address_provider, {c.provider.bytes.begin(), c.provider.bytes.end()}}}, 256,
-                                c.address);
-        out.push_back(std::move(c));
+        // TCP/IP is carried; the kinds this system has no carrier for are
+        // listed too, and answer that they are not available.
+        const std::pair<const net_guid*, const char*> offered[] = {
+            {&net_provider_tcpip, "TCP/IP"},
+            {&net_provider_ipx, "IPX"},
+            {&net_provider_modem, "Modem"},
+            {&net_provider_serial, "Serial Cable"},
+        };
+        for (const auto& [provider, name] : offered) {
+            net_connection c;
+            c.provider = *provider;
+            c.name = name;
+            create_compound_address({{net_address_provider, {c.provider.bytes.begin(), c.provider.bytes.end()}}}, 256,
+                                    c.address);
+            out.push_back(std::move(c));
+        }
         return net_result::ok;
     }
 

@@ -134,27 +134,42 @@ void file_registry_store::load_once() {
     loaded_ = true;
     std::ifstream in(file_, std::ios::binary);
     if (!in) return;
-    // The file may have been edited by hand: lines that cannot be read are skipped.
+    // The file may have been edited by hand or damaged: lines that cannot be
+    // read are skipped, and their values take their defaults.
     std::string line;
     key_values* current = nullptr;
+    int unread = 0;
+    const auto skip = [&unread] { ++unread; };
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
             current = nullptr;
-            if (line.back() != ']' || line.size() < 3) continue;
+            if (line.back() != ']' || line.size() < 3) {
+                skip();
+                continue;
+            }
             current = &keys_[line.substr(1, line.size() - 2)];
             continue;
         }
-        if (current == nullptr || line[0] != '"') continue;
+        if (current == nullptr || line[0] != '"') {
+            skip();
+            continue;
+        }
         size_t pos = 0;
         std::string name;
-        if (!read_quoted(line, pos, name) || pos >= line.size() || line[pos] != '=') continue;
+        if (!read_quoted(line, pos, name) || pos >= line.size() || line[pos] != '=') {
+            skip();
+            continue;
+        }
         ++pos;
         registry_value value;
         if (pos < line.size() && line[pos] == '"') {
             std::string text;
-            if (!read_quoted(line, pos, text)) continue;
+            if (!read_quoted(line, pos, text)) {
+                skip();
+                continue;
+            }
             value.type = registry_string;
             value.data.assign(text.begin(), text.end());
             value.data.push_back(0);
@@ -174,11 +189,20 @@ void file_registry_store::load_once() {
                     ++pos;
                 }
             }
-            if (!good) continue;
+            if (!good) {
+                skip();
+                continue;
+            }
         } else {
+            skip();
             continue;
         }
         (*current)[name] = std::move(value);
+    }
+    if (unread > 0) {
+        std::fprintf(stderr, "Talvane could not read %d line%s of its settings in %s: %s their defaults.\n", unread,
+                     unread == 1 ? "" : "s", file_.c_str(), unread == 1 ? "that setting takes its" : "those settings take");
+        std::fflush(stderr);
     }
 }
 

@@ -78,9 +78,7 @@ void game_config::set_video_mode(int32_t mode) {
     }
     recentre_view();
     set_view_scale(view_scale_index);
-    // TODO: the game page fills switch_display (on an in-game page:
-    // screen::set_mode and frame_buffer::set_depth_size for the mode's size,
-    // then init_rasterizer).
+    // The game page's hook switches the display on an in-game page.
     if (g_game_config_hooks.switch_display != nullptr) g_game_config_hooks.switch_display(mode, windowed);
 }
 

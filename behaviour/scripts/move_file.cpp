@@ -248,6 +248,13 @@ std::string move_script::load_path(const char* path) {
     return parse_header(file, header_name) ? header_name : std::string();
 }
 
+std::string move_script::load_data_name(const char* data_name) {
+    std::vector<uint8_t> file;
+    if (!read_data_file(data_name != nullptr ? data_name : "", file)) return {};
+    std::string header_name;
+    return parse_header(file, header_name) ? header_name : std::string();
+}
+
 // --- Saving ---------------------------------------------------------------------
 
 std::vector<uint8_t> move_script::file_bytes() const {

@@ -171,6 +171,9 @@ public:
     // The move's name from the header of a plain file; empty without a
     // header or when the file cannot be read.
     static std::string load_path(const char* path);
+    // The same for a move of the data (a plain file under the roots or an
+    // entry of its pack), by its data name.
+    static std::string load_data_name(const char* data_name);
     // A path starting with a backslash is an OS path; any other is a data
     // name. 0 when the file cannot be created.
     int32_t save(const char* path, const char* move_name);

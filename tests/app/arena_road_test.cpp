@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/golden_frame.h"
+#include "tests/support/key_road.h"
 #include "tests/support/program_run.h"
 #include "tests/support/x_display.h"
 
@@ -36,12 +37,16 @@ using test_support::key_record;
 using test_support::program_folder;
 using test_support::run_result;
 
-constexpr uint8_t k_escape = 1;
-constexpr uint8_t k_enter = 28;
-constexpr uint8_t k_space = 57;
-constexpr uint8_t k_down = 208;
-constexpr uint8_t k_sysrq = 183;
-constexpr uint8_t k_tab = 15;
+using test_support::run_to_capture;
+using test_support::tap_writer;
+
+constexpr uint8_t k_escape = test_support::key_escape;
+constexpr uint8_t k_enter = test_support::key_enter;
+constexpr uint8_t k_space = test_support::key_space;
+constexpr uint8_t k_down = test_support::key_down;
+constexpr uint8_t k_up = test_support::key_up;
+constexpr uint8_t k_sysrq = test_support::key_sysrq;
+constexpr uint8_t k_tab = test_support::key_tab;
 
 // One stop of the road and the page backgrounds listed when it is reached
 // (every picture reader adds to the one list of the run).
@@ -67,27 +72,8 @@ const std::vector<stop> k_stops = {
     // Golden: the menu's shade tables are back after the fight (a level's
     // tables left in place garble every shaded panel).
     {"statistics_page", {k_menu, k_users, k_arena, k_loading, k_arena}, true,
-     0x3fd91b414f640e3a},
+     0x11b194fb2ea19075},
     {"arena_page_again", {k_menu, k_users, k_arena, k_loading, k_arena}, true},
-};
-
-// Key taps written one after another, each followed by its wait in ticks.
-struct tap_writer {
-    std::vector<key_record> keys;
-    int32_t tick = 10;
-    void operator()(uint8_t scan, int32_t wait) {
-        add_tap(keys, tick, scan);
-        tick += wait;
-    }
-    // Past the logos, down `downs` items of the main menu and in, naming a
-    // new user "Ann Lee" on the way (3 downs: Arena; 4: Tournament).
-    void to_the_menu_item_as_a_new_user(int downs) {
-        (*this)(k_escape, 60);
-        for (int i = 0; i < downs; ++i) (*this)(k_down, 10);
-        (*this)(k_enter, 120);
-        for (uint8_t scan : {30, 49, 49, 57, 38, 18, 18}) (*this)(scan, 4);
-        (*this)(k_enter, 180);
-    }
 };
 
 // The road's keys, with the capture key at stop `shot` (0 to 5).
@@ -108,12 +94,12 @@ std::vector<key_record> road_keys(size_t shot) {
     key(k_down, 10);  // Enter Arena
     key(k_enter, 180);
     arrive();
-    // The way out of a fight: Escape opens the in-game menu (Continue,
-    // Quit: a melee saves nothing; as on every menu the first Down lights
-    // the first item), and quitting a melee shows its
-    // statistics.
+    // The way out of a fight: Escape opens the in-game menu (the settings,
+    // Control Layout, Continue and Quit: a melee saves nothing; as on every
+    // menu the first Up lights the last item), and quitting a melee shows
+    // its statistics.
     key(k_escape, 120);
-    for (int i = 0; i < 2; ++i) key(k_down, 10);  // Continue, Quit
+    key(k_up, 10);  // Quit
     key(k_enter, 120);
     arrive();
     key(k_space, 180);
@@ -135,45 +121,6 @@ std::vector<std::string> backgrounds_opened(const program_folder& folder) {
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <class condition>
-bool wait_for(condition done) {
-    for (int waited = 0; waited < 120000; waited += 20) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
-// Runs the program on the keys in a folder of its own until its capture is
-// whole, then ends it as a closed window is; false when no capture came.
-bool run_to_capture(program_folder& folder, const std::vector<key_record>& keys, run_result& r,
-                    const std::string& environment = "", const std::string& renderer = "none") {
-    // A data folder of the run's own (a link to the built one), so that the
-    // player's saves, kept beside it, are the run's own too.
-    fs::create_directory_symlink(program_folder::data_folder(), folder.path() / "data");
-    // High resolution, so that the fight is played on a 640x480 frame as
-    // the pages are (normal resolution plays at 320x200).
-    std::string settings = folder.read("config/talvane/registry.txt");
-    const std::string none = "\"RL_DLL_NAME\"=\"none\"";
-    if (const size_t at = settings.find(none); at != std::string::npos)
-        settings.replace(at, none.size(), "\"RL_DLL_NAME\"=\"" + renderer + "\"");
-    folder.write("config/talvane/registry.txt", settings + "\"Video Mode\"=\"High Resolution\"\n");
-    folder.write("road.key", test_support::key_stream_bytes(1, keys));
-    folder.start("-window -norand -diagfiles -cap1 -!road.key -o" + (folder.path() / "data").string(), environment);
-    const fs::path capture = folder.path() / "CAPTURE0.BMP";
-    // A whole 640x480 picture of 8 bits: its palette and its rows.
-    const bool shot_taken = wait_for([&] {
-        std::error_code ec;
-        return folder.finished(r) || fs::file_size(capture, ec) == 1078u + 640u * 480u;
-    });
-    const int pid = std::atoi(folder.read("pid.txt").c_str());
-    if (pid <= 0) return false;
-    if (!folder.finished(r)) ::kill(pid, SIGTERM);
-    const bool ended = wait_for([&] { return folder.finished(r); });
-    if (!ended) ::kill(pid, SIGKILL);
-    return shot_taken && ended;
 }
 
 class arena_road_run : public testing::TestWithParam<size_t> {};

@@ -47,6 +47,7 @@ using test_support::run_result;
 constexpr uint8_t k_escape = 1;
 constexpr uint8_t k_enter = 28;
 constexpr uint8_t k_down = 208;
+constexpr uint8_t k_up = 200;
 constexpr uint8_t k_shift = 42;
 constexpr uint8_t k_sysrq = 183;
 // The fighting keys of the keyboard set: W, A, D, and the numeric pad's 4,
@@ -406,10 +407,10 @@ TEST_F(network_arena, two_copies_set_up_a_match_fight_it_and_both_reach_the_stat
     ASSERT_TRUE(host.idle(120));
     ASSERT_TRUE(joiner.idle(120));
     ASSERT_TRUE(host.screenshot("7_host_fight"));
-    // The joiner leaves the fight by its in-game menu (Continue, Quit): its
-    // fight is over, and so is the host's, left with nobody to fight.
-    ASSERT_TRUE(joiner.key(k_escape, 120) && joiner.key(k_down, 10) && joiner.key(k_down, 10) &&
-                joiner.key(k_enter, 120));
+    // The joiner leaves the fight by its in-game menu (its last item, Quit,
+    // lit by the first Up): its fight is over, and so is the host's, left
+    // with nobody to fight.
+    ASSERT_TRUE(joiner.key(k_escape, 120) && joiner.key(k_up, 10) && joiner.key(k_enter, 120));
     const auto at_statistics = [](const player_run& p) { return p.opened(k_arena) >= 2; };
     ASSERT_TRUE(wait_until([&] { return at_statistics(joiner) && at_statistics(host); }))
         << host.err() << joiner.err();

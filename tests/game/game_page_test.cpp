@@ -14,6 +14,9 @@
 
 #include "base/config/game_config.h"
 #include "base/data_file.h"
+#include "base/registry_key.h"
+#include "frontend/control_layout.h"
+#include "frontend/options_menu.h"
 #include "frontend/melee_setup.h"
 #include "frontend/message_bar.h"
 #include "frontend/tavmenus.h"
@@ -188,6 +191,44 @@ TEST_F(game_page_test, the_courtyard_fight_plays_with_the_menu_opened_continued_
     post_page_message(name_string("Quit", 0));
     EXPECT_EQ(frames_until([] { return false; }), &g_main_menu_page);
     EXPECT_EQ(game_object, nullptr);
+}
+
+// The settings in play: the video mode switches the display and the menu
+// is built anew for it; the control layout only shows the keys, scrolls by
+// the arrows and closes at Escape; Escape closes an open list of values.
+TEST_F(game_page_test, the_options_in_play_switch_the_video_mode_and_show_the_keys) {
+    user_registry().set_string("Video Mode", "High Resolution");
+    frame();
+    ASSERT_EQ(g_screen.pixel_buffer->width, 640);
+    tap(escape);
+    frames_until([] { return g_options_menu != nullptr && g_options_menu->is_open(); });
+    post_page_message(name_string("Video Mode", 0));
+    frames_until([] { return g_options_menu != nullptr && g_options_menu->x0 == 41 && g_options_menu->is_open(); });
+    EXPECT_EQ(g_screen.pixel_buffer->width, 320);
+    EXPECT_EQ(game_config_object.video_mode, 0);
+    EXPECT_EQ(g_options_menu->y1 <= 200, true) << "the whole menu on the screen";
+
+    post_page_message(name_string("Control", 0));
+    frames_until([] { return g_options_menu->open_list == 2; });
+    EXPECT_EQ(page_.typed_char(27), 1);
+    EXPECT_EQ(g_options_menu->open_list, -1) << "Escape closes the list, not the menu";
+
+    post_page_message(name_string("Control Layout", 0));
+    frames_until([] { return g_control_layout != nullptr; });
+    EXPECT_EQ(g_control_layout->keys_picture.image.width(), 320) << "keys_cfg.bmp of the terrain";
+    EXPECT_NE(g_control_layout->entries[0].text, "    Restore Defaults");
+    for (uint32_t i = 0; i < g_control_layout->entry_count; ++i)
+        EXPECT_EQ(g_control_layout->entries[i].enabled, 0) << g_control_layout->entries[i].text;
+    EXPECT_EQ(page_.typed_char(336), 1);
+    frame();
+    EXPECT_EQ(g_control_layout->first_row, 1);
+    EXPECT_EQ(page_.typed_char('8'), 1);
+    frame();
+    EXPECT_EQ(g_control_layout->first_row, 0);
+    EXPECT_EQ(page_.typed_char('x'), 0);
+    EXPECT_EQ(page_.typed_char(27), 1);
+    frames_until([] { return g_control_layout == nullptr && (g_options_banner->flags & window::hidden) == 0; });
+    EXPECT_TRUE(g_options_menu->is_open());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/options_menu.h"
 #include "host/video.h"
 #include "host/window.h"
 #include "tests/game/play_fixture.h"

@@ -78,7 +78,10 @@ TEST_F(registry_store_test, a_hand_edited_file_with_bad_lines_loses_only_those) 
                              "[broken\n");
     host::file_registry_store store(file_);
     host::registry_value out;
+    testing::internal::CaptureStderr();
     ASSERT_EQ(store.query(registry_root::current_user, "K", "good", out), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("could not read 5 lines of its settings in " + file_.string()), std::string::npos) << told;
     EXPECT_EQ(text_of(out), "yes");
     ASSERT_EQ(store.query(registry_root::current_user, "K", "also", out), 0);
     EXPECT_EQ(out.data, (std::vector<uint8_t>{1, 2}));

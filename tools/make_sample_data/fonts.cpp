@@ -117,6 +117,22 @@ struct atlas_font {
 
 constexpr int32_t k_last_glyph = 254;  // glyph 255 is no character's (255 shows glyph 254)
 
+// The cell of the next glyph, w wide, at (x, y) of the atlas or at the start
+// of the next row when the row is full: one blank column between cells, so
+// no glyph bleeds into the next.
+writers::glyph_cell next_cell(int32_t& x, int32_t& y, int32_t w, int32_t cell_height, int32_t atlas_width) {
+    if (x + w + 1 > atlas_width) {
+        x = 0;
+        y += cell_height;
+    }
+    writers::glyph_cell cell;
+    cell.x0 = x;
+    cell.y0 = y;
+    cell.x1 = x + w;
+    cell.y1 = y + cell_height;
+    return cell;
+}
+
 // shadow: the cells are one column wider for the shadow right of the ink,
 // and the spacing after each glyph one less, so the advance stays the face's.
 atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t bottom_trim, int32_t shadow) {
@@ -147,16 +163,7 @@ atlas_font build_atlas(freetype_face& face, bool mono, int32_t top_trim, int32_t
         const int32_t ink_width = r.width;
         const int32_t bearing = std::max(0, r.left);
         const int32_t w = bearing + ink_width + shadow;
-        // One blank column between cells, so no glyph bleeds into the next.
-        if (x + w + 1 > atlas_width) {
-            x = 0;
-            y += cell_height;
-        }
-        writers::glyph_cell cell;
-        cell.x0 = x;
-        cell.y0 = y;
-        cell.x1 = x + w;
-        cell.y1 = y + cell_height;
+        writers::glyph_cell cell = next_cell(x, y, w, cell_height, atlas_width);
         // Glyph to glyph: left of the next + w + right - 2 = the advance.
         cell.left = r.left - bearing + 1;
         cell.right = r.advance - (r.left - bearing) - w + 1;
@@ -375,12 +382,79 @@ void write_system_font(const std::filesystem::path& path) {
     if (!writers::save_bytes(path, bytes.data(), bytes.size())) throw std::runtime_error("cannot write " + path.string());
 }
 
+// The small plain font of play at 320x200, whose menus stack fifteen lines
+// under the banner: the system font's drawn ASCII set and its 1252
+// characters, each glyph as wide as its ink, on 8 rows between the trims the
+// game cuts off (5 above, 2 below), so a line is 8 pixels.
+void write_pixel_font(const std::filesystem::path& folder, const char* name) {
+    constexpr int32_t top_trim = 5, rows = 8, bottom_trim = 2;
+    constexpr int32_t cell_height = top_trim + rows + bottom_trim;
+    constexpr int32_t atlas_width = 512;
+    freetype_face face(k_mono, 9);
+    atlas_font font;
+    font.width = atlas_width;
+    int32_t x = 0;
+    int32_t y = 0;
+    for (int32_t g = 33; g <= k_last_glyph; ++g) {
+        const int32_t c = character_of_glyph(g);
+        std::array<std::array<uint8_t, 8>, rows> ink{};
+        if (c < 128) {
+            const char* drawn = k_system_ascii[static_cast<size_t>(c - 32)];
+            for (int32_t row = 0; row < rows; ++row)
+                for (int32_t column = 0; column < 5; ++column)
+                    ink[static_cast<size_t>(row)][static_cast<size_t>(column)] = drawn[row * 6 + column] == '#' ? 255 : 0;
+        } else {
+            rendered_glyph r;
+            if (face.render(unicode_of(c), false, r.coverage, r.width, r.height, r.left, r.top, r.advance)) {
+                for (int32_t j = 0; j < r.height; ++j) {
+                    const int32_t row = 6 - r.top + j;
+                    if (row < 0 || row >= rows) continue;
+                    for (int32_t i = 0; i < r.width; ++i) {
+                        const int32_t column = r.left + i;
+                        if (column < 0 || column >= 8 || r.coverage[static_cast<size_t>(j * r.width + i)] < 88) continue;
+                        ink[static_cast<size_t>(row)][static_cast<size_t>(column)] = 255;
+                    }
+                }
+            }
+        }
+        int32_t first = 8, last = -1;
+        for (const auto& line : ink)
+            for (int32_t column = 0; column < 8; ++column)
+                if (line[static_cast<size_t>(column)] != 0) {
+                    first = std::min(first, column);
+                    last = std::max(last, column);
+                }
+        // A glyph without ink keeps a narrow cell of its own.
+        if (last < first) first = last = 0;
+        // The space takes the width of '!': two columns, not its one of ink.
+        if (c == '!') last = std::min(7, std::max(last, first + 1));
+        const int32_t w = last - first + 1;
+        writers::glyph_cell cell = next_cell(x, y, w, cell_height, atlas_width);
+        cell.left = 1;
+        cell.right = 1;
+        std::vector<uint8_t> pixels(static_cast<size_t>(w * cell_height), 0);
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t i = 0; i < w; ++i)
+                pixels[static_cast<size_t>((top_trim + row) * w + i)] =
+                    ink[static_cast<size_t>(row)][static_cast<size_t>(first + i)];
+        font.cells.push_back(cell);
+        font.coverage.push_back(std::move(pixels));
+        x += w + 1;
+        // The space is made from '!': a blank cell as wide, just right of it.
+        if (g == '!') x += w + 1;
+    }
+    font.height = y + cell_height;
+    save_text(folder / (std::string(name) + ".def"), writers::def_text(font.cells));
+    save_text(folder / (std::string(name) + ".ofs"), writers::ofs_text(font.cells));
+    save_picture(folder / (std::string(name) + ".bmp"), atlas_picture(font, 0, plain_ink));
+}
+
 }  // namespace
 
 void write_sample_fonts(const sample_paths& paths) {
     write_colour_font(paths.data / "mainmenu", "alphabe", k_sans_bold, 15);
     write_plain_font(paths.data / "stencils", "velbonl", k_sans_bold, 15, 6);
-    write_plain_font(paths.data / "stencils", "smlfnt", k_sans, 9, 5);
+    write_pixel_font(paths.data / "stencils", "smlfnt");
     write_system_font(paths.data / "misc" / "system.fnt");
 }
 

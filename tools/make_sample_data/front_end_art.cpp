@@ -547,24 +547,199 @@ void write_hourglass(const fs::path& folder) {
     save(c, folder / "hourglas.bmp");
 }
 
-void write_stats_overlay(const fs::path& folder) {
-    canvas c(640, 480);
-    // The title's plaque.
-    c.fill_shape([](float x, float y) { return in_rounded_rect(x, y, 172, 20, 412, 50, 6); },
-                 [](int32_t, int32_t y) { return metal(hex(0x6a4a2a), (static_cast<float>(y) - 20.0f) / 30.0f, 0.3f); });
-    bronze_frame(c, 172, 20, 412, 50, 3, k_bronze, false);
-    // Corner brackets of the panel.
-    const std::array<std::array<float, 2>, 4> corners{{{60, 56}, {574, 56}, {60, 440}, {574, 440}}};
+// --- The keys pictures: the frame of the battle statistics and of the
+// control layout, with the keyboard's movement keys and the keypad of the
+// sword arm in the margins beside the list ---------------------------------------
+
+// A key of an old keyboard: an ivory cap on its dark well, its label cut in.
+void draw_keycap(canvas& c, float cx, float cy, float w, float h, const std::string& label, float s) {
+    const float x0 = cx - w / 2.0f, y0 = cy - h / 2.0f, x1 = cx + w / 2.0f, y1 = cy + h / 2.0f;
+    const float r = std::max(1.0f, 2.5f * s);
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, x0 - s, y0 - s, x1 + s, y1 + 1.5f * s, r); },
+                 [](int32_t, int32_t) { return hex(0x140c06); });
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, x0, y0, x1, y1, r); }, [&](int32_t, int32_t y) {
+        const float v = (static_cast<float>(y) - y0) / std::max(1.0f, h);
+        return lit(hex(0xe6d8b8), 1.08f - 0.4f * v);
+    });
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, x0 + 1.2f * s, y0 + s, x1 - 1.2f * s, y1 - 2.2f * s, r); },
+                 [&](int32_t x, int32_t y) {
+                     const float n = sample::fbm(static_cast<float>(x), static_cast<float>(y), 1024, 32, 2, 907);
+                     return lit(hex(0xf4ead2), 0.95f + 0.1f * n);
+                 });
+    // Below 6 pixels a label would be a smudge.
+    const auto size = static_cast<int32_t>(std::lround(9.0f * s));
+    if (label.empty() || size < 6) return;
+    const lettering l = letter(sans_bold, size, label);
+    draw_lettering(c, l, static_cast<int32_t>(cx) - l.width / 2, static_cast<int32_t>(cy - s) - l.height / 2,
+                   [](float, float) { return hex(0x3a2210); }, k_black, 0, 0);
+}
+
+// An arrow of length len centred on (cx, cy), pointing along (dx, dy).
+void draw_arrow(canvas& c, float cx, float cy, float dx, float dy, float len, const rgb& colour) {
+    const float n = std::hypot(dx, dy);
+    if (n <= 0.0f) {
+        c.fill_shape([&](float x, float y) { return std::hypot(x - cx, y - cy) < len * 0.22f; },
+                     [&](int32_t, int32_t) { return colour; });
+        return;
+    }
+    const float ux = dx / n, uy = dy / n;
+    c.fill_shape([&](float x, float y) {
+        const float u = (x - cx) * ux + (y - cy) * uy, v = -(x - cx) * uy + (y - cy) * ux;
+        const bool head = u > 0.0f && u < len * 0.5f && std::fabs(v) < (len * 0.5f - u) * 0.9f;
+        const bool shaft = u > -len * 0.5f && u <= 0.02f * len && std::fabs(v) < len * 0.11f;
+        return head || shaft;
+    }, [&](int32_t, int32_t) { return colour; });
+}
+
+// A band of dark leather with a gold edge, down a margin.
+void leather_band(canvas& c, float x0, float y0, float x1, float y1, float s) {
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, x0, y0, x1, y1, 5.0f * s); },
+                 [&](int32_t x, int32_t y) {
+                     const float n = sample::fbm(static_cast<float>(x), static_cast<float>(y), 1024, 48, 4, 911);
+                     const float e = std::min({static_cast<float>(x) - x0, x1 - static_cast<float>(x), static_cast<float>(y) - y0,
+                                               y1 - static_cast<float>(y)});
+                     if (e < 2.0f * s) return metal(k_gold, clamp01(e / (2.0f * s)), 0.7f);
+                     return lit(hex(0x4a2216), 0.75f + 0.35f * n);
+                 });
+    for (const float y : {y0 + 8.0f * s, y1 - 8.0f * s})
+        for (const float x : {x0 + 8.0f * s, x1 - 8.0f * s})
+            c.fill_shape([&](float px, float py) { return std::hypot(px - x, py - y) < 2.2f * s; },
+                         [&](int32_t, int32_t py) { return metal(k_gold, (static_cast<float>(py) - y + 2.2f * s) / (4.4f * s), 0.8f); });
+}
+
+// A sword standing point down, its hilt at the top.
+void draw_upright_sword(canvas& c, float cx, float top, float length, float s) {
+    const float scale = 0.42f * s;
+    const auto lw = static_cast<int32_t>(length + 8.0f * s);
+    const auto lh = static_cast<int32_t>(64.0f * scale + 4.0f);
+    canvas lying(lw, lh);
+    draw_sword(lying, 2.0f, static_cast<float>(lh) / 2.0f, length - 46.0f * scale, scale);
+    const int32_t left = static_cast<int32_t>(cx) - lh / 2;
+    for (int32_t y = 0; y < lw; ++y)
+        for (int32_t x = 0; x < lh; ++x) {
+            const int32_t tx = left + x, ty = static_cast<int32_t>(top) + y;
+            if (tx < 0 || ty < 0 || tx >= c.width() || ty >= c.height()) continue;
+            const float a = lying.coverage(y, x);
+            if (a > 0.0f) c.blend(tx, ty, lying.at(y, x), a);
+        }
+}
+
+// A heater shield with a cross, for the blocks.
+void draw_shield(canvas& c, float cx, float cy, float w, float s) {
+    const float h = w * 1.2f;
+    auto inside = [&](float x, float y) {
+        const float u = (x - cx) / (w / 2.0f), v = (y - (cy - h / 2.0f)) / h;
+        if (v < 0.0f || v > 1.0f) return false;
+        const float half = v < 0.45f ? 1.0f : std::sqrt(std::max(0.0f, 1.0f - (v - 0.45f) / 0.55f));
+        return std::fabs(u) < half;
+    };
+    c.fill_shape(inside, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const bool cross = std::fabs(fx - cx) < 2.0f * s || std::fabs(fy - (cy - h * 0.12f)) < 2.0f * s;
+        if (cross) return metal(k_gold, (fy - cy + h / 2.0f) / h, 0.6f);
+        return lit(k_cloth_red, 0.8f + 0.3f * (1.0f - (fx - cx + w / 2.0f) / w));
+    });
+}
+
+// The curve a blow sweeps, as a trail of fading strokes.
+void draw_swing(canvas& c, float cx, float cy, float radius, float from, float to, float s) {
+    c.fill_shape([&](float x, float y) {
+        const float d = std::hypot(x - cx, y - cy);
+        const float a = std::atan2(y - cy, x - cx);
+        return std::fabs(d - radius) < 1.6f * s && a > from && a < to;
+    }, [&](int32_t x, int32_t y) {
+        const float a = std::atan2(static_cast<float>(y) - cy, static_cast<float>(x) - cx);
+        return lit(hex(0xfff0c0), 0.5f + 0.6f * clamp01((a - from) / (to - from)));
+    }, 0.85f);
+    const float ex = cx + radius * std::cos(to), ey = cy + radius * std::sin(to);
+    draw_arrow(c, ex, ey, -std::sin(to), std::cos(to), 9.0f * s, hex(0xfff0c0));
+}
+
+// Where the keys picture puts its pieces: the list (or panel) it frames,
+// the plaque's centre and the scale of the pieces (1 at 640x480).
+struct keys_layout {
+    float s = 1.0f;
+    float x0 = 60, y0 = 56, x1 = 574, y1 = 440;
+    float plaque_x = 292, plaque_y = 35;
+    // The small picture has room for fewer diagrams under the keys.
+    bool diagrams = true;
+};
+
+// The frame that the statistics' panel and the control layout's list sit
+// in: the plaque of the title, gold corners, and in the two margins the keys
+// of the fighter's feet and of his sword arm.
+void draw_keys_art(canvas& c, const keys_layout& l) {
+    const float s = l.s;
+    auto S = [s](float v) { return v * s; };
+    const float px0 = l.plaque_x - S(120), px1 = l.plaque_x + S(120), py0 = l.plaque_y - S(15), py1 = l.plaque_y + S(15);
+    c.fill_shape([&](float x, float y) { return in_rounded_rect(x, y, px0, py0, px1, py1, S(6)); },
+                 [&](int32_t, int32_t y) { return metal(hex(0x6a4a2a), (static_cast<float>(y) - py0) / (py1 - py0), 0.3f); });
+    bronze_frame(c, static_cast<int32_t>(px0), static_cast<int32_t>(py0), static_cast<int32_t>(px1), static_cast<int32_t>(py1),
+                 std::max(2, static_cast<int32_t>(S(3))), k_bronze, false);
+    const std::array<std::array<float, 2>, 4> corners{{{l.x0, l.y0}, {l.x1, l.y0}, {l.x0, l.y1}, {l.x1, l.y1}}};
     for (const auto& [cx, cy] : corners) {
-        const float sx = cx < 300 ? 1.0f : -1.0f, sy = cy < 200 ? 1.0f : -1.0f;
+        const float sx = cx < l.plaque_x ? 1.0f : -1.0f, sy = cy < (l.y0 + l.y1) / 2.0f ? 1.0f : -1.0f;
         c.fill_shape([&](float x, float y) {
             const float u = (x - cx) * sx, v = (y - cy) * sy;
-            return (u >= -5 && u < 40 && v >= -5 && v < 2) || (u >= -5 && u < 2 && v >= -5 && v < 40);
-        }, [&](int32_t, int32_t y) { return metal(k_gold, clamp01(((static_cast<float>(y) - cy) * sy + 5.0f) / 10.0f), 0.8f); },
-                     1.0f, static_cast<int32_t>(cx) - 45, static_cast<int32_t>(cy) - 45, static_cast<int32_t>(cx) + 45,
-                     static_cast<int32_t>(cy) + 45);
+            return (u >= -S(5) && u < S(40) && v >= -S(5) && v < S(2)) || (u >= -S(5) && u < S(2) && v >= -S(5) && v < S(40));
+        }, [&](int32_t, int32_t y) { return metal(k_gold, clamp01(((static_cast<float>(y) - cy) * sy + S(5)) / S(10)), 0.8f); },
+                     1.0f, static_cast<int32_t>(cx - S(45)), static_cast<int32_t>(cy - S(45)), static_cast<int32_t>(cx + S(45)),
+                     static_cast<int32_t>(cy + S(45)));
     }
-    save(c, folder / "keys.bmp");
+    const float band_top = l.y0 + S(20), band_bottom = l.y1 - S(16);
+    const float left = l.x0 / 2.0f, right = (l.x1 + static_cast<float>(c.width())) / 2.0f;
+    const float key = S(14), step = S(16);
+    const rgb ink = hex(0xe8c878);
+    // Left: the feet. W, A S D, Q and E, then where they take him, the bar
+    // that jumps and the key that climbs.
+    leather_band(c, left - S(25), band_top, left + S(25), band_bottom, s);
+    const float col[3] = {left - step, left, left + step};
+    float y = band_top + S(28);
+    draw_keycap(c, col[1], y, key, key, "W", s);
+    draw_keycap(c, col[0], y + step + S(1), key, key, "A", s);
+    draw_keycap(c, col[1], y + step + S(1), key, key, "S", s);
+    draw_keycap(c, col[2], y + step + S(1), key, key, "D", s);
+    draw_keycap(c, col[0], y + 2 * step + S(9), key, key, "Q", s);
+    draw_keycap(c, col[2], y + 2 * step + S(9), key, key, "E", s);
+    // Right: the sword arm. The keypad's eight directions around the middle.
+    leather_band(c, right - S(28), band_top, right + S(28), band_bottom, s);
+    const float pad[3] = {right - S(17), right, right + S(17)};
+    for (int32_t j = 0; j < 3; ++j)
+        for (int32_t i = 0; i < 3; ++i) {
+            const float ky = y + static_cast<float>(j) * S(17) - S(4);
+            draw_keycap(c, pad[i], ky, key, key, "", s);
+            draw_arrow(c, pad[i], ky - S(1), static_cast<float>(i - 1), static_cast<float>(j - 1), S(9), hex(0x7a1408));
+        }
+    y += 3 * step + S(30);
+    if (!l.diagrams) {
+        // The small picture: where the feet take him, the blade and the shield.
+        draw_arrow(c, col[1], y, 0.0f, -1.0f, S(18), ink);
+        draw_arrow(c, col[1], y + S(30), 0.0f, 1.0f, S(18), ink);
+        draw_arrow(c, col[0], y + S(64), -1.0f, 0.0f, S(14), ink);
+        draw_arrow(c, col[2], y + S(64), 1.0f, 0.0f, S(14), ink);
+        draw_upright_sword(c, pad[1], y - S(24), S(110), s);
+        draw_shield(c, pad[1], y + S(128), S(34), s);
+        return;
+    }
+    draw_arrow(c, col[1], y, 0.0f, -1.0f, S(18), ink);
+    draw_arrow(c, col[1], y + S(30), 0.0f, 1.0f, S(18), ink);
+    draw_swing(c, col[1], y + S(15), S(17), -2.9f, -1.75f, s);
+    draw_arrow(c, col[0], y + S(64), -1.0f, 0.0f, S(14), ink);
+    draw_arrow(c, col[2], y + S(64), 1.0f, 0.0f, S(14), ink);
+    draw_keycap(c, col[1], y + S(106), S(42), S(12), "SPACE", s * 0.7f);
+    draw_swing(c, col[1], y + S(154), S(15), -3.0f, -0.2f, s);
+    draw_keycap(c, col[1], y + S(200), key, key, "C", s);
+    draw_arrow(c, col[1], y + S(222), 0.0f, -1.0f, S(12), ink);
+    // The blade the keypad steers, its swing and the shield of the parries.
+    draw_upright_sword(c, pad[1], y - S(24), S(150), s);
+    draw_swing(c, pad[1], y + S(52), S(22), -1.2f, 1.2f, s);
+    draw_shield(c, pad[1], y + S(184), S(34), s);
+}
+
+void write_keys_pictures(const fs::path& menu) {
+    canvas c(640, 480);
+    draw_keys_art(c, keys_layout{});
+    save(c, menu / "keys.bmp");
 }
 
 // The ladder's bar under the current round's opponents: their faces stand on
@@ -835,6 +1010,174 @@ void write_colour_lookup(const fs::path& misc) {
     if (!out) throw std::runtime_error("cannot write misc/rgblook.bin");
 }
 
+// The keys pictures of play, on the game's palette: the control layout over
+// the fight at 640x480 and, smaller, at 320x200.
+void write_play_keys_pictures(const fs::path& folder) {
+    canvas large(640, 480);
+    draw_keys_art(large, keys_layout{});
+    save_for_play(large, folder / "keys.bmp");
+    canvas small(320, 200);
+    keys_layout compact;
+    compact.s = 0.5f;
+    compact.x0 = 30;
+    compact.y0 = 28;
+    compact.x1 = 287;
+    compact.y1 = 180;
+    compact.plaque_x = 146;
+    compact.plaque_y = 17;
+    compact.diagrams = false;
+    draw_keys_art(small, compact);
+    save_for_play(small, folder / "keys_cfg.bmp");
+}
+
+// A menu picture moved onto the game's palette, colour for colour, its key
+// becoming play's key.
+writers::bmp_picture for_play(const writers::bmp_picture& menu) {
+    const play_palette& p = game_colours();
+    std::array<uint8_t, 256> map{};
+    for (int32_t i = 0; i < 256; ++i) {
+        const auto e = static_cast<size_t>(3 * i);
+        map[static_cast<size_t>(i)] =
+            i == writers::menu_colour::key
+                ? static_cast<uint8_t>(p.key)
+                : p.nearest({menu.palette[e] / 63.0f, menu.palette[e + 1] / 63.0f, menu.palette[e + 2] / 63.0f});
+    }
+    writers::bmp_picture out = menu;
+    out.palette = p.entries;
+    for (uint8_t& px : out.pixels) px = map[px];
+    return out;
+}
+
+void save_picture(const writers::bmp_picture& picture, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    if (!writers::write_bmp_file(path, picture)) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The options menu's sliders and the control layout's scroll arrows over
+// play, from the terrain's folder.
+void write_play_option_pieces(const fs::path& folder) {
+    for (int32_t s = 1; s <= 2; ++s) {
+        const std::string n = std::to_string(s - 1);
+        save_picture(for_play(writers::bar_cap_picture(true, s)), folder / ("barcapl" + n + ".bmp"));
+        save_picture(for_play(writers::bar_cap_picture(false, s)), folder / ("barcapr" + n + ".bmp"));
+        save_picture(for_play(writers::bar_stop_picture(s)), folder / ("barstop" + n + ".bmp"));
+        save_picture(for_play(writers::slider_thumb_picture(s)), folder / ("slider" + n + ".bmp"));
+        for (int32_t state = 0; state < 4; ++state) {
+            const std::string suffix = std::to_string(s) + std::to_string(state) + ".bmp";
+            save_picture(for_play(writers::scroll_arrow_picture(true, state, s)), folder / ("scrlup" + suffix));
+            save_picture(for_play(writers::scroll_arrow_picture(false, state, s)), folder / ("scrldn" + suffix));
+        }
+    }
+}
+
+// The credits' hall: a dark tapestry hangs down the middle, where the lines
+// roll, between two torches on the stone.
+void write_credits_background(const fs::path& folder) {
+    constexpr int32_t w = 640, h = 480;
+    constexpr float t0 = 150.0f, t1 = 490.0f;
+    canvas c(w, h);
+    c.paint([&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const rgb wall = stone_wall(fx, fy, 72.0f, 36.0f, 131, k_cold_stone);
+        const float light = std::max(pool_of_light(fx, fy, 70.0f, 190.0f, 150.0f, 0.12f),
+                                     pool_of_light(fx, fy, 570.0f, 190.0f, 150.0f, 0.12f)) *
+                            vignette(fx, fy, w, h, 0.5f);
+        return torch_lit(wall, light);
+    });
+    // The tapestry: deep blue wool with a faint lattice, gold borders, and
+    // a fringe at its foot.
+    c.fill_shape([&](float x, float y) { return x >= t0 && x < t1 && y < h - 18.0f; }, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float weave = 0.9f + 0.1f * sample::hash01(x, y, 133);
+        const float fold = 0.8f + 0.2f * std::sin((fx - t0) / (t1 - t0) * 2.0f * pi * 3.0f);
+        const float u = std::fmod(fx - t0 + 1000.0f, 40.0f) - 20.0f, v = std::fmod(fy + 1000.0f, 40.0f) - 20.0f;
+        const bool lattice = std::fabs(std::fabs(u) + std::fabs(v) - 18.0f) < 1.0f;
+        const float edge = std::min(fx - t0, t1 - fx);
+        if (edge < 10.0f) return metal(k_gold, edge / 10.0f, 0.4f);
+        if (edge < 14.0f) return lit(hex(0x3a0a0a), 0.8f);
+        rgb wool = lit(hex(0x141c34), fold * weave);
+        if (lattice) wool = lit(hex(0x3a3018), fold);
+        return wool;
+    });
+    for (int32_t k = 0; k < 34; ++k) {
+        const float fx = t0 + 6.0f + static_cast<float>(k) * 10.0f;
+        c.fill_rect(fx, h - 18.0f, fx + 3.0f, h - 6.0f + 3.0f * sample::hash01(k, 1, 137), k_dark_gold);
+    }
+    // The rod it hangs from.
+    c.fill_shape([&](float x, float y) { return x >= t0 - 12.0f && x < t1 + 12.0f && y < 8.0f; },
+                 [](int32_t, int32_t y) { return metal(k_wood, static_cast<float>(y) / 8.0f, 0.3f); });
+    // Torches and their flames.
+    for (const float tx : {70.0f, 570.0f}) {
+        c.fill_rect(tx - 4.0f, 200.0f, tx + 4.0f, 262.0f, hex(0x4a2a12));
+        c.fill_rect(tx - 9.0f, 196.0f, tx + 9.0f, 204.0f, hex(0x2a1a0c));
+        c.fill_shape([&](float x, float y) {
+            const float up = (198.0f - y) / 42.0f;
+            return up > 0.0f && up < 1.0f && std::fabs(x - tx) < 10.0f * std::sin(pi * std::sqrt(up)) * (1.0f - 0.5f * up);
+        }, [&](int32_t, int32_t y) { return mix(hex(0xffe070), hex(0xd04010), clamp01((198.0f - static_cast<float>(y)) / 42.0f)); });
+    }
+    c.shade_shape([&](float, float y) { return y > 446.0f ? 0.6f : 1.0f; }, 0, 446, w, h);
+    save(c, folder / "credits.bmp", false);
+}
+
+// The mark beside the chosen slot, move or serial setting.
+void write_check(const fs::path& folder) {
+    canvas c(24, 20);
+    auto stroke = [](float x, float y, float ax, float ay, float bx, float by, float r) {
+        const float dx = bx - ax, dy = by - ay;
+        const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        return std::hypot(x - ax - t * dx, y - ay - t * dy) < r;
+    };
+    auto mark = [&](float x, float y, float r) { return stroke(x, y, 4, 11, 9, 16, r) || stroke(x, y, 9, 16, 20, 3, r); };
+    c.fill_shape([&](float x, float y) { return mark(x, y, 3.4f); }, [](int32_t, int32_t) { return hex(0x1a0c04); });
+    c.fill_shape([&](float x, float y) { return mark(x, y, 2.0f); },
+                 [](int32_t, int32_t y) { return metal(k_gold, static_cast<float>(y) / 20.0f, 0.8f); });
+    save(c, folder / "check.bmp");
+}
+
+// The two arrow buttons of the custom moves page, in their four states.
+void write_arrow_buttons(const fs::path& folder) {
+    for (const bool left : {true, false}) {
+        for (int32_t state = 0; state < 4; ++state) {
+            canvas c(44, 30);
+            const rgb body = state == 1 ? hex(0xf8d060) : state == 2 ? hex(0x8a6028) : state == 3 ? hex(0x707070) : k_bronze;
+            auto arrow = [left](float x, float y, float grow) {
+                const float u = left ? 44.0f - x : x;
+                const bool shaft = u >= 3.0f - grow && u < 26.0f && std::fabs(y - 15.0f) < 5.0f + grow;
+                const bool head = u >= 22.0f && u < 41.0f + grow && std::fabs(y - 15.0f) < (41.0f + grow - u) * 0.75f;
+                return shaft || head;
+            };
+            c.fill_shape([&](float x, float y) { return arrow(x, y, 1.5f); }, [](int32_t, int32_t) { return hex(0x140a04); });
+            c.fill_shape([&](float x, float y) { return arrow(x, y, 0.0f); },
+                         [&](int32_t, int32_t y) { return metal(body, static_cast<float>(y) / 30.0f, 0.7f); });
+            save(c, folder / ((left ? "sucklt" : "suckrt") + std::to_string(state) + ".bmp"));
+        }
+    }
+}
+
+// The frame of the custom moves page's list, laid over it from x 258: a
+// thin bronze border round the rows and the groove the scroll arrows ride.
+void write_thin_scroll(const fs::path& folder) {
+    constexpr int32_t w = 382, h = 480;
+    constexpr float x0 = 98, y0 = 18, x1 = 350, y1 = 446;
+    canvas c(w, h);
+    c.fill_shape([&](float x, float y) {
+        return x >= x0 && x < x1 && y >= y0 && y < y1 && !(x >= x0 + 3 && x < x1 - 3 && y >= y0 + 3 && y < y1 - 3);
+    }, [&](int32_t x, int32_t y) {
+        const float v = std::min({static_cast<float>(x) - x0, x1 - static_cast<float>(x), static_cast<float>(y) - y0,
+                                  y1 - static_cast<float>(y)}) / 3.0f;
+        return metal(k_bronze, v, 0.6f);
+    });
+    c.fill_shape([&](float x, float y) { return x >= 320.0f && x < 344.0f && y >= 90.0f && y < 430.0f; },
+                 [](int32_t x, int32_t) { return lit(hex(0x201410), 0.7f + 0.3f * std::fabs(static_cast<float>(x) - 332.0f) / 12.0f); });
+    for (const float y : {90.0f, 430.0f})
+        c.fill_rect(316.0f, y - 2.0f, 348.0f, y + 2.0f, k_gold);
+    for (const float cx : {x0, x1})
+        for (const float cy : {y0, y1})
+            c.fill_shape([&](float x, float y) { return std::hypot(x - cx, y - cy) < 5.0f; },
+                         [&](int32_t, int32_t y) { return metal(k_gold, (static_cast<float>(y) - cy + 5.0f) / 10.0f, 0.8f); });
+    save(c, folder / "thinscro.bmp");
+}
+
 }  // namespace
 
 void write_front_end_art(const sample_paths& paths) {
@@ -854,7 +1197,7 @@ void write_front_end_art(const sample_paths& paths) {
     write_ring(menu);
     write_banner(menu);
     write_hourglass(menu);
-    write_stats_overlay(menu);
+    write_keys_pictures(menu);
     write_head_bar(menu);
     write_skull(menu);
     write_cross(menu);
@@ -865,7 +1208,13 @@ void write_front_end_art(const sample_paths& paths) {
         write_divider_pieces(folder, save_for_play);
         write_play_sword(folder, "swordbg", 1.2f);
         write_play_sword(folder, "swordsm", 0.6f);
+        write_play_keys_pictures(folder);
+        write_play_option_pieces(folder);
     }
+    write_credits_background(menu);
+    write_check(menu);
+    write_arrow_buttons(menu);
+    write_thin_scroll(menu);
     write_terrain_thumbnails(paths.text, menu);
     const std::vector<character> cast = characters_of(paths.text);
     for (size_t i = 0; i < cast.size(); ++i) {
