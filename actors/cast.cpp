@@ -271,13 +271,24 @@ void cast::respawn_actor(actor* a, int32_t pick_safe) {
     if (f->brain != nullptr) f->brain->reset();
     // No start position qualifies: the actor stays where it is.
     if (start < 0 || f->environment == nullptr || f->environment->world == nullptr) return;
-    envir& world = *f->environment->world;
     vec3 s{};
-    world.get_start_position(s, start);
-    s.y = world.floor_height(s.x, s.y, s.z, 1, nullptr) + f->stance_height();
+    f->environment->world->get_start_position(s, start);
+    stand_at(*f, s);
+}
+
+void cast::respawn_actor(actor* a, int32_t pick_safe, const vec3& place) {
+    auto* f = dynamic_cast<fighter*>(a);
+    if (f == nullptr) return;
+    respawn_actor(f, pick_safe);
+    if (pick_safe == 0 && f->environment != nullptr && f->environment->world != nullptr) stand_at(*f, place);
+}
+
+void cast::stand_at(fighter& f, const vec3& point) {
+    vec3 s = point;
+    s.y = f.environment->world->floor_height(s.x, s.y, s.z, 1, nullptr) + f.stance_height();
     // TODO: the game's teleport that also finds the room (teleport_to_malor);
     // the fighter's own teleport finds it from the floor below.
-    f->teleport(s.x, s.y, s.z);
+    f.teleport(s.x, s.y, s.z);
 }
 
 int32_t cast::remove_actor(actor* a) {

@@ -70,6 +70,9 @@ public:
     // Reloads the fighter; with pick_safe also puts it on the safest start
     // position (where it is when none qualifies).
     void respawn_actor(actor* a, int32_t pick_safe);
+    // The same, and without pick_safe put at the place (on the floor below
+    // it), as a script brings a monster back.
+    void respawn_actor(actor* a, int32_t pick_safe, const vec3& place);
     // A network player's actor, from the four player slots; the others move
     // up. Returns the new actor count.
     int32_t remove_actor(actor* a);
@@ -90,4 +93,6 @@ public:
 
 private:
     int32_t slot_of(const actor* a) const;
+    // On the floor below the point, at standing height.
+    static void stand_at(fighter& f, const vec3& point);
 };

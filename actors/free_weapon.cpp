@@ -92,7 +92,8 @@ free_weapon* free_weapon::from_limb(limb* l, uint32_t motion_flags, const vec3& 
         if (polygon* floor = world.find_floor_polygon(w->position_, nullptr, {})) r = world.room_of(*floor);
     }
     w->set_room(r);
-    (void)entity_id;
+    // Scripts find the object by its name from now on.
+    if (entity_id >= 0) w->set_id(entity_id);
     w->model_limb = l;
     w->owned_limb_ = std::move(owned);
     // The limb now hangs from the object: its offset from a parent is gone,

@@ -11,6 +11,8 @@
 #include "events/event_script.h"
 #include "events/event_thread.h"
 #include "game/game.h"
+#include "bench/sample_data.h"
+#include "bench/sample_scenes.h"
 
 namespace {
 
@@ -67,5 +69,58 @@ void script_threads(benchmark::State& state) {
 }
 
 BENCHMARK(script_threads)->Arg(event_thread_capacity)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// The sample hall's fixtures driven by a full thread table of fixture,
+// motion, breakable and animation-free world statements: doors slid to and
+// fro, the lift turned and bobbed, the lever faced about, the crate's state
+// tested. The time is per step of the threads and the fixtures' motion.
+const char* const fixture_script = R"(
+mover {
+    fixture_translate($door.off, <-60,0,690>, 0.5);
+    fixture_translate($door.off, <-180,0,690>, 0.5);
+    begin_thread(mover);
+}
+turner {
+    fixture_rotate($lift.off, 0, 0.3, 0, 0.2);
+    fixture_point_at($lever.off, <0,0,0>, 1);
+    set_fixture_visibility($pillar_a.off, 1);
+    begin_thread(turner);
+}
+watcher {
+    if (box_broken($crate.off)) { nop(); } else { set_flag(2, 1); }
+    fixture_bob($lift.off, 4, 20, 0);
+    delay(0.1);
+    begin_thread(watcher);
+}
+)";
+
+void fixture_threads(benchmark::State& state) {
+    if (!bench_support::use_sample_data("courtyard")) {
+        state.SkipWithError("no sample data beside the build");
+        return;
+    }
+    game_object = new game;
+    envir& world = game_object->environment;
+    bench_support::load_sample_level(game_object->reference, world);
+    parse_event_script(fixture_script, "bench.evt");
+    const int32_t names[] = {intern_event_name("mover"), intern_event_name("turner"), intern_event_name("watcher")};
+    // A thread that starts its next copy is in the table with it for a moment.
+    for (int32_t i = 0; event_threads.count < static_cast<int32_t>(state.range(0)) - 4; ++i)
+        launch_event(names[i % 3], nullptr);
+    run_event_threads();
+    int64_t threads = 0;
+    for (auto _ : state) {
+        run_event_threads();
+        world.update_fixtures();
+        world.refresh_fixtures();
+        threads += event_threads.count;
+    }
+    state.counters["threads_per_step"] =
+        benchmark::Counter(static_cast<double>(threads) / static_cast<double>(state.iterations()));
+    delete game_object;
+    game_object = nullptr;
+}
+
+BENCHMARK(fixture_threads)->Arg(event_thread_capacity)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

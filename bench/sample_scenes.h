@@ -31,22 +31,25 @@ struct loaded_level {
     envir world;
 };
 
-inline void load_sample_level(loaded_level& l) {
+// Into any world, asked through the reference (the game's own, say).
+inline void load_sample_level(environment_reference& reference, envir& world) {
     namespace level = writers::sample_level;
-    l.reference.world = &l.world;
-    g_environment_reference = &l.reference;
+    reference.world = &world;
+    g_environment_reference = &reference;
     // The game builds it when it is made.
     build_water_wave_table();
     const std::string folder = std::string(level::folder) + "\\";
     delete_all_sprites();
-    l.world.clear();
+    world.clear();
     // The crate's pieces find their pictures in the level's folder, as in play.
     current_terrain_folder = folder;
-    open_terrain(l.world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
+    open_terrain(world, (folder + level::terrain).c_str(), folder.c_str(), folder.c_str());
     for (const auto& [fixture, room_name] : level::fixture_rooms())
-        l.world.find_or_add_room(room_name.c_str())->add_fixture_public(l.world.get_fixture(fixture.c_str(), 0));
-    l.world.prepare_rooms();
+        world.find_or_add_room(room_name.c_str())->add_fixture_public(world.get_fixture(fixture.c_str(), 0));
+    world.prepare_rooms();
 }
+
+inline void load_sample_level(loaded_level& l) { load_sample_level(l.reference, l.world); }
 
 // Both sword arms of the fighter to seeded servo targets within their limits.
 inline void swing_sword_arms(fighter& f, std::mt19937& random) {

@@ -10,4 +10,11 @@ void register_event_classes() {
     register_camera_events();
     register_speech_events();
     register_game_control_events();
+    register_fixture_events();
+    register_fixture_motion_events();
+    register_breakable_events();
+    register_animation_events();
+    register_sprite_events();
+    register_world_setup_events();
+    register_floor_puzzle_event();
 }

@@ -29,3 +29,29 @@ void register_speech_events();
 // set_max_kills, score_slot, difficulty_multiplier, difficulty_bounds,
 // set_ok_to_pick_up_limbs.
 void register_game_control_events();
+// set_fixture_visibility, change_fixture_room, set_fixture_rot,
+// attach_fixture_to_fixture, detach_fixture, attach_trig_set_to_fixture,
+// fixture_set_recalc_lighting, fixture_sleep, set_fixture_fall_radius,
+// fixture_auto_leveling, fixture_deactivate.
+void register_fixture_events();
+// fixture_translate, fixture_rotate, fixture_rotate_about_axis,
+// fixture_pendulum, fixture_bob, stop_bobbing, fixture_fall,
+// fixture_point_at.
+void register_fixture_motion_events();
+// make_breakable, make_unbreakable, make_breakable_pair, make_obstacle,
+// destroy_breakable, box_broken, set_who_can_break, add_crushing_sphere,
+// set_bound_on_crusher.
+void register_breakable_events();
+// load_animation, play_animation, loop_animation, stop_loop_animation,
+// allow_severing_animation, do_port_lever, attach_animation_to_fixture,
+// polygon_set_anim.
+void register_animation_events();
+// sprite_activate, sprite_cone, rigid_activate, entity_deactivate,
+// particle_spray.
+void register_sprite_events();
+// set_trigger, add_start_position, add_tentacle, rescale_tentacle,
+// default_state_tentacle, set_tentacle_furled, infinite_monsters,
+// enable_fogging, disable_fogging, set_brightness_mod.
+void register_world_setup_events();
+// floor_puzzle.
+void register_floor_puzzle_event();

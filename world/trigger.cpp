@@ -110,6 +110,7 @@ actor* trigger::find_tripper() const {
 
 void trigger::update() {
     previous_state = current_state;
+    if (moving != 0) compute_box();
     if (poly != nullptr) poly->colour = colour_white;
     // Nobody tripping it now leaves no tripper behind: a low or falling
     // trigger fires with nobody on it, and the actor that stood there last

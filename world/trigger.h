@@ -62,6 +62,9 @@ public:
     // carry both.
     int32_t current_state = 0;
     int32_t previous_state = 0;
+    // Set while the trigger's set is carried by a fixture: the box is taken
+    // anew from where the polygon is at every update.
+    int32_t moving = 0;
 
 private:
     void launch();

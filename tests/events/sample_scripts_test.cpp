@@ -87,6 +87,7 @@ TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
               "add_to_room: adding lift.off to room hall\n"
               "add_to_room: adding lever_base.off to room hall\n"
               "add_to_room: adding lever.off to room hall\n"
+              "load_animation: courtyard\\lever.vue\n"
               "set_flag: 1 0\n"
               "set_flag: 2 0\n"
               "set_flag: 3 0\n"
@@ -101,6 +102,9 @@ TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
               "begin_thread: torches\n"
               "begin_thread: fountain\n"
               "begin_thread: bell\n"
+              "begin_thread: lift\n"
+              "begin_thread: hall_door\n"
+              "begin_thread: orcs\n"
               "delay: 2.500000\n"
               "begin_thread: fade_in\n"
               "begin_thread: quest_music\n"
@@ -115,6 +119,8 @@ TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
               "delay: 3.500000\n"
               "regional_sound_event: e_water\n"
               "delay: 4.000000\n"
+              "delay: 6.000000\n"
+              "delay: 8.000000\n"
               "music: 8\n"
               "delay: 0.800000\n"
               "\n"
@@ -135,6 +141,9 @@ TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
               "begin_thread: bell\n"
               "delay: 4.000000\n"
               "\n"
+              "step 109:\n"
+              "play_animation: lever_pull\n"
+              "\n"
               "step 118:\n"
               "Reset camera attribute.\n"
               "Reset camera attribute.\n"
@@ -148,8 +157,9 @@ TEST_F(sample_scripts_test, the_first_quest_level_in_the_courtyard) {
     // begun during step 1's pass, first ran with 1/18 s: 4 s in step 72.
     // The narrator waits for the first line's subtitle, which no frame shows
     // here; the courtyard's startup thread waits at the gate; the torches,
-    // the fountain and the music hold theirs; the bell rings on.
-    EXPECT_EQ(event_threads.count, 6);
+    // the fountain and the music hold theirs; the bell rings on; the lever's
+    // pull holds the hall door's, and the orcs' waits out its 8 s.
+    EXPECT_EQ(event_threads.count, 8);
     EXPECT_EQ(game_object->state->script_flags.bits(), (1u << 0) | (1u << 1) | (1u << 3));
     EXPECT_EQ(camera_object.intelligence_index(), camera::plom_index);
     EXPECT_EQ(g_save_requested, 1);

@@ -28,9 +28,8 @@ namespace {
 
 namespace level = writers::sample_level;
 
-// What the plate's event does here, until the level's own door and
-// breakable events can say it: open the game's locks, break the level's
-// first breakable.
+// What the plate's event does here, until the level's own door events can
+// say it: open the game's locks.
 class open_locks_event : public registered_event<open_locks_event> {
 public:
     using registered_event::registered_event;
@@ -43,19 +42,6 @@ public:
     }
 };
 const open_locks_event open_locks_prototype("test_open_locks");
-
-class break_first_breakable_event : public registered_event<break_first_breakable_event> {
-public:
-    using registered_event::registered_event;
-    break_first_breakable_event(int32_t event_id, event* next_event, uint32_t event_flags, const event_parameters&)
-        : registered_event(event_id, next_event, event_flags) {}
-    void run() override {
-        if (game_object != nullptr && game_object->environment.breakable_count() > 0)
-            game_object->environment.breakables[0]->shatter();
-        finish(false);
-    }
-};
-const break_first_breakable_event break_first_breakable_prototype("test_break_first_breakable");
 
 // FNV-1a over the props' state: the gate's place, the crate's state and
 // every piece of its set.
@@ -140,7 +126,7 @@ protected:
 
 TEST_F(props_play, seeded_play_with_the_props_steps_the_same_world_twice) {
     write_data("scenes/arena.scn", "scn 3\n0\ncourtyard\n-\n0\n1\n2\n");
-    write_data("scenes/arena.evt", "gate_plate { test_open_locks(); test_break_first_breakable(); }\n");
+    write_data("scenes/arena.evt", "gate_plate { test_open_locks(); destroy_breakable($crate.off); }\n");
     constexpr int32_t steps = 120;
     const run_result first = run(steps, 4242u);
     ASSERT_EQ(first.fighters.size(), static_cast<size_t>(steps));
