@@ -98,11 +98,12 @@ void switch_play_display(int32_t video_mode, int32_t windowed) {
     const page* p = get_current_page();
     if (p == nullptr || (p->flags & page::in_game) == 0 || (p->flags & page::opened) == 0) return;
     const uint32_t flags = windowed != 0 ? screen::windowed : 0;
-    if (video_mode != 0)
-        g_screen.set_mode(640, 480, 1, flags);
-    else
-        g_screen.set_mode(320, 200, 1, flags | screen::whole_frames);
-    size_the_frame();
+    const int32_t w = video_mode != 0 ? 640 : 320;
+    const int32_t h = video_mode != 0 ? 480 : 200;
+    g_screen.set_mode(w, h, 1, flags);
+    // The frame's own size, not the display's (a low mode is shown doubled).
+    frame_buffer_object.set_depth_size(w, h);
+    init_rasterizer();
     palette_manager_object.mark_dirty(0, 256);
 }
 

@@ -215,7 +215,7 @@ TEST_F(level_opening_test, the_camera_flies_in_and_the_level_fades_in) {
     for (const uint32_t c : strip)
         for (int k = 0; k < 3; ++k) bytes.push_back(static_cast<uint8_t>(c >> (8 * k)));
     const uint64_t hash = test_support::frame_hash(bytes);
-    constexpr uint64_t expected = 0x46cad5cfffe9e055ull;
+    constexpr uint64_t expected = 0xe5279b59f7f35d19ull;
     if (hash != expected) {
         const std::string path = test_support::write_bmp24(
             std::string(TALVANE_BINARY_DIR) + "/tests/level_opening_strip.bmp", strip, w * static_cast<int32_t>(shots.size()), h);
