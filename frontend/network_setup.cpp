@@ -243,13 +243,13 @@ void arena_page::open_serial_panels() {
     serial_settings = {1, 5, 0, 0, 0};
     const auto& table = serial_panel_table();
     for (size_t p = 0; p < table.size(); ++p) {
-        const serial_panel& spec = table[p];
-        auto* panel = new menu_panel(this, spec.x, spec.y, spec.x + spec.width, 4, 0, 0, true);
-        for (size_t i = 0; i < spec.items.size(); ++i) {
+        const serial_panel& panel_rows = table[p];
+        auto* panel = new menu_panel(this, panel_rows.x, panel_rows.y, panel_rows.x + panel_rows.width, 4, 0, 0, true);
+        for (size_t i = 0; i < panel_rows.items.size(); ++i) {
             const bool buttons = p + 1 == table.size();
             name_string target("serial_option", static_cast<int32_t>(p) * serial_option_group + static_cast<int32_t>(i));
             if (buttons) target = i == 0 ? name_string("from_serial", connect_value) : name_string("cancel", 0);
-            panel->add_item(spec.items[i], target, 0);
+            panel->add_item(panel_rows.items[i], target, 0);
         }
         if (p == 1) panel->targets[window::target_finished] = name_string("adjust_checks", 0);
         serial_panels[p] = panel;

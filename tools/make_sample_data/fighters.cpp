@@ -637,20 +637,20 @@ ramp_picture mail_texture(ramp_id ramp, float tone, uint32_t seed) {
     });
 }
 
-ramp_picture painted(const texture_spec& spec) {
-    switch (spec.kind) {
-    case paint_kind::skin: return skin_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::cloth: return cloth_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::leather: return leather_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::plate: return plate_texture(spec.ramp, spec.tone, spec.rust, spec.seed);
-    case paint_kind::hair: return hair_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::bone: return bone_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::ribs: return ribs_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::scales: return scales_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::fur: return fur_texture(spec.ramp, spec.tone, spec.seed);
-    case paint_kind::mail: return mail_texture(spec.ramp, spec.tone, spec.seed);
+ramp_picture painted(const texture_spec& look) {
+    switch (look.kind) {
+    case paint_kind::skin: return skin_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::cloth: return cloth_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::leather: return leather_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::plate: return plate_texture(look.ramp, look.tone, look.rust, look.seed);
+    case paint_kind::hair: return hair_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::bone: return bone_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::ribs: return ribs_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::scales: return scales_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::fur: return fur_texture(look.ramp, look.tone, look.seed);
+    case paint_kind::mail: return mail_texture(look.ramp, look.tone, look.seed);
     }
-    return skin_texture(spec.ramp, spec.tone, spec.seed);
+    return skin_texture(look.ramp, look.tone, look.seed);
 }
 
 // A face on the front of the head: brows, eyes, nose shading, mouth. The
@@ -1082,7 +1082,7 @@ void write_fighter(const std::filesystem::path& data, const design& d, const sta
     write_picture(folder, "grip", leather_texture(leather, 0.35f, 7u), {leather});
     write_picture(folder, "gold", plate_texture(d.hilt, 0.6f, 0.0f, 8u), {d.hilt});
     write_picture(folder, "blade", blade_texture(d.blade_ramp, d.blade_tone, 9u), {d.blade_ramp});
-    for (const texture_spec& spec : d.outfit) write_picture(folder, spec.name.c_str(), painted(spec), spec.ramps);
+    for (const texture_spec& look : d.outfit) write_picture(folder, look.name.c_str(), painted(look), look.ramps);
     write_txm_texture(folder / "GORE.TXM", gore_texture(d), {d.gore, skin});
     write_voice(data / "sounds", d.prefix, pitch, f1, f2);
     write_fighter_animations(folder, d.prefix, skeleton_of(d).torso, d.height);
